@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Raw image reads in 1000-sector blocks against dd bs=512K on the same cached 2 GiB file.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build/release"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTA_TESTS=OFF >/dev/null
+cmake --build "$build" --target bench_read_image >/dev/null
+image="$build/bench/read-2g.img"
+if [ ! -f "$image" ] || [ "$(stat -c %s "$image")" -ne 2147483648 ]; then
+  head -c 2147483648 /dev/urandom > "$image"
+fi
+cat "$image" > /dev/null   # warm the page cache for both readers
+ours=$("$build/bench/bench_read_image" "$image")
+dd_line=$(dd if="$image" of=/dev/null bs=512K 2>&1 | tail -n 1)
+dd_bytes=$(echo "$dd_line" | awk '{print $1}')
+dd_secs=$(echo "$dd_line" | sed -E 's/.* copied, ([0-9.]+) s.*/\1/')
+theirs=$(awk -v b="$dd_bytes" -v s="$dd_secs" 'BEGIN { printf "%.1f", b / s / 1e6 }')
+ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
+echo "velta raw image device: $ours MB/s"
+echo "dd bs=512K:             $theirs MB/s"
+echo "ratio:                  $ratio (goal: at least 0.90)"

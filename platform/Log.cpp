@@ -1,0 +1,105 @@
+// The log file: one line a call, with a time stamp, written with one write() so lines of threads never mix.
+#include "Log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> g_logFd{-1};
+std::atomic<bool> g_toStderr{false};
+int g_level = 2;
+std::mutex g_openMutex;
+
+void WriteAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+void Emit(const char* line, size_t length) {
+    const int fd = g_logFd.load();
+    if (fd >= 0) WriteAll(fd, line, length);
+    if (g_toStderr.load()) WriteAll(2, line, length);
+}
+
+void FormatLine(char kind, const char* format, va_list args) {
+    char line[4096];
+    time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    int used = snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d %c ", local.tm_year + 1900, local.tm_mon + 1,
+                        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, kind);
+    if (used < 0) return;
+    int body = vsnprintf(line + used, sizeof line - static_cast<size_t>(used) - 1, format, args);
+    if (body < 0) return;
+    size_t length = static_cast<size_t>(used) + static_cast<size_t>(body);
+    if (length > sizeof line - 2) length = sizeof line - 2;
+    if (length == 0 || line[length - 1] != '\n') line[length++] = '\n';
+    Emit(line, length);
+}
+
+}  // namespace
+
+bool InitLog(const char* path, int level, int /*type*/) {
+    std::lock_guard<std::mutex> lock(g_openMutex);
+    g_level = level;
+    const int old = g_logFd.exchange(-1);
+    if (old >= 0) ::close(old);
+    if (path == nullptr || *path == 0) return false;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    g_logFd.store(fd);
+    return true;
+}
+
+void CloseLog() {
+    std::lock_guard<std::mutex> lock(g_openMutex);
+    const int old = g_logFd.exchange(-1);
+    if (old >= 0) ::close(old);
+}
+
+void LogInfo(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    FormatLine('I', format, args);
+    va_end(args);
+}
+
+void ReleaseTrace(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    FormatLine('R', format, args);
+    va_end(args);
+}
+
+void DebugTrace(const char* format, ...) {
+    if (g_level < 2) return;
+    va_list args;
+    va_start(args, format);
+    FormatLine('D', format, args);
+    va_end(args);
+}
+
+namespace velta {
+
+void LogRawLine(const char* text) {
+    const size_t length = strlen(text);
+    Emit(text, length);
+    if (length == 0 || text[length - 1] != '\n') Emit("\n", 1);
+}
+
+void SetLogToStderr(bool on) { g_toStderr.store(on); }
+
+}  // namespace velta

@@ -1,0 +1,22 @@
+// The logging library: printf-style lines appended to the program's log file.
+#pragma once
+
+#include <cstdarg>
+
+// Opens (appending) the log at path; an empty path keeps lines off disk. type 1 marks a run started by the loader.
+bool InitLog(const char* path, int level, int type);
+void CloseLog();
+
+void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ReleaseTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+namespace velta {
+
+// Writes one line without allocating; safe on the out-of-memory path.
+void LogRawLine(const char* text);
+
+// Mirrors every log line to standard error (the probe and tests use it).
+void SetLogToStderr(bool on);
+
+}  // namespace velta

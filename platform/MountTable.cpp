@@ -1,0 +1,82 @@
+// /proc/self/mountinfo: "id parent major:minor root mountpoint options ... - fstype source superoptions".
+#include "MountTable.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/sysmacros.h>
+
+namespace velta {
+namespace {
+
+// mountinfo escapes space, tab, newline and backslash as octal.
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size()) {
+            const std::string digits = s.substr(i + 1, 3);
+            if (digits.find_first_not_of("01234567") == std::string::npos) {
+                out.push_back(static_cast<char>(std::stoi(digits, nullptr, 8)));
+                i += 3;
+                continue;
+            }
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<MountEntry> ParseMountInfo(const std::string& text) {
+    std::vector<MountEntry> entries;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, devno, root, mountPoint;
+        if (!(fields >> id >> parent >> devno >> root >> mountPoint)) continue;
+        unsigned major = 0, minor = 0;
+        if (std::sscanf(devno.c_str(), "%u:%u", &major, &minor) != 2) continue;
+        std::string field;
+        while (fields >> field && field != "-") {
+        }
+        MountEntry entry;
+        entry.major = major;
+        entry.minor = minor;
+        entry.mountPoint = Unescape(mountPoint);
+        fields >> entry.fsType >> entry.source;
+        entry.source = Unescape(entry.source);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<MountEntry> ReadMountTable() {
+    std::ifstream in("/proc/self/mountinfo");
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseMountInfo(text.str());
+}
+
+std::string MountPointOfDevice(uint64_t deviceNumber) {
+    if (deviceNumber == 0) return {};
+    const unsigned major = ::major(static_cast<dev_t>(deviceNumber));
+    const unsigned minor = ::minor(static_cast<dev_t>(deviceNumber));
+    for (const MountEntry& e : ReadMountTable()) {
+        if (e.major == major && e.minor == minor) return e.mountPoint;
+    }
+    return {};
+}
+
+std::string MountPointOfPath(const std::string& path) {
+    std::string best;
+    for (const MountEntry& e : ReadMountTable()) {
+        const std::string& mp = e.mountPoint;
+        const bool matches = mp == "/" || path == mp || (path.compare(0, mp.size(), mp) == 0 && path.size() > mp.size() && path[mp.size()] == '/');
+        if (matches && mp.size() >= best.size()) best = mp;
+    }
+    return best;
+}
+
+}  // namespace velta

@@ -1,0 +1,30 @@
+// The mount table in place of drive-letter mount checks: which block devices are mounted, and where.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velta {
+
+struct MountEntry {
+    unsigned major = 0;
+    unsigned minor = 0;
+    std::string mountPoint;
+    std::string source;
+    std::string fsType;
+};
+
+// Parses mountinfo text (the format of /proc/self/mountinfo); unreadable lines are skipped.
+std::vector<MountEntry> ParseMountInfo(const std::string& text);
+
+// The current mount table.
+std::vector<MountEntry> ReadMountTable();
+
+// The first mount point of the block device with this device number, or empty when it is not mounted.
+std::string MountPointOfDevice(uint64_t deviceNumber);
+
+// The mount point of the file system that holds path (longest matching mount point), or empty.
+std::string MountPointOfPath(const std::string& path);
+
+}  // namespace velta

@@ -1,0 +1,37 @@
+// The one result type of parsers: a value, or the reason there is none.
+#pragma once
+
+#include <utility>
+#include <variant>
+
+namespace velta {
+
+enum class ParseError {
+    Truncated,     // the bytes end before the structure does
+    BadSignature,  // not the structure asked for
+    BadGeometry,   // sizes or counts that cannot describe a volume
+    Corrupt,       // inconsistent contents: drop this record and carry on
+    ReadFailure,   // the device failed to deliver the sectors
+};
+
+const char* ParseErrorText(ParseError error);
+
+template <typename T>
+class Result {
+public:
+    Result(T value) : m_v(std::move(value)) {}
+    Result(ParseError error) : m_v(error) {}
+
+    bool ok() const { return std::holds_alternative<T>(m_v); }
+    explicit operator bool() const { return ok(); }
+    ParseError error() const { return std::get<ParseError>(m_v); }
+    T& value() { return std::get<T>(m_v); }
+    const T& value() const { return std::get<T>(m_v); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+
+private:
+    std::variant<T, ParseError> m_v;
+};
+
+}  // namespace velta

@@ -1,0 +1,39 @@
+// One physical drive (disk number N of the disk backend), read-only.
+#pragma once
+
+#include <string>
+
+#include "DiskGeometry.h"
+#include "DiskInfo.h"
+#include "IStorageDevice.h"
+#include "platform/ReadOnlyFile.h"
+
+constexpr int kMaxDiskNumber = 20;
+
+class CDiskDevice : public IStorageDevice {
+public:
+    explicit CDiskDevice(int diskNumber);
+    ~CDiskDevice() override;
+
+    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
+    uint64_t GetTotalSectors() override;
+    bool Open() override;
+    bool Close() override;
+
+    bool IsOpen() const { return m_file.IsOpen(); }
+    int GetDiskNumber() const;
+    bool GetGeometry(DISK_GEOMETRY* out);
+    uint32_t GetTracksPerCylinder();
+    bool GetDiskInfo(DiskInfo* out);
+
+    // The Linux device (or image) behind the disk number, and its device number for mount-table lookups.
+    const std::string& GetDevicePath() const { return m_path; }
+    uint64_t GetDeviceNumber() const { return m_file.DeviceNumber(); }
+
+private:
+    int m_diskNumber;
+    velta::ReadOnlyFile m_file;
+    std::string m_path;
+    uint32_t m_mediaType = 0;
+    uint64_t m_cachedTotal = 0;
+};

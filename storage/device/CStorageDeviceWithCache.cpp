@@ -1,0 +1,74 @@
+// The block cache: a block that cannot be read whole is salvaged sector by sector, unreadable sectors as zeros.
+#include "CStorageDeviceWithCache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/DebugSink.h"
+
+CStorageDeviceWithCache::CStorageDeviceWithCache(IStorageDevice* device) : m_pStorageDevice(device) {
+    SetBlockSize(kDefaultCacheBlockSectors);
+}
+
+bool CStorageDeviceWithCache::SetBlockSize(uint32_t sectors) {
+    m_blockSize = sectors;
+    m_block.reset();
+    m_loadedBlock = -1;
+    m_loadedIntact = false;
+    if (sectors == 0) return false;
+    const size_t bytes = static_cast<size_t>(sectors) * kSectorSize;
+    m_block.reset(new (std::nothrow) uint8_t[bytes]);
+    if (!m_block) return false;
+    std::memset(m_block.get(), 0, bytes);
+    return true;
+}
+
+bool CStorageDeviceWithCache::IsValidBlock(uint64_t index) {
+    if (m_blockSize == 0 || m_pStorageDevice == nullptr) return false;
+    const uint64_t total = m_pStorageDevice->GetTotalSectors();
+    const uint64_t blocks = total / m_blockSize + (total % m_blockSize != 0 ? 1 : 0);
+    return index < blocks;
+}
+
+bool CStorageDeviceWithCache::LoadBlock(uint64_t index) {
+    if (m_pStorageDevice == nullptr) {
+        velta::DebugOutput("NULL == m_pStorageDevice!\n");
+        return false;
+    }
+    if (!m_block || !IsValidBlock(index)) return false;
+    const uint64_t first = index * m_blockSize;
+    const uint64_t total = m_pStorageDevice->GetTotalSectors();
+    const uint64_t length = std::min<uint64_t>(m_blockSize, total - first);
+    m_loadedBlock = static_cast<int64_t>(index);
+    m_loadedIntact = m_pStorageDevice->ReadSectors(m_block.get(), first, length);
+    if (m_loadedIntact) return true;
+    // A damaged disk: keep what can be read and never hand on the previous block's bytes.
+    std::memset(m_block.get(), 0, static_cast<size_t>(m_blockSize) * kSectorSize);
+    for (uint64_t s = 0; s < length; ++s) {
+        uint8_t* sector = m_block.get() + s * kSectorSize;
+        if (!m_pStorageDevice->ReadSectors(sector, first + s, 1)) std::memset(sector, 0, kSectorSize);
+    }
+    return true;
+}
+
+bool CStorageDeviceWithCache::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
+    if (m_pStorageDevice == nullptr) return false;
+    if (m_loadedBlock < 0) return m_pStorageDevice->ReadSectors(buffer, firstSector, sectorCount);
+    const uint64_t blockStart = static_cast<uint64_t>(m_loadedBlock) * m_blockSize;
+    const uint64_t blockEnd = blockStart + m_blockSize;
+    auto* out = static_cast<uint8_t*>(buffer);
+    if (firstSector >= blockEnd) return m_pStorageDevice->ReadSectors(buffer, firstSector, sectorCount);
+    if (firstSector >= blockStart) {
+        const uint64_t end = std::min(firstSector + sectorCount, blockEnd);
+        const uint64_t n = end - firstSector;
+        std::memcpy(out, m_block.get() + (firstSector - blockStart) * kSectorSize, n * kSectorSize);
+        if (n == sectorCount) return true;
+        return m_pStorageDevice->ReadSectors(out + n * kSectorSize, end, sectorCount - n);
+    }
+    const uint64_t n = std::min(blockStart - firstSector, sectorCount);
+    const bool first = m_pStorageDevice->ReadSectors(out, firstSector, n);
+    if (n == sectorCount) return first;
+    const bool rest = m_pStorageDevice->ReadSectors(out + n * kSectorSize, firstSector + n, sectorCount - n);
+    return first && rest;
+}

@@ -1,0 +1,31 @@
+// A one-block cache over a device, so that every searcher of a deep scan reads each block from the disk once.
+#pragma once
+
+#include <memory>
+
+#include "IStorageDevice.h"
+
+constexpr uint32_t kDefaultCacheBlockSectors = 1000;
+
+class CStorageDeviceWithCache : public IStorageDevice {
+public:
+    explicit CStorageDeviceWithCache(IStorageDevice* device);
+
+    bool SetBlockSize(uint32_t sectors);
+    bool LoadBlock(uint64_t index);
+    bool IsValidBlock(uint64_t index);
+    // False when some sector of the loaded block could not be read (it reads as zeros).
+    bool IsLoadedBlockIntact() const { return m_loadedIntact; }
+
+    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
+    uint64_t GetTotalSectors() override { return m_pStorageDevice ? m_pStorageDevice->GetTotalSectors() : 0; }
+    bool Open() override { return m_pStorageDevice != nullptr; }
+    bool Close() override { return m_pStorageDevice != nullptr; }
+
+private:
+    IStorageDevice* m_pStorageDevice;  // not owned
+    std::unique_ptr<uint8_t[]> m_block;
+    uint32_t m_blockSize = 0;
+    int64_t m_loadedBlock = -1;
+    bool m_loadedIntact = false;
+};

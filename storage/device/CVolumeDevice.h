@@ -1,0 +1,30 @@
+// A volume opened by its drive letter (floppy drives in practice), read-only.
+#pragma once
+
+#include <string>
+
+#include "DiskGeometry.h"
+#include "IStorageDevice.h"
+#include "platform/ReadOnlyFile.h"
+
+class CVolumeDevice : public IStorageDevice {
+public:
+    explicit CVolumeDevice(char driveLetter);
+
+    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
+    uint64_t GetTotalSectors() override;
+    bool Open() override;
+    bool Close() override;
+
+    bool IsOpen() const { return m_file.IsOpen(); }
+    char GetDriveLetter() const { return m_letter; }
+    uint32_t GetMediaType();
+    bool IsMounted();
+
+private:
+    bool GetGeometry(DISK_GEOMETRY& out);
+
+    char m_letter;
+    std::string m_path;
+    velta::ReadOnlyFile m_file;
+};

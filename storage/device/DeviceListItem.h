@@ -1,0 +1,62 @@
+// One selectable entry of a device list (a volume, floppy drive, whole disk or image file), stored whole in scan states.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+class IStorageDevice;
+class CDiskDevice;
+
+constexpr size_t kDeviceListItemSize = 1277;
+constexpr size_t kDeviceListMaxExtents = 32;
+constexpr size_t kDeviceLabelSize = 100;
+constexpr size_t kDeviceDescriptionSize = 512;
+constexpr size_t kDeviceCaptionSize = 260;
+constexpr size_t kDevicePathSize = 260;
+
+enum DeviceListItemKind : uint32_t {
+    kDeviceEntryVolume = 0,  // a volume, floppy drive or whole disk
+    kDeviceEntryImage = 1,
+};
+
+struct DeviceExtent {
+    uint64_t startSector = 0;
+    uint64_t sectorCount = 0;
+    CDiskDevice* disk = nullptr;  // the table ends at the first extent without a disk
+};
+
+struct DeviceListItem {
+    uint32_t kind = kDeviceEntryVolume;
+    IStorageDevice* device = nullptr;
+    // Kind 0.
+    uint32_t dynamic = 0;
+    uint32_t fileSystemType = 0;
+    char driveLetter = 0;  // '*' for a whole disk
+    char label[kDeviceLabelSize] = {};
+    uint32_t floppy = 0;
+    uint32_t usb = 0;
+    DeviceExtent extents[kDeviceListMaxExtents] = {};
+    char description[kDeviceDescriptionSize] = {};
+    // Kind 1.
+    uint32_t entryNumber = 0;
+    char caption[kDeviceCaptionSize] = {};
+    uint64_t sectorCount = 0;
+    char imagePath[kDevicePathSize] = {};
+    uint32_t guessedFileSystemType = 0;
+};
+
+using DeviceListItemBytes = std::array<uint8_t, kDeviceListItemSize>;
+
+// Pointer slots are 4 bytes: 0 where unused, a non-zero token where used; they are never read back as pointers.
+DeviceListItemBytes EncodeDeviceListItem(const DeviceListItem& item);
+
+// Texts come back terminated; pointer slots come back null, except that each stored extent keeps a non-null
+// placeholder disk so that the extent table's length survives (it must not be dereferenced).
+DeviceListItem DecodeDeviceListItem(const uint8_t* bytes, size_t size);
+
+// The number of leading extents that have a disk.
+size_t CountMemberExtents(const DeviceListItem& item);
+
+// The placeholder that a decoded extent carries in place of its disk.
+CDiskDevice* StoredDiskPlaceholder();

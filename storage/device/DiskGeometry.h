@@ -1,0 +1,23 @@
+// Drive geometry as the design reads it, and the rule that picks a disk's sector count from its sources.
+#pragma once
+
+#include <cstdint>
+
+struct DISK_GEOMETRY {
+    int64_t Cylinders = 0;
+    uint32_t MediaType = 0;
+    uint32_t TracksPerCylinder = 0;
+    uint32_t SectorsPerTrack = 0;
+    uint32_t BytesPerSector = 0;
+};
+
+constexpr uint32_t kSynthesisedHeads = 255;
+constexpr uint32_t kSynthesisedSectorsPerTrack = 63;
+
+// Geometry of a disk of lengthBytes as Windows reports it for large disks: 255 heads of 63 sectors.
+DISK_GEOMETRY SynthesiseGeometry(uint64_t lengthBytes, uint32_t bytesPerSector, uint32_t mediaType);
+
+// The disk-size rule: the length when it covers C × H × S; else the first READ CAPACITY answer that lies within one
+// further cylinder (capacity 0 means the drive did not answer); else C × H × S.
+uint64_t ChooseDiskTotal(uint64_t chs, bool lengthKnown, uint64_t lengthSectors, uint64_t capacityTarget0,
+                         uint64_t capacityTarget1, uint64_t sectorsPerCylinder);

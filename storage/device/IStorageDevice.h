@@ -1,0 +1,16 @@
+// A row of 512-byte sectors numbered from 0: everything the program reads from storage goes through it.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kSectorSize = 512;
+
+class IStorageDevice {
+public:
+    virtual ~IStorageDevice() = default;
+    // Fills buffer with sectorCount × 512 bytes; false when firstSector lies beyond the end or the read fails.
+    virtual bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) = 0;
+    virtual uint64_t GetTotalSectors() = 0;
+    virtual bool Open() = 0;
+    virtual bool Close() = 0;
+};

@@ -1,0 +1,30 @@
+// One file handle with the design's open modes, whole-buffer writes and CRLF line writes.
+#pragma once
+
+#include <cstdint>
+
+enum FileOpenMode : int {
+    kFileOpenRead = 0,          // existing, read
+    kFileOpenWrite = 1,         // existing, write
+    kFileOpenReadWrite = 2,     // existing, read and write
+    kFileCreateAlways = 3,      // created or truncated, read and write
+    kFileOpenAlways = 4,        // opened or created, read and write
+};
+
+class CFileHandle {
+public:
+    CFileHandle() = default;
+    ~CFileHandle() { Close(); }
+    CFileHandle(const CFileHandle&) = delete;
+    CFileHandle& operator=(const CFileHandle&) = delete;
+
+    bool Open(int mode, const char* path);
+    bool Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    bool Write(uint32_t byteCount, const void* buffer);
+    bool WriteLine(uint32_t length, const char* text);
+    int Descriptor() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};

@@ -1,0 +1,130 @@
+// The platform layer: bounded reads, the mount table, disk backends, memory figures and the log.
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "platform/ByteReader.h"
+#include "platform/DiskBackend.h"
+#include "platform/Log.h"
+#include "platform/MemoryStatus.h"
+#include "platform/MountTable.h"
+#include "support/TestSupport.h"
+
+using velta::test::ReadFileBytes;
+using velta::test::ScratchDir;
+using velta::test::WriteFileBytes;
+
+TEST(ByteReader, ReadsPastTheEndGiveZeroAndFail) {
+    const uint8_t bytes[] = {0x34, 0x12, 0x78, 0x56, 0xAA};
+    velta::ByteReader r(bytes, sizeof bytes);
+    EXPECT_EQ(r.le16(0), 0x1234);
+    EXPECT_EQ(r.le32(0), 0x56781234u);
+    EXPECT_EQ(r.be16(0), 0x3412);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.le32(2), 0u);
+    EXPECT_FALSE(r.ok());
+    velta::ByteReader huge(bytes, sizeof bytes);
+    EXPECT_EQ(huge.le64(SIZE_MAX - 2), 0u);  // offset + length overflows
+    EXPECT_FALSE(huge.ok());
+}
+
+TEST(ByteWriter, TextFieldsAlwaysEndWithZero) {
+    uint8_t field[6];
+    velta::ByteWriter w(field, sizeof field);
+    w.text(0, "abcdefgh", 6);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(field)), "abcde");
+    w.le32(4, 1);
+    EXPECT_FALSE(w.ok());
+}
+
+TEST(MountTable, ParsesMountInfoWithEscapes) {
+    const std::string text =
+        "22 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw\n"
+        "35 22 8:17 / /media/usb\\040stick rw,nosuid master:2 - vfat /dev/sdb1 rw,fmask=0022\n"
+        "garbage line\n";
+    const auto entries = velta::ParseMountInfo(text);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].major, 8u);
+    EXPECT_EQ(entries[1].minor, 17u);
+    EXPECT_EQ(entries[1].mountPoint, "/media/usb stick");
+    EXPECT_EQ(entries[1].fsType, "vfat");
+    EXPECT_EQ(entries[1].source, "/dev/sdb1");
+    EXPECT_EQ(velta::MountPointOfPath("/"), "/");
+}
+
+TEST(ImageDiskBackend, ParsesImagesAndTheirOptions) {
+    velta::ImageDiskBackend backend("/x/a.img:/y/b.img,bus=7,vendor=Acme,product=Stick,serial=42::");
+    const auto disks = backend.ListDisks();
+    ASSERT_EQ(disks.size(), 2u);
+    EXPECT_EQ(disks[0].path, "/x/a.img");
+    EXPECT_EQ(disks[0].busType, velta::kBusUnknown);
+    EXPECT_EQ(disks[1].name, "b.img");
+    EXPECT_EQ(disks[1].busType, velta::kBusUsb);
+    EXPECT_EQ(disks[1].vendor, "Acme");
+    EXPECT_EQ(disks[1].product, "Stick");
+    EXPECT_EQ(disks[1].serial, "42");
+}
+
+TEST(LinuxBlockBackend, ListsWholeDisksInNaturalOrderFromSysfs) {
+    namespace fs = std::filesystem;
+    const std::string root = ScratchDir("sysfs");
+    const std::string devices = root + "/devices";
+    auto disk = [&](const std::string& name, const std::string& bus, const std::string& vendor) {
+        const std::string real = devices + "/" + bus + "/" + name;
+        fs::create_directories(real + "/device");
+        WriteFileBytes(real + "/device/vendor", vendor + "\n");
+        WriteFileBytes(real + "/device/model", "Model " + name + "\n");
+        WriteFileBytes(real + "/removable", "0\n");
+        fs::create_directories(root + "/block");
+        fs::create_symlink(real, root + "/block/" + name);
+    };
+    disk("sdb", "pci0000:00/usb1/1-1", "Kingston");
+    disk("sda", "pci0000:00/ata1", "ATA     ");
+    disk("sdaa", "pci0000:00/ata2", "ATA");
+    disk("nvme0n1", "pci0000:00/nvme", "");
+    disk("loop0", "virtual", "");
+    disk("zram0", "virtual", "");
+    velta::LinuxBlockBackend backend(root + "/block", "/dev");
+    const auto disks = backend.ListDisks();
+    ASSERT_EQ(disks.size(), 4u);
+    EXPECT_EQ(disks[0].name, "nvme0n1");
+    EXPECT_EQ(disks[0].busType, velta::kBusNvme);
+    EXPECT_EQ(disks[1].name, "sda");
+    EXPECT_EQ(disks[1].busType, velta::kBusSata);
+    EXPECT_EQ(disks[1].vendor, "ATA     ");
+    EXPECT_EQ(disks[2].name, "sdb");
+    EXPECT_EQ(disks[2].busType, velta::kBusUsb);
+    EXPECT_EQ(disks[2].path, "/dev/sdb");
+    EXPECT_EQ(disks[3].name, "sdaa");
+}
+
+TEST(NaturalNameLess, NumbersCompareByValue) {
+    EXPECT_TRUE(velta::NaturalNameLess("nvme0n1", "nvme0n10"));
+    EXPECT_TRUE(velta::NaturalNameLess("nvme0n2", "nvme0n10"));
+    EXPECT_TRUE(velta::NaturalNameLess("mmcblk0", "nvme0n1"));
+    EXPECT_FALSE(velta::NaturalNameLess("sdb", "sda"));
+}
+
+TEST(MemoryStatus, ReadsThisMachine) {
+    velta::MemoryStatus status;
+    ASSERT_TRUE(velta::QueryMemoryStatus(status));
+    EXPECT_GT(status.totalPhysicalBytes, 0u);
+    EXPECT_LE(status.availablePhysicalBytes, status.totalPhysicalBytes);
+}
+
+TEST(Log, AppendsPrintfStyleLines) {
+    const std::string path = ScratchDir("log") + "/ZarnLog.log";
+    ASSERT_TRUE(InitLog(path.c_str(), 2, 0));
+    LogInfo("%d File are to be recovered, recovered %d", 5, 4);
+    ReleaseTrace("Files are saved in %s", "/tmp/out");
+    DebugTrace("no newline");
+    velta::LogRawLine("raw line");
+    CloseLog();
+    LogInfo("after close");
+    const std::string text = ReadFileBytes(path);
+    EXPECT_NE(text.find("5 File are to be recovered, recovered 4\n"), std::string::npos);
+    EXPECT_NE(text.find("Files are saved in /tmp/out\n"), std::string::npos);
+    EXPECT_NE(text.find("no newline\n"), std::string::npos);
+    EXPECT_NE(text.find("raw line\n"), std::string::npos);
+    EXPECT_EQ(text.find("after close"), std::string::npos);
+    EXPECT_FALSE(InitLog("", 2, 0));
+}

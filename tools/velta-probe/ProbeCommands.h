@@ -1,0 +1,16 @@
+// The probe's commands: each takes the arguments after its name and returns the exit code.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "storage/device/IStorageDevice.h"
+
+int CmdDisks(int argc, char** argv);
+int CmdRead(int argc, char** argv);
+
+// Opens SOURCE read-only: "disk:N", a block device or an image file. Prints why on failure.
+std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);
+
+// Parses an unsigned decimal argument; false (with a message) when it is not one.
+bool ParseProbeNumber(const char* text, const char* what, uint64_t& out);

@@ -1,0 +1,42 @@
+// Sources the probe reads: disk numbers of the disk backend, block devices and image files.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ProbeCommands.h"
+#include "storage/device/CDiskDevice.h"
+#include "storage/device/CImageFileDevice.h"
+
+bool ParseProbeNumber(const char* text, const char* what, uint64_t& out) {
+    if (text == nullptr || *text < '0' || *text > '9') {
+        std::fprintf(stderr, "velta-probe: %s must be a number\n", what);
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != 0) {
+        std::fprintf(stderr, "velta-probe: %s must be a number\n", what);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source) {
+    if (source.rfind("disk:", 0) == 0) {
+        uint64_t n = 0;
+        if (!ParseProbeNumber(source.c_str() + 5, "the disk number", n)) return nullptr;
+        auto disk = std::make_unique<CDiskDevice>(static_cast<int>(n > 1000 ? 1000 : n));
+        if (!disk->IsOpen() || disk->GetTotalSectors() == 0) {
+            std::fprintf(stderr, "velta-probe: cannot open disk %llu\n", static_cast<unsigned long long>(n));
+            return nullptr;
+        }
+        return disk;
+    }
+    auto image = std::make_unique<CImageFileDevice>(source.c_str());
+    if (!image->IsOpen()) {
+        std::fprintf(stderr, "velta-probe: cannot open %s\n", source.c_str());
+        return nullptr;
+    }
+    return image;
+}

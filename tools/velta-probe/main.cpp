@@ -1,0 +1,35 @@
+// velta-probe: the shell entry to the engine for tests and benchmarks. Output is line-oriented and stable.
+#include <cstdio>
+#include <cstring>
+
+#include "ProbeCommands.h"
+
+namespace {
+
+struct ProbeCommand {
+    const char* name;
+    const char* usage;
+    int (*run)(int argc, char** argv);
+};
+
+const ProbeCommand kCommands[] = {
+    {"disks", "disks", CmdDisks},
+    {"read", "read SOURCE FIRST COUNT", CmdRead},
+};
+
+int Usage() {
+    std::fprintf(stderr, "usage:\n");
+    for (const ProbeCommand& c : kCommands) std::fprintf(stderr, "  velta-probe %s\n", c.usage);
+    std::fprintf(stderr, "SOURCE is an image file, a block device or disk:N\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    for (const ProbeCommand& c : kCommands) {
+        if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+    }
+    return Usage();
+}
