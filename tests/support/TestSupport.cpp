@@ -7,13 +7,21 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 namespace velta::test {
 
 std::string ScratchDir(const std::string& name) {
-    const char* root = std::getenv("VELTA_TEST_WORK");
-    std::filesystem::path dir = std::filesystem::path(root && *root ? root : "/tmp/velta-test-work") / name;
+    // ctest runs every case as its own process in parallel: the case's name keeps their folders apart.
+    std::string owner = "no-test";
+    if (const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        owner = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : owner) {
+            if (c == '/') c = '_';
+        }
+    }
+    std::filesystem::path dir = std::filesystem::path(VELTA_TEST_WORK_DIR) / owner / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
@@ -45,10 +53,9 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string ProbePath() {
-    const char* dir = std::getenv("VELTA_TEST_TOOLS");
-    return std::string(dir && *dir ? dir : ".") + "/velta-probe";
-}
+std::string ProbePath() { return std::string(VELTA_TEST_TOOLS_DIR) + "/velta-probe"; }
+
+std::string SourcePath(const std::string& relative) { return std::string(VELTA_SOURCE_DIR) + "/" + relative; }
 
 void StampedDevice::Stamp(uint8_t* sector, uint64_t number) {
     for (size_t i = 0; i < kSectorSize; i += 8) std::memcpy(sector + i, &number, 8);

@@ -10,7 +10,7 @@
 
 namespace velta::test {
 
-// A fresh folder under the build tree for this test, removed and recreated on each call.
+// A fresh folder under the build tree for the running test case, removed and recreated on each call.
 std::string ScratchDir(const std::string& name);
 
 // True when the command is on PATH.
@@ -24,6 +24,9 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 // The probe built beside the tests.
 std::string ProbePath();
+
+// A path inside the source tree (fixture scripts).
+std::string SourcePath(const std::string& relative);
 
 // A device of n sectors, each stamped with its own number in every 8-byte word, that logs every read.
 class StampedDevice : public IStorageDevice {
