@@ -15,6 +15,7 @@ struct ProbeCommand {
 const ProbeCommand kCommands[] = {
     {"disks", "disks", CmdDisks},
     {"read", "read SOURCE FIRST COUNT", CmdRead},
+    {"rdf-dump", "rdf-dump FILE", CmdRdfDump},
 };
 
 int Usage() {
