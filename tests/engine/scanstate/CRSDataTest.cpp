@@ -9,6 +9,8 @@
 #include "support/TestSupport.h"
 #include "engine/scanstate/CRSData.h"
 
+#include <zlib.h>
+
 using velta::test::ReadFileBytes;
 using velta::test::RunShell;
 using velta::test::ScratchDir;
@@ -111,6 +113,10 @@ TEST(CRSData, IndependentReaderSeesTheSamePayloads) {
     EXPECT_NE(out.find("section ddccbbaaffee11000909090909090909 0 \n"), std::string::npos) << out;
     EXPECT_EQ(ReadFileBytes(dir + "/0.bin"), Pattern(10000));
     EXPECT_EQ(ReadFileBytes(dir + "/1.bin"), "");
+    // The same zlib gives the same deflate stream, so the script's own encoding must equal ours byte for byte.
+    if (out.find(std::string("zlib ") + zlibVersion() + "\n") != std::string::npos) {
+        EXPECT_EQ(ReadFileBytes(dir + "/rebuilt.rdf"), ReadFileBytes(path));
+    }
 
     CRSDataEx r(CRSData::kReader);
     ASSERT_TRUE(r.Open(path.c_str(), false));
