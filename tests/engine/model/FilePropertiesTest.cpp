@@ -159,6 +159,19 @@ TEST(FileProperties, FatNameLengths) {
     EXPECT_FALSE(p.SetName(std::string(511, 'y').c_str()));
     EXPECT_EQ(p.GetNameLength(), 510u);
     EXPECT_EQ(p.GetName()[0], 'x');
+    std::string wide;
+    for (int i = 0; i < 255; ++i) wide += "\xe6\x96\x87";  // a long name of 255 three-byte characters
+    EXPECT_TRUE(p.SetName(wide.c_str()));
+    EXPECT_EQ(p.GetNameLength(), 765u);
+}
+
+TEST(FileProperties, NameBytesPassThroughUnchanged) {
+    const std::string odd("caf\xc3\xa9 \xff\xfe\x80.txt");
+    CNTFSFileProperties p;
+    p.SetName(odd.data(), odd.size());
+    std::unique_ptr<IFileProperties> back = RoundTrip(&p);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::string(back->GetName(), back->GetNameLength()), odd);
 }
 
 struct DosCase {
