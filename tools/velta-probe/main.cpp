@@ -16,6 +16,7 @@ const ProbeCommand kCommands[] = {
     {"disks", "disks", CmdDisks},
     {"devices", "devices", CmdDevices},
     {"read", "read SOURCE FIRST COUNT", CmdRead},
+    {"rdf-dump", "rdf-dump FILE", CmdRdfDump},
 };
 
 int Usage() {
