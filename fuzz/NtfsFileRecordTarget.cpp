@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FuzzSeeds.h"
-#include "MemoryDevice.h"
+#include "tests/support/MemoryDevice.h"
 #include "NtfsRecordSeeds.h"
 #include "engine/ntfs/FileRecordView.h"
 #include "engine/ntfs/IndexBuffers.h"

@@ -1,4 +1,4 @@
-// A sector device over bytes in memory, so fuzz targets enter through the same calls production makes.
+// A sector device over bytes in memory, for tests and fuzz targets that enter through the production calls.
 #pragma once
 
 #include <cstring>
@@ -8,6 +8,7 @@
 
 class MemoryDevice : public IStorageDevice {
 public:
+    explicit MemoryDevice(uint64_t sectors) : m_bytes(sectors * kSectorSize, 0) {}
     MemoryDevice(const uint8_t* data, size_t size) : m_bytes(data, data + size) {
         m_bytes.resize((size + kSectorSize - 1) / kSectorSize * kSectorSize, 0);
     }
@@ -20,6 +21,8 @@ public:
     uint64_t GetTotalSectors() override { return m_bytes.size() / kSectorSize; }
     bool Open() override { return true; }
     bool Close() override { return true; }
+
+    uint8_t* Sector(uint64_t n) { return m_bytes.data() + n * kSectorSize; }
 
 private:
     std::vector<uint8_t> m_bytes;
