@@ -10,11 +10,18 @@ if [ ! -f "$image" ] || [ "$(stat -c %s "$image")" -ne 2147483648 ]; then
   head -c 2147483648 /dev/urandom > "$image"
 fi
 cat "$image" > /dev/null   # warm the page cache for both readers
-ours=$("$build/bench/bench_read_image" "$image")
-dd_line=$(dd if="$image" of=/dev/null bs=512K 2>&1 | tail -n 1)
-dd_bytes=$(echo "$dd_line" | awk '{print $1}')
-dd_secs=$(echo "$dd_line" | sed -E 's/.* copied, ([0-9.]+) s.*/\1/')
-theirs=$(awk -v b="$dd_bytes" -v s="$dd_secs" 'BEGIN { printf "%.1f", b / s / 1e6 }')
+# Best of three runs each, so that a busy machine disturbs the ratio less.
+ours=0
+theirs=0
+for _ in 1 2 3; do
+  run=$("$build/bench/bench_read_image" "$image")
+  ours=$(awk -v a="$ours" -v b="$run" 'BEGIN { print (b > a) ? b : a }')
+  dd_line=$(dd if="$image" of=/dev/null bs=512K 2>&1 | tail -n 1)
+  dd_bytes=$(echo "$dd_line" | awk '{print $1}')
+  dd_secs=$(echo "$dd_line" | sed -E 's/.* copied, ([0-9.]+) s.*/\1/')
+  run=$(awk -v b="$dd_bytes" -v s="$dd_secs" 'BEGIN { printf "%.1f", b / s / 1e6 }')
+  theirs=$(awk -v a="$theirs" -v b="$run" 'BEGIN { print (b > a) ? b : a }')
+done
 ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
 echo "velta raw image device: $ours MB/s"
 echo "dd bs=512K:             $theirs MB/s"
