@@ -15,6 +15,7 @@ struct ProbeCommand {
 const ProbeCommand kCommands[] = {
     {"disks", "disks", CmdDisks},
     {"read", "read SOURCE FIRST COUNT", CmdRead},
+    {"tree", "tree SOURCE[@SECTOR] [--deleted]", CmdTree},
 };
 
 int Usage() {
