@@ -17,6 +17,7 @@ const ProbeCommand kCommands[] = {
     {"devices", "devices", CmdDevices},
     {"read", "read SOURCE FIRST COUNT", CmdRead},
     {"rdf-dump", "rdf-dump FILE", CmdRdfDump},
+    {"tree", "tree SOURCE[@SECTOR] [--deleted]", CmdTree},
 };
 
 int Usage() {
