@@ -1,0 +1,81 @@
+// Saves and loads the properties of FAT and exFAT files in their stored record.
+#include "CFATFileProperties.h"
+
+#include <cstring>
+
+#include "engine/scanstate/IRSData.h"
+
+CFATFileProperties* CreateFATFileProperties() { return new CFATFileProperties; }
+
+bool CFATFileProperties::SetName(const char* text) { return SetName(text, text != nullptr ? std::strlen(text) : 0); }
+
+bool CFATFileProperties::SetName(const char* text, size_t length) {
+    if (text == nullptr || length == 0 || length > kFATMaxNameLength) return false;
+    m_name.assign(text, length);
+    return true;
+}
+
+FILETIME CFATFileProperties::FromDos(uint16_t dosDate, uint16_t dosTime) {
+    FILETIME t = 0;
+    return DosDateTimeToFileTime(dosDate, dosTime, &t) ? t : 0;
+}
+
+void CFATFileProperties::SetCreationTime(uint16_t dosDate, uint16_t dosTime) { m_creationTime = FromDos(dosDate, dosTime); }
+void CFATFileProperties::SetModificationTime(uint16_t dosDate, uint16_t dosTime) { m_modificationTime = FromDos(dosDate, dosTime); }
+void CFATFileProperties::SetAccessTime(uint16_t dosDate, uint16_t dosTime) { m_accessTime = FromDos(dosDate, dosTime); }
+
+bool CFATFileProperties::TakeRunList(IDataRunList* list) {
+    std::unique_ptr<IDataRunList> owned(list);
+    std::unique_ptr<CompactRunList> runs(MakeCompactRunList(list));
+    if (!runs) return false;
+    m_runs = std::move(runs);
+    return true;
+}
+
+bool CFATFileProperties::Save(IRSData* stream) {
+    rdf::PutU16(stream, static_cast<uint16_t>(m_name.size()));
+    if (!m_name.empty()) stream->Write(m_name.data(), static_cast<uint32_t>(m_name.size()));
+    rdf::PutI64(stream, m_fileSize);
+    rdf::PutU16(stream, m_attributes);
+    rdf::PutU64(stream, m_creationTime);
+    rdf::PutU64(stream, m_modificationTime);
+    rdf::PutU64(stream, m_accessTime);
+    rdf::PutU8(stream, m_stateFlags);
+    rdf::PutU32(stream, m_firstCluster);
+    rdf::PutU32(stream, m_parentCluster);
+    rdf::PutU8(stream, m_allocationFlags);
+    rdf::PutU32(stream, m_runs ? 1 : 0);
+    if (m_runs) WriteCompactRunList(stream, *m_runs);
+    return true;
+}
+
+bool CFATFileProperties::Load(IRSData* stream) {
+    const uint16_t nameLength = rdf::GetU16(stream);
+    std::vector<uint8_t> name;
+    rdf::GetBytes(stream, nameLength, name);
+    m_name.assign(name.begin(), name.end());
+    m_fileSize = rdf::GetI64(stream);
+    m_attributes = rdf::GetU16(stream);
+    m_creationTime = rdf::GetU64(stream);
+    m_modificationTime = rdf::GetU64(stream);
+    m_accessTime = rdf::GetU64(stream);
+    m_stateFlags = rdf::GetU8(stream);
+    m_firstCluster = rdf::GetU32(stream);
+    m_parentCluster = rdf::GetU32(stream);
+    m_allocationFlags = rdf::GetU8(stream);
+    const uint32_t hasRuns = rdf::GetU32(stream);
+    m_runs.reset();
+    if (hasRuns == 1) {
+        m_runs.reset(ReadCompactRunList(stream));
+        if (!m_runs) {
+            m_name.clear();
+            return false;
+        }
+    } else if (hasRuns != 0) {
+        m_name.clear();
+        return false;
+    }
+    m_checkState = 0;
+    m_mark = 0;
+    return true;
+}

@@ -1,0 +1,96 @@
+// Saves and loads the properties of NTFS files in their stored record.
+#include "CNTFSFileProperties.h"
+
+#include <algorithm>
+
+#include "engine/scanstate/IRSData.h"
+
+namespace {
+
+constexpr size_t kMaxNameLength = 0xFFFF;
+constexpr uint64_t kStoredPairBytes = 16;
+
+}  // namespace
+
+CNTFSFileProperties* CreateNTFSFileProperties() { return new CNTFSFileProperties; }
+
+int CNTFSFileProperties::SetMark(uint8_t mark) {
+    const int previous = m_mark;
+    m_mark = mark;
+    return previous;
+}
+
+void CNTFSFileProperties::SetName(const char* text, size_t length) {
+    if (text == nullptr) length = 0;
+    m_name.assign(text != nullptr ? text : "", std::min(length, kMaxNameLength));
+}
+
+void CNTFSFileProperties::SetTimes(FILETIME creation, FILETIME modification, FILETIME access) {
+    m_creationTime = creation;
+    m_modificationTime = modification;
+    m_accessTime = access;
+}
+
+bool CNTFSFileProperties::SetRunList(IDataRunList* list) {
+    m_runs.reset();
+    if (list == nullptr || list->GetRunCount() == 0) return true;
+    m_runs.reset(MakeCompactRunList(list));
+    return m_runs != nullptr;
+}
+
+bool CNTFSFileProperties::Save(IRSData* stream) {
+    rdf::PutU16(stream, static_cast<uint16_t>(m_name.size()));
+    if (!m_name.empty()) stream->Write(m_name.data(), static_cast<uint32_t>(m_name.size()));
+    rdf::PutI64(stream, m_fileSize);
+    rdf::PutI64(stream, m_firstCluster);
+    rdf::PutU16(stream, m_attributes);
+    rdf::PutU64(stream, m_creationTime);
+    rdf::PutU64(stream, m_modificationTime);
+    rdf::PutU64(stream, m_accessTime);
+    rdf::PutU8(stream, m_stateFlags);
+    rdf::PutI64(stream, m_recordSector);
+    rdf::PutU32(stream, m_runs ? 1 : 0);
+    if (m_runs) WriteCompactRunList(stream, *m_runs);
+    rdf::PutU64(stream, m_extentPairs.size());
+    for (const NTFSExtentPair& p : m_extentPairs) {
+        rdf::PutI64(stream, p.sector);
+        rdf::PutI64(stream, p.recordNumber);
+    }
+    return true;
+}
+
+bool CNTFSFileProperties::Load(IRSData* stream) {
+    const uint16_t nameLength = rdf::GetU16(stream);
+    std::vector<uint8_t> name;
+    rdf::GetBytes(stream, nameLength, name);
+    m_name.assign(name.begin(), name.end());
+    m_fileSize = rdf::GetI64(stream);
+    m_firstCluster = rdf::GetI64(stream);
+    m_attributes = rdf::GetU16(stream);
+    m_creationTime = rdf::GetU64(stream);
+    m_modificationTime = rdf::GetU64(stream);
+    m_accessTime = rdf::GetU64(stream);
+    m_stateFlags = rdf::GetU8(stream);
+    m_recordSector = rdf::GetI64(stream);
+    const uint32_t hasRuns = rdf::GetU32(stream);
+    m_runs.reset();
+    // An unreadable run list leaves the stream out of step, so the record fails rather than going on.
+    if (hasRuns == 1) {
+        m_runs.reset(ReadCompactRunList(stream));
+        if (!m_runs) return false;
+    } else if (hasRuns != 0) {
+        return false;
+    }
+    const uint64_t pairCount = rdf::GetU64(stream);
+    if (pairCount > stream->GetReadableBound() / kStoredPairBytes) throw CRSException(kRdfErrorShortData);
+    m_extentPairs.clear();
+    for (uint64_t i = 0; i < pairCount; ++i) {
+        NTFSExtentPair p;
+        p.sector = rdf::GetI64(stream);
+        p.recordNumber = rdf::GetI64(stream);
+        m_extentPairs.push_back(p);
+    }
+    m_checkState = 0;
+    m_mark = 0;
+    return true;
+}

@@ -1,0 +1,95 @@
+// The ".rdf" scan-state container: a 124-byte header, then GUID-named sections of zlib-or-raw blocks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "IRSData.h"
+
+class ICompressor;
+class IDecompressor;
+
+inline constexpr uint32_t kRdfIoBufferSize = 0x80000;
+inline constexpr uint32_t kRdfChunkSize = 4096;
+inline constexpr uint16_t kRdfBlockCompressed = 0x8000;
+inline constexpr uint16_t kRdfBlockLengthMask = 0x0FFF;
+
+// Reads and writes payload bytes as they are; CRSDataEx adds the block encoding.
+class CRSData : public IRSData {
+public:
+    enum Mode : int { kReader = 0, kWriter = 1 };
+
+    explicit CRSData(Mode mode);
+    ~CRSData() override;
+    CRSData(const CRSData&) = delete;
+    CRSData& operator=(const CRSData&) = delete;
+
+    bool IsValidFile() override;
+    bool Open(const char* path, bool create) override;
+    bool Close() override;
+    bool WriteHeader(const RdfFileHeader* header) override;
+    bool ReadHeader(RdfFileHeader* header) override;
+    uint32_t GetStateKind() override;
+    bool SetStateKind(uint32_t kind) override;
+    bool SetDescription(const char* text) override;
+    bool GetDescription(char* out, int outSize) override;
+    bool OpenSection(const RdfGuid* id) override;
+    bool CloseSection() override;
+    uint32_t GetSectionSize() override;
+    bool Read(void* data, uint32_t length) override;
+    bool Write(const void* data, uint32_t length) override;
+    virtual bool Flush();
+
+    Mode GetMode() const { return m_mode; }
+    bool IsSectionOpen() const { return m_sectionStart >= 0; }
+
+protected:
+    [[noreturn]] void Fail(int code);
+    void ThrowPending();
+    // Writes at an explicit offset; false on a short or failed write.
+    bool WriteAt(const void* data, uint64_t length, uint64_t offset);
+    // Reads up to length bytes at offset; the count read.
+    uint64_t ReadAt(void* data, uint64_t length, uint64_t offset);
+    // Appends raw payload bytes of the open section at its end.
+    bool AppendPayload(const void* data, uint64_t length);
+    void ResetSectionState();
+    virtual void ResetBlockState() {}
+
+    Mode m_mode;
+    int m_fd = -1;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    uint32_t m_fill = 0;      // bytes held in m_buffer
+    uint32_t m_position = 0;  // reader: next unparsed byte in m_buffer
+    uint8_t m_sectionHeader[kRdfSectionHeaderSize] = {};
+    int64_t m_sectionStart = -1;  // file offset of the open section's header, -1 when none
+    uint64_t m_payloadLength = 0;  // writer: payload bytes written so far; reader: the stored length
+    uint64_t m_consumed = 0;       // reader: payload bytes taken from the file so far
+    int m_pendingError = 0;
+};
+
+class CRSDataEx : public CRSData {
+public:
+    explicit CRSDataEx(Mode mode);
+    ~CRSDataEx() override;
+
+    bool Read(void* data, uint32_t length) override;
+    bool Write(const void* data, uint32_t length) override;
+    bool Flush() override;
+    uint64_t GetReadableBound() override;
+
+private:
+    void ResetBlockState() override;
+    bool WriteBlock(const uint8_t* chunk, uint32_t n);
+    void FetchBlock();
+    void Refill();
+
+    uint8_t m_block[kRdfChunkSize] = {};
+    uint32_t m_blockLength = 0;
+    uint32_t m_blockPosition = 0;
+    std::unique_ptr<ICompressor> m_compressor;
+    std::unique_ptr<IDecompressor> m_decompressor;
+};
+
+// The process-wide reader (mode 0) and writer (mode 1), made on first use.
+CRSDataEx* GetRdfReader();
+CRSDataEx* GetRdfWriter();
