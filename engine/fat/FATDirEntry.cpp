@@ -5,6 +5,7 @@
 
 #include "FatFormat.h"
 #include "FatText.h"
+#include "engine/model/CScanSettings.h"
 #include "platform/ByteReader.h"
 
 using velta::ByteReader;
@@ -13,8 +14,8 @@ using namespace fatfmt;
 namespace {
 
 // The date and time checks follow the scan settings.
-bool CheckDates() { return true; }
-bool CheckTimes() { return true; }
+bool CheckDates() { return GetScanSettings()->fatCheckDate != 0; }
+bool CheckTimes() { return GetScanSettings()->fatCheckTime != 0; }
 
 uint16_t Le16(const uint8_t* p, size_t offset) { return ByteReader(p, kEntryBytes).le16(offset); }
 uint32_t Le32(const uint8_t* p, size_t offset) { return ByteReader(p, kEntryBytes).le32(offset); }

@@ -4,6 +4,7 @@
 #include "FATDirEntry.h"
 #include "FatFormat.h"
 #include "FatText.h"
+#include "engine/model/CFATFileProperties.h"
 
 using namespace fatfmt;
 
@@ -115,4 +116,43 @@ bool ReadExFATEntrySet(const uint8_t* entries, uint32_t length, FATEntrySetField
         if (TryExFATSetAt(entries, length, p, out)) return true;
     }
     return false;
+}
+
+CFATFileProperties* MakeFATFileProperties(const FATEntrySetFields& f) {
+    CFATFileProperties* p = CreateFATFileProperties();
+    if (p == nullptr) return nullptr;
+    if (!p->SetName(f.name.c_str(), f.name.size())) {
+        delete p;
+        return nullptr;
+    }
+    p->SetFileSize(f.fileSize);
+    p->SetAttributes(f.attributes);
+    p->SetCreationTime(f.creationDate, f.creationTime);
+    p->SetModificationTime(f.modificationDate, f.modificationTime);
+    p->SetAccessTime(f.accessDate, f.accessTime);
+    p->SetStateFlags(f.deleted ? kStateDeleted : 0);
+    p->SetAllocationFlags(f.allocationFlags);
+    p->SetCheckState(0);
+    p->SetMark(0);
+    return p;
+}
+
+CFATFileProperties* MakeFATFileProperties(const char* name, const uint8_t* shortEntry) {
+    if (name == nullptr || shortEntry == nullptr) return nullptr;
+    FATEntrySetFields f;
+    ReadFATShortEntry(shortEntry, name, f);
+    return MakeFATFileProperties(f);
+}
+
+CFATFileProperties* ParseFATEntrySet(const uint8_t* entries, uint32_t length) {
+    FATEntrySetFields f;
+    return ReadFATEntrySet(entries, length, f) ? MakeFATFileProperties(f) : nullptr;
+}
+
+CFATFileProperties* ParseExFATEntrySet(const uint8_t* entries, uint32_t length) {
+    FATEntrySetFields f;
+    if (!ReadExFATEntrySet(entries, length, f)) return nullptr;
+    CFATFileProperties* p = MakeFATFileProperties(f);
+    if (p != nullptr) p->SetFirstCluster(f.firstCluster);
+    return p;
 }

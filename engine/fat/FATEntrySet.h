@@ -28,3 +28,14 @@ void ReadFATShortEntry(const uint8_t* shortEntry, const std::string& name, FATEn
 
 // The first complete exFAT entry set at a 32-byte position of the run; false when there is none.
 bool ReadExFATEntrySet(const uint8_t* entries, uint32_t length, FATEntrySetFields& out);
+
+class CFATFileProperties;
+
+// New properties named name with the fields of a short entry (first cluster, parent and runs left to the caller).
+CFATFileProperties* MakeFATFileProperties(const char* name, const uint8_t* shortEntry);
+// The long-name entries followed by their short entry; null when no short entry is reached.
+CFATFileProperties* ParseFATEntrySet(const uint8_t* entries, uint32_t length);
+// One exFAT entry set; null when the run holds none.
+CFATFileProperties* ParseExFATEntrySet(const uint8_t* entries, uint32_t length);
+// Properties from fields already read.
+CFATFileProperties* MakeFATFileProperties(const FATEntrySetFields& fields);
