@@ -10,8 +10,10 @@
 
 std::vector<std::string> VeltaFuzzSeeds() {
     velta::test::LdmLayout layout = velta::test::SampleLdmLayout();
-    std::string privhead = velta::test::EncodePrivateHeader(layout, 0);
-    return {privhead + velta::test::EncodeDatabase(layout), privhead + velta::test::EncodeDatabase(layout, true)};
+    const std::string privhead = velta::test::EncodePrivateHeader(layout, 0);
+    velta::test::LdmLayout fragmented = layout;
+    fragmented.volumes[0].name = std::string(200, 'N');  // a volume record of three fragments
+    return {privhead + velta::test::EncodeDatabase(layout), privhead + velta::test::EncodeDatabase(fragmented)};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

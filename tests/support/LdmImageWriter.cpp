@@ -97,7 +97,7 @@ std::string EncodePrivateHeader(const LdmLayout& layout, size_t diskIndex) {
     return s;
 }
 
-std::string EncodeDatabase(const LdmLayout& layout, bool fragmentOnly, uint16_t dropFragment) {
+std::string EncodeDatabase(const LdmLayout& layout, uint16_t dropFragment) {
     std::string db(2 * kBlock, '\0');
     std::memcpy(&db[0], "TOCBLOCK", 8);
     std::memcpy(&db[kBlock], "VMDB", 4);
@@ -105,7 +105,6 @@ std::string EncodeDatabase(const LdmLayout& layout, bool fragmentOnly, uint16_t 
     for (const Record& r : Records(layout)) {
         const size_t first = kBlock - 24, next = kBlock - 16;
         const uint16_t count = static_cast<uint16_t>(r.data.size() <= first ? 1 : 1 + (r.data.size() - first + next - 1) / next);
-        if (fragmentOnly && count == 1) continue;
         for (uint16_t f = 0; f < count; ++f) {
             if (f != 0 && f == dropFragment) continue;
             std::string block(kBlock, '\0');

@@ -63,7 +63,7 @@ LdmLayout SampleLdmLayout();
 
 std::string EncodePrivateHeader(const LdmLayout& layout, size_t diskIndex);
 // The database region; dropFragment > 0 leaves that fragment number out of every fragmented record.
-std::string EncodeDatabase(const LdmLayout& layout, bool fragmentOnly = false, uint16_t dropFragment = 0);
+std::string EncodeDatabase(const LdmLayout& layout, uint16_t dropFragment = 0);
 
 // Writes disk diskIndex of the layout into path over whatever the file holds (extended to the disk's size).
 void WriteLdmDisk(const std::string& path, const LdmLayout& layout, size_t diskIndex, bool headerAtSector6 = true);

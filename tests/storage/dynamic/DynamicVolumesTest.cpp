@@ -143,6 +143,34 @@ TEST_F(DynamicDisks, SameMembersMeanTheSameVolumeOnlyForTheSameType) {
     EXPECT_FALSE(ByType(records, "STRIPPED")->device->IsSameVolume(raid->device.get()));
 }
 
+TEST_F(DynamicDisks, MirrorTakesEachSectorFromAPlexThatReadsIt) {
+    Build(Images());
+    ASSERT_EQ(m_disks.size(), 3u);
+    DynamicVolumeInfo info;
+    info.sizeSectors = 100;
+    // The first plex holds 70 sectors, the second 90. The first chunk (0-62) comes whole from the first; neither
+    // reads the second chunk (63-99) whole, so sector by sector 63-69 come from the first, 70-89 from the second,
+    // and 90-99 read as zero.
+    DynamicMember first, second;
+    first.disk = m_disks[0];
+    first.startSector = 1000;
+    first.sectorCount = 70;
+    second.disk = m_disks[1];
+    second.startSector = 3000;
+    second.sectorCount = 90;
+    auto mirror = CMirrorVolumeDevice::Create(info, CSimpleVolumeDevice::Create(info, {first}, kDynamicMirror),
+                                              CSimpleVolumeDevice::Create(info, {second}, kDynamicMirror));
+    ASSERT_TRUE(mirror);
+    std::vector<uint8_t> buffer(101 * kSectorSize, 0xEE);
+    ASSERT_TRUE(mirror->ReadSectors(buffer.data(), 0, 100));
+    EXPECT_EQ(StampOf(&buffer[0]), 1000u);
+    EXPECT_EQ(StampOf(&buffer[69 * kSectorSize]), 1069u);
+    EXPECT_EQ(StampOf(&buffer[70 * kSectorSize]), 3070u);
+    EXPECT_EQ(StampOf(&buffer[89 * kSectorSize]), 3089u);
+    for (size_t i = 90 * kSectorSize; i < 100 * kSectorSize; ++i) ASSERT_EQ(buffer[i], 0) << i;
+    EXPECT_FALSE(mirror->ReadSectors(buffer.data(), 0, 101));
+}
+
 TEST(DynamicDatabase, FragmentedRecordsAreJoinedOrDropped) {
     LdmLayout layout = SampleLdmLayout();
     layout.volumes.resize(1);
@@ -152,7 +180,7 @@ TEST(DynamicDatabase, FragmentedRecordsAreJoinedOrDropped) {
     ASSERT_EQ(db.volumes.size(), 1u);
     EXPECT_EQ(std::string(db.volumes[0].name), std::string(127, 'N'));  // cut to its field
     EXPECT_EQ(db.volumes[0].size, 500u);
-    const std::string missing = EncodeDatabase(layout, false, 2);
+    const std::string missing = EncodeDatabase(layout, 2);
     EXPECT_TRUE(ParseLdmDatabase(reinterpret_cast<const uint8_t*>(missing.data()), missing.size()).volumes.empty());
 }
 
