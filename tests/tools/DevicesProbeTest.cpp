@@ -26,10 +26,18 @@ TEST(ProbeDevices, ListingEqualsGoldenFile) {
     EXPECT_EQ(out, ReadFileBytes(SourcePath("tests/tools/golden/devices.txt")));
 }
 
-TEST(ProbeDevices, NoDiskListsNothingEvenWithAFloppy) {
-    const std::string dir = ScratchDir("nodisk");
-    ASSERT_EQ(RunShell("head -c 1474560 /dev/zero > " + dir + "/f.img"), 0);
-    std::string out;
-    ASSERT_EQ(RunShell("VELTA_DISK_IMAGES=" + dir + "/missing.img:A=" + dir + "/f.img " + ProbePath() + " devices", &out), 0);
-    EXPECT_EQ(out, "");
+TEST(ProbeDevices, FloppyDrivesNeedADiskAndDriveA) {
+    const std::string dir = ScratchDir("floppies");
+    ASSERT_EQ(RunShell("head -c 1474560 /dev/zero > " + dir + "/f.img && head -c 1048576 /dev/zero > " + dir + "/d.img"), 0);
+    const std::string f = dir + "/f.img", d = dir + "/d.img";
+    const std::pair<std::string, std::string> cases[] = {
+        {dir + "/missing.img:A=" + f, ""},  // no disk: nothing at all
+        {d + ":B=" + f, ""},                // no drive A: drive B is not looked at
+        {d + ":A=" + f + ":B=" + f, "0\tA\tUNKNOWN\t\t0\t1\t0\t-\t\n0\tB\tUNKNOWN\t\t0\t1\t0\t-\t\n"},
+    };
+    for (const auto& [images, expected] : cases) {
+        std::string out;
+        ASSERT_EQ(RunShell("VELTA_DISK_IMAGES='" + images + "' " + ProbePath() + " devices", &out), 0);
+        EXPECT_EQ(out, expected) << images;
+    }
 }
