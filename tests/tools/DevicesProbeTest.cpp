@@ -20,9 +20,11 @@ TEST(ProbeDevices, ListingEqualsGoldenFile) {
     if (!HaveFixtureTools()) GTEST_SKIP() << "sfdisk, sgdisk, mkfs.fat, mke2fs, mkntfs, mkfs.exfat or jq not installed";
     const std::string dir = std::string(VELTA_TEST_WORK_DIR_FOR_FIXTURES) + "/partitioned";
     ASSERT_EQ(RunShell(SourcePath("tests/fixtures/make-partitioned-disks.sh") + " " + dir + " >/dev/null 2>&1"), 0);
+    ASSERT_EQ(RunShell(SourcePath("tests/fixtures/make-dynamic-disks.sh") + " " VELTA_MAKE_LDM_DISKS " " + dir + "/dynamic >/dev/null 2>&1"), 0);
     std::string out;
     ASSERT_EQ(RunShell("cd " + dir + " && VELTA_DISK_IMAGES='mbr.img:gpt.img,bus=7,vendor=Acme,product=Stick:missing.img:"
-                       "whole.img,vendor=(none),product=Flat:A=floppy.img' " + ProbePath() + " devices", &out), 0);
+                       "whole.img,vendor=(none),product=Flat:"
+                       "dynamic/ldm0.img,vendor=Dyn,product=Zero:dynamic/ldm1.img,product=One:dynamic/ldm2.img:A=floppy.img' " + ProbePath() + " devices", &out), 0);
     EXPECT_EQ(out, ReadFileBytes(SourcePath("tests/tools/golden/devices.txt")));
 }
 
