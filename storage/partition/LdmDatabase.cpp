@@ -2,6 +2,7 @@
 #include "LdmDatabase.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -335,10 +336,10 @@ DynamicVolumeRecord MakeDynamicVolumeRecord(std::unique_ptr<IDynamicDevice> devi
     record.totalSectors = device->GetTotalSectors();
     std::memcpy(record.volumeGuid, volume.guid, sizeof record.volumeGuid);
     record.driveLetter = DynamicVolumeDriveLetter(device.get(), volume.guid);
-    record.fileSystemType = static_cast<FileSystemType>(device->GetFileSystemType());
+    // The probes have the last word over the type the database and the first member's boot sector gave.
     const VolumeProbeList probes = ProbeVolumes(device.get(), 0);
-    const IVolume* first = FirstRecognizedVolume(probes);
-    record.fileSystemType = first != nullptr ? const_cast<IVolume*>(first)->GetFsType() : kFsUnknown;
+    IVolume* first = FirstRecognizedVolume(probes);
+    record.fileSystemType = first != nullptr ? first->GetFsType() : kFsUnknown;
     ReadVolumeLabelByType(record.fileSystemType, record.label, device.get());
     record.label[kVolumeLabelSize - 1] = 0;
     const char* name = VolumeTypeName(device->GetVolumeType());
