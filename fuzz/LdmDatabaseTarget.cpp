@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LdmPrivateHeader header;
     DecodeLdmPrivateHeader(data, header);
     const LdmDatabase db = ParseLdmDatabase(data + kLdmPrivateHeaderSize, size - kLdmPrivateHeaderSize);
-    const std::vector<CDiskDevice*> noDisks;
+    const LdmDiskTable noDisks;
     for (const VblkVolume& volume : db.volumes) {
         if (!IsCompleteVolume(db, volume)) continue;
         CreateDynamicVolumeDevice(db, volume, header, noDisks);

@@ -482,15 +482,27 @@ bool IsCompleteVolume(const LdmDatabase& db, const VblkVolume& volume) {
     return true;
 }
 
-CDiskDevice* FindDiskByGuid(const std::vector<CDiskDevice*>& disks, const char* guid, LdmPrivateHeader& header) {
+LdmDiskTable ReadLdmDiskTable(const std::vector<CDiskDevice*>& disks) {
+    LdmDiskTable table;
     for (CDiskDevice* disk : disks) {
-        if (ReadLdmPrivateHeader(disk, header) && std::strncmp(header.diskId, guid, kDiskIdTextSize) == 0) return disk;
+        LdmDisk entry;
+        entry.disk = disk;
+        if (ReadLdmPrivateHeader(disk, entry.header)) table.push_back(entry);
+    }
+    return table;
+}
+
+CDiskDevice* FindDiskByGuid(const LdmDiskTable& disks, const char* guid, LdmPrivateHeader& header) {
+    for (const LdmDisk& d : disks) {
+        if (std::strncmp(d.header.diskId, guid, kDiskIdTextSize) == 0) {
+            header = d.header;
+            return d.disk;
+        }
     }
     return nullptr;
 }
 
-std::vector<DynamicMember> BuildMembers(const LdmDatabase& db, const VblkComponent& component,
-                                        const std::vector<CDiskDevice*>& disks) {
+std::vector<DynamicMember> BuildMembers(const LdmDatabase& db, const VblkComponent& component, const LdmDiskTable& disks) {
     std::vector<DynamicMember> members;
     for (size_t pi : db.PartitionsOf(component)) {
         if (members.size() >= component.childCount) break;
@@ -511,7 +523,7 @@ std::vector<DynamicMember> BuildMembers(const LdmDatabase& db, const VblkCompone
 
 std::unique_ptr<IDynamicDevice> CreateDynamicVolumeDevice(const LdmDatabase& db, const VblkVolume& volume,
                                                           const LdmPrivateHeader& header,
-                                                          const std::vector<CDiskDevice*>& disks) {
+                                                          const LdmDiskTable& disks) {
     const std::vector<size_t>& components = db.ComponentsOf(volume);
     if (components.empty()) return nullptr;
     const VblkComponent& first = db.components[components[0]];
@@ -565,15 +577,16 @@ size_t BuildDynamicVolumeDevices(const std::vector<CDiskDevice*>& disks, std::ve
     for (CDiskDevice* disk : disks) {
         if (disk != nullptr) scratch.push_back(disk);
     }
-    for (CDiskDevice* disk : scratch) {
-        LdmPrivateHeader header;
-        if (!ReadLdmPrivateHeader(disk, header)) continue;
+    const LdmDiskTable table = ReadLdmDiskTable(scratch);
+    for (const LdmDisk& entry : table) {
+        CDiskDevice* disk = entry.disk;
+        const LdmPrivateHeader& header = entry.header;
         const std::vector<uint8_t> data = ReadLdmDatabase(disk, header);
         if (data.empty()) continue;
         const LdmDatabase db = ParseLdmDatabase(data.data(), data.size());
         for (const VblkVolume& volume : db.volumes) {
             if (!IsCompleteVolume(db, volume)) continue;
-            std::unique_ptr<IDynamicDevice> device = CreateDynamicVolumeDevice(db, volume, header, scratch);
+            std::unique_ptr<IDynamicDevice> device = CreateDynamicVolumeDevice(db, volume, header, table);
             if (!device || IsVolumeListed(records, device.get())) continue;
             records.push_back(MakeDynamicVolumeRecord(std::move(device), volume));
         }
