@@ -40,7 +40,7 @@ struct Record {
 
 std::vector<Record> Records(const LdmLayout& l) {
     std::vector<Record> out;
-    for (const LdmVolumeSpec& v : l.volumes) {
+    for (const LdmVolumeEntry& v : l.volumes) {
         std::string d = Var(v.objectId) + Text(v.name) + Text(v.typeNumber == 4 ? "raid5" : "gen") + std::string(1, '\0');
         std::string fixed(21, '\0');
         fixed[14] = static_cast<char>(v.typeNumber);
@@ -50,17 +50,17 @@ std::vector<Record> Records(const LdmLayout& l) {
         for (size_t i = 0; i < 16; ++i) guid[i] = static_cast<char>(v.objectId * 16 + i);
         out.push_back({0x51, 0, d + guid});
     }
-    for (const LdmComponentSpec& c : l.components) {
+    for (const LdmComponentEntry& c : l.components) {
         std::string d = Var(c.objectId) + Text("Component" + std::to_string(c.objectId)) + Text("ACTIVE");
         d += std::string(1, static_cast<char>(c.type)) + std::string(4, '\0') + Var(c.childCount) + std::string(16, '\0') + Var(c.volumeId);
         out.push_back({0x32, 0, d});
     }
-    for (const LdmPartitionSpec& p : l.partitions) {
+    for (const LdmPartitionEntry& p : l.partitions) {
         std::string d = Var(p.objectId) + Text("Disk" + std::to_string(p.diskId) + "-" + std::to_string(p.objectId));
         d += std::string(12, '\0') + Be64(p.start) + Be64(p.volumeOffset) + Var(p.size) + Var(p.componentId) + Var(p.diskId) + Var(p.partIndex);
         out.push_back({0x33, 0x08, d});
     }
-    for (const LdmDiskSpec& k : l.disks) {
+    for (const LdmDiskEntry& k : l.disks) {
         out.push_back({0x34, 0, Var(k.objectId) + Text("Disk" + std::to_string(k.objectId)) + Text(k.guid) + Text("")});
     }
     return out;

@@ -15,12 +15,12 @@
 
 namespace velta::test {
 
-struct LdmDiskSpec {
+struct LdmDiskEntry {
     uint64_t objectId;
     std::string guid;
 };
 
-struct LdmVolumeSpec {
+struct LdmVolumeEntry {
     uint64_t objectId;
     std::string name;
     uint8_t typeNumber;  // 3 generic, 4 RAID-5
@@ -29,14 +29,14 @@ struct LdmVolumeSpec {
     uint8_t partitionType;
 };
 
-struct LdmComponentSpec {
+struct LdmComponentEntry {
     uint64_t objectId;
     uint64_t volumeId;
     uint8_t type;  // 1 striped, 2 concatenated, 3 RAID-5
     uint64_t childCount;
 };
 
-struct LdmPartitionSpec {
+struct LdmPartitionEntry {
     uint64_t objectId;
     uint64_t componentId;
     uint64_t diskId;  // object id of the disk record
@@ -51,10 +51,10 @@ struct LdmLayout {
     uint64_t totalSectors = 8192;
     uint64_t logicalDiskStart = 63;
     uint64_t configStart = 6144;
-    std::vector<LdmDiskSpec> disks;
-    std::vector<LdmVolumeSpec> volumes;
-    std::vector<LdmComponentSpec> components;
-    std::vector<LdmPartitionSpec> partitions;
+    std::vector<LdmDiskEntry> disks;
+    std::vector<LdmVolumeEntry> volumes;
+    std::vector<LdmComponentEntry> components;
+    std::vector<LdmPartitionEntry> partitions;
 };
 
 // Three disks holding one volume of each kind: simple (500 sectors), spanned (500), striped (512), mirror (100)
