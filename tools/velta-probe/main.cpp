@@ -15,6 +15,8 @@ struct ProbeCommand {
 const ProbeCommand kCommands[] = {
     {"disks", "disks", CmdDisks},
     {"read", "read SOURCE FIRST COUNT", CmdRead},
+    {"image-create", "image-create SOURCE OUT.edi [--method stored|zlib|bzip2|lzma] [--level N] [--slice-sectors N] [--first S --count N] [--threads N]", CmdImageCreate},
+    {"image-read", "image-read IN.edi", CmdImageRead},
 };
 
 int Usage() {
