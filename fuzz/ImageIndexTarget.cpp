@@ -18,15 +18,23 @@ namespace {
 constexpr uint32_t kSlices = 3;
 constexpr uint64_t kMaxSectorsRead = 64 * kImageBlockSectors;
 
-const std::string& WorkDir() {
-    static const std::string dir = [] {
+// A scratch folder for the files of one input, removed when the run ends.
+struct ScratchFolder {
+    ScratchFolder() {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/velta-fuzz-edi-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        std::atexit([] { std::filesystem::remove_all(WorkDir()); });
-        return pattern;
-    }();
-    return dir;
+        path = std::string(tmp != nullptr ? tmp : "/tmp") + "/velta-fuzz-edi-XXXXXX";
+        if (::mkdtemp(path.data()) == nullptr) std::abort();
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+const std::string& WorkDir() {
+    static const ScratchFolder folder;
+    return folder.path;
 }
 
 void Put(const std::string& path, const uint8_t* data, size_t size) {
