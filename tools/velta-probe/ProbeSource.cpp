@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <strings.h>
 
 #include "ProbeCommands.h"
 #include "storage/device/CDiskDevice.h"
@@ -34,7 +35,7 @@ std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source) {
         }
         return disk;
     }
-    if (source.size() > 4 && source.compare(source.size() - 4, 4, ".edi") == 0) {
+    if (source.size() > 4 && strcasecmp(source.c_str() + source.size() - 4, ".edi") == 0) {
         auto compressed = std::make_unique<CImageFileDeviceWithDecompress>(source.c_str());
         if (!compressed->IsOpen()) {
             std::fprintf(stderr, "velta-probe: cannot open %s\n", source.c_str());

@@ -1,5 +1,6 @@
 // Images made and read by velta-probe, checked with real tools: mkfs.fat, cmp, dd, Python's zlib, bzip2.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "ImageTestSupport.h"
 
@@ -103,6 +104,29 @@ TEST_F(ImageTools, TheImageNeverOverwritesItsSource) {
     ASSERT_EQ(RunShell("ln -s " + m_dir + "/victim " + m_dir + "/img.part0.edf && echo keep > " + m_dir + "/victim"), 0);
     EXPECT_EQ(Probe("image-create " + src + " " + m_dir + "/img.edi 2>&1 >/dev/null", &err), 1);
     EXPECT_EQ(ReadFileBytes(m_dir + "/victim"), "keep\n");
+}
+
+TEST_F(ImageTools, TheImageNeverLandsOnTheDeviceBeingImaged) {
+    if (::geteuid() != 0 || !HaveTool("losetup") || !HaveTool("mke2fs")) GTEST_SKIP() << "needs root, losetup and mke2fs";
+    // A loop disk with a mounted file system: an image of the disk may not be written into that file system.
+    const std::string script = m_dir + "/run.sh";
+    WriteFileBytes(script,
+                   "set -u\ncd " + m_dir + "\ntruncate -s 8M disk.img && mke2fs -q -F disk.img >/dev/null 2>&1 || exit 77\n"
+                   "loop=$(losetup -f --show disk.img) || exit 77\n"
+                   "trap 'umount mnt 2>/dev/null; losetup -d $loop' EXIT\n"
+                   "mkdir -p mnt && mount $loop mnt || exit 77\n"
+                   "probe=" + ProbePath() + "\n"
+                   "$probe image-create $loop mnt/inside.edi >/dev/null 2>inside.err; echo $? > inside.rc\n"
+                   "$probe image-create $loop elsewhere.edi --method zlib >/dev/null 2>&1; echo $? > elsewhere.rc\n"
+                   "ls mnt > mnt.list\n");
+    const int rc = RunShell("bash " + script);
+    if (rc == 77) GTEST_SKIP() << "loop devices or mounts are not available here";
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(ReadFileBytes(m_dir + "/inside.rc"), "1\n");
+    EXPECT_NE(ReadFileBytes(m_dir + "/inside.err").find("the device being imaged"), std::string::npos)
+        << ReadFileBytes(m_dir + "/inside.err");
+    EXPECT_EQ(ReadFileBytes(m_dir + "/mnt.list"), "lost+found\n");
+    EXPECT_EQ(ReadFileBytes(m_dir + "/elsewhere.rc"), "0\n");
 }
 
 TEST_F(ImageTools, ProbeArgumentsAreChecked) {
