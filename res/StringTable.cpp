@@ -2,6 +2,7 @@
 #include "res/StringTable.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 namespace velta::ui {
@@ -166,6 +167,15 @@ constexpr StringEntry kStrings[] = {
     {61218, "No files found"},
     {61230, "Select a partition to recover, please."},
 };
+
+constexpr bool IdsAscend() {
+    for (size_t i = 1; i < std::size(kStrings); ++i) {
+        if (kStrings[i - 1].id >= kStrings[i].id) return false;
+    }
+    return true;
+}
+// The lookup is a binary search: one id out of order would hide others.
+static_assert(IdsAscend(), "string ids must ascend");
 
 }  // namespace
 
