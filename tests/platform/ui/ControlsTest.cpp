@@ -12,6 +12,7 @@
 #include "platform/ui/Paint.h"
 #include "platform/ui/ProgressCtrl.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiClock.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WinTypes.h"
 
@@ -199,4 +200,42 @@ TEST(MainWindowLock, DisablesTheFrameButNotTheDialogsOverIt) {
     progress.hide();
     EXPECT_TRUE(frame.close());
     SetMainWnd(nullptr);
+}
+
+namespace {
+uint32_t g_fakeTick = 0;
+uint32_t FakeTick() { return g_fakeTick; }
+SystemTime FakeLocalTime() { return SystemTime{2009, 3, 1, 2, 4, 5, 6, 0}; }
+}  // namespace
+
+TEST(UiClock, TicksWrapAndLocalTimeIsReplaceable) {
+    velta::SetTickSource(FakeTick);
+    g_fakeTick = 0xFFFFFF00u;
+    const uint32_t start = GetTickCount();
+    g_fakeTick = 0x100u;  // past the 32-bit wrap
+    EXPECT_EQ(TicksSince(start), 0x200u);
+    velta::SetTickSource(nullptr);
+
+    SetLocalTimeSource(FakeLocalTime);
+    EXPECT_EQ(GetLocalTime().year, 2009);
+    EXPECT_EQ(GetLocalTime().second, 6);
+    SetLocalTimeSource(nullptr);
+    const SystemTime now = GetLocalTime();
+    EXPECT_GE(now.year, 2024);
+    EXPECT_TRUE(now.month >= 1 && now.month <= 12);
+}
+
+TEST(DrawCheckBox, CheckedAndUncheckedDiffer) {
+    QImage on(16, 16, QImage::Format_RGB32), off(16, 16, QImage::Format_RGB32);
+    on.fill(Qt::white);
+    off.fill(Qt::white);
+    {
+        QPainter p(&on);
+        DrawCheckBox(p, on.rect(), true, true, nullptr);
+    }
+    {
+        QPainter p(&off);
+        DrawCheckBox(p, off.rect(), false, true, nullptr);
+    }
+    EXPECT_NE(on, off);
 }

@@ -30,7 +30,7 @@ protected:
     void OnCancel() override { cancelled = true; }
     void OnTimer(int) override {
         // The user presses Cancel once the bar has moved a few times.
-        if (++ticks == 12) QTest::mouseClick(Item(IDCANCEL), Qt::LeftButton);
+        if (++ticks == 20) QTest::mouseClick(Item(IDCANCEL), Qt::LeftButton);
     }
 };
 
@@ -52,15 +52,15 @@ TEST(WaitForWorker, KeepsTheWindowAliveWithoutSpinning) {
     const double cpuStart = ThreadCpuSeconds();
     int workerSteps = 0;
     WaitForWorker([&] {
-        // A job of up to five seconds that stops when the user cancels.
+        // A job of up to five seconds (two when cancelled as planned) that stops when the user cancels.
         for (; workerSteps < 250 && !dlg.cancelled; ++workerSteps) std::this_thread::sleep_for(20ms);
     });
     const double cpu = ThreadCpuSeconds() - cpuStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     EXPECT_TRUE(dlg.cancelled);
-    EXPECT_GE(dlg.ticks, 12);
+    EXPECT_GE(dlg.ticks, 20);
     EXPECT_LT(workerSteps, 250);
-    EXPECT_GT(wall, 1.1);
+    EXPECT_GT(wall, 1.9);
     // A spinning wait would burn about as much CPU as wall time.
     EXPECT_LT(cpu, wall * 0.3) << "cpu " << cpu << " s over " << wall << " s";
 }
