@@ -7,6 +7,7 @@
 #include "storage/device/IStorageDevice.h"
 
 int CmdDisks(int argc, char** argv);
+int CmdDevices(int argc, char** argv);
 int CmdRead(int argc, char** argv);
 int CmdTree(int argc, char** argv);
 

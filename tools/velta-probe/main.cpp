@@ -14,6 +14,7 @@ struct ProbeCommand {
 
 const ProbeCommand kCommands[] = {
     {"disks", "disks", CmdDisks},
+    {"devices", "devices", CmdDevices},
     {"read", "read SOURCE FIRST COUNT", CmdRead},
     {"tree", "tree SOURCE[@SECTOR] [--deleted]", CmdTree},
 };
