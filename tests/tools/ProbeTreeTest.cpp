@@ -198,3 +198,21 @@ TEST_P(ProbeTree, DamagedVolumesEndCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, ProbeTree, ::testing::Values(512, 4096, 65536));
+
+TEST(ProbeTreeWindow, PartitionOfADiskImage) {
+    std::string why;
+    const std::string image = velta::test::CachedFixture("make-ntfs-volume.sh", "4096", "ntfs-4096.img", why);
+    if (image.empty()) GTEST_SKIP() << why;
+    if (!velta::test::HaveTool("sfdisk")) GTEST_SKIP() << "sfdisk not installed";
+    const std::string dir = velta::test::ScratchDir("window");
+    const std::string disk = dir + "/disk.img";
+    ASSERT_EQ(RunShell("truncate -s 80M '" + disk + "' && echo 'start=2048, type=7' | sfdisk -q '" + disk +
+                       "' && dd if='" + image + "' of='" + disk + "' bs=512 seek=2048 conv=notrunc status=none"),
+              0);
+    std::string plain, windowed, whole;
+    ASSERT_EQ(RunShell(ProbePath() + " tree '" + image + "'", &plain), 0);
+    ASSERT_EQ(RunShell("VELTA_DISK_IMAGES='" + disk + "' " + ProbePath() + " tree disk:0@2048", &windowed), 0);
+    EXPECT_EQ(windowed, plain);
+    EXPECT_NE(RunShell("VELTA_DISK_IMAGES='" + disk + "' " + ProbePath() + " tree disk:0 2>&1", &whole), 0);
+    EXPECT_NE(whole.find("no NTFS boot sector"), std::string::npos) << whole;
+}
