@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <malloc.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,6 +15,14 @@ namespace {
 
 constexpr size_t kMaxImagePathChars = 259;
 constexpr uint64_t kMaxBlocks = 0xFFFFFFFFull;
+constexpr int kHeapTrimThreshold = 32 << 20;
+
+// Every block's coder allocates and frees a few hundred KiB. Handing that back to the system after each block,
+// and faulting it in again for the next, costs more than compressing the block; keep it in the heap instead.
+void KeepCoderMemoryInHeap() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold); });
+}
 
 }  // namespace
 
@@ -190,7 +199,10 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
     if (!MakeSliceListPath(m_imagePath, listPath)) {
         return Fail("The image path " + m_imagePath + " has no \".\" in its file name, so it cannot have a slice list");
     }
+    // The slice list would be created over the index just made.
+    if (listPath == m_imagePath) return Fail("The image path " + m_imagePath + " names the image's slice list");
     if (!CreateFiles()) return false;
+    KeepCoderMemoryInHeap();
 
     const bool parallel = m_threads > 1;
     const size_t slotCount = parallel ? 2 * static_cast<size_t>(m_threads) : 1;
