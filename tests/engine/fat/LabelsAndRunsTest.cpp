@@ -68,17 +68,17 @@ TEST(VolumeLabels, LoopingRootChainEndsWithoutLabel) {
             if (!MakeExFatImage(img, 8 << 20, "4K", "X")) img.clear();
         }
         if (img.empty()) GTEST_SKIP() << "mkfs.fat, mtools or exfatprogs missing";
-        std::string bytes = ReadFileBytes(img);
-        CFATDBR dbr(reinterpret_cast<const uint8_t*>(bytes.data()));
+        const std::string boot = ReadBytesAt(img, 0, 512);
+        CFATDBR dbr(reinterpret_cast<const uint8_t*>(boot.data()));
         const uint32_t root = dbr.GetRootCluster();
         // The root links to itself, and its first cluster holds no label entry.
-        const uint64_t fat = 512ull * dbr.GetFirstFATSector() + 4ull * root;
-        bytes.replace(fat, 4, std::string(reinterpret_cast<const char*>(&root), 4));
+        WriteBytesAt(img, 512ull * dbr.GetFirstFATSector() + 4ull * root, std::string(reinterpret_cast<const char*>(&root), 4));
         const uint64_t rootAt = 512 * (dbr.GetDataStartSector() + (root - 2ull) * dbr.GetSectorsPerCluster());
-        for (uint64_t at = rootAt; at < rootAt + 512ull * dbr.GetSectorsPerCluster(); at += 32) {
-            if (bytes[at + 11] == 0x08 || static_cast<uint8_t>(bytes[at]) == 0x83) bytes[at] = '\xE5', bytes[at + 11] = 0x20;
+        std::string cluster = ReadBytesAt(img, rootAt, 512ull * dbr.GetSectorsPerCluster());
+        for (size_t at = 0; at + 32 <= cluster.size(); at += 32) {
+            if (cluster[at + 11] == 0x08 || static_cast<uint8_t>(cluster[at]) == 0x83) cluster[at] = '\xE5', cluster[at + 11] = 0x20;
         }
-        WriteFileBytes(img, bytes);
+        WriteBytesAt(img, rootAt, cluster);
         EXPECT_EQ(LabelOf(img), "(none)") << kind;
     }
 }
@@ -195,11 +195,12 @@ TEST(DeletedFat32Entries, HighWordOfAJpegIsFoundAgain) {
                        "p.jpg && export MTOOLS_SKIP_CHECK=1 && mcopy -i v.img filler ::/filler && mcopy -i v.img "
                        "p.jpg ::/photo.jpg && mcopy -i v.img p.jpg ::/notes.txt && mdel -i v.img ::/photo.jpg "
                        "::/notes.txt"), 0);
-    std::string bytes = ReadFileBytes(img);
-    CFATDBR dbr(reinterpret_cast<const uint8_t*>(bytes.data()));
+    const std::string boot = ReadBytesAt(img, 0, 512);
+    CFATDBR dbr(reinterpret_cast<const uint8_t*>(boot.data()));
     const uint64_t root = 512 * (dbr.GetDataStartSector() + (dbr.GetRootCluster() - 2ull) * dbr.GetSectorsPerCluster());
+    std::string bytes = ReadBytesAt(img, root, 512);
     uint32_t full = 0;
-    for (uint64_t at = root; at < root + 512; at += 32) {
+    for (size_t at = 0; at + 32 <= bytes.size(); at += 32) {
         if (bytes.compare(at + 1, 10, "HOTO   JPG") == 0) {
             full = static_cast<uint8_t>(bytes[at + 26]) | static_cast<uint8_t>(bytes[at + 27]) << 8 |
                    static_cast<uint8_t>(bytes[at + 20]) << 16 | static_cast<uint8_t>(bytes[at + 21]) << 24;
@@ -207,7 +208,7 @@ TEST(DeletedFat32Entries, HighWordOfAJpegIsFoundAgain) {
         }
     }
     ASSERT_GT(full, 65536u);
-    WriteFileBytes(img, bytes);
+    WriteBytesAt(img, root, bytes);
     CImageFileDevice device(img.c_str());
     ASSERT_TRUE(device.Open());
     MapTable none;

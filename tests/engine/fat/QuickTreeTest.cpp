@@ -274,10 +274,9 @@ TEST(DamagedFatVolumes, LoopingRootChainAndBadGeometryEndCleanly) {
     EXPECT_EQ(Paths(root.get()).count("Docs/Small note.txt"), 1u);
 
     // Sectors per cluster that is a power of two but leaves no cluster inside the table.
-    std::string bytes = ReadFileBytes(img);
-    bytes[32] = 0x10, bytes[33] = 0, bytes[34] = 0, bytes[35] = 0;  // 16 total sectors
-    bytes.replace(6 * 512 + 32, 4, std::string("\x10\0\0\0", 4));
-    WriteFileBytes(img, bytes);
+    // 16 total sectors in the boot sector and its backup.
+    WriteBytesAt(img, 32, std::string("\x10\0\0\0", 4));
+    WriteBytesAt(img, 6 * 512 + 32, std::string("\x10\0\0\0", 4));
     CImageFileDevice damaged(img.c_str());
     ASSERT_TRUE(damaged.Open());
     EXPECT_EQ(Build(damaged), nullptr);
