@@ -13,6 +13,7 @@
 #include "engine/fat/FATQuickTree.h"
 #include "engine/model/CFATFileProperties.h"
 #include "engine/model/CFileNode.h"
+#include "engine/model/EngineCallbacks.h"
 #include "engine/model/IDataRunList.h"
 #include "storage/device/CImageFileDevice.h"
 #include "support/TestSupport.h"
@@ -364,4 +365,48 @@ TEST(ExFatDeletedTree, HeapOffsetPastTheEndRejectsTheVolume) {
     CImageFileDevice device(img.c_str());
     ASSERT_TRUE(device.Open());
     EXPECT_EQ(Build(device), nullptr);
+}
+
+namespace {
+
+class RecordingCallback : public IDIRBuildCallback {
+public:
+    explicit RecordingCallback(int cancelAfterPositions) : m_cancelAfter(cancelAfterPositions) {}
+    int BeginStep(const char* text, int) override {
+        steps.push_back(text);
+        return 0;
+    }
+    int Advance(int) override { return 0; }
+    int SetPos(int) override { return ++positions > m_cancelAfter ? -1 : 0; }
+    int EndStep() override { return 0; }
+    int IsCancelled() override { return positions > m_cancelAfter ? -1 : 0; }
+    std::vector<std::string> steps;
+    int positions = 0;
+
+private:
+    int m_cancelAfter;
+};
+
+}  // namespace
+
+TEST(QuickTreeWorker, ReportsStagesAndCancelFreesThePartialTree) {
+    const std::string dir = FatFixtureDir("fat16");
+    if (dir.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    CImageFileDevice device((dir + "/fat16.img").c_str());
+    ASSERT_TRUE(device.Open());
+    RecordingCallback goOn(1000);
+    FATTreeBuildRequest request;
+    request.callback = &goOn;
+    request.device = &device;
+    request.evidenceFlags = FATEvidenceForVolumeType(CFATDBR::kTypeFAT16);
+    int pumped = 0;
+    Tree root(StartQuickFATBuild(&request, [&] { ++pumped; }));
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(request.done);
+    EXPECT_EQ(goOn.steps, (std::vector<std::string>{"Reading partition parameters...", "Building Directories..."}));
+
+    RecordingCallback cancel(1);  // the user cancels once the directories are being read
+    Tree none(QuickBuildFATTree(0, request.evidenceFlags, &device, &cancel, false));
+    EXPECT_EQ(none, nullptr);
+    EXPECT_GE(cancel.positions, 2);
 }
