@@ -410,3 +410,26 @@ TEST(QuickTreeWorker, ReportsStagesAndCancelFreesThePartialTree) {
     EXPECT_EQ(none, nullptr);
     EXPECT_GE(cancel.positions, 2);
 }
+
+TEST(ExFatDeletedTree, ClustersOfMoreThan128SectorsAreReadInPieces) {
+    const std::string img = ScratchDir("exlarge") + "/v.img";
+    if (!MakeExFatImage(img, 64 << 20, "128K", "BIG") || !HaveTool("fsck.exfat")) GTEST_SKIP() << "exfatprogs missing";
+    const std::string data = Bytes(300000, 'z');
+    {
+        ExFatImageWriter w(img);
+        ASSERT_TRUE(w.ok());
+        auto folder = w.AddDirectory(w.RootCluster(), "Large folder", false);
+        auto file = w.AddFile(folder.firstCluster, "big file.bin", data, false);
+        w.Delete(file);
+        w.Flush();
+        std::string out;
+        ASSERT_EQ(RunShell("fsck.exfat -n " + img + " 2>&1", &out), 0) << out;
+    }
+    CImageFileDevice device(img.c_str());
+    ASSERT_TRUE(device.Open());
+    Tree root = Build(device);
+    ASSERT_NE(root, nullptr);
+    const auto listed = Paths(root.get());
+    ASSERT_EQ(listed.count("Large folder/big file.bin"), 1u);
+    EXPECT_TRUE(Extract(device, listed.at("Large folder/big file.bin").node) == data);
+}
