@@ -589,9 +589,10 @@ void FreeBuildTree(FATBuildContext* c, CFileNode* root) {
         std::vector<CFileNode*> order;
         CollectTreeNodes(top, order);
         for (CFileNode* n : order) {
-            for (auto it = c->nodesByCluster.begin(); it != c->nodesByCluster.end();) {
-                it = it->second == n ? c->nodesByCluster.erase(it) : std::next(it);
-            }
+            const CFATFileProperties* p = FatProps(n);
+            if (p == nullptr) continue;
+            auto it = c->nodesByCluster.find(p->GetFirstCluster());
+            if (it != c->nodesByCluster.end() && it->second == n) c->nodesByCluster.erase(it);
         }
         DeleteFileTree(top);
     };
