@@ -464,15 +464,15 @@ TEST(CompressedFile, LargeClustersAndDamagedChunksFail) {
 
 // Stand-ins for the volume's readers, so the special modes run without an NTFS image.
 const std::string kEfsStream = std::string("\x2C\x01\0\0\0\0\0\0", 8) + std::string(292, 'K');
-bool FakeEfs(uint8_t* buffer, CFileNode*, IStorageDevice*, uint64_t* length) {
-    std::memcpy(buffer, kEfsStream.data(), kEfsStream.size());
-    *length = kEfsStream.size();
+bool FakeEfs(std::vector<uint8_t>& buffer, CFileNode*, IStorageDevice*, uint64_t& length) {
+    buffer.assign(kEfsStream.begin(), kEfsStream.end());
+    length = kEfsStream.size();
     return true;
 }
-bool NoEfs(uint8_t*, CFileNode*, IStorageDevice*, uint64_t*) { return false; }
-bool FakeResident(IStorageDevice*, CFileNode*, uint64_t* length, uint8_t* buffer) {
-    std::memcpy(buffer, "resident value", 14);
-    *length = 14;
+bool NoEfs(std::vector<uint8_t>&, CFileNode*, IStorageDevice*, uint64_t&) { return false; }
+bool FakeResident(IStorageDevice*, CFileNode*, uint64_t& length, std::vector<uint8_t>& buffer) {
+    buffer.assign({'r', 'e', 's', 'i', 'd', 'e', 'n', 't', ' ', 'v', 'a', 'l', 'u', 'e'});
+    length = buffer.size();
     return true;
 }
 
