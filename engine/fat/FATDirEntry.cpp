@@ -7,6 +7,7 @@
 #include "FatText.h"
 #include "engine/model/CScanSettings.h"
 #include "platform/ByteReader.h"
+#include "platform/Utf16.h"
 
 using velta::ByteReader;
 using namespace fatfmt;
@@ -105,11 +106,11 @@ std::u16string FATDirEntry::GetLongNameUnits() const {
     std::memcpy(units, m_entry + kLfnPart1, 10);
     std::memcpy(units + 10, m_entry + kLfnPart2, 12);
     std::memcpy(units + 22, m_entry + kLfnPart3, 4);
-    return fattext::ReadUnits(units, kLfnUnits);
+    return velta::Utf16FromBytes(units, kLfnUnits, true);
 }
 
 bool FATDirEntry::GetLongNamePiece(std::string& out) const {
-    out = fattext::ToUtf8(GetLongNameUnits());
+    out = velta::Utf16ToNarrow(GetLongNameUnits());
     return true;
 }
 
@@ -211,19 +212,19 @@ bool ExFATDirEntry::GetLabel(std::string& out) const {
     if (!IsVolumeLabel()) return false;
     const uint32_t count = m_entry[kExLabelCount];
     if (count < 1 || count > kExLabelMaxUnits) return false;
-    out = fattext::ToUtf8(fattext::ReadUnits(m_entry + kExNameUnits, count));
+    out = velta::Utf16ToNarrow(velta::Utf16FromBytes(m_entry + kExNameUnits, count, true));
     return true;
 }
 
 bool ExFATDirEntry::GetNameUnits(std::u16string& out, int count) const {
     if (m_entry == nullptr || count < 0 || count > static_cast<int>(kExNameUnitsPerEntry)) return false;
-    out = fattext::ReadUnits(m_entry + kExNameUnits, static_cast<size_t>(count));
+    out = velta::Utf16FromBytes(m_entry + kExNameUnits, static_cast<size_t>(count), true);
     return IsValidExFATName(out);
 }
 
 bool ExFATDirEntry::GetNamePiece(std::string& out, int count) const {
     std::u16string units;
     if (!GetNameUnits(units, count)) return false;
-    out = fattext::ToUtf8(units);
+    out = velta::Utf16ToNarrow(units);
     return true;
 }
