@@ -118,6 +118,8 @@ ImageDiskBackend::ImageDiskBackend(const std::string& setting) {
     std::string item;
     while (std::getline(items, item, ':')) {
         if (item.empty()) continue;
+        // Floppy images ("A=path", "B=path") belong to the drive-letter table, not to the disks.
+        if (item.size() > 2 && (item[0] == 'A' || item[0] == 'B') && item[1] == '=') continue;
         std::stringstream parts(item);
         std::string part;
         std::getline(parts, part, ',');

@@ -63,7 +63,8 @@ private:
     std::string m_dev;
 };
 
-// Image files presented as disks 0, 1, 2...: "a.img:b.img,bus=7,vendor=Acme,product=Stick".
+// Image files presented as disks 0, 1, 2...: "a.img:b.img,bus=7,vendor=Acme,product=Stick"; "A=f.img" items are
+// floppy images for the drive-letter table.
 class ImageDiskBackend : public IDiskBackend {
 public:
     explicit ImageDiskBackend(const std::string& setting);

@@ -69,14 +69,20 @@ std::string MountPointOfDevice(uint64_t deviceNumber) {
     return {};
 }
 
-std::string MountPointOfPath(const std::string& path) {
-    std::string best;
-    for (const MountEntry& e : ReadMountTable()) {
+const MountEntry* FindMountOfPath(const std::vector<MountEntry>& table, const std::string& path) {
+    const MountEntry* best = nullptr;
+    for (const MountEntry& e : table) {
         const std::string& mp = e.mountPoint;
         const bool matches = mp == "/" || path == mp || (path.compare(0, mp.size(), mp) == 0 && path.size() > mp.size() && path[mp.size()] == '/');
-        if (matches && mp.size() >= best.size()) best = mp;
+        if (matches && (best == nullptr || mp.size() >= best->mountPoint.size())) best = &e;
     }
     return best;
+}
+
+std::string MountPointOfPath(const std::string& path) {
+    const std::vector<MountEntry> table = ReadMountTable();
+    const MountEntry* e = FindMountOfPath(table, path);
+    return e != nullptr ? e->mountPoint : std::string();
 }
 
 }  // namespace velta

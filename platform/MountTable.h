@@ -24,6 +24,10 @@ std::vector<MountEntry> ReadMountTable();
 // The first mount point of the block device with this device number, or empty when it is not mounted.
 std::string MountPointOfDevice(uint64_t deviceNumber);
 
+// The mount that holds an absolute path in a table: the longest matching mount point, the last one mounted when
+// several stack on the same point; nullptr when none matches.
+const MountEntry* FindMountOfPath(const std::vector<MountEntry>& table, const std::string& path);
+
 // The mount point of the file system that holds path (longest matching mount point), or empty.
 std::string MountPointOfPath(const std::string& path);
 

@@ -8,6 +8,9 @@ namespace {
 
 constexpr uint32_t kFastBytes = 64;
 constexpr uint32_t kDefaultDictionary = 1u << 23;
+// A block never refers back further than the bytes it has produced, so a stored dictionary size above this only
+// wastes memory; a damaged header could otherwise ask for 4 GiB per block.
+constexpr uint32_t kMaxDecoderDictionary = 1u << 24;
 
 enum LzmaWrapperError {
     kLzmaBadCall = -1,
@@ -149,6 +152,8 @@ int clzmadecompressor::Run() {
     if (!m_decoderReady) {
         lzma_filter filter = {LZMA_FILTER_LZMA1, nullptr};
         if (lzma_properties_decode(&filter, nullptr, m_header, kLzmaPropertiesSize) != LZMA_OK) return -1;
+        auto* options = static_cast<lzma_options_lzma*>(filter.options);
+        if (options->dict_size > kMaxDecoderDictionary) options->dict_size = kMaxDecoderDictionary;
         lzma_filter filters[2] = {filter, {LZMA_VLI_UNKNOWN, nullptr}};
         const lzma_ret ret = lzma_raw_decoder(&m_stream, filters);
         std::free(filter.options);

@@ -31,8 +31,9 @@ bool CFileHandle::Open(int mode, const char* path) {
     case kFileOpenRead: flags = O_RDONLY; break;
     case kFileOpenWrite: flags = O_WRONLY; break;
     case kFileOpenReadWrite: flags = O_RDWR; break;
-    case kFileCreateAlways: flags = O_RDWR | O_CREAT | O_TRUNC; break;
-    case kFileOpenAlways: flags = O_RDWR | O_CREAT; break;
+    // A file the program creates is never reached through a symbolic link planted at its path.
+    case kFileCreateAlways: flags = O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
+    case kFileOpenAlways: flags = O_RDWR | O_CREAT | O_NOFOLLOW; break;
     default: return false;
     }
     if (path == nullptr) return false;
@@ -50,6 +51,25 @@ bool CFileHandle::Close() {
 bool CFileHandle::Write(uint32_t byteCount, const void* buffer) {
     if (m_fd < 0) return false;
     return WriteAll(m_fd, buffer, byteCount);
+}
+
+bool CFileHandle::WriteAt(uint64_t byteOffset, uint32_t byteCount, const void* buffer) {
+    if (m_fd < 0 || byteOffset > static_cast<uint64_t>(INT64_MAX) - byteCount) return false;
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    uint64_t at = byteOffset;
+    size_t left = byteCount;
+    while (left > 0) {
+        const ssize_t n = ::pwrite(m_fd, p, left, static_cast<off_t>(at));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        p += n;
+        at += static_cast<uint64_t>(n);
+        left -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool CFileHandle::WriteLine(uint32_t length, const char* text) {

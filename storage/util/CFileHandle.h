@@ -23,6 +23,8 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     bool Write(uint32_t byteCount, const void* buffer);
     bool WriteLine(uint32_t length, const char* text);
+    // Writes every byte at byteOffset without moving the file position.
+    bool WriteAt(uint64_t byteOffset, uint32_t byteCount, const void* buffer);
     int Descriptor() const { return m_fd; }
 
 private:

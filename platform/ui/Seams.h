@@ -1,0 +1,75 @@
+// What tests script in place of the user: message boxes, file and folder choosers, and the desktop shell.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace velta::ui {
+
+struct MessageBoxRequest {
+    int icon = 0;          // MessageBoxIcon of the program's box; for the standard box its MB_ICON bits
+    unsigned buttons = 0;  // MessageBoxButtons of the program's box; for the standard box its MB_ type
+    std::string title;
+    std::string text;
+};
+
+// A hook answers every message box in place of the user (tests); an empty function removes it.
+using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+// The answer of the hook, or of VELTA_TEST_MSGBOX ("ok" or "cancel": the request is written to standard error and
+// answered so), or nothing when the user must answer.
+std::optional<int> ScriptedMessageBoxAnswer(const MessageBoxRequest& request);
+
+// The standard message box where the design uses the system's own: MB_OK 0, MB_OKCANCEL 1, MB_YESNO 4; answers
+// IDOK 1, IDCANCEL 2, IDYES 6, IDNO 7.
+inline constexpr unsigned MB_OK = 0x0;
+inline constexpr unsigned MB_OKCANCEL = 0x1;
+inline constexpr unsigned MB_YESNO = 0x4;
+inline constexpr unsigned MB_ICONERROR = 0x10;
+inline constexpr unsigned MB_ICONQUESTION = 0x20;
+inline constexpr unsigned MB_ICONWARNING = 0x30;
+inline constexpr unsigned MB_ICONINFORMATION = 0x40;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+int StandardMessageBox(QWidget* parent, const std::string& text, const std::string& caption, unsigned type);
+
+// File and folder choosers; an empty answer means the user cancelled. Filters are in the platform's form
+// "Description(*.ext)|*.ext||".
+class IFileChooser {
+public:
+    virtual ~IFileChooser() = default;
+    virtual std::string OpenFile(QWidget* parent, const std::string& title, const std::string& filter) = 0;
+    virtual std::string SaveFile(QWidget* parent, const std::string& title, const std::string& initialName,
+                                 const std::string& filter) = 0;
+    virtual std::string BrowseForFolder(QWidget* parent, const std::string& title, const std::string& start) = 0;
+};
+IFileChooser& GetFileChooser();
+// nullptr restores the Qt dialogs.
+void SetFileChooser(std::shared_ptr<IFileChooser> chooser);
+// "A(*.a)|*.a|B(*.b)|*.b||" -> "A (*.a);;B (*.b)".
+std::string QtFileFilter(const std::string& platformFilter);
+
+// The desktop shell.
+class IShell {
+public:
+    virtual ~IShell() = default;
+    // Opens an http or https address in the user's browser; any other scheme is refused (false).
+    virtual bool OpenUrl(const std::string& url) = 0;
+    // Shows the files in their folder's window (the folder of the first file when they cannot be selected).
+    virtual bool ShowItemsInFolder(const std::vector<std::string>& files) = 0;
+    // Opens help topic id from the program's "help" folder; 0 when the topic is not there.
+    virtual int ShowHelpTopic(int id) = 0;
+};
+IShell& GetShell();
+// nullptr restores the desktop shell.
+void SetShell(std::shared_ptr<IShell> shell);
+
+// The address OpenUrl accepts: absolute http or https with a host.
+bool IsWebAddress(const std::string& url);
+
+}  // namespace velta::ui

@@ -1,0 +1,131 @@
+// Every bitmap id and skin file the windows load, with its size and the solid colour of each state.
+#pragma once
+
+#include <cstdint>
+
+namespace velta::res {
+
+// 0xRRGGBB. Each state picture is filled with its state's colour, so tests tell the states apart by a pixel.
+inline constexpr uint32_t kStateNormal = 0x3C78C8;
+inline constexpr uint32_t kStateHover = 0x5AAAF0;
+inline constexpr uint32_t kStatePressed = 0x143C8C;
+inline constexpr uint32_t kStateDisabled = 0xA0A0A0;
+inline constexpr uint32_t kGlyph = 0xFFFFFF;
+
+// The skins: caption bands dark, bodies light (black text is drawn straight onto them).
+inline constexpr uint32_t kFrameCaption = 0x28508C;  // mainbg.png rows 0-33
+inline constexpr uint32_t kFrameBorder = 0x1E3C6E;   // mainbg.png outer 8 pixels below the caption
+inline constexpr uint32_t kSkinBody = 0xECF2F8;      // mainbg.png and mainbg2.png bodies
+inline constexpr uint32_t kDialogBand = 0x34659C;    // mainbg2.png top band
+inline constexpr uint32_t kTitleLogo = 0xFABE28;     // titlebk.png and titlebk2.png ground
+inline constexpr uint32_t kTileFooter = 0x283C5A;    // recovery-mode tile footer band
+
+inline constexpr uint32_t kIconWarning = 0xF5BE00;
+inline constexpr uint32_t kIconError = 0xD22828;
+inline constexpr uint32_t kIconInformation = 0x286ED2;
+inline constexpr uint32_t kIconSuccess = 0x28A046;
+inline constexpr uint32_t kIconQuestion = 0x5A5AC8;
+
+enum class Look {
+    State,        // a button state: filled with the state colour
+    StateText,    // a button state with its caption drawn in (the button draws none)
+    CloseGlyph,   // a 22 x 22 close button state with the cross
+    Icon,         // a message-box icon: disc or triangle of the icon colour
+    Expand,       // 9 x 9 plus box
+    Collapse,     // 9 x 9 minus box
+    Tile,         // recovery-mode tile: state-coloured body, dark footer band
+    Picture,      // any plain picture
+};
+
+struct BitmapSpec {
+    int id;
+    int width;
+    int height;
+    Look look;
+    uint32_t colour;
+    const char* text;  // drawn in for Look::StateText
+};
+
+inline constexpr int kDialogBandHeight = 30;
+inline constexpr int kMainCaptionHeight = 34;
+inline constexpr int kMainBorder = 8;
+inline constexpr int kTileFooterTop = 300;
+inline constexpr int kCaptionButtonSize = 22;
+
+inline constexpr BitmapSpec kBitmaps[] = {
+    // close button of the caption-less dialogs
+    {449, 22, 22, Look::CloseGlyph, kStateNormal, nullptr},
+    {448, 22, 22, Look::CloseGlyph, kStateHover, nullptr},
+    {450, 22, 22, Look::CloseGlyph, kStatePressed, nullptr},
+    {451, 22, 22, Look::CloseGlyph, kStateDisabled, nullptr},
+    // message-box icons
+    {504, 48, 48, Look::Icon, kIconWarning, "!"},
+    {505, 48, 48, Look::Icon, kIconError, "x"},
+    {506, 48, 48, Look::Icon, kIconInformation, "i"},
+    {507, 48, 48, Look::Icon, kIconSuccess, "v"},
+    {508, 48, 48, Look::Icon, kIconQuestion, "?"},
+    // OK and Yes; Cancel and No share 581 and 584
+    {581, 95, 39, Look::State, kStateNormal, nullptr},
+    {582, 95, 39, Look::State, kStateHover, nullptr},
+    {583, 95, 39, Look::State, kStatePressed, nullptr},
+    {584, 95, 39, Look::State, kStateDisabled, nullptr},
+    {585, 95, 39, Look::State, kStateHover, nullptr},
+    {586, 95, 39, Look::State, kStatePressed, nullptr},
+    // OK of the about box and the save-result dialog
+    {153, 95, 39, Look::State, kStateNormal, nullptr},
+    {154, 95, 39, Look::State, kStateHover, nullptr},
+    {214, 95, 39, Look::State, kStatePressed, nullptr},
+    {156, 95, 39, Look::State, kStateDisabled, nullptr},
+    // Cancel and Abort of the progress dialogs: the text is part of the picture
+    {338, 79, 30, Look::StateText, kStateNormal, "Cancel"},
+    {339, 79, 30, Look::StateText, kStateHover, "Cancel"},
+    {337, 79, 30, Look::StateText, kStatePressed, "Cancel"},
+    {340, 79, 30, Look::StateText, kStateDisabled, "Cancel"},
+    // expand and collapse of the progress dialogs
+    {417, 9, 9, Look::Expand, kStateNormal, nullptr},
+    {416, 9, 9, Look::Collapse, kStateNormal, nullptr},
+    // the about box's hidden picture
+    {400, 64, 64, Look::Picture, kStateNormal, nullptr},
+    // save result: success and failure
+    {538, 58, 58, Look::Icon, kIconSuccess, "v"},
+    {539, 58, 58, Look::Icon, kIconError, "x"},
+    // simple text button
+    {383, 83, 34, Look::State, kStateNormal, nullptr},
+    {382, 83, 34, Look::State, kStateHover, nullptr},
+    {381, 83, 34, Look::State, kStatePressed, nullptr},
+    {380, 83, 34, Look::State, kStateDisabled, nullptr},
+    // the program's small icon, drawn in the frame's caption
+    {128, 16, 16, Look::Picture, kStateNormal, nullptr},
+    // recovery-mode tile: title drawn at y = 315 in near-white on the footer, description from y = 215 in dark grey
+    {145, 280, 350, Look::Tile, kStateNormal, nullptr},
+    {146, 280, 350, Look::Tile, kStateHover, nullptr},
+    {147, 280, 350, Look::Tile, kStatePressed, nullptr},
+    {464, 280, 350, Look::Tile, kStateDisabled, nullptr},
+};
+
+struct SkinFileSpec {
+    const char* name;
+    int width;
+    int height;
+};
+
+// The "info" folder. Caption buttons hold four 22 x 22 frames side by side: normal, hover, pressed, disabled.
+inline constexpr SkinFileSpec kSkinFiles[] = {
+    {"mainbg.png", 120, 120},
+    {"titlebk.png", 266, 26},
+    {"mainbg2.png", 445, 250},
+    {"titlebk2.png", 206, 22},
+    {"min-button.bmp", 88, 22},
+    {"max-button.bmp", 88, 22},
+    {"close-button.bmp", 88, 22},
+    {"restore-button.bmp", 88, 22},
+    {"menu-button.bmp", 88, 22},
+    {"min-button2.bmp", 88, 22},
+    {"upupgrade.bmp", 75, 75},
+    {"infoupgrade.bmp", 75, 75},
+    {"waitupgrade.gif", 75, 75},
+};
+
+inline constexpr int kWaitFrames = 8;
+
+}  // namespace velta::res

@@ -1,0 +1,188 @@
+// The program's string table: every text shown by a string id, kept byte for byte.
+#include "res/StringTable.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+
+namespace velta::ui {
+namespace {
+
+struct StringEntry {
+    int id;
+    const char* text;
+};
+
+// Sorted by id.
+constexpr StringEntry kStrings[] = {
+    {129, "Failed to load last scanning result."},
+    {130, "Image File, "},
+    {131, "This image file is open!"},
+    {132, "Calculating..."},
+    {133, "Previous Recovery..."},
+    {134, "Go back to the device list?"},
+    {135, "Please choose a device to recover."},
+    {136, "Please choose a partition to recover."},
+    {137, "Please select each partition to try and check found data."},
+    {138, "Are you sure to quit searching?"},
+    {139, "Please select files to save."},
+    {140, "Please select a disk to recover."},
+    {141, "Failed to load last scanning result."},
+    {142, "Previous Recovery..."},
+    {143, "Please choose a partition to recover."},
+    {144, "Go back to device list?"},
+    {145, "Please choose a partition to recover."},
+    {146, "Please select each partition to try and check found data."},
+    {147, "CAUTION! Please do not save found files to the same drive where files get lost.\nAre you sure to recover files to the same drive?"},
+    {161, "Encrypted file must be recovered on the NTFS partition,\nplease select other drive."},
+    {162, "Find file by name"},
+    {163, "Search files"},
+    {164, "No files match specific criteria."},
+    {165, "No files match specific criteria."},
+    {166, "This is an INVALID file, please check it!"},
+    {167, "This is an INVALID file, please check it!"},
+    {168, "Warning! Failed to set the timer!"},
+    {169, "Open Disk Image Wizard"},
+    {170, "Open Disk Image File(.edi)"},
+    {171, "Open Disk Image File(.edi)"},
+    {172, "Correct error in Disk Image Configuration"},
+    {173, "Open Disk Image Wizard"},
+    {174, "No edp file found, please check the path!"},
+    {175, "Open Disk Image File(.edi)"},
+    {176, "Can't open or it is not an Image File, please check the file!"},
+    {177, "Disk Image Wizard"},
+    {178, "Cancel Wizard ?"},
+    {179, "File error! please check the it!"},
+    {180, "The length is enough!"},
+    {181, "Warning! Not support the image format!"},
+    {183, "The Searching page does not support binary image."},
+    {185, "Select a disk you want to recover and click NEXT:"},
+    {189, "Recover"},
+    {197, "Recover raw drive which reports not formatted, recover deleted partition or partition unrecognized etc."},
+    {201, "Lost Partition Recovery"},
+    {204, "Raw Drive Recovery"},
+    {208, "There is not enough free space, please select another drive."},
+    {210, "Saving is completed"},
+    {212, "Help"},
+    {213, "About"},
+    {214, "Are you sure to go back to the home page?"},
+    {216, "Abort Building?"},
+    {217, "Detecting failure! Please make sure internet connection is stable."},
+    {218, "The new version is released! Would you like to get updated now?"},
+    {219, "The current version is the latest."},
+    {220, "Files failed to recover successfully."},
+    {221, "Some files are recovered successfully."},
+    {239, "Stop searching now?"},
+    {240, "Searching"},
+    {241, "Are you sure to stop searching?"},
+    {242, "Exit now?"},
+    {243, "Failed to preview this file."},
+    {244, "Loading file..."},
+    {245, "Failed to recover this file."},
+    {246, "Quit recovering?"},
+    {247, "Rank"},
+    {248, "File System"},
+    {249, "From FAT32 DBR"},
+    {250, "From FAT32 Backup DBR"},
+    {251, "From FAT16 DBR"},
+    {252, "From FAT12 DBR"},
+    {253, "From folders analysis"},
+    {254, "From files analysis"},
+    {255, "Partition Start Sector"},
+    {256, "Reversed Sector"},
+    {257, "Found FAT1"},
+    {258, "Found FAT2"},
+    {259, "Sectors Per FAT"},
+    {260, "Data Area Start Sector"},
+    {261, "Sectors Per Cluster"},
+    {262, "Partition Sectors Count"},
+    {263, "Select files to recover:"},
+    {267, "Please select a file to preview!"},
+    {268, "Cannot preview this file."},
+    {269, "Cannot preview directory."},
+    {270, "Cannot preview encrypted file."},
+    {271, "Cannot preview a file over 100M."},
+    {272, "No file selected"},
+    {273, "Invalid Word or Excel document."},
+    {274, "Please select a file to recover!"},
+    {275, "CAUTION! Please do not save found files to the same drive where files get lost.\nAre you sure to recover files to the same drive?"},
+    {276, "Not enough space available, please select another drive."},
+    {277, "Recover Complete!"},
+    {278, "Encrypted file must be recovered on the NTFS partition, please select another drive."},
+    {280, "Image File, "},
+    {281, "This image file is open!"},
+    {282, "Invalid image file, please check it!"},
+    {283, "Invalid image file, please check it!"},
+    {284, "This image has been destroyed. "},
+    {285, "All files are recovered successfully."},
+    {291, "Locate in the main list"},
+    {293, "View"},
+    {294, "Select"},
+    {295, "Deselect"},
+    {296, "State"},
+    {298, "Next"},
+    {299, "Back"},
+    {300, "Home"},
+    {318, "Option"},
+    {319, "Refresh"},
+    {320, "Disk Image"},
+    {321, "Find File"},
+    {322, "Preview"},
+    {323, "Thumbnail"},
+    {324, "Details"},
+    {325, "Select All"},
+    {326, "Deselect All"},
+    {327, "State"},
+    {329, "Yes"},
+    {330, "NO"},
+    {331, "OK"},
+    {332, "Cancel"},
+    {335, "Default"},
+    {336, "Find Next"},
+    {337, "Close"},
+    {338, "Find"},
+    {339, "Upgrade"},
+    {345, "Select Scan Mode"},
+    {398, "No files found!"},
+    {399, "Velta Recovery can not find any files on this device."},
+    {401, "Fail to allocate the Memory. Please untick \"Recover RAW file\" option in \"Option\" > \"RAW\" and try again."},
+    {402, "Velta Recovery has encountered a memory problem and needs to close.\nWe are sorry for the inconvenience.\nYou can enlarge your virtual memory and try again."},
+    {403, "Deep Scan"},
+    {406, "From EXFAT DBR"},
+    {407, "From EXFAT BACKUP DBR"},
+    {61204, "No enough space to save the Disk Image data.\nClick YES to select another place for Disk Image files or NO to abort wizard."},
+    {61205, "No enough free space, the progress must be cancelled."},
+    {61206, "Calculating..."},
+    {61207, "Warning! Failed to set the timer!"},
+    {61208, "The length is enough!"},
+    {61209, "Disk Image Wizard"},
+    {61210, "Disk Imaging Progress"},
+    {61211, "Source Disk Region"},
+    {61212, "Disk Image Summary"},
+    {61213, "Disk Image Destination File"},
+    {61214, "Please check the path you are trying to save to and try again."},
+    {61215, "Cancel Disk Image?"},
+    {61216, "Fail!"},
+    {61217, "No more files found."},
+    {61218, "No files found"},
+    {61230, "Select a partition to recover, please."},
+};
+
+constexpr bool IdsAscend() {
+    for (size_t i = 1; i < std::size(kStrings); ++i) {
+        if (kStrings[i - 1].id >= kStrings[i].id) return false;
+    }
+    return true;
+}
+// The lookup is a binary search: one id out of order would hide others.
+static_assert(IdsAscend(), "string ids must ascend");
+
+}  // namespace
+
+const char* FindStringResource(int id) {
+    const auto* it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                                      [](const StringEntry& e, int key) { return e.id < key; });
+    return (it != std::end(kStrings) && it->id == id) ? it->text : nullptr;
+}
+
+}  // namespace velta::ui

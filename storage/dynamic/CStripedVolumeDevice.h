@@ -1,0 +1,16 @@
+// A dynamic volume striped across its members in units of 128 sectors.
+#pragma once
+
+#include <memory>
+
+#include "CDynamicVolumeDevice.h"
+
+class CStripedVolumeDevice : public CDynamicVolumeDevice {
+public:
+    CStripedVolumeDevice(const DynamicVolumeInfo& info, std::vector<DynamicMember> members, uint32_t typeCode = kDynamicStriped);
+    // Null unless at least one member has a disk.
+    static std::unique_ptr<CStripedVolumeDevice> Create(const DynamicVolumeInfo& info, std::vector<DynamicMember> members,
+                                       uint32_t typeCode = kDynamicStriped);
+
+    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
+};

@@ -1,0 +1,157 @@
+// Turns the disk list into device-list entries: basic volumes, then dynamic volumes, then floppy drives, sorted.
+#include "CCollectAllBasicPartitionandDynamicVolume.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "CCollectFloppyDiskDevice.h"
+#include "platform/DriveLetters.h"
+#include "platform/Log.h"
+#include "storage/util/CElapsedTimeTrace.h"
+
+namespace {
+
+constexpr uint64_t kMaxDynamicBytesHigh = 25600;  // in units of 2^32 bytes: 100 TiB
+constexpr uint32_t kBusUsb = 7;
+
+char LetterOrStar(char letter) { return letter != 0 ? letter : '*'; }
+
+}  // namespace
+
+void CCollectAllBasicPartitionandDynamicVolume::CollectAllBasicPartitionandDynamicVolume(DeviceList& volumes, DiskList& disks) {
+    CElapsedTimeTrace trace("CCollectAllBasicPartitionandDynamicVolume::CollectAllBasicPartitionandDynamicVolume");
+    if (disks.empty()) return;
+    // Letters follow disk number and start sector over basic and dynamic volumes alike, so both are read before
+    // any entry is made.
+    DiskPartitions basic = ReadBasicPartitions(disks);
+    std::vector<DynamicVolumeRecord> dynamic;
+    std::vector<CDiskDevice*> scratch;
+    BuildDynamicVolumeDevices(disks, scratch, dynamic);
+    AssignLetters(basic, dynamic);
+    CollectBasicVolumes(volumes, basic);
+    CollectDynamicVolumes(volumes, dynamic);
+    CCollectFloppyDiskDevice().CollectFloppyDiskDevice(volumes);
+    sort(volumes);
+}
+
+CCollectAllBasicPartitionandDynamicVolume::DiskPartitions CCollectAllBasicPartitionandDynamicVolume::ReadBasicPartitions(
+    DiskList& disks) {
+    DiskPartitions result;
+    for (CDiskDevice* disk : disks) {
+        if (disk == nullptr) continue;
+        PartitionList records;
+        if (HasLdmPartitionType(disk)) continue;
+        if (IsProtectiveMbr(disk)) {
+            ParseGptPartitions(disk, records);
+        } else {
+            AddWholeDiskVolume(disk, records);
+            ParseMbrPartitions(disk, records);
+        }
+        if (!records.empty()) result.emplace_back(disk, std::move(records));
+    }
+    return result;
+}
+
+void CCollectAllBasicPartitionandDynamicVolume::AssignLetters(DiskPartitions& basic, std::vector<DynamicVolumeRecord>& dynamic) {
+    std::vector<velta::VolumeLocation> layout;
+    for (auto& [disk, records] : basic) {
+        for (const PartitionRecord& r : records) {
+            layout.push_back({disk->GetDiskNumber(), r.startSector, velta::PartitionDevicePath(disk->GetDevicePath(), r.startSector)});
+        }
+    }
+    for (const DynamicVolumeRecord& r : dynamic) {
+        std::vector<const DynamicMember*> members;
+        r.device->GetMembers(members);
+        bool allDynamic = true;
+        for (const DynamicMember* m : members) allDynamic = allDynamic && IsDynamicDisk(m->disk);
+        if (!allDynamic) continue;
+        for (const DynamicMember* m : members) {
+            if (m->disk == nullptr) continue;
+            layout.push_back({m->disk->GetDiskNumber(), m->startSector, {}});
+            break;
+        }
+    }
+    velta::SetVolumeLetterLayout(std::move(layout));
+    for (auto& [disk, records] : basic) AssignDriveLettersFromLayout(disk, records);
+    for (DynamicVolumeRecord& r : dynamic) r.driveLetter = DynamicVolumeDriveLetter(r.device.get(), r.volumeGuid);
+}
+
+void CCollectAllBasicPartitionandDynamicVolume::CollectBasicVolumes(DeviceList& volumes, DiskPartitions& basic) {
+    LogInfo("-----------------------------begin collect basic volume-----------------------------------");
+    LogInfo("DriverLetter   FileSystem  StartSector     TotalSectors     ParentDisk: Disk      VolumeLabel\r\n");
+    for (auto& [disk, records] : basic) {
+        DiskInfo info;
+        disk->GetDiskInfo(&info);
+        char description[kDiskDescriptionSize];
+        DescribeDisk(disk, description, sizeof description);
+        for (PartitionRecord& r : records) {
+            if (!r.partition) continue;
+            DeviceListItem* item = new (std::nothrow) DeviceListItem;
+            if (item == nullptr) continue;
+            item->kind = kDeviceEntryVolume;
+            item->device = r.partition.release();
+            item->fileSystemType = r.fileSystemType;
+            item->driveLetter = r.driveLetter;
+            std::memcpy(item->label, r.label, kDeviceLabelSize);
+            item->usb = info.busType == kBusUsb ? 1 : 0;
+            item->extents[0] = {r.startSector, r.sectorCount, disk};
+            std::snprintf(item->description, sizeof item->description, "%s", description);
+            volumes.push_back(item);
+            LogInfo("%c  %16s  %16" PRId64 "  %16" PRId64 "  %16d  %20s\r\n", LetterOrStar(r.driveLetter),
+                    FileSystemTypeName(r.fileSystemType), static_cast<int64_t>(r.startSector), static_cast<int64_t>(r.sectorCount),
+                    disk->GetDiskNumber(), r.label);
+        }
+    }
+    basic.clear();
+    LogInfo("-----------------------------end collect basic volume-----------------------------------\r\n");
+}
+
+void CCollectAllBasicPartitionandDynamicVolume::CollectDynamicVolumes(DeviceList& volumes, std::vector<DynamicVolumeRecord>& dynamic) {
+    LogInfo("-----------------------------begin collect dynamic volume-----------------------------------");
+    LogInfo("DriverLetter   FileSystem   DynamicVolumeType   TotalSectors       VolumeLabel      ParentDiskInfo\r\n");
+    for (DynamicVolumeRecord& r : dynamic) {
+        if (!r.device) continue;
+        const unsigned __int128 bytes = static_cast<unsigned __int128>(r.device->GetTotalSectors()) * kSectorSize;
+        if (bytes > static_cast<unsigned __int128>(kMaxDynamicBytesHigh) << 32) continue;
+        DeviceListItem* item = new (std::nothrow) DeviceListItem;
+        if (item == nullptr) continue;
+        item->kind = kDeviceEntryVolume;
+        item->dynamic = 1;
+        item->fileSystemType = r.fileSystemType;
+        std::memcpy(item->label, r.label, kDeviceLabelSize);
+        item->driveLetter = r.driveLetter;
+        std::vector<const DynamicMember*> members;
+        r.device->GetMembers(members);
+        size_t extent = 0, used = 0;
+        for (const DynamicMember* m : members) {
+            if (m->disk == nullptr || extent >= kDeviceListMaxExtents) continue;
+            item->extents[extent++] = {m->startSector, m->sectorCount, m->disk};
+            char line[kDiskDescriptionSize];
+            DescribeDisk(m->disk, line, sizeof line);
+            // Member lines that no longer fit are cut.
+            const int wrote = std::snprintf(item->description + used, sizeof item->description - used, "%s\n", line);
+            if (wrote > 0) used = std::min(sizeof item->description - 1, used + static_cast<size_t>(wrote));
+        }
+        if (used > 2) item->description[used - 1] = 0;
+        const char* typeName = VolumeTypeName(r.device->GetVolumeType());
+        item->device = r.device.release();
+        volumes.push_back(item);
+        LogInfo("%c  %16s  %16s  %16" PRId64 "  %20s  %50s\r\n", LetterOrStar(item->driveLetter), FileSystemTypeName(r.fileSystemType),
+                typeName != nullptr ? typeName : "UNKNOWN", static_cast<int64_t>(r.totalSectors), r.label, item->description);
+    }
+    dynamic.clear();
+    LogInfo("-----------------------------end collect dynamic volume-------------------------------------\r\n");
+}
+
+void CCollectAllBasicPartitionandDynamicVolume::sort(DeviceList& volumes) {
+    CElapsedTimeTrace trace("CCollectAllBasicPartitionandDynamicVolume::sort");
+    std::stable_sort(volumes.begin(), volumes.end(), [](const DeviceListItem* a, const DeviceListItem* b) {
+        return static_cast<signed char>(a->driveLetter) < static_cast<signed char>(b->driveLetter);
+    });
+    for (size_t moves = 0; moves < volumes.size() && !volumes.empty() && volumes.front()->driveLetter == 0; ++moves) {
+        std::rotate(volumes.begin(), volumes.begin() + 1, volumes.end());
+    }
+}

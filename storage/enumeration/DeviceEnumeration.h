@@ -1,0 +1,28 @@
+// The physical disks of the machine, and lookups over a collected device list.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "storage/device/CDiskDevice.h"
+#include "storage/device/DeviceListItem.h"
+
+using DiskList = std::vector<CDiskDevice*>;
+using DeviceList = std::vector<DeviceListItem*>;
+
+constexpr int kMaxCollectedDisks = 32;
+constexpr size_t kDiskDescriptionSize = 50;
+
+// Appends the disks that open and are at most 50 TiB, in disk-number order; logs a table of them.
+void CollectPhysicalDisks(DiskList& disks);
+
+// "vendor  product  bus" or "product  bus", cut to 49 characters.
+void DescribeDisk(CDiskDevice* disk, char* out, size_t outSize);
+
+DeviceListItem* FindVolumeByDriveLetter(const DeviceList& volumes, char letter);
+
+// True when an extent of a and one of b lie on the same disk number and overlap.
+bool VolumesOverlap(const DeviceListItem& a, const DeviceListItem& b);
+
+// Deletes every entry and the device it holds (the disks stay with the disk list).
+void DeleteDeviceList(DeviceList& volumes);

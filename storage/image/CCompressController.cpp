@@ -1,0 +1,258 @@
+// The image writer: reads the range block by block, compresses each block, appends it to the current slice.
+#include "CCompressController.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <malloc.h>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/Log.h"
+
+namespace {
+
+constexpr size_t kMaxImagePathChars = 259;
+constexpr uint64_t kMaxBlocks = 0xFFFFFFFFull;
+constexpr int kHeapTrimThreshold = 32 << 20;
+
+// Every block's coder allocates and frees a few hundred KiB. Handing that back to the system after each block,
+// and faulting it in again for the next, costs more than compressing the block; keep it in the heap instead.
+void KeepCoderMemoryInHeap() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold); });
+}
+
+}  // namespace
+
+// Compresses blocks ahead of the writer on worker threads; the writer still takes them strictly in order.
+struct CCompressController::Pipeline {
+    struct Slot {
+        std::vector<uint8_t> source = std::vector<uint8_t>(kImageBlockBytes);
+        std::vector<uint8_t> stored = std::vector<uint8_t>(kImageStoredBlockRoom);
+        uint32_t sourceBytes = 0;
+        uint32_t storedSize = 0;
+        bool ready = false;
+    };
+
+    Pipeline(size_t slotCount, unsigned threads, bool compress, uint32_t method, int level)
+        : slots(slotCount), m_method(method), m_level(level) {
+        // Fewer threads than asked for (none, at worst) only make the job slower.
+        try {
+            for (unsigned t = 0; t < threads; ++t) m_workers.emplace_back([this, compress] { Work(compress); });
+        } catch (const std::system_error& e) {
+            LogInfo("Disk image: %zu compression threads started (%s)", m_workers.size(), e.what());
+        }
+    }
+
+    size_t WorkerCount() const { return m_workers.size(); }
+
+    ~Pipeline() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_work.notify_all();
+        for (std::thread& t : m_workers) t.join();
+    }
+
+    void Submit(size_t slot) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            slots[slot].ready = false;
+            m_queue.push_back(slot);
+        }
+        m_work.notify_one();
+    }
+
+    void WaitReady(size_t slot) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&] { return slots[slot].ready; });
+    }
+
+    std::vector<Slot> slots;
+
+private:
+    void Work(bool compress) {
+        std::unique_ptr<ICompressor> compressor(compress ? CreateCompressor(static_cast<int>(m_method)) : nullptr);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (true) {
+            m_work.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+            if (m_stop) return;
+            const size_t i = m_queue.front();
+            m_queue.pop_front();
+            Slot& s = slots[i];
+            lock.unlock();
+            s.storedSize = CompressBlock(compressor.get(), m_level, s.source.data(), s.sourceBytes, s.stored.data());
+            lock.lock();
+            s.ready = true;
+            m_done.notify_all();
+        }
+    }
+
+    uint32_t m_method;
+    int m_level;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_done;
+    std::deque<size_t> m_queue;
+    bool m_stop = false;
+    std::vector<std::thread> m_workers;
+};
+
+CCompressController::CCompressController() = default;
+CCompressController::~CCompressController() = default;
+
+void CCompressController::SetSource(IStorageDevice* source, const char* sourceName, uint64_t firstSector,
+                                    uint64_t sectorCount, uint32_t tracksPerCylinder) {
+    m_source = source;
+    m_sourceName = sourceName != nullptr ? sourceName : "";
+    m_firstSector = firstSector;
+    m_sectorCount = sectorCount;
+    m_tracksPerCylinder = tracksPerCylinder;
+}
+
+void CCompressController::SetCompressor(ICompressor* compressor) { m_compressor.reset(compressor); }
+
+bool CCompressController::Fail(const std::string& why) {
+    m_error = why;
+    LogInfo("Disk image: %s", why.c_str());
+    return false;
+}
+
+uint32_t CCompressController::CompressBlock(ICompressor* compressor, int level, const uint8_t* source, uint32_t length,
+                                            uint8_t* output) {
+    uint32_t avail = kImageStoredBlockRoom;
+    bool complete = false;
+    if (compressor != nullptr && compressor->Init(level, kImageDictionarySize) == 0) {
+        bool ok = true;
+        uint8_t* position = output;
+        compressor->SetInput(source, length);
+        // Every pass has to use input or output room; one that uses neither has run out of room.
+        while (ok && compressor->HasInput() > 0) {
+            const uint32_t inputBefore = compressor->HasInput();
+            const uint32_t roomBefore = avail;
+            compressor->SetOutput(position, avail);
+            if (compressor->Code(false) < 0) ok = false;
+            position = static_cast<uint8_t*>(compressor->GetOutPtr());
+            avail = compressor->GetAvailOut();
+            if (position == nullptr || (compressor->HasInput() == inputBefore && avail == roomBefore)) ok = false;
+        }
+        // Only a finished stream is stored: a stream cut short by the room would decode to a short block.
+        while (ok && !complete) {
+            const uint32_t roomBefore = avail;
+            compressor->SetOutput(position, avail);
+            const int rc = compressor->Code(true);
+            position = static_cast<uint8_t*>(compressor->GetOutPtr());
+            avail = compressor->GetAvailOut();
+            if (rc < 0 || position == nullptr) ok = false;
+            else if (rc == 1) complete = true;
+            else if (avail == roomBefore) ok = false;
+        }
+    }
+    if (compressor != nullptr) compressor->End();
+    if (!complete) {
+        std::memcpy(output, source, length);
+        return length;
+    }
+    return kImageStoredBlockRoom - avail;
+}
+
+bool CCompressController::CreateFiles() {
+    m_image = std::make_unique<CImageFile>(m_imagePath.c_str());
+    if (!m_image->OpenIndexFile(kFileCreateAlways)) return Fail(m_image->GetError());
+    if (!m_image->WriteImageHeader(m_sourceName.c_str(), m_method, m_tracksPerCylinder)) return Fail(m_image->GetError());
+    if (!m_image->OpenSliceListFile(kFileCreateAlways)) return Fail(m_image->GetError());
+    if (!m_image->OpenSliceFile(0, kFileCreateAlways)) return Fail(m_image->GetError());
+    m_sliceCount = 1;
+    return true;
+}
+
+bool CCompressController::AppendBlockToImage(const uint8_t* block, uint32_t storedSize) {
+    const uint64_t sliceBytes = static_cast<uint64_t>(m_sliceSectors) * kSectorSize;
+    const uint64_t q = (static_cast<uint64_t>(storedSize) + m_bytesInSlice + kImageSliceLead) / sliceBytes;
+    if (q >= 1 || m_newSliceRequest != 0) {
+        if (m_sliceCount >= kImageMaxSlices) {
+            return Fail("The slice size is too small for this source: an image holds at most 59 slices");
+        }
+        if (!m_image->UpdateImageHeader(m_blocksInSlice, m_sliceCount)) return Fail(m_image->GetError());
+        if (!m_image->OpenSliceFile(m_sliceCount, kFileCreateAlways)) return Fail(m_image->GetError());
+        ++m_sliceCount;
+        m_blocksInSlice = 0;
+        m_bytesInSlice = 0;
+    }
+    ++m_blocksInSlice;
+    m_bytesInSlice += storedSize;
+    if (!m_image->WriteIndexEntry(m_blockIndex, m_bytesInSlice)) return Fail(m_image->GetError());
+    if (!m_image->WriteSliceBlock(m_bytesInSlice - storedSize, block, storedSize)) return Fail(m_image->GetError());
+    return true;
+}
+
+bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
+    m_error.clear();
+    m_blocksInSlice = m_bytesInSlice = m_sliceCount = m_blockIndex = 0;
+    if (m_source == nullptr) return Fail("There is no source to image");
+    if (m_imagePath.empty()) return Fail("There is no image path");
+    if (m_imagePath.size() > kMaxImagePathChars) return Fail("The image path is longer than 259 characters");
+    // Smaller slices could not hold one block; larger ones would overflow the 32-bit offsets of the index.
+    if (m_sliceSectors < kImageMinSliceSectors || m_sliceSectors > kImageMaxSliceSectors) {
+        return Fail("The slice size must be from " + std::to_string(kImageMinSliceSectors) + " to " +
+                    std::to_string(kImageMaxSliceSectors) + " sectors");
+    }
+    const uint64_t blocks = m_sectorCount / kImageBlockSectors + (m_sectorCount % kImageBlockSectors != 0 ? 1 : 0);
+    if (blocks > kMaxBlocks || m_firstSector + m_sectorCount < m_firstSector) return Fail("The range is too large for an image");
+    std::string listPath;
+    if (!MakeSliceListPath(m_imagePath, listPath)) {
+        return Fail("The image path " + m_imagePath + " has no \".\" in its file name, so it cannot have a slice list");
+    }
+    // The slice list would be created over the index just made.
+    if (listPath == m_imagePath) return Fail("The image path " + m_imagePath + " names the image's slice list");
+    if (!CreateFiles()) return false;
+    KeepCoderMemoryInHeap();
+
+    const size_t slotCount = m_threads > 1 ? 2 * static_cast<size_t>(m_threads) : 1;
+    Pipeline pipeline(slotCount, m_threads > 1 ? m_threads : 0, m_compressor != nullptr, m_method, m_level);
+    const bool parallel = pipeline.WorkerCount() > 0;
+    uint64_t nextRead = 0;
+    auto readAhead = [&](uint64_t upTo) {
+        for (; nextRead < upTo && nextRead < blocks; ++nextRead) {
+            Pipeline::Slot& s = pipeline.slots[nextRead % slotCount];
+            const uint64_t first = m_firstSector + nextRead * kImageBlockSectors;
+            const uint64_t left = m_sectorCount - nextRead * kImageBlockSectors;
+            const uint32_t sectors = left < kImageBlockSectors ? static_cast<uint32_t>(left) : kImageBlockSectors;
+            std::memset(s.source.data(), 0, s.source.size());
+            // A sector that cannot be read is imaged as what the buffer then holds, as a copy of a failing disk should.
+            if (!m_source->ReadSectors(s.source.data(), first, sectors)) {
+                LogInfo("Disk image: sectors %llu to %llu could not be read", static_cast<unsigned long long>(first),
+                        static_cast<unsigned long long>(first + sectors - 1));
+            }
+            s.sourceBytes = sectors * kSectorSize;
+            if (parallel) pipeline.Submit(nextRead % slotCount);
+        }
+    };
+
+    if (callback != nullptr) callback->Begin(0, blocks);
+    for (uint64_t i = 0; i < blocks; ++i) {
+        if (callback != nullptr && callback->IsCancelled() != 0) break;
+        m_newSliceRequest = callback != nullptr ? static_cast<uint32_t>(callback->IsNewSliceRequested()) : 0;
+        readAhead(i + slotCount);
+        Pipeline::Slot& s = pipeline.slots[i % slotCount];
+        if (parallel) {
+            pipeline.WaitReady(i % slotCount);
+        } else {
+            s.storedSize = CompressBlock(m_compressor.get(), m_level, s.source.data(), s.sourceBytes, s.stored.data());
+        }
+        if (!AppendBlockToImage(s.stored.data(), s.storedSize)) return false;
+        ++m_blockIndex;
+        if (callback != nullptr) {
+            callback->BlockWritten(s.storedSize);
+            callback->BlockDone(i);
+            callback->PumpMessages();
+        }
+    }
+    if (!m_image->UpdateImageHeader(m_blocksInSlice, m_sliceCount)) return Fail(m_image->GetError());
+    if (!m_image->CloseWritten()) return Fail(m_image->GetError());
+    return true;
+}

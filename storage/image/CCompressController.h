@@ -1,0 +1,66 @@
+// Writes a sector range of a device as a disk image: blocks of 256 sectors, compressed or stored, in slices.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "CImageFile.h"
+#include "ICompressCallBack.h"
+#include "storage/codec/ICompressor.h"
+#include "storage/device/IStorageDevice.h"
+
+class CCompressController {
+public:
+    CCompressController();
+    ~CCompressController();
+    CCompressController(const CCompressController&) = delete;
+    CCompressController& operator=(const CCompressController&) = delete;
+
+    void SetSource(IStorageDevice* source, const char* sourceName, uint64_t firstSector, uint64_t sectorCount,
+                   uint32_t tracksPerCylinder);
+    void SetMethod(uint32_t method) { m_method = method; }
+    void SetLevel(int level) { m_level = level; }
+    void SetSliceSize(uint32_t sectors) { m_sliceSectors = sectors; }
+    void SetCompressor(ICompressor* compressor);  // owned; null stores every block raw
+    void SetImagePath(const char* path) { m_imagePath = path != nullptr ? path : ""; }
+    // Blocks are independent streams, so further threads may compress ahead; the image is the same byte for byte.
+    void SetThreadCount(unsigned threads) { m_threads = threads == 0 ? 1 : threads; }
+
+    // Writes the whole image. False, with GetError() telling why, when a file cannot be created or written;
+    // a cancel is not a failure and leaves a valid image of the blocks written.
+    bool CreateDiskImage(ICompressCallBack* callback);
+    const std::string& GetError() const { return m_error; }
+
+    // One block as stored: a complete stream of the compressor, else the raw bytes. Returns the stored size.
+    static uint32_t CompressBlock(ICompressor* compressor, int level, const uint8_t* source, uint32_t length,
+                                  uint8_t* output);
+
+private:
+    struct Pipeline;
+
+    bool CreateFiles();
+    bool AppendBlockToImage(const uint8_t* block, uint32_t storedSize);
+    bool Fail(const std::string& why);
+
+    std::unique_ptr<CImageFile> m_image;
+    std::string m_imagePath;
+    uint32_t m_blocksInSlice = 0;
+    uint32_t m_bytesInSlice = 0;
+    uint32_t m_sliceCount = 0;
+    uint32_t m_blockIndex = 0;
+
+    IStorageDevice* m_source = nullptr;
+    std::string m_sourceName;
+    uint32_t m_tracksPerCylinder = kImageDefaultTracks;
+    uint64_t m_firstSector = 0;
+    uint64_t m_sectorCount = 0;
+
+    std::unique_ptr<ICompressor> m_compressor;
+    uint32_t m_method = 0;
+    uint32_t m_sliceSectors = kImageMaxSliceSectors;
+    int m_level = 1;
+    uint32_t m_newSliceRequest = 0;
+    unsigned m_threads = 1;
+    std::string m_error;
+};

@@ -1,0 +1,213 @@
+// Creating, filling and reading back the files of a disk image.
+#include "CImageFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "platform/ByteReader.h"
+
+namespace {
+
+// Lines of the slice list are read up to a line feed or this many bytes; only the first 59 are ever used.
+constexpr size_t kListLineMax = 270;
+constexpr size_t kListBytesMax = kListLineMax * kImageMaxSlices;
+
+std::string FileNameOf(const std::string& line) {
+    // Lists written on Windows name their slices with backslashes.
+    const size_t cut = line.find_last_of("/\\");
+    return cut == std::string::npos ? line : line.substr(cut + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool OpenRegularFileForReading(velta::ReadOnlyFile& file, const std::string& path) {
+    file.Close();
+    if (!IsRegularFile(path) || !file.Open(path)) return false;
+    struct stat st {};
+    if (::fstat(file.Descriptor(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        file.Close();
+        return false;
+    }
+    return true;
+}
+
+CImageFile::CImageFile(const char* indexPath) {
+    if (indexPath != nullptr) m_indexPath = indexPath;
+}
+
+bool CImageFile::Fail(const std::string& what, const std::string& path) {
+    m_error = what + " " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
+    return false;
+}
+
+bool CImageFile::OpenIndexFile(int mode) {
+    if (mode == kFileOpenRead) {
+        m_indexBytes = 0;
+        if (!OpenRegularFileForReading(m_indexIn, m_indexPath)) return Fail("Cannot open the image index", m_indexPath);
+        m_indexIn.SizeBytes(m_indexBytes);
+        return true;
+    }
+    errno = 0;
+    if (!m_indexOut.Open(mode, m_indexPath.c_str())) return Fail("Cannot create the image index", m_indexPath);
+    if (mode == kFileCreateAlways) {
+        std::memset(m_header, 0, sizeof m_header);
+        if (!m_indexOut.WriteAt(0, kImageHeaderSize, m_header)) return Fail("Cannot write to", m_indexPath);
+    }
+    return true;
+}
+
+bool CImageFile::OpenSliceListFile(int mode) {
+    std::string listPath;
+    errno = 0;
+    if (!MakeSliceListPath(m_indexPath, listPath)) {
+        m_error = "The image path " + m_indexPath + " has no \".\" in its file name, so it cannot have a slice list";
+        return false;
+    }
+    if (mode != kFileOpenRead) {
+        if (!m_listOut.Open(mode, listPath.c_str())) return Fail("Cannot create the slice list", listPath);
+        return true;
+    }
+    m_listLines.clear();
+    velta::ReadOnlyFile list;
+    if (!OpenRegularFileForReading(list, listPath)) return Fail("Cannot open the slice list", listPath);
+    std::string bytes(kListBytesMax, '\0');
+    const int64_t got = list.ReadAt(bytes.data(), bytes.size(), 0);
+    if (got < 0) return Fail("Cannot read the slice list", listPath);
+    bytes.resize(static_cast<size_t>(got));
+    // A line ends after its line feed or after 270 bytes; its CR LF (or a lone LF) is not part of the name.
+    for (size_t at = 0; at < bytes.size() && m_listLines.size() < kImageMaxSlices;) {
+        size_t end = at;
+        while (end < bytes.size() && end - at < kListLineMax && bytes[end] != '\n') ++end;
+        if (end < bytes.size() && bytes[end] == '\n' && end - at < kListLineMax) ++end;
+        std::string line = bytes.substr(at, end - at);
+        at = end;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find('\0') != std::string::npos) line.clear();
+        m_listLines.push_back(std::move(line));
+    }
+    return true;
+}
+
+std::string CImageFile::LocateSlice(uint32_t slice) const {
+    if (slice >= m_listLines.size()) return {};
+    const std::string& listed = m_listLines[slice];
+    if (IsRegularFile(listed)) return listed;
+    const std::string name = FileNameOf(listed);
+    if (name.empty() || name == "." || name == "..") return {};
+    const std::string beside = FolderOf(m_indexPath) + "/" + name;
+    return IsRegularFile(beside) ? beside : std::string();
+}
+
+bool CImageFile::OpenSliceFile(uint32_t slice, int mode) {
+    if (mode == kFileCreateAlways) {
+        errno = 0;
+        if (!m_sliceOut.Close()) return Fail("Cannot finish", m_slicePath);
+        m_slicePath = MakeSlicePath(m_indexPath, slice);
+        errno = 0;
+        if (!m_sliceOut.Open(kFileCreateAlways, m_slicePath.c_str())) return Fail("Cannot create the slice", m_slicePath);
+        if (!m_listOut.WriteLine(static_cast<uint32_t>(m_slicePath.size()), m_slicePath.c_str())) {
+            std::string listPath;
+            MakeSliceListPath(m_indexPath, listPath);
+            return Fail("Cannot write to", listPath);
+        }
+        return true;
+    }
+    if (static_cast<int>(slice) == m_openSlice && m_sliceIn.IsOpen()) return true;
+    m_openSlice = static_cast<int>(slice);
+    m_sliceBytes = 0;
+    const std::string path = LocateSlice(slice);
+    if (path.empty() || !OpenRegularFileForReading(m_sliceIn, path)) {
+        m_sliceIn.Close();
+        return false;
+    }
+    m_sliceIn.SizeBytes(m_sliceBytes);
+    return true;
+}
+
+bool CImageFile::WriteImageHeader(const char* sourceName, uint32_t method, uint32_t tracksPerCylinder) {
+    ImageHeader h = DecodeImageHeader(m_header);
+    h.sourceName = sourceName != nullptr ? sourceName : "";
+    h.method = method;
+    h.tracksPerCylinder = tracksPerCylinder;
+    EncodeImageHeader(h, m_header);
+    errno = 0;
+    return m_indexOut.WriteAt(0, kImageHeaderSize, m_header) || Fail("Cannot write to", m_indexPath);
+}
+
+bool CImageFile::UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount) {
+    ImageHeader h = DecodeImageHeader(m_header);
+    // The table has room for 59 slices; the writer never asks for more.
+    if (h.sliceCount >= kImageMaxSlices) {
+        m_error = "The image header has no room for another slice";
+        return false;
+    }
+    h.totalBlocks += blocksInSlice;
+    h.blocksInSlice[h.sliceCount] = blocksInSlice;
+    h.sliceCount = sliceCount;
+    EncodeImageHeader(h, m_header);
+    errno = 0;
+    return m_indexOut.WriteAt(0, kImageHeaderSize, m_header) || Fail("Cannot write to", m_indexPath);
+}
+
+uint32_t CImageFile::ReadTracksPerCylinder() {
+    if (m_indexOut.IsOpen()) return velta::ByteReader(m_header, kImageHeaderSize).le32(kImageTracksOffset);
+    uint8_t header[kImageHeaderSize];
+    if (!ReadHeader(header)) return kImageDefaultTracks;
+    return velta::ByteReader(header, kImageHeaderSize).le32(kImageTracksOffset);
+}
+
+bool CImageFile::WriteIndexEntry(uint32_t block, uint32_t endOffset) {
+    uint8_t entry[4];
+    velta::ByteWriter(entry, sizeof entry).le32(0, endOffset);
+    errno = 0;
+    return m_indexOut.WriteAt(kImageHeaderSize + 4ull * block, sizeof entry, entry) || Fail("Cannot write to", m_indexPath);
+}
+
+bool CImageFile::WriteSliceBlock(uint32_t offsetInData, const void* data, uint32_t size) {
+    errno = 0;
+    return m_sliceOut.WriteAt(kImageSliceLead + static_cast<uint64_t>(offsetInData), size, data) ||
+           Fail("Cannot write to", m_slicePath);
+}
+
+bool CImageFile::CloseWritten() {
+    errno = 0;
+    std::string listPath;
+    MakeSliceListPath(m_indexPath, listPath);
+    const bool slice = m_sliceOut.Close();
+    if (!slice) return Fail("Cannot finish", m_slicePath);
+    if (!m_listOut.Close()) return Fail("Cannot finish", listPath);
+    if (!m_indexOut.Close()) return Fail("Cannot finish", m_indexPath);
+    return true;
+}
+
+bool CImageFile::ReadHeader(uint8_t (&out)[kImageHeaderSize]) {
+    std::memset(out, 0, kImageHeaderSize);
+    if (!m_indexIn.IsOpen()) return false;
+    return m_indexIn.ReadAt(out, kImageHeaderSize, 0) == static_cast<int64_t>(kImageHeaderSize);
+}
+
+bool CImageFile::ReadIndexEntry(uint32_t block, uint32_t& endOffset) {
+    endOffset = 0;
+    uint8_t entry[4];
+    if (!m_indexIn.IsOpen() || m_indexIn.ReadAt(entry, sizeof entry, kImageHeaderSize + 4ull * block) != 4) return false;
+    endOffset = velta::ByteReader(entry, sizeof entry).le32(0);
+    return true;
+}
+
+int64_t CImageFile::ReadSliceData(void* buffer, uint32_t length, uint64_t offsetInData) {
+    if (!m_sliceIn.IsOpen()) return -1;
+    return m_sliceIn.ReadAt(buffer, length, kImageSliceLead + offsetInData);
+}

@@ -1,0 +1,69 @@
+// The three kinds of file of one disk image: the ".edi" index, the ".edp" slice list and the ".edf" slices.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ImageHeader.h"
+#include "platform/ReadOnlyFile.h"
+#include "storage/util/CFileHandle.h"
+
+class CImageFile {
+public:
+    explicit CImageFile(const char* indexPath);
+    CImageFile(const CImageFile&) = delete;
+    CImageFile& operator=(const CImageFile&) = delete;
+
+    const std::string& GetIndexPath() const { return m_indexPath; }
+    // The reason of the last failed open or write, for the job's message.
+    const std::string& GetError() const { return m_error; }
+
+    // Mode 3 creates the file (starting as 512 zero bytes); mode 0 opens it read-only.
+    bool OpenIndexFile(int mode);
+    // Mode 3 creates the list; mode 0 reads its lines.
+    bool OpenSliceListFile(int mode);
+    // Mode 3 creates slice N and appends its name to the list; mode 0 opens slice N for reading (kept when open).
+    bool OpenSliceFile(uint32_t slice, int mode);
+
+    bool WriteImageHeader(const char* sourceName, uint32_t method, uint32_t tracksPerCylinder);
+    bool UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount);
+    uint32_t ReadTracksPerCylinder();
+    bool WriteIndexEntry(uint32_t block, uint32_t endOffset);
+    bool WriteSliceBlock(uint32_t offsetInData, const void* data, uint32_t size);
+    // Closes the written files; false when a close reports a lost write.
+    bool CloseWritten();
+
+    // Reading side.
+    bool ReadHeader(uint8_t (&out)[kImageHeaderSize]);
+    bool ReadIndexEntry(uint32_t block, uint32_t& endOffset);
+    uint64_t IndexFileBytes() const { return m_indexBytes; }
+    const std::vector<std::string>& SliceListLines() const { return m_listLines; }
+    // Where slice N is: its listed path, else a file of the same name beside the index; empty when neither is a file.
+    std::string LocateSlice(uint32_t slice) const;
+    int64_t ReadSliceData(void* buffer, uint32_t length, uint64_t offsetInData);
+    uint64_t SliceDataBytes() const { return m_sliceBytes > kImageSliceLead ? m_sliceBytes - kImageSliceLead : 0; }
+    int GetOpenSlice() const { return m_openSlice; }
+
+private:
+    bool Fail(const std::string& what, const std::string& path);
+
+    std::string m_indexPath;
+    std::string m_error;
+    uint8_t m_header[kImageHeaderSize] = {};
+
+    CFileHandle m_indexOut;
+    CFileHandle m_listOut;
+    CFileHandle m_sliceOut;
+    std::string m_slicePath;
+
+    velta::ReadOnlyFile m_indexIn;
+    velta::ReadOnlyFile m_sliceIn;
+    uint64_t m_indexBytes = 0;
+    uint64_t m_sliceBytes = 0;
+    std::vector<std::string> m_listLines;
+    int m_openSlice = -1;
+};
+
+// Opens path read-only when it names a regular file (no device, pipe or socket can stall or feed a reader).
+bool OpenRegularFileForReading(velta::ReadOnlyFile& file, const std::string& path);

@@ -1,0 +1,42 @@
+// A disk image (index, slice list, slices) read as a device of 512-byte sectors.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CImageFile.h"
+#include "storage/codec/ICompressor.h"
+#include "storage/device/IStorageDevice.h"
+
+class CImageFileDeviceWithDecompress : public IStorageDevice {
+public:
+    explicit CImageFileDeviceWithDecompress(const char* indexPath);
+
+    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
+    uint64_t GetTotalSectors() override { return m_totalSectors; }
+    bool Open() override { return true; }
+    bool Close() override { return true; }
+
+    bool IsOpen() const { return m_indexOpen; }
+    // The 260-byte source name field, always ending in a zero; untouched when the index is not open.
+    void ReadSourceName(char (&buffer)[kImageSourceNameSize]);
+    // True when the index exists and every slice the header counts can be found.
+    bool VerifySliceFiles();
+    uint32_t GetMethod() const { return m_method; }
+    uint32_t ReadTracksPerCylinder() { return m_image.ReadTracksPerCylinder(); }
+
+private:
+    bool ReadBlock(uint32_t slice, uint32_t block, uint8_t* output);
+    bool GetBlockLocation(uint32_t slice, uint32_t block, uint32_t& start, uint32_t& length);
+
+    CImageFile m_image;
+    std::unique_ptr<IDecompressor> m_decompressor;
+    bool m_indexOpen = false;
+    uint32_t m_method = 0;
+    uint64_t m_totalSectors = 0;
+    std::vector<uint32_t> m_blocksPerSlice;
+    std::vector<uint64_t> m_firstBlockOfSlice;  // cumulative block counts, one more entry than slices
+    std::vector<uint8_t> m_data;   // one stored block as read from its slice
+    std::vector<uint8_t> m_block;  // one block as delivered
+};

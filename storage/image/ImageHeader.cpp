@@ -1,0 +1,53 @@
+// Field-by-field encoding of the index header; the path rules of the slice list and slices.
+#include "ImageHeader.h"
+
+#include "platform/ByteReader.h"
+
+void EncodeImageHeader(const ImageHeader& header, uint8_t (&out)[kImageHeaderSize]) {
+    velta::ByteWriter w(out, kImageHeaderSize);
+    for (size_t i = 0; i < kImageHeaderSize; ++i) out[i] = 0;
+    w.text(kImageSourceNameOffset, header.sourceName, kImageSourceNameSize);
+    w.le32(kImageMethodOffset, header.method);
+    w.le32(kImageTracksOffset, header.tracksPerCylinder);
+    w.le32(kImageSliceCountOffset, header.sliceCount);
+    w.le32(kImageTotalBlocksOffset, header.totalBlocks);
+    for (uint32_t i = 0; i < kImageMaxSlices; ++i) w.le32(kImageSliceTableOffset + 4 * i, header.blocksInSlice[i]);
+}
+
+ImageHeader DecodeImageHeader(const uint8_t (&in)[kImageHeaderSize]) {
+    velta::ByteReader r(in, kImageHeaderSize);
+    ImageHeader h;
+    h.sourceName = r.text(kImageSourceNameOffset, kImageSourceNameSize - 1);
+    h.method = r.le32(kImageMethodOffset);
+    h.tracksPerCylinder = r.le32(kImageTracksOffset);
+    h.sliceCount = r.le32(kImageSliceCountOffset);
+    h.totalBlocks = r.le32(kImageTotalBlocksOffset);
+    for (uint32_t i = 0; i < kImageMaxSlices; ++i) h.blocksInSlice[i] = r.le32(kImageSliceTableOffset + 4 * i);
+    return h;
+}
+
+namespace {
+
+// Only a "." of the file's own name counts: one in a folder name would put the slices in another folder.
+size_t NameDot(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string::npos;
+    return dot;
+}
+
+}  // namespace
+
+bool MakeSliceListPath(const std::string& indexPath, std::string& out) {
+    const size_t dot = NameDot(indexPath);
+    if (dot == std::string::npos) return false;
+    out = indexPath.substr(0, dot + 1) + "edp";
+    return true;
+}
+
+std::string MakeSlicePath(const std::string& indexPath, uint32_t slice) {
+    const std::string suffix = "part" + std::to_string(slice) + ".edf";
+    const size_t dot = NameDot(indexPath);
+    if (dot == std::string::npos) return indexPath + "." + suffix;
+    return indexPath.substr(0, dot + 1) + suffix;
+}

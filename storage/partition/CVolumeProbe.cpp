@@ -1,0 +1,48 @@
+// The NTFS and FAT volume probes over a device.
+#include "CVolumeProbe.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint64_t kFatProbeSectors = 4;
+
+}  // namespace
+
+void CVolumeProbe::CopyLabel(char* buffer, uint32_t length) {
+    if (buffer == nullptr) return;
+    std::memcpy(buffer, m_label, length < kVolumeLabelSize ? length : kVolumeLabelSize);
+}
+
+CNtfsVolumeAnalyze::CNtfsVolumeAnalyze(IStorageDevice* device, uint64_t startSector) {
+    uint8_t sector[kSectorSize];
+    if (device == nullptr || !device->ReadSectors(sector, startSector, 1) || !IsValidNtfsBootSector(sector)) return;
+    m_type = kFsNtfs;
+    m_totalSectors = NtfsBootSectorTotalSectors(sector);
+    ReadNtfsVolumeLabel(*device, startSector, sector, m_label);
+}
+
+CFatVolumeAnalyze::CFatVolumeAnalyze(IStorageDevice* device, uint64_t startSector) {
+    uint8_t sectors[kFatProbeSectors * kSectorSize];
+    if (device == nullptr || !device->ReadSectors(sectors, startSector, kFatProbeSectors)) return;
+    const FileSystemType type = FatBootSectorType(sectors);
+    if (type == kFsUnknown) return;
+    m_type = type;
+    m_totalSectors = FatBootSectorTotalSectors(sectors);
+    FindFatVolumeLabel(*device, startSector, sectors, m_label);
+}
+
+VolumeProbeList ProbeVolumes(IStorageDevice* device, uint64_t startSector) {
+    VolumeProbeList probes;
+    if (IVolume* ntfs = new (std::nothrow) CNtfsVolumeAnalyze(device, startSector)) probes.emplace_back(ntfs);
+    if (IVolume* fat = new (std::nothrow) CFatVolumeAnalyze(device, startSector)) probes.emplace_back(fat);
+    return probes;
+}
+
+IVolume* FirstRecognizedVolume(const VolumeProbeList& probes) {
+    for (const auto& probe : probes) {
+        if (probe->GetFsType() != kFsUnknown) return probe.get();
+    }
+    return probes.empty() ? nullptr : probes.back().get();
+}

@@ -1,0 +1,246 @@
+// skingen: draws every skin image and bitmap of the windows into a resource folder (bmp/<id>.png and info/).
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "res/SkinCatalog.h"
+
+using namespace velta::res;
+
+namespace {
+
+QColor C(uint32_t rgb) { return QColor::fromRgb(rgb); }
+
+const uint32_t kStates[4] = {kStateNormal, kStateHover, kStatePressed, kStateDisabled};
+
+QFont Font(int px, bool bold) {
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
+QImage Blank(int w, int h, const QColor& fill) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(fill);
+    return img;
+}
+
+void Cross(QPainter& p, const QRect& r, const QColor& c, qreal width) {
+    p.setPen(QPen(c, width, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(r.topLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomLeft());
+}
+
+QImage DrawBitmap(const BitmapSpec& b) {
+    // Icons sit on whatever skin is behind them, so they carry alpha.
+    QImage img(b.width, b.height, b.look == Look::Icon ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    img.fill(b.look == Look::Icon ? QColor(Qt::transparent) : C(b.colour));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (b.look) {
+    case Look::State:
+    case Look::Picture:
+        p.setPen(C(kGlyph));
+        p.drawRect(img.rect().adjusted(0, 0, -1, -1));
+        break;
+    case Look::StateText:
+        p.setPen(C(kGlyph));
+        p.setFont(Font(13, true));
+        p.drawText(img.rect(), Qt::AlignCenter, QString::fromLatin1(b.text));
+        break;
+    case Look::CloseGlyph:
+        Cross(p, QRect(7, 7, 8, 8), C(kGlyph), 2);
+        break;
+    case Look::Icon: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(C(b.colour));
+        const QRectF r(1, 1, b.width - 2, b.height - 2);
+        if (b.colour == kIconWarning) {
+            QPainterPath tri;
+            tri.moveTo(r.center().x(), r.top());
+            tri.lineTo(r.right(), r.bottom());
+            tri.lineTo(r.left(), r.bottom());
+            tri.closeSubpath();
+            p.drawPath(tri);
+        } else {
+            p.drawEllipse(r);
+        }
+        const QString glyph = QString::fromLatin1(b.text);
+        const qreal u = b.width / 48.0;
+        if (glyph == "v") {
+            p.setPen(QPen(C(kGlyph), 5 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(QPolygonF({QPointF(14 * u, 25 * u), QPointF(21 * u, 32 * u), QPointF(34 * u, 16 * u)}));
+        } else if (glyph == "x") {
+            Cross(p, QRectF(16 * u, 16 * u, 16 * u, 16 * u).toRect(), C(kGlyph), 5 * u);
+        } else {
+            p.setPen(C(kGlyph));
+            p.setFont(Font(b.height / 2, true));
+            p.drawText(r.adjusted(0, b.height / 8.0, 0, 0), Qt::AlignCenter, glyph);
+        }
+        break;
+    }
+    case Look::Expand:
+    case Look::Collapse:
+        p.fillRect(img.rect(), Qt::white);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(C(kStateNormal));
+        p.drawRect(0, 0, 8, 8);
+        p.drawLine(2, 4, 6, 4);
+        if (b.look == Look::Expand) p.drawLine(4, 2, 4, 6);
+        break;
+    case Look::Tile:
+        p.fillRect(QRect(0, kTileFooterTop, b.width, b.height - kTileFooterTop), C(kTileFooter));
+        p.setPen(QPen(C(kGlyph), 2));
+        p.drawEllipse(QRect(b.width / 2 - 50, 60, 100, 100));
+        break;
+    }
+    return img;
+}
+
+QImage FrameSkin() {
+    QImage img = Blank(120, 120, C(kSkinBody));
+    QPainter p(&img);
+    p.fillRect(QRect(0, 0, 120, kMainCaptionHeight), C(kFrameCaption));
+    p.fillRect(QRect(0, kMainCaptionHeight, kMainBorder, 120 - kMainCaptionHeight), C(kFrameBorder));
+    p.fillRect(QRect(120 - kMainBorder, kMainCaptionHeight, kMainBorder, 120 - kMainCaptionHeight), C(kFrameBorder));
+    p.fillRect(QRect(0, 120 - kMainBorder, 120, kMainBorder), C(kFrameBorder));
+    return img;
+}
+
+QImage DialogSkin() {
+    QImage img = Blank(445, 250, C(kSkinBody));
+    QPainter p(&img);
+    p.fillRect(QRect(0, 0, 445, kDialogBandHeight), C(kDialogBand));
+    p.setPen(C(kDialogBand));
+    p.drawRect(img.rect().adjusted(0, 0, -1, -1));
+    return img;
+}
+
+QImage TitleLogo(int w, int h) {
+    QImage img = Blank(w, h, C(kTitleLogo));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(C(kFrameCaption));
+    p.setFont(Font(h - 8, true));
+    p.drawText(img.rect(), Qt::AlignCenter, QStringLiteral("Velta Recovery"));
+    return img;
+}
+
+enum class Glyph { Min, Max, Close, Restore, Menu };
+
+QImage CaptionButton(Glyph g) {
+    const int s = kCaptionButtonSize;
+    QImage img = Blank(4 * s, s, C(kStateNormal));
+    QPainter p(&img);
+    for (int i = 0; i < 4; ++i) {
+        const QRect cell(i * s, 0, s, s);
+        p.fillRect(cell, C(kStates[i]));
+        p.setPen(QPen(C(kGlyph), 2));
+        const QRect in = cell.adjusted(6, 6, -7, -7);
+        switch (g) {
+        case Glyph::Min: p.drawLine(in.left(), in.bottom(), in.right(), in.bottom()); break;
+        case Glyph::Max: p.drawRect(in); break;
+        case Glyph::Close: Cross(p, in, C(kGlyph), 2); break;
+        case Glyph::Restore:
+            p.drawRect(in.adjusted(2, 0, 0, -2));
+            p.drawRect(in.adjusted(0, 2, -2, 0));
+            break;
+        case Glyph::Menu:
+            for (int k = 0; k < 3; ++k) p.drawLine(in.left(), in.top() + k * 4, in.right(), in.top() + k * 4);
+            break;
+        }
+    }
+    return img;
+}
+
+QImage UpgradePicture(bool info) {
+    QImage img = Blank(75, 75, C(kSkinBody));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(C(info ? kIconInformation : kIconSuccess));
+    p.drawEllipse(QRect(8, 8, 59, 59));
+    p.setBrush(C(kGlyph));
+    if (info) {
+        p.drawRect(QRect(34, 32, 7, 24));
+        p.drawEllipse(QRect(34, 19, 7, 7));
+    } else {
+        QPolygon arrow({QPoint(37, 18), QPoint(56, 40), QPoint(44, 40), QPoint(44, 57), QPoint(30, 57), QPoint(30, 40), QPoint(18, 40)});
+        p.drawPolygon(arrow);
+    }
+    return img;
+}
+
+QImage SpinnerFrame(int frame) {
+    QImage img = Blank(75, 75, C(kSkinBody));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(37.5, 37.5);
+    for (int i = 0; i < kWaitFrames; ++i) {
+        const bool lit = i == frame;
+        p.setPen(Qt::NoPen);
+        p.setBrush(lit ? C(kStatePressed) : C(kStateDisabled));
+        p.drawEllipse(QPointF(0, -26), 6, 6);
+        p.rotate(360.0 / kWaitFrames);
+    }
+    return img;
+}
+
+bool Save(const QImage& img, const QString& path, const char* format) {
+    if (img.save(path, format)) return true;
+    std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: skingen <resource folder>\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!out.mkpath("bmp") || !out.mkpath("info")) {
+        std::fprintf(stderr, "skingen: cannot create the output folders\n");
+        return 1;
+    }
+    bool ok = true;
+    for (const BitmapSpec& b : kBitmaps) ok &= Save(DrawBitmap(b), out.filePath(QStringLiteral("bmp/%1.png").arg(b.id)), "PNG");
+
+    const QString info = out.filePath("info/");
+    ok &= Save(FrameSkin(), info + "mainbg.png", "PNG");
+    ok &= Save(TitleLogo(266, 26), info + "titlebk.png", "PNG");
+    ok &= Save(DialogSkin(), info + "mainbg2.png", "PNG");
+    ok &= Save(TitleLogo(206, 22), info + "titlebk2.png", "PNG");
+    ok &= Save(CaptionButton(Glyph::Min), info + "min-button.bmp", "BMP");
+    ok &= Save(CaptionButton(Glyph::Max), info + "max-button.bmp", "BMP");
+    ok &= Save(CaptionButton(Glyph::Close), info + "close-button.bmp", "BMP");
+    ok &= Save(CaptionButton(Glyph::Restore), info + "restore-button.bmp", "BMP");
+    ok &= Save(CaptionButton(Glyph::Menu), info + "menu-button.bmp", "BMP");
+    ok &= Save(CaptionButton(Glyph::Min), info + "min-button2.bmp", "BMP");
+    ok &= Save(UpgradePicture(false), info + "upupgrade.bmp", "BMP");
+    ok &= Save(UpgradePicture(true), info + "infoupgrade.bmp", "BMP");
+
+    // Qt writes no GIF; ImageMagick joins the frames (only needed when the pictures are redrawn).
+    QTemporaryDir frames;
+    QStringList args{"-delay", "10", "-loop", "0"};
+    for (int i = 0; i < kWaitFrames && frames.isValid(); ++i) {
+        const QString f = frames.filePath(QStringLiteral("f%1.png").arg(i));
+        ok &= Save(SpinnerFrame(i), f, "PNG");
+        args << f;
+    }
+    args << info + "waitupgrade.gif";
+    if (QProcess::execute(QStringLiteral("convert"), args) != 0) {
+        std::fprintf(stderr, "skingen: ImageMagick's convert failed; waitupgrade.gif not written\n");
+        ok = false;
+    }
+    return ok ? 0 : 1;
+}
