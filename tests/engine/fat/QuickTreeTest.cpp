@@ -298,7 +298,7 @@ TEST(ExFatDeletedTree, SetsWithAndWithoutChainsAreListedAndRestored) {
     // 512-byte clusters give a FAT of more than 256 sectors, so the chains are followed.
     if (!MakeExFatImage(img, 20 << 20, "512", "EXVOL") || !HaveTool("fsck.exfat")) GTEST_SKIP() << "exfatprogs missing";
     const std::string chained = Bytes(10000, 'a'), contiguous = Bytes(7000, 'b'), inFolder = Bytes(300, 'c');
-    const std::string jpeg = "\xFF\xD8\xFF\xE0" + Bytes(5000, 'j');
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + Bytes(4993, 'j');
     uint32_t loopA = 0;
     {
         ExFatImageWriter w(img);
