@@ -433,3 +433,27 @@ TEST(ExFatDeletedTree, ClustersOfMoreThan128SectorsAreReadInPieces) {
     ASSERT_EQ(listed.count("Large folder/big file.bin"), 1u);
     EXPECT_TRUE(Extract(device, listed.at("Large folder/big file.bin").node) == data);
 }
+
+TEST_P(MtoolsDeletedTree, ProbeTreeDeletedPrintsTheSameListing) {
+    const std::string kind = GetParam();
+    const std::string dir = FatFixtureDir(kind);
+    if (dir.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    std::string out;
+    ASSERT_EQ(RunShell(ProbePath() + " tree --deleted " + dir + "/" + kind + ".img", &out), 0);
+    std::map<std::string, int64_t> got;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string state, size, path;
+        std::getline(fields, state, '\t');
+        std::getline(fields, size, '\t');
+        std::getline(fields, path);
+        got[path] = path.back() == '/' ? 0 : std::stoll(size);
+    }
+    EXPECT_EQ(got, ExpectedListing(Manifest(dir + "/" + kind + ".manifest")));
+    // A volume whose boot sector and backups are gone is refused with a message, not a crash.
+    const std::string zeroed = ScratchDir("probezero") + "/z.img";
+    ASSERT_EQ(RunShell("head -c 1048576 /dev/zero > " + zeroed), 0);
+    EXPECT_EQ(RunShell(ProbePath() + " tree " + zeroed + " >/dev/null 2>&1"), 1);
+}
