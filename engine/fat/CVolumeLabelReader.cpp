@@ -1,12 +1,16 @@
 // Reads volume labels from FAT and exFAT root directories.
 #include "CVolumeLabelReader.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <new>
 #include <unordered_set>
 
 #include "FATDirEntry.h"
 #include "FatFormat.h"
+#include "engine/ntfs/CNTFSDBR.h"
+#include "engine/ntfs/MultiRecordFile.h"
 #include "platform/ByteReader.h"
 
 using velta::ByteReader;
@@ -17,6 +21,7 @@ namespace {
 constexpr uint64_t kMaxExFatClusterBytes = 0x20001FF;
 constexpr uint32_t kFat32ChainMax = 0x0FFFFFEF;
 constexpr uint32_t kEntriesPerFatSector = 128;
+constexpr uint32_t kMaxNtfsRecordBytes = 4096;
 
 }  // namespace
 
@@ -96,4 +101,19 @@ bool CVolumeLabelReader::ScanRootChainForLabel(uint64_t partitionStart, const CF
         c = ByteReader(window.get(), static_cast<size_t>(spc) * kSectorBytes).le32((c % windowEntries) * 4);
     }
     return false;
+}
+
+bool CVolumeLabelReader::ReadNTFSVolumeLabel(uint64_t partitionStart, const CNTFSDBR& dbr, std::string& out) {
+    // Record 3 ($Volume), taking the first records of the MFT as contiguous.
+    const uint32_t recordBytes = dbr.GetFileRecordSize();
+    if (m_device == nullptr || recordBytes < kSectorBytes || recordBytes > kMaxNtfsRecordBytes ||
+        recordBytes % kSectorBytes != 0 || dbr.GetMftLcn() < 0)
+        return false;
+    const uint32_t sectors = recordBytes / kSectorBytes;
+    const uint64_t sector = partitionStart + static_cast<uint64_t>(dbr.GetMftLcn()) * dbr.GetSectorsPerCluster() + 3ull * sectors;
+    std::vector<uint8_t> record(std::max<size_t>(recordBytes, 1024), 0);
+    if (!m_device->ReadSectors(record.data(), sector, sectors)) return false;
+    out.clear();
+    ReadVolumeLabel(record.data(), out);
+    return true;
 }
