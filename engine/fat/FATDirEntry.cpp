@@ -4,10 +4,9 @@
 #include <cstring>
 
 #include "FatFormat.h"
-#include "FatText.h"
+#include "platform/Utf16.h"
 #include "engine/model/CScanSettings.h"
 #include "platform/ByteReader.h"
-#include "platform/Utf16.h"
 
 using velta::ByteReader;
 using namespace fatfmt;
@@ -24,6 +23,9 @@ uint32_t Le32(const uint8_t* p, size_t offset) { return ByteReader(p, kEntryByte
 bool IsForbiddenShortChar(uint8_t c) {
     return c <= 0x19 || c == 0xFF || std::strchr("\"*/:<>?\\|", c) != nullptr;
 }
+
+
+bool IsForbiddenNameUnit(char16_t unit) { return unit < 0x80 && std::strchr("\"*/:<>?\\|", static_cast<char>(unit)) != nullptr && unit != 0; }
 
 std::string TrimBlanks(const uint8_t* bytes, size_t n) {
     while (n > 0 && bytes[n - 1] == ' ') --n;
@@ -129,7 +131,7 @@ bool IsValidLongName(const std::u16string& name) {
 
 bool IsValidExFATName(const std::u16string& piece) {
     for (char16_t u : piece) {
-        if (fattext::IsForbiddenNameUnit(u)) return false;
+        if (IsForbiddenNameUnit(u)) return false;
     }
     return true;
 }
