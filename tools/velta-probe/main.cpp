@@ -16,6 +16,7 @@ const ProbeCommand kCommands[] = {
     {"disks", "disks", CmdDisks},
     {"devices", "devices", CmdDevices},
     {"read", "read SOURCE FIRST COUNT", CmdRead},
+    {"tree", "tree SOURCE[@SECTOR] [--deleted]", CmdTree},
 };
 
 int Usage() {
