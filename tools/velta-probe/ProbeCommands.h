@@ -10,6 +10,7 @@ int CmdDisks(int argc, char** argv);
 int CmdDevices(int argc, char** argv);
 int CmdRead(int argc, char** argv);
 int CmdTree(int argc, char** argv);
+int CmdRecover(int argc, char** argv);
 
 // Opens SOURCE read-only: "disk:N", a block device or an image file. Prints why on failure.
 std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);

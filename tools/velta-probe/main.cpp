@@ -17,6 +17,7 @@ const ProbeCommand kCommands[] = {
     {"devices", "devices", CmdDevices},
     {"read", "read SOURCE FIRST COUNT", CmdRead},
     {"tree", "tree SOURCE[@SECTOR] [--deleted]", CmdTree},
+    {"recover", "recover SOURCE OUTDIR [--deleted] [--path GLOB]...", CmdRecover},
 };
 
 int Usage() {
