@@ -258,6 +258,10 @@ TEST(TreeRecovery, UntickedRootWritesNothing) {
     const std::string out = ScratchDir("out");
     EXPECT_EQ(RunTree(tree, &device, out).threadResult, 0);
     EXPECT_TRUE(Listing(out).empty());
+    tree.Root()->GetProperties()->SetCheckState(kCheckPartial);
+    EXPECT_EQ(RunTree(tree, &device, "").threadResult, 0);  // no folder chosen: nothing made anywhere
+    velta::test::WriteFileBytes(out + "/file", "x");
+    EXPECT_EQ(RunTree(tree, &device, out + "/file/below").threadResult, 0);
 }
 
 TEST(TreeRecovery, NamesFromDiskStayInsideTheDatedFolder) {
@@ -596,7 +600,9 @@ TEST(SingleFile, WritesToThePathOnAWorkerAndNeverFollowsALink) {
     const std::string dir = ScratchDir("single");
     RecoverFileJob job;
     Recorder recorder;
-    EXPECT_TRUE(RecoverOneFile(&recorder, &device, job, f, (dir + "/chosen.bin").c_str(), true));
+    int pumped = 0;
+    EXPECT_TRUE(RecoverOneFile(&recorder, &device, job, f, (dir + "/chosen.bin").c_str(), true, [&] { ++pumped; }));
+    EXPECT_GE(pumped, 1);
     EXPECT_EQ(job.result, kRecoverDone);
     EXPECT_EQ(recorder.filesDone, 1);
     EXPECT_EQ(ReadFileBytes(dir + "/chosen.bin"), device.Bytes(3, 700));
