@@ -5,7 +5,7 @@
 set -euo pipefail
 build=${1:?build folder}
 probe=$build/tools/velta-probe/velta-probe
-img=$build/bench/ntfs-recover-1g.img
+img=$build/bench/ntfs-recover-1g-v2.img
 if ! command -v tsk_recover >/dev/null; then
     [ "$(id -u)" = 0 ] || { echo "tsk_recover missing: apt-get install sleuthkit" >&2; exit 1; }
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends sleuthkit >/dev/null
@@ -27,13 +27,17 @@ def write(path, n):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, 'wb') as f:
         f.write(rng.randbytes(n))
-# Small files in folders, then gaps freed and filled by larger files so these come out fragmented.
 for i in range(3000):
     write(os.path.join(mnt, 'small/d%02d/s%05d.bin' % (i % 30, i)), rng.randint(1, 64 << 10))
-for i in range(0, 3000, 3):
-    os.remove(os.path.join(mnt, 'small/d%02d/s%05d.bin' % (i % 30, i)))
-for i in range(60):
-    write(os.path.join(mnt, 'frag/f%02d.bin' % i), rng.randint(256 << 10, 2 << 20))
+# Files written side by side in turns come out fragmented; nothing is deleted, so both tools copy the same set.
+os.makedirs(os.path.join(mnt, 'frag'))
+handles = [open(os.path.join(mnt, 'frag/f%02d.bin' % i), 'wb') for i in range(8)]
+for _ in range(40):
+    for f in handles:
+        f.write(rng.randbytes(64 << 10))
+        f.flush()
+for f in handles:
+    f.close()
 for i in range(120):
     write(os.path.join(mnt, 'medium/m%03d.bin' % i), rng.randint(1 << 20, 4 << 20))
 for i in range(5):
