@@ -94,6 +94,25 @@ TEST(NTFSTreeLinking, ParentsOrderAndLostFiles) {
     EXPECT_TRUE(lost->properties->IsDirectory());
 }
 
+// Leftover folders chained parent to child, as a crafted volume can hold them: one nested branch under
+// LostFiles1, and a loop closed back onto the chain's head never links.
+TEST(NTFSTreeLinking, LongLeftoverChainNests) {
+    constexpr int kDepth = 50000;
+    NTFSTreeBuildContext context;
+    context.records.push_back(Record("d0", 1000, 1000 + kDepth - 1, true));  // its parent is the last one
+    for (int k = 1; k < kDepth; ++k) context.records.push_back(Record("d", 1000 + k, 1000 + k - 1, true));
+    NTFSRecordSet set;
+    ResetLostFilesCounter();
+    CFileNode* holder = LinkNTFSDirectoryTree(set, nullptr, &context, CSearchedPartitionInfo());
+    ASSERT_NE(holder->firstChild, nullptr);
+    int depth = 0;
+    for (const CFileNode* n = holder->firstChild->firstChild; n != nullptr; n = n->firstChild) {
+        ++depth;
+        EXPECT_EQ(n->nextSibling, nullptr);
+    }
+    EXPECT_EQ(depth, kDepth);
+}
+
 TEST(NTFSTreeLinking, PruneIsOnePass) {
     CFileSystemNode* root = CreateNTFSRootNode(0, 8, 0, "Label");
     auto add = [](CFileNode* parent, const char* name, bool folder) {
