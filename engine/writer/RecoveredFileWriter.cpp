@@ -210,7 +210,7 @@ private:
         return ReportBytes(m_ctx.callback, n);
     }
 
-    // Reads a piece's clusters to in at offset; false when it names no place on the device.
+    // Reads a piece's clusters to `to`; a piece that names no place on the device reads as zeros.
     void ReadPiece(const UnitPiece& piece, uint8_t* to) {
         const auto sectors = static_cast<uint32_t>(piece.count * m_ctx.sectorsPerCluster);
         uint64_t first = 0;
