@@ -299,6 +299,22 @@ TEST(TreeRecovery, NamesFromDiskStayInsideTheDatedFolder) {
                                      std::string(251, 'L') + ".txt", "__001/", "__001/.._.._.._escaped", "nul_byte"}));
 }
 
+TEST(TreeRecovery, DeepTreeNeedsNoRecursionAndStaysInside) {
+    MemoryDevice device(64);
+    Tree tree(0, 1);
+    CFileNode* folder = tree.Root();
+    for (int depth = 0; depth < 3000; ++depth) folder = tree.Folder(folder, "d");
+    tree.File(folder, "bottom.txt", 5, {{2, 1}});
+    const std::string out = ScratchDir("out");
+    const TreeRun run = RunTree(tree, &device, out);
+    ASSERT_EQ(run.threadResult, 1);
+    EXPECT_EQ(run.recovered, 1);
+    // However deep the folders could be made, the file is in the dated folder's subtree.
+    std::string found;
+    ASSERT_EQ(velta::test::RunShell("find '" + out + "' -name bottom.txt | wc -l", &found), 0);
+    EXPECT_EQ(found, "1\n");
+}
+
 TEST(TreeRecovery, ClashesAreNumberedAndNeverOverwrite) {
     MemoryDevice device(2048);
     Tree tree(0, 1);
