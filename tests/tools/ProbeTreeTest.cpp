@@ -193,7 +193,10 @@ TEST_P(ProbeTree, DamagedVolumesEndCleanly) {
           "    struct.pack_into('<IH', value, pos + 16, 136, 0)\n    pos += struct.unpack_from('<H', value, pos + 4)[0] or len(value)\n"
           "if at is None:\n    r[vo:vo + len(value)] = value\n    put(136, r)\nelse:\n    f.seek(at)\n    f.write(value)\n");
     std::map<std::string, Node> selfList = Tree(copy);
-    EXPECT_EQ(selfList.count("links/target.dat"), 1u);
+    // One record under one of its 41 names; which name is kept depends on the order ntfs-3g wrote them in.
+    size_t linkedFiles = 0;
+    for (const auto& [path, node] : selfList) linkedFiles += path.rfind("links/", 0) == 0 && path != "links/";
+    EXPECT_EQ(linkedFiles, 1u);
     EXPECT_EQ(selfList.size(), good.size());
 }
 
