@@ -219,3 +219,16 @@ TEST(ProbeTreeWindow, PartitionOfADiskImage) {
     EXPECT_NE(RunShell("VELTA_DISK_IMAGES='" + disk + "' " + ProbePath() + " tree disk:0 2>&1", &whole), 0);
     EXPECT_NE(whole.find("no NTFS boot sector"), std::string::npos) << whole;
 }
+
+TEST(ProbeTreeImage, CompressedDiskImageGivesTheSameTree) {
+    std::string why;
+    const std::string image = velta::test::CachedFixture("make-ntfs-volume.sh", "4096", "ntfs-4096.img", why);
+    if (image.empty()) GTEST_SKIP() << why;
+    const std::string edi = velta::test::ScratchDir("edi") + "/vol.edi";
+    ASSERT_EQ(RunShell(ProbePath() + " image-create '" + image + "' '" + edi + "' --method zlib --level 5 --slice-sectors 4096 >/dev/null"), 0);
+    std::string plain, fromImage;
+    ASSERT_EQ(RunShell(ProbePath() + " tree '" + image + "'", &plain), 0);
+    ASSERT_EQ(RunShell(ProbePath() + " tree '" + edi + "'", &fromImage), 0);
+    EXPECT_FALSE(plain.empty());
+    EXPECT_EQ(fromImage, plain);
+}
