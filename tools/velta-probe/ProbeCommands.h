@@ -13,6 +13,7 @@ int CmdRdfDump(int argc, char** argv);
 int CmdTree(int argc, char** argv);
 int CmdImageCreate(int argc, char** argv);
 int CmdImageRead(int argc, char** argv);
+int CmdRecover(int argc, char** argv);
 
 // Opens SOURCE read-only: "disk:N", a block device, an ".edi" disk image or a raw image file. Prints why on failure.
 std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);
