@@ -12,10 +12,8 @@
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/IFileProperties.h"
 #include "engine/ntfs/NTFSTreeLinking.h"
-#include "engine/ntfs/NTFSVolumeTree.h"
 #include "engine/writer/RecoveredFileWriter.h"
 #include "engine/writer/RecoveredName.h"
-#include "storage/device/CBasicPartitionDevice.h"
 
 namespace {
 
@@ -74,19 +72,6 @@ int TickFiles(CFileNode* root, const Selection& selection) {
     return ticked;
 }
 
-// SOURCE@SECTOR names the window of SOURCE from SECTOR to its end.
-bool SplitWindow(const std::string& source, std::string& base, uint64_t& start) {
-    const size_t at = source.rfind('@');
-    base = source;
-    start = 0;
-    if (at == std::string::npos || at + 1 == source.size()) return false;
-    for (size_t i = at + 1; i < source.size(); ++i) {
-        if (source[i] < '0' || source[i] > '9') return false;
-    }
-    base = source.substr(0, at);
-    return ParseProbeNumber(source.c_str() + at + 1, "the start sector", start);
-}
-
 int Usage() {
     std::fprintf(stderr, "usage: velta-probe recover SOURCE OUTDIR [--deleted] [--path GLOB]...\n");
     return 2;
@@ -111,35 +96,14 @@ int CmdRecover(int argc, char** argv) {
     const std::string source = positional[0];
     const char* outDir = positional[1];
 
-    std::string base;
-    uint64_t start = 0;
-    const bool window = SplitWindow(source, base, start);
-    std::unique_ptr<IStorageDevice> device = OpenProbeSource(base);
-    if (!device) return 1;
-    std::unique_ptr<IStorageDevice> partition;
-    IStorageDevice* volume = device.get();
-    if (window) {
-        const uint64_t total = device->GetTotalSectors();
-        if (start >= total) {
-            std::fprintf(stderr, "velta-probe: sector %llu lies beyond the end of %s\n",
-                         static_cast<unsigned long long>(start), base.c_str());
-            return 1;
-        }
-        partition = std::make_unique<CBasicPartitionDevice>(device.get(), start, total - start);
-        volume = partition.get();
-    }
-    NTFSScanRequest request;
-    CFileSystemNode* root = StartNTFSScan(request, volume, nullptr);
-    if (root == nullptr) {
-        std::fprintf(stderr, "velta-probe: %s: no NTFS tree: %s\n", source.c_str(),
-                     request.failure.empty() ? "nothing found" : request.failure.c_str());
-        return 1;
-    }
+    ProbeVolumeTree tree;
+    if (!OpenProbeVolumeTree(source, tree)) return 1;
+    CFileNode* root = tree.root;
+    IStorageDevice* volume = tree.volume;
     const int ticked = TickFiles(root, selection);
     StderrProgress progress;
     RecoverTreeJob job;
     const int walked = RecoverCheckedTree(&progress, volume, job, root, outDir, nullptr);
-    FreeNTFSTree(root);
     std::printf("%d File are to be recovered, recovered %d\n", ticked, job.filesRecovered.load());
     if (walked == 1) std::printf("Files are saved in %s\n", job.createdFolder.c_str());
     if (std::fflush(stdout) != 0) return 1;
