@@ -34,6 +34,10 @@ uint64_t DeviceEnd(IStorageDevice* device) {
 
 RawWindowLease::RawWindowLease(Mode mode) {
     std::unique_lock<std::mutex> lock(g_leaseMutex);
+    if (g_leaseBusy && g_leaseOwner.load() == std::this_thread::get_id()) {
+        m_nested = true;
+        return;
+    }
     if (g_leaseBusy && mode == Mode::Try) {
         ReleaseTrace("RAW window buffer is in use by another scan\n");
         return;

@@ -16,16 +16,19 @@ inline constexpr uint32_t kRawWindowBytes = kRawWindowSectors * 512;
 class RawWindowLease {
 public:
     enum class Mode { Try, Wait };
-    // Try gives up at once when another job holds the buffer; Wait blocks until it is released.
+    // Try gives up at once when another job holds the buffer; Wait blocks until it is released. A thread that
+    // holds it already keeps it, and the inner lease releases nothing.
     explicit RawWindowLease(Mode mode = Mode::Try);
     ~RawWindowLease();
     RawWindowLease(const RawWindowLease&) = delete;
     RawWindowLease& operator=(const RawWindowLease&) = delete;
 
-    bool Held() const { return m_held; }
+    // This thread may use the window buffer.
+    bool Held() const { return m_held || m_nested; }
 
 private:
     bool m_held = false;
+    bool m_nested = false;
 };
 
 class SectorWindowReader {
