@@ -7,6 +7,7 @@
 #include "IRawFileAnalyser.h"
 #include "RawAnalyserRegistry.h"
 #include "engine/model/CScanSettings.h"
+#include "storage/device/CStorageDeviceWithCache.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ bool CRAWSearchController::Prepare() {
     if (m_hitList != nullptr) m_hitList->ForgetAnalysers();
     RefreshRawAnalyserRegistry(GetRawAnalyserRegistry(), &GetScanSettings()->selectedRawTypes);
     m_pendingHits.clear();
+    m_damagedBlocks.clear();
     if (!m_ringWindow.Setup(0, m_stepSectors, kRawRingBlocks)) return false;
     m_sectorBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(m_stepSectors) * kSectorSize]);
     return m_sectorBuffer != nullptr;
@@ -54,7 +56,15 @@ bool CRAWSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
     uint8_t* buffer = m_sectorBuffer.get();
     const size_t blockBytes = static_cast<size_t>(m_stepSectors) * kSectorSize;
     std::memset(buffer, 0, blockBytes);
-    if (count > 0 && !m_device->ReadSectors(buffer, firstSector, count)) std::memset(buffer, 0, blockBytes);
+    bool intact = true;
+    if (count > 0 && !m_device->ReadSectors(buffer, firstSector, count)) {
+        std::memset(buffer, 0, blockBytes);
+        intact = false;
+    }
+    // The block cache reads a damaged block sector by sector and gives zeros for what it cannot read.
+    if (auto* cache = dynamic_cast<CStorageDeviceWithCache*>(m_device); cache != nullptr && !cache->IsLoadedBlockIntact()) {
+        intact = false;
+    }
 
     std::unique_ptr<CRawFileInfo> spare;
     for (uint64_t i = 0; i < count; ++i) {
@@ -97,6 +107,8 @@ bool CRAWSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
 
     if (m_ringWindow.IsFull()) MeasurePendingHits(count);
     m_ringWindow.AppendBlock(buffer);
+    while (!m_damagedBlocks.empty() && m_damagedBlocks.front().first < m_ringWindow.GetStartSector()) m_damagedBlocks.pop_front();
+    if (!intact) m_damagedBlocks.emplace_back(firstSector, m_stepSectors);
     return true;
 }
 
@@ -113,7 +125,18 @@ void CRAWSearchController::MeasurePendingHits(uint64_t count) {
         } catch (...) {
             hit->size = 0;
         }
-        // A walk that ran into the end of the ring saw only part of the file; the tree measures it again.
-        if (hit->size != 0 && hit->size >= ringEndByte - hit->startSector * kSectorSize) hit->size = 0;
+        // A walk that ran into the end of the ring saw only part of the file, and one across unreadable sectors
+        // saw zeros there; the tree measures such hits again over the device.
+        if (hit->size != 0 && (hit->size >= ringEndByte - hit->startSector * kSectorSize || CrossesDamage(hit->startSector, hit->size))) {
+            hit->size = 0;
+        }
     }
+}
+
+bool CRAWSearchController::CrossesDamage(uint64_t firstSector, uint64_t bytes) const {
+    const uint64_t end = firstSector + (bytes + kSectorSize - 1) / kSectorSize;
+    for (const auto& [first, count] : m_damagedBlocks) {
+        if (first < end && firstSector < first + count) return true;
+    }
+    return false;
 }

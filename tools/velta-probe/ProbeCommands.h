@@ -3,15 +3,27 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "storage/device/IStorageDevice.h"
 
 int CmdDisks(int argc, char** argv);
 int CmdDevices(int argc, char** argv);
 int CmdRead(int argc, char** argv);
+int CmdDeepScan(int argc, char** argv);
+int CmdCarve(int argc, char** argv);
 
 // Opens SOURCE read-only: "disk:N", a block device or an image file. Prints why on failure.
 std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);
 
 // Parses an unsigned decimal argument; false (with a message) when it is not one.
 bool ParseProbeNumber(const char* text, const char* what, uint64_t& out);
+
+// Deep scans: type lists ("40,mp4"), the extension of a type, and one pass with the searchers that exist.
+struct SearchStats;
+class CRawFileInfoList;
+class CSearchedPartitionInfo;
+bool ParseProbeTypes(const char* list, std::vector<uint32_t>& out);
+std::string ProbeTypeExtension(uint32_t type);
+bool RunProbeDeepScan(IStorageDevice* device, CRawFileInfoList& hits, std::vector<CSearchedPartitionInfo*>& candidates,
+                      SearchStats& stats, bool rawOnly);

@@ -16,6 +16,8 @@ const ProbeCommand kCommands[] = {
     {"disks", "disks", CmdDisks},
     {"devices", "devices", CmdDevices},
     {"read", "read SOURCE FIRST COUNT", CmdRead},
+    {"deepscan", "deepscan SOURCE [--raw-only] [--types LIST]", CmdDeepScan},
+    {"carve", "carve SOURCE OUTDIR [--types LIST]", CmdCarve},
 };
 
 int Usage() {
