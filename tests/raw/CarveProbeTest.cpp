@@ -145,3 +145,15 @@ TEST(CarveProbe, PhotosOfAnNtfsVolumeWithWipedRecords) {
         EXPECT_TRUE(carvedHashes.count(sha)) << p;
     }
 }
+
+TEST(CarveProbe, BadArgumentsAndSourcesGiveExitCodes) {
+    const std::string dir = ScratchDir("args");
+    EXPECT_EQ(RunShell(ProbePath() + " deepscan " + dir + "/missing.img >/dev/null 2>&1"), 1);
+    EXPECT_EQ(RunShell(ProbePath() + " deepscan x.img --types jpg,nonsense >/dev/null 2>&1"), 2);
+    EXPECT_EQ(RunShell(ProbePath() + " carve x.img >/dev/null 2>&1"), 2);
+    // An empty image: nothing found, nothing written.
+    ASSERT_EQ(RunShell("head -c 1048576 /dev/zero > " + dir + "/zero.img"), 0);
+    std::string out;
+    EXPECT_EQ(RunShell(ProbePath() + " carve " + dir + "/zero.img " + dir + "/out 2>/dev/null", &out), 0);
+    EXPECT_NE(out.find("carved\t0\n"), std::string::npos) << out;
+}
