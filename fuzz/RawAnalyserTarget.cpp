@@ -7,7 +7,7 @@
 #include "FuzzSeeds.h"
 #include "raw/RawAnalyserRegistry.h"
 #include "raw/SectorWindowReader.h"
-#include "support/MemoryDevice.h"
+#include "tests/support/MemoryDevice.h"
 
 namespace {
 
@@ -54,13 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::unique_ptr<IRawFileAnalyser> analyser = MakeAnalyser();
     if (!analyser || size == 0) return 0;
     std::string bytes(reinterpret_cast<const char*>(data), std::min(size, kMaxSectors * kSectorSize));
-    velta::test::MemoryDevice device(bytes);
+    MemoryDevice device(bytes);
     RawWindowLease lease(RawWindowLease::Mode::Wait);
     const uint64_t sectors = device.GetTotalSectors();
     for (uint64_t s = 0; s < sectors; ++s) {
         CRawFileInfo hit;
         hit.startSector = s;
-        const bool found = analyser->Identify(reinterpret_cast<const uint8_t*>(device.Bytes().data()) + s * kSectorSize, hit);
+        const bool found = analyser->Identify(device.Sector(s), hit);
         if (found || s == 0) {
             hit.size = 0;
             analyser->DetermineLength(hit, &device);

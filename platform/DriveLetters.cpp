@@ -1,6 +1,7 @@
 // The process-wide letter table.
 #include "DriveLetters.h"
 
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -10,7 +11,10 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <sys/stat.h>
 #include <utility>
+
+#include "MountTable.h"
 
 namespace velta {
 namespace {
@@ -95,6 +99,13 @@ char DriveLetterOfVolume(int diskNumber, uint64_t startSector) {
     std::lock_guard<std::mutex> lock(g_mutex);
     const auto it = g_layout.find({diskNumber, startSector});
     return it == g_layout.end() ? 0 : it->second;
+}
+
+std::string MountPointOfLetter(char letter) {
+    const std::string path = DevicePathOfLetter(letter);
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return {};
+    return MountPointOfDevice(static_cast<uint64_t>(st.st_rdev));
 }
 
 std::string PartitionDevicePath(const std::string& diskPath, uint64_t startSector, const std::string& sysClassBlock) {

@@ -30,6 +30,9 @@ void SetVolumeLetterLayout(std::vector<VolumeLocation> volumes);
 // The letter of the volume at this place in the current layout, 0 when none.
 char DriveLetterOfVolume(int diskNumber, uint64_t startSector);
 
+// The mount point of the block device behind a letter, or empty when it is not mounted (or is an image).
+std::string MountPointOfLetter(char letter);
+
 // The partition device of a whole-disk block device that starts at startSector ("/dev/sda" and 2048 give
 // "/dev/sda1"), from sysfs; empty for image files or when no partition starts there.
 std::string PartitionDevicePath(const std::string& diskPath, uint64_t startSector, const std::string& sysClassBlock = "/sys/class/block");

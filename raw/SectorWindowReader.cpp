@@ -34,7 +34,7 @@ uint64_t DeviceEnd(IStorageDevice* device) {
 
 RawWindowLease::RawWindowLease(Mode mode) {
     std::unique_lock<std::mutex> lock(g_leaseMutex);
-    if (g_leaseBusy && g_leaseOwner.load() == std::this_thread::get_id()) {
+    if (g_leaseBusy && mode == Mode::Wait && g_leaseOwner.load() == std::this_thread::get_id()) {
         m_nested = true;
         return;
     }

@@ -16,8 +16,8 @@ inline constexpr uint32_t kRawWindowBytes = kRawWindowSectors * 512;
 class RawWindowLease {
 public:
     enum class Mode { Try, Wait };
-    // Try gives up at once when another job holds the buffer; Wait blocks until it is released. A thread that
-    // holds it already keeps it, and the inner lease releases nothing.
+    // Try gives up at once when another job holds the buffer; Wait blocks until it is released, and on a thread
+    // that holds it already it lets that thread go on (the inner lease releases nothing).
     explicit RawWindowLease(Mode mode = Mode::Try);
     ~RawWindowLease();
     RawWindowLease(const RawWindowLease&) = delete;

@@ -94,6 +94,8 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {382, 83, 34, Look::State, kStateHover, nullptr},
     {381, 83, 34, Look::State, kStatePressed, nullptr},
     {380, 83, 34, Look::State, kStateDisabled, nullptr},
+    // the program's small icon, drawn in the frame's caption
+    {128, 16, 16, Look::Picture, kStateNormal, nullptr},
     // recovery-mode tile: title drawn at y = 315 in near-white on the footer, description from y = 215 in dark grey
     {145, 280, 350, Look::Tile, kStateNormal, nullptr},
     {146, 280, 350, Look::Tile, kStateHover, nullptr},

@@ -2,6 +2,7 @@
 #include "res/StringTable.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 namespace velta::ui {
@@ -38,12 +39,28 @@ constexpr StringEntry kStrings[] = {
     {163, "Search files"},
     {164, "No files match specific criteria."},
     {165, "No files match specific criteria."},
+    {166, "This is an INVALID file, please check it!"},
+    {167, "This is an INVALID file, please check it!"},
     {168, "Warning! Failed to set the timer!"},
+    {169, "Open Disk Image Wizard"},
+    {170, "Open Disk Image File(.edi)"},
+    {171, "Open Disk Image File(.edi)"},
+    {172, "Correct error in Disk Image Configuration"},
+    {173, "Open Disk Image Wizard"},
+    {174, "No edp file found, please check the path!"},
+    {175, "Open Disk Image File(.edi)"},
+    {176, "Can't open or it is not an Image File, please check the file!"},
+    {177, "Disk Image Wizard"},
+    {178, "Cancel Wizard ?"},
+    {179, "File error! please check the it!"},
+    {180, "The length is enough!"},
     {181, "Warning! Not support the image format!"},
     {183, "The Searching page does not support binary image."},
     {185, "Select a disk you want to recover and click NEXT:"},
     {189, "Recover"},
+    {197, "Recover raw drive which reports not formatted, recover deleted partition or partition unrecognized etc."},
     {201, "Lost Partition Recovery"},
+    {204, "Raw Drive Recovery"},
     {208, "There is not enough free space, please select another drive."},
     {210, "Saving is completed"},
     {212, "Help"},
@@ -104,6 +121,7 @@ constexpr StringEntry kStrings[] = {
     {295, "Deselect"},
     {296, "State"},
     {298, "Next"},
+    {299, "Back"},
     {300, "Home"},
     {318, "Option"},
     {319, "Refresh"},
@@ -132,10 +150,32 @@ constexpr StringEntry kStrings[] = {
     {403, "Deep Scan"},
     {406, "From EXFAT DBR"},
     {407, "From EXFAT BACKUP DBR"},
+    {61204, "No enough space to save the Disk Image data.\nClick YES to select another place for Disk Image files or NO to abort wizard."},
+    {61205, "No enough free space, the progress must be cancelled."},
+    {61206, "Calculating..."},
+    {61207, "Warning! Failed to set the timer!"},
+    {61208, "The length is enough!"},
+    {61209, "Disk Image Wizard"},
+    {61210, "Disk Imaging Progress"},
+    {61211, "Source Disk Region"},
+    {61212, "Disk Image Summary"},
+    {61213, "Disk Image Destination File"},
+    {61214, "Please check the path you are trying to save to and try again."},
+    {61215, "Cancel Disk Image?"},
+    {61216, "Fail!"},
     {61217, "No more files found."},
     {61218, "No files found"},
     {61230, "Select a partition to recover, please."},
 };
+
+constexpr bool IdsAscend() {
+    for (size_t i = 1; i < std::size(kStrings); ++i) {
+        if (kStrings[i - 1].id >= kStrings[i].id) return false;
+    }
+    return true;
+}
+// The lookup is a binary search: one id out of order would hide others.
+static_assert(IdsAscend(), "string ids must ascend");
 
 }  // namespace
 

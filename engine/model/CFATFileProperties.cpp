@@ -10,7 +10,11 @@ CFATFileProperties* CreateFATFileProperties() { return new CFATFileProperties; }
 bool CFATFileProperties::SetName(const char* text) { return SetName(text, text != nullptr ? std::strlen(text) : 0); }
 
 bool CFATFileProperties::SetName(const char* text, size_t length) {
-    if (text == nullptr || length == 0 || length > kFATMaxNameLength) return false;
+    if (text == nullptr || length == 0) return false;
+    // The limit is in characters: a long name held as UTF-8 may take up to three bytes a character.
+    size_t characters = 0;
+    for (size_t i = 0; i < length; ++i) characters += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (characters > kFATMaxNameLength || length > 0xFFFF) return false;
     m_name.assign(text, length);
     return true;
 }

@@ -30,7 +30,7 @@ public:
     uint32_t GetFileSystemKind() const override { return kFileSystemKindFAT; }
     bool Load(IRSData* stream) override;
 
-    // 1 to 510 bytes; anything else fails and keeps the old name.
+    // 1 to 510 characters of UTF-8; anything else fails and keeps the old name.
     bool SetName(const char* text);
     bool SetName(const char* text, size_t length);
     void SetFileSize(int64_t size) { m_fileSize = size; }

@@ -150,7 +150,8 @@ bool CRSData::SetStateKind(uint32_t kind) {
     ThrowPending();
     if (m_mode != kWriter) Fail(kRdfErrorMode);
     RdfFileHeader h;
-    if (ReadHeader(&h)) {
+    // Zero bytes ahead of the first section are not a header to keep.
+    if (ReadHeader(&h) && h.fileGuid == kRdfFileGuid) {
         h.stateKind = kind;
     } else {
         h = FreshHeader(kind);

@@ -90,8 +90,8 @@ DialogBase::DialogBase(const DlgTemplate& tmpl, QWidget* parent)
 
 DialogBase::~DialogBase() {
     // Bound members belong to the subclass and are already gone or must outlive us: never delete them here.
-    for (QWidget* member : std::as_const(m_bound)) {
-        if (member != nullptr && member->parent() == this) member->setParent(nullptr);
+    for (const QPointer<QWidget>& member : std::as_const(m_bound)) {
+        if (member && member->parent() == this) member->setParent(nullptr);
     }
 }
 
@@ -115,7 +115,7 @@ void DialogBase::Build() {
 
 QWidget* DialogBase::MakeControl(const CtlTemplate& c) {
     const QString text = Qs(c.text);
-    QWidget* w = m_bound.value(c.id, nullptr);
+    QWidget* w = m_bound.value(c.id).data();
     if (w != nullptr) {
         w->setParent(this);
         if (!text.isEmpty()) SetWidgetText(w, text);
@@ -154,6 +154,7 @@ QWidget* DialogBase::MakeControl(const CtlTemplate& c) {
         case CtlKind::Progress: w = new ProgressCtrl(this); break;
         case CtlKind::Custom: w = new QWidget(this); break;
         }
+        m_made.emplace_back(w);
     }
     // Enter goes to the dialog's OK, as on the platform; a focused button must not take it.
     if (auto* p = qobject_cast<QPushButton*>(w)) p->setAutoDefault(false);
@@ -175,16 +176,14 @@ void DialogBase::DestroyWindow() {
     m_timers.clear();
     hide();
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) it.value()->removeEventFilter(this);
-    for (QWidget* member : std::as_const(m_bound)) {
-        if (member != nullptr && member->parent() == this) {
+    for (const QPointer<QWidget>& member : std::as_const(m_bound)) {
+        if (member && member->parent() == this) {
             member->hide();
             member->setParent(nullptr);
         }
     }
-    // What is left are the controls we made.
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!child->isWindow()) delete child;
-    }
+    for (const QPointer<QWidget>& made : m_made) delete made.data();
+    m_made.clear();
     m_items.clear();
     m_created = false;
 }

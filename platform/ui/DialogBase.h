@@ -4,8 +4,10 @@
 #include <QDialog>
 #include <QHash>
 #include <QMap>
+#include <QPointer>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Messages.h"
@@ -33,6 +35,7 @@ private:
 };
 
 class DialogBase : public QDialog, public IMessageHandler {
+    Q_OBJECT
 public:
     explicit DialogBase(const DlgTemplate& tmpl, QWidget* parent = nullptr);
     ~DialogBase() override;
@@ -121,7 +124,8 @@ private:
     const DlgTemplate& m_template;
     BaseUnits m_units;
     QHash<int, QWidget*> m_items;
-    QHash<int, QWidget*> m_bound;
+    QHash<int, QPointer<QWidget>> m_bound;  // a member may go before the dialog does
+    std::vector<QPointer<QWidget>> m_made;   // the controls the template made, deleted with the window
     QMap<int, int> m_timers;  // our id -> Qt timer id
     QColor m_background;
     TitleBandDrag m_drag;

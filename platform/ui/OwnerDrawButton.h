@@ -15,6 +15,7 @@ struct DrawItemState {
 };
 
 class OwnerDrawButton : public QAbstractButton {
+    Q_OBJECT
 public:
     explicit OwnerDrawButton(QWidget* parent = nullptr);
     bool IsHover() const { return m_hover; }

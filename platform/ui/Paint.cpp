@@ -2,7 +2,11 @@
 #include "Paint.h"
 
 #include <QFontMetrics>
+#include <QApplication>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QWidget>
 
 namespace velta::ui {
 
@@ -28,6 +32,14 @@ void DrawTextDt(QPainter& painter, const QRect& rect, const QString& text, uint3
                                                  (dt & DT_NOPREFIX) ? 0 : Qt::TextShowMnemonic);
     }
     painter.drawText(rect, DtToQt(dt), shown);
+}
+
+void DrawCheckBox(QPainter& painter, const QRect& rect, bool checked, bool enabled, const QWidget* widget) {
+    QStyleOptionButton option;
+    option.rect = rect;
+    option.state = (checked ? QStyle::State_On : QStyle::State_Off) | (enabled ? QStyle::State_Enabled : QStyle::State_None);
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, widget);
 }
 
 }  // namespace velta::ui

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class QPainter;
+class QWidget;
 
 namespace velta::ui {
 
@@ -28,5 +29,8 @@ enum DtFlags : uint32_t {
 int DtToQt(uint32_t dt);
 // DrawText: draws text in the rectangle with the flags; "&" marks a mnemonic unless DT_NOPREFIX.
 void DrawTextDt(QPainter& painter, const QRect& rect, const QString& text, uint32_t dt);
+
+// DrawFrameControl's check box: the style's own indicator, checked or not, enabled or not.
+void DrawCheckBox(QPainter& painter, const QRect& rect, bool checked, bool enabled, const QWidget* widget);
 
 }  // namespace velta::ui

@@ -8,6 +8,7 @@
 namespace velta::ui {
 
 class ProgressCtrl : public QWidget {
+    Q_OBJECT
 public:
     explicit ProgressCtrl(QWidget* parent = nullptr);
 

@@ -11,7 +11,11 @@ namespace {
 
 class RoundMaskKeeper : public QObject {
 public:
-    RoundMaskKeeper(QWidget* w, int ew, int eh) : QObject(w), m_ew(ew), m_eh(eh) { w->installEventFilter(this); }
+    static constexpr const char* kName = "veltaRoundMask";
+    RoundMaskKeeper(QWidget* w, int ew, int eh) : QObject(w), m_ew(ew), m_eh(eh) {
+        setObjectName(kName);
+        w->installEventFilter(this);
+    }
     void Set(int ew, int eh) { m_ew = ew; m_eh = eh; }
     void Apply(QWidget* w) const { w->setMask(RoundRegion(w->size(), m_ew, m_eh)); }
 
@@ -36,7 +40,9 @@ QRegion RoundRegion(const QSize& client, int ew, int eh) {
 
 void SetRoundRegion(QWidget* widget, int ew, int eh) {
     if (widget == nullptr) return;
-    RoundMaskKeeper* keeper = widget->findChild<RoundMaskKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+    // Found by name: the keeper has no meta-object of its own for findChild to match its type by.
+    auto* keeper = dynamic_cast<RoundMaskKeeper*>(
+        widget->findChild<QObject*>(QString::fromLatin1(RoundMaskKeeper::kName), Qt::FindDirectChildrenOnly));
     if (keeper == nullptr) keeper = new RoundMaskKeeper(widget, ew, eh);
     else keeper->Set(ew, eh);
     keeper->Apply(widget);

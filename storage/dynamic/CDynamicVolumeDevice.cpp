@@ -2,6 +2,9 @@
 #include "CDynamicVolumeDevice.h"
 
 #include <cstring>
+#include <set>
+#include <string>
+#include <tuple>
 
 #include "platform/DriveLetters.h"
 #include "storage/device/CDiskDevice.h"
@@ -30,10 +33,15 @@ bool CDynamicVolumeDevice::IsSameVolume(IDynamicDevice* other) {
     std::vector<const DynamicMember*> mine, theirs;
     GetMembers(mine);
     other->GetMembers(theirs);
+    // Members are equal when their count, start, volume offset, disk and disk id agree; looked up through an
+    // ordered set so that volumes of many members compare in n log n.
+    auto key = [](const DynamicMember* m) {
+        return std::make_tuple(m->sectorCount, m->startSector, m->volumeOffset, m->disk, std::string(m->diskId, strnlen(m->diskId, kDiskIdTextSize)));
+    };
+    std::set<decltype(key(nullptr))> others;
+    for (const DynamicMember* t : theirs) others.insert(key(t));
     for (const DynamicMember* m : mine) {
-        bool found = false;
-        for (const DynamicMember* t : theirs) found = found || SameMember(*m, *t);
-        if (!found) return false;
+        if (others.count(key(m)) == 0) return false;
     }
     return true;
 }

@@ -1,7 +1,5 @@
-// Names of the dynamic volume types and member equality.
+// Names of the dynamic volume types.
 #include "DynamicVolumeTypes.h"
-
-#include <cstring>
 
 const char* VolumeTypeName(uint32_t typeCode) {
     switch (typeCode) {
@@ -12,9 +10,4 @@ const char* VolumeTypeName(uint32_t typeCode) {
     case kDynamicRaid5: return "RAID5";
     default: return nullptr;
     }
-}
-
-bool SameMember(const DynamicMember& a, const DynamicMember& b) {
-    return a.sectorCount == b.sectorCount && a.startSector == b.startSector && a.volumeOffset == b.volumeOffset &&
-           a.disk == b.disk && std::strncmp(a.diskId, b.diskId, kDiskIdTextSize) == 0;
 }

@@ -32,8 +32,6 @@ struct DynamicMember {
     CDiskDevice* disk = nullptr;  // not owned; null when the member's disk was not found
 };
 
-bool SameMember(const DynamicMember& a, const DynamicMember& b);
-
 struct DynamicVolumeInfo {
     char diskGroupName[kDiskGroupNameSize] = {};
     char volumeName[kDynamicVolumeNameSize] = {};

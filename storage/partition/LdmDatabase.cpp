@@ -2,6 +2,7 @@
 #include "LdmDatabase.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -65,13 +66,14 @@ constexpr uint8_t kComponentFlagsStripe = 0x10;
 constexpr uint8_t kPartitionFlagsIndex = 0x08;
 constexpr uint8_t kPartitionFlagsIndexAlt = 0x48;
 
-// A whole VBLK record: header and data, data length + 24 bytes.
+// One VBLK record: its header and data, data length + 24 bytes once complete.
 struct VblkRecord {
     uint32_t group = 0;
     uint16_t fragmentCount = 0;
     uint8_t flags = 0;
     uint8_t type = 0;
-    std::vector<uint8_t> bytes;
+    size_t dataLength = 0;
+    std::vector<uint8_t> bytes;  // the header and as much of the data as has been read
     bool dropped = false;
 };
 
@@ -210,15 +212,12 @@ bool ParseDisk(const VblkRecord& r, VblkDisk& d) {
 }
 
 // Record starts and continuation blocks in block order; fragmented records are completed from their group's
-// continuations, and one that cannot be completed is dropped.
+// continuations, and one that cannot be completed is dropped. A continuation block completes at most one record,
+// so records that share a group number never hold more bytes than the region has.
 std::vector<VblkRecord> ParseVblkRecords(const uint8_t* data, size_t size) {
-    struct Continuation {
-        uint32_t group;
-        uint16_t fragment;
-        const uint8_t* block;
-    };
     std::vector<VblkRecord> records;
-    std::vector<Continuation> continuations;
+    std::vector<const uint8_t*> continuations;
+    std::map<std::pair<uint32_t, uint16_t>, std::vector<size_t>> continuationsOf;  // by group and fragment number
     for (size_t at = 0; at + kVblkSize <= size; at += kVblkSize) {
         const uint8_t* block = data + at;
         if (std::memcmp(block, kVblkMagic, 4) != 0) continue;
@@ -235,31 +234,40 @@ std::vector<VblkRecord> ParseVblkRecords(const uint8_t* data, size_t size) {
             r.fragmentCount = count;
             r.flags = b.u8(kVblkFlags);
             r.type = b.u8(kVblkType);
-            r.bytes.assign(static_cast<size_t>(dataLength) + kVblkHeaderSize, 0);
-            std::memcpy(r.bytes.data(), block, std::min(r.bytes.size(), kVblkSize));
+            r.dataLength = static_cast<size_t>(dataLength);
+            r.bytes.assign(std::min<size_t>(r.dataLength + kVblkHeaderSize, kVblkSize), 0);
+            std::memcpy(r.bytes.data(), block, r.bytes.size());
             records.push_back(std::move(r));
         } else if (count > 1 && fragment > 0) {
-            continuations.push_back({group, fragment, block});
+            continuationsOf[{group, fragment}].push_back(continuations.size());
+            continuations.push_back(block);
         }
     }
 
+    std::vector<bool> used(continuations.size(), false);
     for (VblkRecord& r : records) {
-        const size_t dataLength = r.bytes.size() - kVblkHeaderSize;
-        if (r.fragmentCount <= 1 || dataLength <= kVblkFirstData) continue;
-        size_t remaining = dataLength - kVblkFirstData, write = kVblkSize;
+        if (r.fragmentCount <= 1 || r.dataLength <= kVblkFirstData) continue;
+        size_t remaining = r.dataLength - kVblkFirstData;
         uint32_t fragment = 1;
-        while (remaining != 0) {
-            const auto it = std::find_if(continuations.begin(), continuations.end(), [&](const Continuation& c) {
-                return c.group == r.group && c.fragment == fragment;
-            });
-            if (it == continuations.end()) break;
+        std::vector<size_t> taken;
+        while (remaining != 0 && fragment < r.fragmentCount) {
+            const auto it = continuationsOf.find({r.group, static_cast<uint16_t>(fragment)});
+            if (it == continuationsOf.end()) break;
+            const auto free = std::find_if(it->second.begin(), it->second.end(), [&](size_t i) { return !used[i]; });
+            if (free == it->second.end()) break;
             const size_t n = std::min(remaining, kVblkContinuationData);
-            std::memcpy(r.bytes.data() + write, it->block + kVblkContinuationHeader, n);
-            write += n;
+            const uint8_t* from = continuations[*free] + kVblkContinuationHeader;
+            r.bytes.insert(r.bytes.end(), from, from + n);
+            taken.push_back(*free);
             remaining -= n;
             ++fragment;
         }
-        if (remaining != 0 || fragment != r.fragmentCount) r.dropped = true;
+        if (remaining != 0 || fragment != r.fragmentCount) {
+            r.dropped = true;
+            r.bytes = {};
+            continue;
+        }
+        for (size_t i : taken) used[i] = true;
     }
     return records;
 }
@@ -335,10 +343,10 @@ DynamicVolumeRecord MakeDynamicVolumeRecord(std::unique_ptr<IDynamicDevice> devi
     record.totalSectors = device->GetTotalSectors();
     std::memcpy(record.volumeGuid, volume.guid, sizeof record.volumeGuid);
     record.driveLetter = DynamicVolumeDriveLetter(device.get(), volume.guid);
-    record.fileSystemType = static_cast<FileSystemType>(device->GetFileSystemType());
+    // The probes have the last word over the type the database and the first member's boot sector gave.
     const VolumeProbeList probes = ProbeVolumes(device.get(), 0);
-    const IVolume* first = FirstRecognizedVolume(probes);
-    record.fileSystemType = first != nullptr ? const_cast<IVolume*>(first)->GetFsType() : kFsUnknown;
+    IVolume* first = FirstRecognizedVolume(probes);
+    record.fileSystemType = first != nullptr ? first->GetFsType() : kFsUnknown;
     ReadVolumeLabelByType(record.fileSystemType, record.label, device.get());
     record.label[kVolumeLabelSize - 1] = 0;
     const char* name = VolumeTypeName(device->GetVolumeType());
@@ -474,15 +482,27 @@ bool IsCompleteVolume(const LdmDatabase& db, const VblkVolume& volume) {
     return true;
 }
 
-CDiskDevice* FindDiskByGuid(const std::vector<CDiskDevice*>& disks, const char* guid, LdmPrivateHeader& header) {
+LdmDiskTable ReadLdmDiskTable(const std::vector<CDiskDevice*>& disks) {
+    LdmDiskTable table;
     for (CDiskDevice* disk : disks) {
-        if (ReadLdmPrivateHeader(disk, header) && std::strncmp(header.diskId, guid, kDiskIdTextSize) == 0) return disk;
+        LdmDisk entry;
+        entry.disk = disk;
+        if (ReadLdmPrivateHeader(disk, entry.header)) table.push_back(entry);
+    }
+    return table;
+}
+
+CDiskDevice* FindDiskByGuid(const LdmDiskTable& disks, const char* guid, LdmPrivateHeader& header) {
+    for (const LdmDisk& d : disks) {
+        if (std::strncmp(d.header.diskId, guid, kDiskIdTextSize) == 0) {
+            header = d.header;
+            return d.disk;
+        }
     }
     return nullptr;
 }
 
-std::vector<DynamicMember> BuildMembers(const LdmDatabase& db, const VblkComponent& component,
-                                        const std::vector<CDiskDevice*>& disks) {
+std::vector<DynamicMember> BuildMembers(const LdmDatabase& db, const VblkComponent& component, const LdmDiskTable& disks) {
     std::vector<DynamicMember> members;
     for (size_t pi : db.PartitionsOf(component)) {
         if (members.size() >= component.childCount) break;
@@ -503,7 +523,7 @@ std::vector<DynamicMember> BuildMembers(const LdmDatabase& db, const VblkCompone
 
 std::unique_ptr<IDynamicDevice> CreateDynamicVolumeDevice(const LdmDatabase& db, const VblkVolume& volume,
                                                           const LdmPrivateHeader& header,
-                                                          const std::vector<CDiskDevice*>& disks) {
+                                                          const LdmDiskTable& disks) {
     const std::vector<size_t>& components = db.ComponentsOf(volume);
     if (components.empty()) return nullptr;
     const VblkComponent& first = db.components[components[0]];
@@ -557,15 +577,16 @@ size_t BuildDynamicVolumeDevices(const std::vector<CDiskDevice*>& disks, std::ve
     for (CDiskDevice* disk : disks) {
         if (disk != nullptr) scratch.push_back(disk);
     }
-    for (CDiskDevice* disk : scratch) {
-        LdmPrivateHeader header;
-        if (!ReadLdmPrivateHeader(disk, header)) continue;
+    const LdmDiskTable table = ReadLdmDiskTable(scratch);
+    for (const LdmDisk& entry : table) {
+        CDiskDevice* disk = entry.disk;
+        const LdmPrivateHeader& header = entry.header;
         const std::vector<uint8_t> data = ReadLdmDatabase(disk, header);
         if (data.empty()) continue;
         const LdmDatabase db = ParseLdmDatabase(data.data(), data.size());
         for (const VblkVolume& volume : db.volumes) {
             if (!IsCompleteVolume(db, volume)) continue;
-            std::unique_ptr<IDynamicDevice> device = CreateDynamicVolumeDevice(db, volume, header, scratch);
+            std::unique_ptr<IDynamicDevice> device = CreateDynamicVolumeDevice(db, volume, header, table);
             if (!device || IsVolumeListed(records, device.get())) continue;
             records.push_back(MakeDynamicVolumeRecord(std::move(device), volume));
         }

@@ -93,6 +93,14 @@ struct DynamicVolumeRecord {
     std::unique_ptr<IDynamicDevice> device;  // handed to the device-list entry made from the record
 };
 
+// The disks of the list that carry a private header, each with its header (read once for a whole build).
+struct LdmDisk {
+    CDiskDevice* disk = nullptr;
+    LdmPrivateHeader header;
+};
+using LdmDiskTable = std::vector<LdmDisk>;
+LdmDiskTable ReadLdmDiskTable(const std::vector<CDiskDevice*>& disks);
+
 bool IsDynamicDisk(IStorageDevice* disk);
 // Accepts a sector that begins with the header's magic.
 bool DecodeLdmPrivateHeader(const uint8_t* sector, LdmPrivateHeader& out);
@@ -106,18 +114,18 @@ LdmDatabase ParseLdmDatabase(const uint8_t* data, size_t size);
 bool IsCompleteVolume(const LdmDatabase& db, const VblkVolume& volume);
 
 // The members of one component, found on the disks by their disk id and ordered by volume offset and part index.
-std::vector<DynamicMember> BuildMembers(const LdmDatabase& db, const VblkComponent& component,
-                                        const std::vector<CDiskDevice*>& disks);
+std::vector<DynamicMember> BuildMembers(const LdmDatabase& db, const VblkComponent& component, const LdmDiskTable& disks);
 
 // Settles the file-system code and size of a volume, then makes its device (null when the rules allow none).
 std::unique_ptr<IDynamicDevice> CreateDynamicVolumeDevice(const LdmDatabase& db, const VblkVolume& volume,
                                                           const LdmPrivateHeader& header,
-                                                          const std::vector<CDiskDevice*>& disks);
+                                                          const LdmDiskTable& disks);
 
 // No letter when a member's disk is not a dynamic disk; else the device's own, else the one of its GUID.
 char DynamicVolumeDriveLetter(IDynamicDevice* device, const uint8_t* volumeGuid);
 
-CDiskDevice* FindDiskByGuid(const std::vector<CDiskDevice*>& disks, const char* guid, LdmPrivateHeader& header);
+// The first disk whose disk id equals guid exactly; header receives its private header.
+CDiskDevice* FindDiskByGuid(const LdmDiskTable& disks, const char* guid, LdmPrivateHeader& header);
 
 // One record per distinct complete volume over the databases of all disks; the number of records.
 size_t BuildDynamicVolumeDevices(const std::vector<CDiskDevice*>& disks, std::vector<CDiskDevice*>& scratch,

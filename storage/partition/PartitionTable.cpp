@@ -257,11 +257,6 @@ void AssignDriveLettersFromLayout(CDiskDevice* disk, PartitionList& list) {
     for (PartitionRecord& record : list) record.driveLetter = velta::DriveLetterOfVolume(diskNumber, record.startSector);
 }
 
-void FormatVolumeGuidName(const uint8_t* g, char* out, size_t outSize) {
-    std::snprintf(out, outSize, "\\\\?\\Volume{%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x}\\", g[0],
-                  g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
-}
-
 char FindDynamicVolumeDriveLetter(const char* /*volumeName*/, const char* /*diskGroupFolder*/) { return 0; }
 
 char GetVolumeDriveLetter(const uint8_t* /*guid*/) { return 0; }

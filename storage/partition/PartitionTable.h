@@ -37,8 +37,6 @@ bool IsKnownGptPartitionType(const uint8_t* typeGuid);
 // Letters from the platform's volume layout, by disk number and start sector.
 void AssignDriveLettersFromLayout(CDiskDevice* disk, PartitionList& list);
 
-// A 16-byte volume GUID as "\\?\Volume{...}\" text, lower-case, bytes in stored order.
-void FormatVolumeGuidName(const uint8_t* guid, char* out, size_t outSize);
 // Letters of dynamic volumes by DOS device name or volume GUID: Linux has neither, so both give 0.
 char FindDynamicVolumeDriveLetter(const char* volumeName, const char* diskGroupFolder);
 char GetVolumeDriveLetter(const uint8_t* guid);

@@ -2,6 +2,7 @@
 #include "VolumeIdentification.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -242,12 +243,13 @@ bool FindFatVolumeLabel(IStorageDevice& device, uint64_t partitionStart, const u
     const uint64_t dataStart = partitionStart + (exFat ? r.le32(kExFatHeapOffset)
                                                        : r.le16(kFatReservedSectors) + static_cast<uint64_t>(r.u8(kFatCount)) * fatSectors);
     const uint32_t lastValid = exFat ? kExFatLastValidCluster : kFat32LastValidCluster;
-    // The chain can be no longer than the FAT has entries; a loop ends there too.
+    // The chain can be no longer than the FAT has entries, and a cluster met twice ends it.
     const uint64_t maxSteps = fatSectors * (kSectorSize / 4);
     uint32_t cluster = exFat ? r.le32(kExFatRootCluster) : r.le32(kFat32RootCluster);
     uint64_t windowSector = UINT64_MAX;
     uint8_t window[kSectorSize];
-    for (uint64_t step = 0; step < maxSteps && cluster >= 2 && cluster <= lastValid; ++step) {
+    std::set<uint32_t> visited;
+    for (uint64_t step = 0; step < maxSteps && cluster >= 2 && cluster <= lastValid && visited.insert(cluster).second; ++step) {
         if (ScanClusterForLabel(device, dataStart + static_cast<uint64_t>(cluster - 2) * spc, spc, exFat, out)) return true;
         const uint64_t entrySector = fatStart + cluster / (kSectorSize / 4);
         if (entrySector != windowSector) {

@@ -4,6 +4,7 @@
 
 #include "platform/ByteReader.h"
 #include "platform/DiskBackend.h"
+#include "platform/DriveLetters.h"
 #include "platform/Log.h"
 #include "platform/MemoryStatus.h"
 #include "platform/MountTable.h"
@@ -62,6 +63,39 @@ TEST(ImageDiskBackend, ParsesImagesAndTheirOptions) {
     EXPECT_EQ(disks[1].vendor, "Acme");
     EXPECT_EQ(disks[1].product, "Stick");
     EXPECT_EQ(disks[1].serial, "42");
+}
+
+TEST(ImageDiskBackend, FloppyItemsAreNotDisks) {
+    velta::ImageDiskBackend backend("/x/a.img:A=/f/a.img:B=/f/b.img:/y/b.img");
+    const auto disks = backend.ListDisks();
+    ASSERT_EQ(disks.size(), 2u);
+    EXPECT_EQ(disks[1].path, "/y/b.img");
+}
+
+TEST(DriveLetters, VolumesGetLettersByDiskThenStartUpToZ) {
+    std::vector<velta::VolumeLocation> volumes = {{1, 2048, ""}, {0, 4096, "/dev/sda2"}, {0, 2048, "/dev/sda1"}};
+    for (int i = 0; i < 30; ++i) volumes.push_back({2, static_cast<uint64_t>(i), ""});
+    velta::SetVolumeLetterLayout(volumes);
+    EXPECT_EQ(velta::DriveLetterOfVolume(0, 2048), 'C');
+    EXPECT_EQ(velta::DriveLetterOfVolume(0, 4096), 'D');
+    EXPECT_EQ(velta::DriveLetterOfVolume(1, 2048), 'E');
+    EXPECT_EQ(velta::DriveLetterOfVolume(2, 20), 'Z');
+    EXPECT_EQ(velta::DriveLetterOfVolume(2, 21), 0);  // past Z a volume has none
+    EXPECT_EQ(velta::DriveLetterOfVolume(3, 0), 0);
+    EXPECT_EQ(velta::DevicePathOfLetter('d'), "/dev/sda2");
+    velta::SetVolumeLetterLayout({});
+    EXPECT_EQ(velta::DriveLetterOfVolume(0, 2048), 0);
+    EXPECT_EQ(velta::DevicePathOfLetter('D'), "");
+}
+
+TEST(DriveLetters, PartitionDevicesComeFromSysfsStarts) {
+    const std::string sys = velta::test::ScratchDir("sysclass");
+    ASSERT_EQ(velta::test::RunShell("mkdir -p " + sys + "/sdb/sdb1 " + sys + "/sdb/sdb5 && echo 2048 > " + sys +
+                                    "/sdb/sdb1/start && echo 69632 > " + sys + "/sdb/sdb5/start"), 0);
+    EXPECT_EQ(velta::PartitionDevicePath("/dev/sdb", 69632, sys), "/dev/sdb5");
+    EXPECT_EQ(velta::PartitionDevicePath("/dev/sdb", 2048, sys), "/dev/sdb1");
+    EXPECT_EQ(velta::PartitionDevicePath("/dev/sdb", 4096, sys), "");
+    EXPECT_EQ(velta::PartitionDevicePath("/images/sdb", 2048, sys), "");  // an image file has no partition devices
 }
 
 TEST(LinuxBlockBackend, ListsWholeDisksInNaturalOrderFromSysfs) {

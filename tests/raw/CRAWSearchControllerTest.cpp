@@ -12,7 +12,6 @@
 #include "support/TestSupport.h"
 
 using velta::test::CarvingSample;
-using velta::test::MemoryDevice;
 
 namespace {
 
@@ -105,8 +104,8 @@ TEST_F(RawScan, NoSelectedTypeReadsNothing) {
 
 TEST_F(RawScan, SectorsStartingWithEightZerosAreNeverOfferedAndThrowsArePassedOver) {
     MemoryDevice device(std::string(kBlock * 512, '\0'));
-    for (uint64_t s : {3u, 10u, 11u}) device.Bytes()[s * 512] = 'x';
-    device.Bytes()[20 * 512 + 8] = 'y';  // data after eight zero bytes
+    for (uint64_t s : {3u, 10u, 11u}) device.Sector(s)[0] = 'x';
+    device.Sector(20)[8] = 'y';  // data after eight zero bytes
     CRAWSearchController controller;
     Start(controller, device);
     RawAnalyserList& registry = GetRawAnalyserRegistry();

@@ -112,12 +112,18 @@ TEST(CarveProbe, EveryContiguousFileExactAndNoFalseHits) {
             EXPECT_NE(hashes.at(c.path), o.sha);  // a file in two pieces is not joined
         }
     }
-    // The tree layout on disk: root, type folders, files named by number.
-    EXPECT_EQ(RunShell("test -f " + dir + "/out/Raw\\ Files/JPEG\\ Graphics\\ file/FILE001.JPG"), 0);
-    EXPECT_EQ(RunShell("test -f " + dir + "/out/Raw\\ Files/3GP\\ Multimedia\\ file/FILE002.3GP"), 0);
-    // A second carve into the same folder never replaces what is there.
-    EXPECT_NE(RunShell(ProbePath() + " carve " + dir + "/image.img " + dir + "/out --types jpg >/dev/null 2>&1"), 0);
-    EXPECT_EQ(Hashes(dir + "/out"), hashes);
+    // The tree layout under the writer's dated folder: root, type folders, files named by number.
+    const size_t folderAt = carve.find("folder\t");
+    ASSERT_NE(folderAt, std::string::npos);
+    const std::string folder = carve.substr(folderAt + 7, carve.find('\n', folderAt) - folderAt - 7);
+    EXPECT_NE(folder.find("/out/Recovered data "), std::string::npos) << folder;
+    EXPECT_EQ(RunShell("test -f '" + folder + "/JPEG Graphics file/FILE001.JPG'"), 0);
+    EXPECT_EQ(RunShell("test -f '" + folder + "/3GP Multimedia file/FILE002.3GP'"), 0);
+    // A second carve into the same folder makes a folder of its own and leaves the first one as it was.
+    ASSERT_EQ(RunShell(ProbePath() + " carve " + dir + "/image.img " + dir + "/out --types jpg >/dev/null 2>&1"), 0);
+    std::map<std::string, std::string> after = Hashes(dir + "/out");
+    for (const auto& [path, sha] : hashes) EXPECT_EQ(after[path], sha) << path;
+    EXPECT_GT(after.size(), hashes.size());
 }
 
 TEST(CarveProbe, PhotosOfAnNtfsVolumeWithWipedRecords) {

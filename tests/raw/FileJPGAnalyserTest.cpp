@@ -11,7 +11,6 @@
 #include "support/TestSupport.h"
 
 using velta::test::CarvingSample;
-using velta::test::MemoryDevice;
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "support/TestSupport.h"
 
 using velta::test::CarvingSample;
-using velta::test::MemoryDevice;
 
 namespace {
 

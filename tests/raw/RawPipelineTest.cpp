@@ -16,7 +16,6 @@
 #include "support/MemoryDevice.h"
 
 using velta::test::CarvingSample;
-using velta::test::MemoryDevice;
 
 namespace {
 

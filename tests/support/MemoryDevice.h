@@ -1,7 +1,7 @@
-// A sector device over bytes in memory, for tests and fuzz targets: reads past the end fail, as on an image file.
+// A sector device over bytes in memory, for tests and fuzz targets that enter through the production calls. Reads
+// past the end fail, as on an image file; sectors can be marked unreadable.
 #pragma once
 
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -9,19 +9,17 @@
 
 #include "storage/device/IStorageDevice.h"
 
-namespace velta::test {
-
 class MemoryDevice : public IStorageDevice {
 public:
-    MemoryDevice() = default;
-    // The bytes are padded with zeros to whole sectors.
-    explicit MemoryDevice(std::string bytes) : m_bytes(std::move(bytes)) {
-        m_bytes.resize((m_bytes.size() + kSectorSize - 1) / kSectorSize * kSectorSize, '\0');
+    explicit MemoryDevice(uint64_t sectors) : m_bytes(sectors * kSectorSize, 0) {}
+    MemoryDevice(const uint8_t* data, size_t size) : m_bytes(data, data + size) {
+        m_bytes.resize((size + kSectorSize - 1) / kSectorSize * kSectorSize, 0);
     }
-
+    explicit MemoryDevice(const std::string& bytes)
+        : MemoryDevice(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) {}
     bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override {
         ++readCalls;
-        const uint64_t total = m_bytes.size() / kSectorSize;
+        const uint64_t total = GetTotalSectors();
         if (firstSector >= total || sectorCount > total - firstSector) return false;
         for (const auto& [first, count] : m_bad) {
             if (firstSector < first + count && first < firstSector + sectorCount) return false;
@@ -33,15 +31,13 @@ public:
     bool Open() override { return true; }
     bool Close() override { return true; }
 
+    uint8_t* Sector(uint64_t n) { return m_bytes.data() + n * kSectorSize; }
     // Sectors [first, first + count) fail every read that touches them.
     void AddBadSectors(uint64_t first, uint64_t count) { m_bad.emplace_back(first, count); }
-    std::string& Bytes() { return m_bytes; }
 
     uint64_t readCalls = 0;
 
 private:
-    std::string m_bytes;
+    std::vector<uint8_t> m_bytes;
     std::vector<std::pair<uint64_t, uint64_t>> m_bad;
 };
-
-}  // namespace velta::test

@@ -71,9 +71,18 @@ QImage DrawBitmap(const BitmapSpec& b) {
         } else {
             p.drawEllipse(r);
         }
-        p.setPen(C(kGlyph));
-        p.setFont(Font(b.height / 2, true));
-        p.drawText(r.adjusted(0, b.height / 8.0, 0, 0), Qt::AlignCenter, QString::fromLatin1(b.text));
+        const QString glyph = QString::fromLatin1(b.text);
+        const qreal u = b.width / 48.0;
+        if (glyph == "v") {
+            p.setPen(QPen(C(kGlyph), 5 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(QPolygonF({QPointF(14 * u, 25 * u), QPointF(21 * u, 32 * u), QPointF(34 * u, 16 * u)}));
+        } else if (glyph == "x") {
+            Cross(p, QRectF(16 * u, 16 * u, 16 * u, 16 * u).toRect(), C(kGlyph), 5 * u);
+        } else {
+            p.setPen(C(kGlyph));
+            p.setFont(Font(b.height / 2, true));
+            p.drawText(r.adjusted(0, b.height / 8.0, 0, 0), Qt::AlignCenter, glyph);
+        }
         break;
     }
     case Look::Expand:

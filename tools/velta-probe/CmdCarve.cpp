@@ -1,7 +1,5 @@
-// velta-probe carve SOURCE OUTDIR [--types LIST]: a RAW-only deep scan, the "Raw Files" tree, every file copied out.
-#include <fcntl.h>
-#include <unistd.h>
-
+// velta-probe carve SOURCE OUTDIR [--types LIST]: a RAW-only deep scan, the "Raw Files" tree, every file recovered
+// through the writer into a dated folder under OUTDIR.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "engine/model/IDataRunList.h"
 #include "engine/model/IFileProperties.h"
 #include "engine/search/CandidateRanking.h"
+#include "engine/writer/RecoveredFileWriter.h"
 #include "raw/CRawFileInfo.h"
 #include "raw/RawTreeContext.h"
 
@@ -43,67 +42,37 @@ private:
     int m_done = 0;
 };
 
-// Our own names, still cleaned as any name that becomes a path part.
-std::string PathPart(const char* name) {
-    std::string part = name != nullptr ? name : "";
-    for (char& c : part) {
-        if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
+// Progress of the writer on standard error, one line a file.
+class ProbeRecoverProgress : public IFileRecoverCallback {
+public:
+    virtual ~ProbeRecoverProgress() = default;
+    int Begin(int fileCount, uint64_t totalBytes) override {
+        std::fprintf(stderr, "carve: writing %d files, %llu bytes\n", fileCount, static_cast<unsigned long long>(totalBytes));
+        return kCallbackContinue;
     }
-    if (part.empty() || part == "." || part == "..") part = "_";
-    return part;
-}
+    int FilesDone(int) override { return kCallbackContinue; }
+    int BytesDone(uint64_t) override { return kCallbackContinue; }
+    int BytesUndone(uint32_t) override { return kCallbackContinue; }
+    int SetCurrentFile(const char* name) override {
+        std::fprintf(stderr, "carve: %s\n", name != nullptr ? name : "");
+        return kCallbackContinue;
+    }
+    int IsCancelled() override { return kCallbackContinue; }
+};
 
-// Copies the file's runs of sectors, cut to its size; never replaces an existing file.
-bool CopyOut(IStorageDevice* device, const IFileProperties* properties, const std::filesystem::path& path) {
-    std::unique_ptr<IDataRunList> runs(properties->CreateDataRunList());
-    if (!runs) return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::fprintf(stderr, "velta-probe: cannot create %s\n", path.c_str());
-        return false;
-    }
-    uint64_t left = static_cast<uint64_t>(properties->GetFileSize());
-    constexpr uint64_t kChunk = 2048;
-    std::vector<uint8_t> buffer(kChunk * kSectorSize);
-    bool ok = true;
-    for (const DataRun& run : runs->Runs()) {
-        for (uint64_t done = 0; ok && left > 0 && done < static_cast<uint64_t>(run.count);) {
-            const uint64_t n = std::min<uint64_t>(kChunk, static_cast<uint64_t>(run.count) - done);
-            if (!device->ReadSectors(buffer.data(), static_cast<uint64_t>(run.start) + done, n)) {
-                std::fprintf(stderr, "velta-probe: cannot read sectors of %s\n", path.c_str());
-                ok = false;
-                break;
-            }
-            const uint64_t bytes = std::min<uint64_t>(left, n * kSectorSize);
-            ok = ::write(fd, buffer.data(), bytes) == static_cast<ssize_t>(bytes);
-            left -= bytes;
-            done += n;
-        }
-    }
-    return (::close(fd) == 0) && ok;
-}
-
-int CopyTree(IStorageDevice* device, const CFileNode* node, const std::filesystem::path& dir, int& failed) {
-    int copied = 0;
+// One line a carved file: its path under the recovered folder, its size and its first sector.
+void ListFiles(const CFileNode* node, const std::string& dir) {
     for (const CFileNode* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
         const IFileProperties* properties = child->GetProperties();
-        const std::filesystem::path path = dir / PathPart(properties->GetName());
+        const std::string path = dir + "/" + properties->GetName();
         if (child->IsDirectory()) {
-            std::error_code error;
-            std::filesystem::create_directory(path, error);
-            copied += CopyTree(device, child, path, failed);
+            ListFiles(child, path);
             continue;
         }
-        if (CopyOut(device, properties, path)) {
-            ++copied;
-            std::unique_ptr<IDataRunList> runs(properties->CreateDataRunList());
-            const long long start = runs && runs->GetRunCount() > 0 ? static_cast<long long>(runs->Runs()[0].start) : -1;
-            std::printf("file\t%s\t%lld\t%lld\n", path.c_str(), static_cast<long long>(properties->GetFileSize()), start);
-        } else {
-            ++failed;
-        }
+        std::unique_ptr<IDataRunList> runs(properties->CreateDataRunList());
+        const long long start = runs && runs->GetRunCount() > 0 ? static_cast<long long>(runs->Runs()[0].start) : -1;
+        std::printf("file\t%s\t%lld\t%lld\n", path.c_str(), static_cast<long long>(properties->GetFileSize()), start);
     }
-    return copied;
 }
 
 }  // namespace
@@ -144,12 +113,22 @@ int CmdCarve(int argc, char** argv) {
         std::printf("carved\t0\n");
         return 0;
     }
-    int failed = 0;
-    const std::filesystem::path top = out / PathPart(root->GetProperties()->GetName());
-    std::filesystem::create_directory(top, error);
-    const int copied = CopyTree(device.get(), root, top, failed);
-    DeleteFileTree(root);
-    std::printf("carved\t%d\n", copied);
+    auto* top = static_cast<CFileSystemNode*>(root);
+    top->ToggleCheck(root, false);
+    RecoverTreeJob job;
+    ProbeRecoverProgress recoverProgress;
+    const int walked = RecoverCheckedTree(&recoverProgress, device.get(), job, root, out.c_str(), nullptr);
+    if (walked == 1) {
+        std::printf("folder\t%s\n", job.createdFolder.c_str());
+        ListFiles(root, job.createdFolder);
+    }
+    std::printf("carved\t%d\n", job.filesRecovered.load());
+    const int failed = job.filesFailed.load();
     if (failed != 0) std::printf("failed\t%d\n", failed);
+    DeleteFileTree(root);
+    if (walked != 1) {
+        std::fprintf(stderr, "velta-probe: cannot write into %s\n", out.c_str());
+        return 1;
+    }
     return failed == 0 ? 0 : 1;
 }

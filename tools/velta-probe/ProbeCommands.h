@@ -10,10 +10,14 @@
 int CmdDisks(int argc, char** argv);
 int CmdDevices(int argc, char** argv);
 int CmdRead(int argc, char** argv);
+int CmdRdfDump(int argc, char** argv);
+int CmdTree(int argc, char** argv);
+int CmdImageCreate(int argc, char** argv);
+int CmdImageRead(int argc, char** argv);
 int CmdDeepScan(int argc, char** argv);
 int CmdCarve(int argc, char** argv);
 
-// Opens SOURCE read-only: "disk:N", a block device or an image file. Prints why on failure.
+// Opens SOURCE read-only: "disk:N", a block device, an ".edi" disk image or a raw image file. Prints why on failure.
 std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);
 
 // Parses an unsigned decimal argument; false (with a message) when it is not one.

@@ -2,10 +2,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <strings.h>
 
 #include "ProbeCommands.h"
 #include "storage/device/CDiskDevice.h"
 #include "storage/device/CImageFileDevice.h"
+#include "storage/image/CImageFileDeviceWithDecompress.h"
 
 bool ParseProbeNumber(const char* text, const char* what, uint64_t& out) {
     if (text == nullptr || *text < '0' || *text > '9') {
@@ -32,6 +34,14 @@ std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source) {
             return nullptr;
         }
         return disk;
+    }
+    if (source.size() > 4 && strcasecmp(source.c_str() + source.size() - 4, ".edi") == 0) {
+        auto compressed = std::make_unique<CImageFileDeviceWithDecompress>(source.c_str());
+        if (!compressed->IsOpen()) {
+            std::fprintf(stderr, "velta-probe: cannot open %s\n", source.c_str());
+            return nullptr;
+        }
+        return compressed;
     }
     auto image = std::make_unique<CImageFileDevice>(source.c_str());
     if (!image->IsOpen()) {

@@ -16,6 +16,10 @@ const ProbeCommand kCommands[] = {
     {"disks", "disks", CmdDisks},
     {"devices", "devices", CmdDevices},
     {"read", "read SOURCE FIRST COUNT", CmdRead},
+    {"rdf-dump", "rdf-dump FILE", CmdRdfDump},
+    {"tree", "tree SOURCE[@SECTOR] [--deleted]", CmdTree},
+    {"image-create", "image-create SOURCE OUT.edi [--method stored|zlib|bzip2|lzma] [--level N] [--slice-sectors N] [--first S --count N] [--threads N]", CmdImageCreate},
+    {"image-read", "image-read IN.edi", CmdImageRead},
     {"deepscan", "deepscan SOURCE [--raw-only] [--types LIST]", CmdDeepScan},
     {"carve", "carve SOURCE OUTDIR [--types LIST]", CmdCarve},
 };

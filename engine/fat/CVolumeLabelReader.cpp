@@ -1,0 +1,99 @@
+// Reads volume labels from FAT and exFAT root directories.
+#include "CVolumeLabelReader.h"
+
+#include <memory>
+#include <new>
+#include <unordered_set>
+
+#include "FATDirEntry.h"
+#include "FatFormat.h"
+#include "platform/ByteReader.h"
+
+using velta::ByteReader;
+using namespace fatfmt;
+
+namespace {
+
+constexpr uint64_t kMaxExFatClusterBytes = 0x20001FF;
+constexpr uint32_t kFat32ChainMax = 0x0FFFFFEF;
+constexpr uint32_t kEntriesPerFatSector = 128;
+
+}  // namespace
+
+uint64_t CVolumeLabelReader::ClusterToSector(uint64_t partitionStart, const CFATDBR& dbr, uint64_t cluster) {
+    if (!dbr.IsValid()) return ~0ull;
+    return partitionStart + dbr.GetDataStartSector() + (cluster - 2) * dbr.GetSectorsPerCluster();
+}
+
+bool CVolumeLabelReader::FindVolumeLabel(uint64_t partitionStart, const CFATDBR& dbr, std::string& out) {
+    switch (dbr.GetType()) {
+        case CFATDBR::kTypeFAT12: case CFATDBR::kTypeFAT16: return ScanRootRegionForLabel(partitionStart, dbr, out);
+        case CFATDBR::kTypeFAT32: case CFATDBR::kTypeExFAT: return ScanRootChainForLabel(partitionStart, dbr, out);
+        default: return false;
+    }
+}
+
+bool CVolumeLabelReader::ScanClusterForLabel(uint64_t sector, const CFATDBR& dbr, std::string& out) {
+    const uint32_t spc = dbr.GetSectorsPerCluster();
+    const uint64_t bytes = static_cast<uint64_t>(spc) * kSectorBytes;
+    if (m_device == nullptr || spc == 0 || (dbr.IsExFAT() && bytes > kMaxExFatClusterBytes)) return false;
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bytes]);
+    if (!buffer || !m_device->ReadSectors(buffer.get(), sector, spc)) return false;
+    for (uint64_t offset = 0; offset + kEntryBytes <= bytes; offset += kEntryBytes) {
+        const uint8_t* entry = buffer.get() + offset;
+        if (dbr.IsExFAT()) {
+            ExFATDirEntry e(entry);
+            if (e.IsVolumeLabel() && e.GetLabel(out)) return true;
+            continue;
+        }
+        FATDirEntry e(entry);
+        if (!e.IsValidEntry(false)) return false;
+        if (e.IsDeleted() || !e.IsVolumeLabel()) continue;
+        if (entry[0] == 0) return false;
+        e.FormatShortName(out, true);
+        return true;
+    }
+    return false;
+}
+
+bool CVolumeLabelReader::ScanRootRegionForLabel(uint64_t partitionStart, const CFATDBR& dbr, std::string& out) {
+    const uint32_t spc = dbr.GetSectorsPerCluster();
+    const uint32_t rootSectors = dbr.GetRootEntryCount() / 16;
+    if (spc == 0 || rootSectors == 0) return false;
+    const uint64_t rootStart =
+        partitionStart + dbr.GetFirstFATSector() + static_cast<uint64_t>(dbr.GetFATCount()) * dbr.GetFATSize();
+    for (uint32_t i = 0; i <= (rootSectors - 1) / spc; ++i) {
+        if (ScanClusterForLabel(rootStart + static_cast<uint64_t>(i) * spc, dbr, out)) return true;
+    }
+    return false;
+}
+
+bool CVolumeLabelReader::ScanRootChainForLabel(uint64_t partitionStart, const CFATDBR& dbr, std::string& out) {
+    const uint32_t spc = dbr.GetSectorsPerCluster();
+    if (m_device == nullptr || spc == 0) return false;
+    const uint64_t windowEntries = static_cast<uint64_t>(kEntriesPerFatSector) * spc;
+    std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[static_cast<size_t>(spc) * kSectorBytes]);
+    if (!window) return false;
+    const uint64_t fatStart = partitionStart + dbr.GetFirstFATSector();
+    const bool exfat = dbr.IsExFAT();
+    // A root chain that loops would keep this probe (run on every device-list refresh) busy forever: each cluster
+    // is scanned once, and the walk is never longer than the volume has clusters.
+    const uint64_t total = dbr.GetTotalSectors();
+    const uint64_t dataStart = dbr.GetDataStartSector();
+    const uint64_t clusterCount = total > dataStart ? (total - dataStart) / spc : 0;
+    std::unordered_set<uint32_t> visited;
+    uint64_t loadedWindow = ~0ull;
+    uint32_t c = dbr.GetRootCluster();
+    for (uint64_t steps = 0; steps <= clusterCount; ++steps) {
+        const bool inChain = exfat ? IsValidClusterNumber(c) : (c >= 2 && c <= kFat32ChainMax);
+        if (!inChain || !visited.insert(c).second) return false;
+        if (ScanClusterForLabel(ClusterToSector(partitionStart, dbr, c), dbr, out)) return true;
+        const uint64_t w = c / windowEntries;
+        if (w != loadedWindow) {
+            if (!m_device->ReadSectors(window.get(), fatStart + w * spc, spc)) return false;
+            loadedWindow = w;
+        }
+        c = ByteReader(window.get(), static_cast<size_t>(spc) * kSectorBytes).le32((c % windowEntries) * 4);
+    }
+    return false;
+}

@@ -1,0 +1,62 @@
+// The deleted-file tree of a FAT12, FAT16, FAT32 or exFAT volume read through its own file system: every folder,
+// every deleted file and everything under a deleted folder.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+#include "FATBuildContext.h"
+
+class CFATFileProperties;
+class CFileNode;
+class CFileSystemNode;
+class IDIRBuildCallback;
+class IStorageDevice;
+
+// Evidence bits of a FAT candidate that the quick tree reads.
+inline constexpr uint32_t kFATEvidenceBootBits = 0x407;  // FAT12, FAT16, FAT32 or exFAT boot sector at the start
+inline constexpr uint32_t kFATEvidenceFAT32Backup = 0x8;
+inline constexpr uint32_t kFATEvidenceExFATBackup = 0x800;
+inline constexpr uint32_t kFATEvidenceUseFirstCopy = 0x80;
+inline constexpr uint32_t kFATEvidenceUseSecondCopy = 0x200;
+
+// The block the caller provides and the worker fills.
+struct FATTreeBuildRequest {
+    IDIRBuildCallback* callback = nullptr;
+    IStorageDevice* device = nullptr;
+    uint64_t startSector = 0;
+    uint32_t evidenceFlags = 0;
+    bool listAll = false;
+    std::atomic<CFileNode*> result{nullptr};
+    std::atomic<bool> done{false};
+};
+
+using FATDirectoryQueue = std::deque<CFileNode*>;
+
+// Runs the build on a worker thread; waitStep (the caller's event pump, may be empty) runs about every 10 ms
+// until the worker is done.
+CFileNode* StartQuickFATBuild(FATTreeBuildRequest* request, const std::function<void()>& waitStep = {});
+
+// The build itself, synchronous: the volume at startSector with the candidate's evidence bits.
+CFileNode* QuickBuildFATTree(uint64_t startSector, uint32_t evidenceFlags, IStorageDevice* device,
+                             IDIRBuildCallback* callback, bool listAll);
+
+// The evidence bits the deleted-file mode gives a volume of this type (the FAT copies as the settings allow).
+uint32_t FATEvidenceForVolumeType(uint32_t type);
+
+bool ProbeFATBootSector(IStorageDevice* device, const uint8_t* sector, uint64_t partitionStart);
+CFileSystemNode* BuildTreeFromRoot(FATBuildContext* context, bool listAll);
+CFileSystemNode* CreateFATRootNode(FATBuildContext* context, int index);
+int ReadRootDirectory(FATBuildContext* context, CFileSystemNode* root, FATDirectoryQueue& queue, bool listAll);
+bool ReadDirectoryClusters(FATDirectoryQueue& queue, FATBuildContext* context, CFileNode* node, uint32_t firstCluster,
+                           bool isRoot, bool listAll);
+// Bytes consumed, the offset of an unfinished entry run, or kDirectoryEnded.
+uint32_t ParseFATDirectoryBuffer(FATDirectoryQueue& queue, FATBuildContext* context, const uint8_t* buffer,
+                                 uint32_t length, CFileNode* parent, bool strict, bool listAll);
+inline constexpr uint32_t kDirectoryEnded = 0xFFFFFFFF;
+// Below 0 when the new folder replaces the existing one.
+int CompareDuplicateDirectories(const CFATFileProperties* newer, const CFATFileProperties* existing);
+void FreeFileTree(CFileNode* root);
+void FreeBuildTree(FATBuildContext* context, CFileNode* root);

@@ -1,0 +1,177 @@
+// Loads one FAT copy, judges it and answers chain links; the double table falls back to the second copy.
+#include "FATTable.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/ByteReader.h"
+
+using velta::ByteReader;
+namespace {
+
+constexpr uint32_t kSectorBytes = 512;
+constexpr uint32_t kFat12Min = 1, kFat12Max = 12;
+constexpr uint32_t kFat16Min = 12, kFat16Max = 256;
+constexpr uint32_t kFat32Min = 256, kFat32Max = 128000;
+constexpr uint32_t kExFatMin = 256, kExFatMax = 0x1FFFFFF;
+constexpr uint32_t kFat16LinkMax = 0xFFF6;
+constexpr uint32_t kFat32LinkMax = 0x0FFFFFF6;
+constexpr uint32_t kEndOfChain = 0xFFFFFFFF;
+constexpr uint32_t kEndMarker = 0x0FFFFFF8;
+
+uint32_t Le32(const uint8_t* p) { return ByteReader(p, 4).le32(0); }
+uint32_t Le16(const uint8_t* p) { return ByteReader(p, 2).le16(0); }
+
+uint32_t EntryAt(const uint8_t* table, uint32_t i, uint32_t entryBytes) {
+    return entryBytes == 2 ? Le16(table + 2ull * i) : Le32(table + 4ull * i);
+}
+
+}  // namespace
+
+bool IsFAT12TableStart(const uint8_t* s) { return (Le32(s) & 0x00FFFFF0) == 0x00FFFFF0; }
+bool IsFAT16TableStart(const uint8_t* s) { return Le32(s) == 0xFFFFFFF8; }
+bool IsFAT32TableStart(const uint8_t* s) {
+    const uint32_t v = Le32(s) & 0x0FFFFFFF;
+    return v == 0x0FFFFFF8 && (Le32(s + 4) & v) == v;
+}
+bool IsExFATTableStart(const uint8_t* s) { return Le32(s) == 0xFFFFFFF8 && Le32(s + 4) >= 0xFFFFFFF8; }
+
+bool FatEntriesPlausible(const uint8_t* table, uint32_t n, uint32_t entryBytes, uint32_t linkMax) {
+    auto isLink = [linkMax](uint32_t e) { return e >= 2 && e <= linkMax; };
+    // A link past the table, the value 1, or a cluster that points to itself.
+    for (uint32_t i = 2; i < n; ++i) {
+        const uint32_t e = EntryAt(table, i, entryBytes);
+        if ((e >= n && isLink(e)) || e == 1 || e == i) return false;
+    }
+    // Two clusters linking to one, or a loop. A walk stops at a cluster an earlier walk already covered, which
+    // gives the same answer without walking fragmented chains over and over.
+    std::vector<uint32_t> pred;
+    std::vector<uint32_t> walkOf;
+    try {
+        pred.assign(n, 0);
+        walkOf.assign(n, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    uint32_t walk = 0;
+    for (uint32_t i = 2; i < n; ++i) {
+        if (pred[i] != 0 || walkOf[i] != 0) continue;
+        ++walk;
+        uint32_t c = i;
+        walkOf[c] = walk;
+        uint64_t steps = 0;
+        while (true) {
+            const uint32_t e = EntryAt(table, c, entryBytes);
+            if (!isLink(e) || e >= n) break;
+            if (pred[e] == 0) {
+                pred[e] = c;
+            } else if (pred[e] != c) {
+                return false;
+            }
+            if (walkOf[e] == walk) return false;  // back into this walk: a loop
+            if (walkOf[e] != 0) break;             // joins a chain already checked
+            walkOf[e] = walk;
+            if (++steps >= n - 2) return false;
+            c = e;
+        }
+    }
+    return true;
+}
+
+IRealFATTable::IRealFATTable(IStorageDevice* device, uint64_t firstSector, uint32_t sectorCount, uint32_t minSectors,
+                             uint32_t maxSectors)
+    : m_device(device), m_firstSector(firstSector), m_sectorCount(sectorCount), m_entryCount(sectorCount * 128u) {
+    if (sectorCount < minSectors || sectorCount > maxSectors || device == nullptr) return;
+    // A copy that starts past the device's end is never allocated: its size came from a damaged boot sector.
+    if (firstSector >= device->GetTotalSectors()) return;
+    const size_t bytes = static_cast<size_t>(sectorCount) * kSectorBytes;
+    m_buffer.reset(new (std::nothrow) uint8_t[bytes]);
+    if (!m_buffer) return;
+    // A copy that cannot be read is judged as zeros: it fails every start test.
+    if (!device->ReadSectors(m_buffer.get(), firstSector, sectorCount)) std::memset(m_buffer.get(), 0, bytes);
+}
+
+CFAT12Table::CFAT12Table(IStorageDevice* device, uint64_t firstSector, uint32_t sectorCount)
+    : IRealFATTable(device, firstSector, sectorCount, kFat12Min, kFat12Max) {}
+
+uint32_t CFAT12Table::NextCluster(uint32_t cluster) {
+    if (!m_buffer) return 0;
+    const uint64_t offset = static_cast<uint64_t>(cluster) * 3 / 2;
+    if (offset + 2 > static_cast<uint64_t>(m_sectorCount) * kSectorBytes) return 0;
+    const uint32_t word = Le16(m_buffer.get() + offset);
+    const uint32_t e = (cluster & 1) ? word >> 4 : word & 0xFFF;
+    if (e == 0xFFF) return kEndOfChain;
+    if (e >= 0xFF8) return kEndMarker;
+    return e;
+}
+
+bool CFAT12Table::IsValid() { return m_buffer && IsFAT12TableStart(m_buffer.get()); }
+
+CFAT16Table::CFAT16Table(IStorageDevice* device, uint64_t firstSector, uint32_t sectorCount)
+    : IRealFATTable(device, firstSector, sectorCount, kFat16Min, kFat16Max) {}
+
+uint32_t CFAT16Table::NextCluster(uint32_t cluster) {
+    if (!m_buffer || cluster / 256 >= m_sectorCount) return 0;
+    const uint32_t e = Le16(m_buffer.get() + 2ull * cluster);
+    if (e == 0xFFFF) return kEndOfChain;
+    if (e >= 0xFFF8) return kEndMarker;
+    return e;
+}
+
+bool CFAT16Table::IsValid() {
+    return m_buffer && IsFAT16TableStart(m_buffer.get()) &&
+           FatEntriesPlausible(m_buffer.get(), m_sectorCount * 256u, 2, kFat16LinkMax);
+}
+
+CFAT32Table::CFAT32Table(IStorageDevice* device, uint64_t firstSector, uint32_t sectorCount)
+    : IRealFATTable(device, firstSector, sectorCount, kFat32Min, kFat32Max) {}
+
+CFAT32Table::CFAT32Table(IStorageDevice* device, uint64_t firstSector, uint32_t sectorCount, uint32_t minSectors,
+                         uint32_t maxSectors)
+    : IRealFATTable(device, firstSector, sectorCount, minSectors, maxSectors) {}
+
+uint32_t CFAT32Table::NextCluster(uint32_t cluster) {
+    if (!m_buffer || cluster / 128 >= m_sectorCount) return 0;
+    return Le32(m_buffer.get() + 4ull * cluster);
+}
+
+bool CFAT32Table::IsValid() {
+    return m_buffer && IsFAT32TableStart(m_buffer.get()) &&
+           FatEntriesPlausible(m_buffer.get(), m_entryCount, 4, kFat32LinkMax);
+}
+
+CFAT64Table::CFAT64Table(IStorageDevice* device, uint64_t firstSector, uint32_t sectorCount)
+    : CFAT32Table(device, firstSector, sectorCount, kExFatMin, kExFatMax) {}
+
+bool CFAT64Table::IsValid() { return m_buffer && IsExFATTableStart(m_buffer.get()); }
+
+uint32_t CDoubleFATTable::NextCluster(uint32_t cluster) {
+    if (m_first) return m_first->NextCluster(cluster);
+    if (m_second) return m_second->NextCluster(cluster);
+    return 0;
+}
+
+IRealFATTable* CreateFatTable(IStorageDevice* device, uint32_t type, uint64_t firstSector, uint32_t sectorCount) {
+    IRealFATTable* table = nullptr;
+    switch (type) {
+        case 0: table = new (std::nothrow) CFAT12Table(device, firstSector, sectorCount); break;
+        case 1: table = new (std::nothrow) CFAT16Table(device, firstSector, sectorCount); break;
+        case 2: table = new (std::nothrow) CFAT32Table(device, firstSector, sectorCount); break;
+        case 8: table = new (std::nothrow) CFAT64Table(device, firstSector, sectorCount); break;
+        default: return nullptr;
+    }
+    if (table != nullptr && !table->IsValid()) {
+        delete table;
+        return nullptr;
+    }
+    return table;
+}
+
+CDoubleFATTable* CreateDoubleFatTable(IStorageDevice* device, uint64_t firstFATSector, uint32_t type,
+                                      uint32_t sectorCount, bool useFirst, bool useSecond) {
+    IRealFATTable* first = useFirst ? CreateFatTable(device, type, firstFATSector, sectorCount) : nullptr;
+    IRealFATTable* second = nullptr;
+    if (useSecond && first == nullptr) second = CreateFatTable(device, type, firstFATSector + sectorCount, sectorCount);
+    return new CDoubleFATTable(first, second);
+}

@@ -1,0 +1,24 @@
+// INDX index buffers, $INDEX_ROOT entries and RCRD log pages.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "NtfsAttributes.h"
+
+bool HasIndxSignature(const uint8_t* buffer, size_t length);
+bool CheckIndxBuffer(const uint8_t* buffer, size_t length);
+// Entries that share one parent and declare sane sizes; reads no entry that does not fit the buffer.
+bool CheckIndxEntries(const uint8_t* buffer, size_t length);
+// Header, fix-up (must match), entries, fix-up undone.
+bool ValidateIndxBuffer(uint8_t* buffer, size_t length);
+// Low 32 bits of the first entry's parent reference; -1 when the entry does not fit.
+int64_t GetIndxFirstParent(const uint8_t* buffer, size_t length);
+
+bool HasRcrdSignature(const uint8_t* page, size_t length);
+bool CheckRcrdPage(const uint8_t* page, size_t length);
+
+// The directory's own record number as its index-root entries name it; -1 when they disagree or there are none.
+int64_t GetIndexRootParent(const AttributeRef& attribute);
+
+bool IsClusterStart(uint64_t sector, uint64_t cluster, uint64_t partitionStart, uint32_t sectorsPerCluster);

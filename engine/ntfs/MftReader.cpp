@@ -1,0 +1,181 @@
+// Finds a volume's own $MFT from its boot sector and reads the master file table chunk by chunk.
+#include "MftReader.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+#include <vector>
+
+#include "CNTFSDBR.h"
+#include "FileRecordView.h"
+#include "MultiRecordFile.h"
+#include "platform/CheckedMath.h"
+#include "platform/Log.h"
+#include "storage/device/IStorageDevice.h"
+
+namespace {
+
+constexpr uint32_t kMaxSectorsPerRecord = 16;
+constexpr size_t kExtensionRecordBytes = 1024;
+
+// Disk sector of a cluster, or -1 when it cannot be one.
+int64_t ClusterSector(int64_t lcn, uint32_t spc, int64_t start) {
+    if (lcn < 0 || start < 0) return -1;
+    const auto s = velta::CheckedMul(static_cast<uint64_t>(lcn), spc);
+    const auto t = s ? velta::CheckedAdd(*s, static_cast<uint64_t>(start)) : std::nullopt;
+    return t && *t <= INT64_MAX ? static_cast<int64_t>(*t) : -1;
+}
+
+// The $MFT's own runs spread over extension records: each pass places the references the runs found so far can
+// map, so a list whose later extents hold the earlier records' positions still resolves.
+void CollectRunsThroughAttributeList(IStorageDevice* device, uint8_t* record, size_t length, uint32_t spr,
+                                     uint32_t spc, int64_t start, NTFSRunList& runs) {
+    {
+        const FileRecordView view(record, length, false);
+        CollectDataRuns(view.Data(), view.Length(), runs, false, nullptr);
+    }
+    std::vector<ExtensionRecordRef> refs =
+        ReadAttributeListReferences(record, length, static_cast<uint64_t>(start), spc, device);
+    std::erase_if(refs, [](const ExtensionRecordRef& r) { return r.recordNumber == 0; });
+    bool removed = true;
+    while (removed && !refs.empty()) {
+        removed = false;
+        for (auto it = refs.begin(); it != refs.end();) {
+            const int64_t sector = RecordNumberToSector(it->recordNumber, spc, start, runs, spr);
+            if (sector == -1) {
+                ++it;
+                continue;
+            }
+            uint8_t extension[kExtensionRecordBytes];
+            if (device->ReadSectors(extension, static_cast<uint64_t>(sector), 2)) {
+                const FileRecordView view(extension, kExtensionRecordBytes, false);
+                if (view.IsValid()) CollectDataRuns(view.Data(), view.Length(), runs, false, nullptr);
+            }
+            it = refs.erase(it);
+            removed = true;
+        }
+    }
+    runs.SortByVcn();
+}
+
+}  // namespace
+
+bool LoadMftLocationAt(IStorageDevice* device, int64_t sector, uint32_t sectorsPerRecord, uint32_t sectorsPerCluster,
+                       int64_t partitionStart, MftLocation& location) {
+    if (device == nullptr || sector < 0 || sectorsPerRecord == 0 || sectorsPerRecord > kMaxSectorsPerRecord ||
+        sectorsPerCluster == 0) {
+        return false;
+    }
+    uint8_t record[kMaxSectorsPerRecord * 512];
+    const size_t length = sectorsPerRecord * 512u;
+    if (!device->ReadSectors(record, static_cast<uint64_t>(sector), sectorsPerRecord)) return false;
+    if (!IsValidFileRecord(record, length) || !IsNamedSystemFile(record, length, u"$MFT")) return false;
+
+    {
+        const FileRecordView view(record, length, false);
+        if (!view.Find(ntfs::kAttrAttributeList, 0)) return location.FillFromRecord(view, sector);
+    }
+    LogInfo("MFT file record has 0x20 attribute, MFT start sector is %" PRId64 "\n", sector);
+    location.SetRecordSector(sector);
+    CollectRunsThroughAttributeList(device, record, length, sectorsPerRecord, sectorsPerCluster, partitionStart,
+                                    location.GetRuns());
+    return true;
+}
+
+bool LocateMft(IStorageDevice* device, const CNTFSDBR& boot, int64_t partitionStart, MftLocation& location) {
+    const uint32_t spr = boot.GetFileRecordSize() / 512;
+    const uint32_t spc = boot.GetSectorsPerCluster();
+    for (const int64_t lcn : {boot.GetMftLcn(), boot.GetMftMirrLcn()}) {
+        MftLocation attempt;
+        const int64_t sector = ClusterSector(lcn, spc, partitionStart);
+        if (sector >= 0 && LoadMftLocationAt(device, sector, spr, spc, partitionStart, attempt)) {
+            location = std::move(attempt);
+            return true;
+        }
+    }
+    return false;
+}
+
+int64_t CountMftChunks(const NTFSRunList& mftRuns, uint32_t sectorsPerCluster) {
+    const __int128 sectors = static_cast<__int128>(mftRuns.GetTotalClusters()) * sectorsPerCluster;
+    return sectors <= 0 ? 0 : static_cast<int64_t>(std::min<__int128>(sectors / kMftChunkSectors, INT64_MAX));
+}
+
+int64_t ReadMftRecords(IStorageDevice* device, const NTFSRunList& mftRuns, uint32_t sectorsPerRecord,
+                       uint32_t sectorsPerCluster, int64_t partitionStart, const MftReadHooks& hooks) {
+    if (device == nullptr || sectorsPerRecord == 0 || sectorsPerRecord > kMaxSectorsPerRecord || sectorsPerCluster == 0) {
+        return 0;
+    }
+    const uint64_t deviceSectors = device->GetTotalSectors();
+    std::vector<uint8_t> chunk(kMftChunkSectors * 512);
+    std::vector<int64_t> places(kMftChunkSectors, -1);  // disk sector of each buffered sector; -1: none
+    uint32_t filled = 0;
+    int64_t chunkIndex = 0;  // MFT sector index of the chunk's first place
+    int64_t chunksDone = 0;
+    bool stop = false;
+
+    auto process = [&](uint32_t count) {
+        for (uint32_t p = 0; p < count; p += sectorsPerRecord) {
+            const uint32_t span = std::min(sectorsPerRecord, count - p);
+            if (std::any_of(places.begin() + p, places.begin() + p + span, [](int64_t s) { return s < 0; })) continue;
+            uint8_t* record = chunk.data() + p * 512u;
+            const size_t length = span * 512u;
+            if (length >= 1024) {
+                const FileRecordView view(record, length, false);
+                if (IsSystemFile(view)) continue;
+            }
+            if (!IsValidFileRecord(record, length) || IsExtensionRecord(record, length)) continue;
+            if (hooks.visit) hooks.visit(MftRecordSlot{record, length, places[p], (chunkIndex + p) / sectorsPerRecord});
+        }
+    };
+    // Places are reset after every chunk, so a failed read can never leave the last chunk's records behind.
+    auto flush = [&](uint32_t count) {
+        process(count);
+        chunkIndex += count;
+        filled = 0;
+        std::fill(places.begin(), places.end(), -1);
+    };
+
+    for (const NTFSRun& run : mftRuns.Runs()) {
+        if (stop) break;
+        if (run.length <= 0) continue;
+        const __int128 runSectors = static_cast<__int128>(run.length) * sectorsPerCluster;
+        const int64_t first = ClusterSector(run.lcn, sectorsPerCluster, partitionStart);
+        // What of the run lies on the device; the rest (a hole, or past the end) holds no records.
+        __int128 readable = 0;
+        if (first >= 0 && static_cast<uint64_t>(first) < deviceSectors) {
+            readable = std::min<__int128>(runSectors, static_cast<__int128>(deviceSectors - static_cast<uint64_t>(first)));
+        }
+        for (__int128 done = 0; done < readable && !stop;) {
+            if (hooks.cancelled && hooks.cancelled()) {
+                stop = true;
+                break;
+            }
+            const uint32_t piece = static_cast<uint32_t>(std::min<__int128>(readable - done, kMftChunkSectors - filled));
+            const uint64_t at = static_cast<uint64_t>(first) + static_cast<uint64_t>(done);
+            uint8_t* into = chunk.data() + filled * 512u;
+            if (device->ReadSectors(into, at, piece)) {
+                for (uint32_t i = 0; i < piece; ++i) places[filled + i] = static_cast<int64_t>(at + i);
+            } else {
+                std::memset(into, 0, piece * 512u);
+            }
+            filled += piece;
+            done += piece;
+            if (filled == kMftChunkSectors) {
+                flush(filled);
+                ++chunksDone;
+                if (hooks.chunkDone && !hooks.chunkDone(chunksDone)) stop = true;
+            }
+        }
+        if (stop) break;
+        if (readable < runSectors) {
+            // The table's numbering goes on past the unreadable part: end the chunk there and skip the gap.
+            if (filled > 0) flush(filled);
+            const __int128 next = static_cast<__int128>(chunkIndex) + (runSectors - readable);
+            if (next > INT64_MAX) break;
+            chunkIndex = static_cast<int64_t>(next);
+        }
+    }
+    if (!stop && filled > 0) flush(filled);
+    return chunksDone;
+}

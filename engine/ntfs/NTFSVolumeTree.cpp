@@ -1,0 +1,219 @@
+// The found-file tree of an NTFS volume read through its own master file table: the deleted-file mode's scan.
+#include "NTFSVolumeTree.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "CNTFSDBR.h"
+#include "FileRecordView.h"
+#include "MftReader.h"
+#include "MultiRecordFile.h"
+#include "NTFSRecordParser.h"
+#include "NTFSTreeLinking.h"
+#include "engine/model/CFileNode.h"
+#include "engine/model/CNTFSFileProperties.h"
+#include "engine/model/CollectTreeNodes.h"
+#include "engine/model/EngineCallbacks.h"
+#include "storage/device/IStorageDevice.h"
+
+namespace {
+
+constexpr int64_t kFirstUserParent = 5;
+constexpr int64_t kMaxKeptFileSize = 25 * (int64_t{1} << 32);  // 100 GiB
+constexpr size_t kShortestCheckedName = 3;
+constexpr auto kPumpInterval = std::chrono::milliseconds(10);
+
+// Boot sector at start, or (only when that read fails) at its backup in the volume's last sector.
+bool ReadBootSector(IStorageDevice* device, int64_t start, int64_t totalSectors, CNTFSDBR& boot) {
+    uint8_t sector[512];
+    if (!device->ReadSectors(sector, static_cast<uint64_t>(start), 1) &&
+        !device->ReadSectors(sector, static_cast<uint64_t>(start + totalSectors), 1)) {
+        return false;
+    }
+    return boot.Assign(sector);
+}
+
+bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(text[i]) != lower(prefix[i])) return false;
+    }
+    return true;
+}
+
+int64_t NamesParent(const FileRecordView& view) {
+    const AttributeRef second = view.Find(ntfs::kAttrFileName, 1);
+    if (second && second.FileNameParent() >= kFirstUserParent) return second.FileNameParent();
+    const AttributeRef first = view.Find(ntfs::kAttrFileName, 0);
+    if (first && first.FileNameParent() >= kFirstUserParent) return first.FileNameParent();
+    return -1;
+}
+
+// Keeps a record the way the deleted-file mode shows files: no metadata, no empty or huge files, and no deleted
+// file whose first sector no longer looks like its type.
+void ProcessRecord(const MftRecordSlot& slot, IStorageDevice* device, const MftLocation& mft, uint32_t spr,
+                   uint32_t spc, const CSearchedPartitionInfo& info, NTFSTreeBuildContext& context) {
+    auto record = std::make_unique<NTFSNodeRecord>();
+    {
+        const FileRecordView view(slot.record, slot.length, false);
+        if (!view.IsValid()) return;
+        record->inUseOrDirectory = IsInUseOrDirectory(view.Data(), view.Length()) ? 1 : 0;
+        record->parent = NamesParent(view);
+    }
+    record->recordSector = slot.sector;
+    record->recordNumber = slot.number;
+
+    const int64_t start = info.cluster0Sector;
+    std::vector<ExtensionRecordRef> refs =
+        ResolveExtensionRecords(slot.record, slot.length, slot.sector, spc, start, device, mft.GetRuns(), spr);
+    int64_t parsedParent = -1;
+    std::unique_ptr<CNTFSFileProperties> p;
+    {
+        MultiRecordFile file(slot.record, slot.length, slot.sector, device, &refs);
+        p = ParseFileRecord(file, slot.sector, parsedParent);
+    }
+    if (!p) return;
+    if (p->GetFileSize() < 0) {
+        if (const CompactRunList* compact = p->GetCompactRunList(); compact != nullptr && compact->residentOffset == 0) {
+            std::unique_ptr<IDataRunList> list(p->CreateDataRunList());
+            int64_t clusters = 0;
+            if (list) {
+                for (const DataRun& run : list->Runs()) clusters += run.count;
+            }
+            p->SetFileSize(clusters * spc * 512);
+        }
+    }
+    std::vector<NTFSExtentPair> pairs;
+    for (const ExtensionRecordRef& r : refs) pairs.push_back({r.sector, r.recordNumber});
+    p->SetExtentPairs(std::move(pairs));
+
+    const std::string name(p->GetName(), p->GetNameLength());
+    if (p->IsDirectory()) {
+        if (StartsWithNoCase(name, "$RmMetadata") || IsTransactionDirName(name)) return;
+    } else {
+        const int64_t size = p->GetFileSize();
+        if (size < 1 || size > kMaxKeptFileSize) return;
+        if (StartsWithNoCase(name, "$LogFile") || IsNTFSSystemFileName(name)) return;
+        if ((p->GetStateFlags() & kStateDeleted) && name.size() >= kShortestCheckedName && p->GetFirstCluster() != 0 &&
+            !CheckDeletedFileHeader(name.data(), name.size(), p->GetFirstCluster(), size, start, spc, device, info)) {
+            return;
+        }
+    }
+    if (record->parent == -1 && parsedParent != -1) record->parent = parsedParent;
+    record->properties = p.release();
+    context.records.push_back(std::move(record));
+}
+
+}  // namespace
+
+CFileSystemNode* BuildNTFSTree(IStorageDevice* device, NTFSScanRequest& request, CSearchedPartitionInfo& info,
+                               IDIRBuildCallback* callback) {
+    ResetLostFilesCounter();
+    CNTFSDBR boot;
+    if (!ReadBootSector(device, info.cluster0Sector, info.totalSectors, boot)) {
+        request.failure = "no NTFS boot sector";
+        return nullptr;
+    }
+    if (!boot.HasUsableFileRecordSize()) {
+        request.failure = "the boot sector gives an unusable FILE record size";
+        return nullptr;
+    }
+    MftLocation mft;
+    if (!LocateMft(device, boot, info.cluster0Sector, mft)) {
+        request.failure = "neither the $MFT nor its mirror could be read";
+        return nullptr;
+    }
+    NTFSTreeBuildContext context;
+    context.mft = &mft;
+    request.context = &context;
+
+    std::string label;
+    const bool haveLabel = ReadVolumeLabelAt(device, mft.GetRecordSector(), label);
+
+    const uint32_t spr = boot.GetFileRecordSize() / 512;
+    const uint32_t spc = boot.GetSectorsPerCluster();
+    if (callback != nullptr) {
+        const int64_t chunks = CountMftChunks(mft.GetRuns(), spc);
+        callback->BeginStep("NTFS:Reading files", static_cast<int>(std::min<int64_t>(chunks, INT32_MAX)));
+    }
+    MftReadHooks hooks;
+    hooks.visit = [&](const MftRecordSlot& slot) { ProcessRecord(slot, device, mft, spr, spc, info, context); };
+    hooks.chunkDone = [&](int64_t done) {
+        if (callback == nullptr) return true;
+        callback->SetPos(static_cast<int>(std::min<int64_t>(done, INT32_MAX)));
+        return !IsCancelledBy(callback);
+    };
+    hooks.cancelled = [&] { return IsCancelledBy(callback); };
+    ReadMftRecords(device, mft.GetRuns(), spr, spc, info.cluster0Sector, hooks);
+
+    if (callback != nullptr) {
+        callback->BeginStep("NTFS:Building directory tree", static_cast<int>(context.records.size()));
+    }
+    NTFSRecordSet set;
+    CFileNode* holder = LinkNTFSDirectoryTree(set, callback, &context, info);
+    CFileSystemNode* root = CreateNTFSRootNode(info.cluster0Sector, static_cast<uint8_t>(spc), 0,
+                                               haveLabel && !label.empty() ? label.c_str() : nullptr);
+    while (CFileNode* child = holder->firstChild) {
+        CFileNode::RemoveChild(holder, child);
+        root->AddChild(child);
+    }
+    // The node records go with the context: no node may keep pointing at one.
+    std::vector<CFileNode*> nodes;
+    CollectTreeNodes<CFileNode>(root, nodes);
+    for (CFileNode* n : nodes) n->builderLink = nullptr;
+    request.context = nullptr;
+    if (root->firstChild == nullptr) {
+        FreeNTFSTree(root);
+        request.failure = "no files found";
+        return nullptr;
+    }
+    return root;
+}
+
+CFileSystemNode* StartNTFSScan(NTFSScanRequest& request, IStorageDevice* device, IDIRBuildCallback* callback,
+                               const MessagePump& pump) {
+    request.failure.clear();
+    request.root = nullptr;
+    request.done = false;
+    if (device == nullptr || device->GetTotalSectors() == 0) {
+        request.failure = "the source has no sectors";
+        return nullptr;
+    }
+    request.info.totalSectors = static_cast<int64_t>(device->GetTotalSectors() - 1);
+    request.info.cluster0Sector = 0;
+    request.info.sectorsPerCluster = 1;
+    request.device = device;
+    request.callback = callback;
+    CNTFSDBR boot;
+    if (!ReadBootSector(device, 0, request.info.totalSectors, boot)) {
+        request.failure = "no NTFS boot sector";
+        return nullptr;
+    }
+    request.info.sectorsPerCluster = boot.GetSectorsPerCluster();
+
+    std::thread worker([&request] {
+        CFileSystemNode* root = BuildNTFSTree(request.device, request, request.info, request.callback);
+        if (IsCancelledBy(request.callback)) {
+            FreeNTFSTree(root);
+            root = nullptr;
+            request.failure.clear();
+        } else if (root != nullptr) {
+            PruneEmptyDirectories(root);
+        }
+        request.root = root;
+        request.done = true;
+        request.done.notify_all();
+    });
+    if (pump) {
+        while (!request.done) {
+            pump();
+            std::this_thread::sleep_for(kPumpInterval);
+        }
+    } else {
+        request.done.wait(false);
+    }
+    worker.join();
+    return request.root;
+}

@@ -1,0 +1,118 @@
+// A scan-state file through the layout check and the process-wide reader: header, file tree and RAW hits.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FuzzSeeds.h"
+#include "engine/model/CFileNode.h"
+#include "engine/model/CMyFileProperties.h"
+#include "engine/model/CNTFSFileProperties.h"
+#include "engine/model/CRAWFileProperties.h"
+#include "engine/scanstate/CRSData.h"
+#include "engine/scanstate/RdfLayout.h"
+#include "engine/scanstate/ScanStateSections.h"
+#include "raw/CRawFileInfo.h"
+
+namespace {
+
+const std::string& ScratchPath() {
+    static const std::string path = [] {
+        char name[] = "/tmp/velta-fuzz-rdf-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd >= 0) ::close(fd);
+        return std::string(name);
+    }();
+    return path;
+}
+
+void Store(const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(ScratchPath().c_str(), "wb");
+    if (f == nullptr) std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
+    std::fclose(f);
+}
+
+std::string Load() {
+    std::string bytes;
+    FILE* f = std::fopen(ScratchPath().c_str(), "rb");
+    if (f == nullptr) return bytes;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<std::string> VeltaFuzzSeeds() {
+    CFileSystemNode* root = CreateFileSystemNode();
+    root->properties = CreateMyFileProperties();
+    for (int i = 0; i < 6; ++i) {
+        CFileNode* n = i == 2 ? CreateFileSystemNode() : CreateFileNode();
+        CNTFSFileProperties* p = CreateNTFSFileProperties();
+        const std::string name = "file" + std::to_string(i);
+        p->SetName(name.c_str(), name.size());
+        p->SetAttributes(i % 2 ? kAttrDirectory : 0);
+        CNoneResidentNTFSDataRunList runs;
+        runs.AppendRun({100 + i, 4});
+        runs.AppendRun({-1, 2});
+        p->SetRunList(&runs);
+        p->SetExtentPairs({{5, 6}});
+        n->properties = p;
+        root->AddChild(n);
+        if (i % 2) {
+            CFileNode* leaf = CreateFileNode();
+            CRAWFileProperties* r = CreateRAWFileProperties();
+            r->SetName("leaf.jpg");
+            CRawFileInfo::FillFileProperties(CRawFileInfo{900, 3000, 40, 40, nullptr}, r);
+            leaf->properties = r;
+            n->AddChild(leaf);
+        }
+    }
+    CRawFileInfoList hits;
+    for (uint64_t i = 0; i < 8; ++i) hits.Add(new CRawFileInfo{i * 7, i * 512, static_cast<uint32_t>(i * 11), 3, nullptr});
+    CRSDataEx* w = GetRdfWriter();
+    w->Open(ScratchPath().c_str(), true);
+    w->SetStateKind(2);
+    w->SetDescription("fuzz seed");
+    SaveFileTree(w, root, nullptr);
+    w->OpenSection(&kRawHitSection);
+    SaveRawFileInfoList(&hits, w);
+    w->CloseSection();
+    w->Close();
+    DeleteFileTree(root);
+    return {Load()};
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Store(data, size);
+    RdfFileSummary summary;
+    std::string error;
+    ScanRdfLayout(ScratchPath(), summary, error);
+    CRSDataEx* r = GetRdfReader();
+    if (!r->Open(ScratchPath().c_str(), false)) return 0;
+    try {
+        char text[128];
+        r->IsValidFile();
+        r->GetStateKind();
+        r->GetDescription(text, sizeof text);
+    } catch (const IRSException&) {
+    }
+    r->Open(ScratchPath().c_str(), false);
+    try {
+        CFileSystemNode* tree = LoadFileTree(r, nullptr);
+        if (tree != nullptr) DeleteFileTree(tree);
+    } catch (const IRSException&) {
+    }
+    r->Open(ScratchPath().c_str(), false);
+    try {
+        DeleteRawFileInfoList(LoadRawFileInfoList(r));
+    } catch (const IRSException&) {
+    }
+    r->Close();
+    return 0;
+}

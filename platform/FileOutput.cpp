@@ -1,0 +1,282 @@
+// Output folders and files over openat/mkdirat, with errno told in the Windows codes the writer expects.
+#include "FileOutput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace velta {
+
+namespace {
+
+// Seconds between 1601-01-01 and 1970-01-01, and FILETIME ticks per second.
+constexpr int64_t kEpochDifferenceSeconds = 11644473600LL;
+constexpr uint64_t kTicksPerSecond = 10000000ULL;
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+constexpr mode_t kNewFolderMode = 0777;
+
+int CloseKeepingErrno(int fd) {
+    const int saved = errno;
+    const int r = ::close(fd);
+    errno = saved;
+    return r;
+}
+
+}  // namespace
+
+int WinErrorFromErrno(int err, bool forDirectory) {
+    switch (err) {
+    case 0: return kWinErrorSuccess;
+    case ENOENT:
+    case ENOTDIR: return kWinErrorPathNotFound;
+    case ENAMETOOLONG: return kWinErrorFilenameExcedRange;
+    case EEXIST: return forDirectory ? kWinErrorAlreadyExists : kWinErrorFileExists;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ELOOP: return kWinErrorAccessDenied;
+    case EROFS: return kWinErrorWriteProtect;
+    case ETXTBSY:
+    case EBUSY: return kWinErrorSharingViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kWinErrorDiskFull;
+    case EMFILE:
+    case ENFILE: return kWinErrorTooManyOpenFiles;
+    case EINVAL: return kWinErrorInvalidName;
+    default: return kWinErrorGenFailure;
+    }
+}
+
+struct timespec FileTimeToTimespec(uint64_t fileTime) {
+    struct timespec ts{};
+    if (fileTime == 0) {
+        ts.tv_nsec = UTIME_OMIT;
+        return ts;
+    }
+    const int64_t seconds = static_cast<int64_t>(fileTime / kTicksPerSecond) - kEpochDifferenceSeconds;
+    ts.tv_sec = static_cast<time_t>(seconds);
+    ts.tv_nsec = static_cast<long>((fileTime % kTicksPerSecond) * 100);
+    return ts;
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_fd = other.m_fd;
+        m_lastError = other.m_lastError;
+        m_position = other.m_position;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+bool OutputFile::Write(const void* buffer, size_t length) {
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    while (length > 0) {
+        const ssize_t n = ::write(m_fd, p, length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            m_lastError = WinErrorFromErrno(errno, false);
+            return false;
+        }
+        if (n == 0) {
+            m_lastError = kWinErrorDiskFull;
+            return false;
+        }
+        p += n;
+        length -= static_cast<size_t>(n);
+        m_position += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+bool OutputFile::Skip(uint64_t length) {
+    if (length == 0) return true;
+    if (length > static_cast<uint64_t>(INT64_MAX) - m_position) {
+        m_lastError = kWinErrorDiskFull;
+        return false;
+    }
+    if (::lseek(m_fd, static_cast<off_t>(length), SEEK_CUR) < 0) {
+        m_lastError = WinErrorFromErrno(errno, false);
+        return false;
+    }
+    m_position += length;
+    return true;
+}
+
+bool OutputFile::EndAtPosition() {
+    if (::ftruncate(m_fd, static_cast<off_t>(m_position)) != 0) {
+        m_lastError = WinErrorFromErrno(errno, false);
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::Rewind() {
+    if (::lseek(m_fd, 0, SEEK_SET) < 0) {
+        m_lastError = WinErrorFromErrno(errno, false);
+        return false;
+    }
+    m_position = 0;
+    return true;
+}
+
+int64_t OutputFile::Read(void* buffer, size_t length) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::read(m_fd, p + done, length - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            m_lastError = WinErrorFromErrno(errno, false);
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    m_position += done;
+    return static_cast<int64_t>(done);
+}
+
+bool OutputFile::SetTimes(uint64_t accessTime, uint64_t modificationTime) {
+    const struct timespec times[2] = {FileTimeToTimespec(accessTime), FileTimeToTimespec(modificationTime)};
+    if (::futimens(m_fd, times) != 0) {
+        m_lastError = WinErrorFromErrno(errno, false);
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::SetReadOnly() {
+    struct stat st{};
+    if (::fstat(m_fd, &st) != 0 || ::fchmod(m_fd, st.st_mode & 07555) != 0) {
+        m_lastError = WinErrorFromErrno(errno, false);
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::Close() {
+    if (m_fd < 0) return true;
+    const int r = ::close(m_fd);
+    m_fd = -1;
+    m_position = 0;
+    if (r != 0 && errno != EINTR) {
+        m_lastError = WinErrorFromErrno(errno, false);
+        return false;
+    }
+    return true;
+}
+
+OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+int OutputFolder::Open(const std::string& path) {
+    Close();
+    m_fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return m_fd < 0 ? WinErrorFromErrno(errno, true) : kWinErrorSuccess;
+}
+
+void OutputFolder::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+int OutputFolder::CreateSubfolder(const std::string& name, OutputFolder& out) const {
+    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return kWinErrorInvalidName;
+    if (::mkdirat(m_fd, name.c_str(), kNewFolderMode) != 0) return WinErrorFromErrno(errno, true);
+    const int fd = ::openat(m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return WinErrorFromErrno(errno, true);
+    out.Close();
+    out.m_fd = fd;
+    return kWinErrorSuccess;
+}
+
+int OutputFolder::CreateNewFile(const std::string& name, OutputFile& out) const {
+    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return kWinErrorInvalidName;
+    const int fd = ::openat(m_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+    if (fd < 0) return WinErrorFromErrno(errno, false);
+    out.Close();
+    out.m_fd = fd;
+    out.m_position = 0;
+    out.m_lastError = 0;
+    return kWinErrorSuccess;
+}
+
+int OutputFolder::CreateAnonymousFile(OutputFile& out) const {
+    int fd = ::openat(m_fd, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // File systems without O_TMPFILE: an exclusive random name, unlinked at once.
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, ".velta-tmp-%016llx", static_cast<unsigned long long>(random()));
+            fd = ::openat(m_fd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::unlinkat(m_fd, name, 0);
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+    }
+    if (fd < 0) return WinErrorFromErrno(errno, false);
+    out.Close();
+    out.m_fd = fd;
+    out.m_position = 0;
+    out.m_lastError = 0;
+    return kWinErrorSuccess;
+}
+
+bool OutputFolder::RemoveIfSame(const std::string& name, const OutputFile& file) const {
+    struct stat byName{}, byFd{};
+    if (::fstatat(m_fd, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (::fstat(file.Descriptor(), &byFd) != 0) return false;
+    if (byName.st_dev != byFd.st_dev || byName.st_ino != byFd.st_ino) return false;
+    return ::unlinkat(m_fd, name.c_str(), 0) == 0;
+}
+
+int CreateAlwaysFile(const std::string& path, OutputFile& out) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+    if (fd < 0) return WinErrorFromErrno(errno, false);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        CloseKeepingErrno(fd);
+        return kWinErrorAccessDenied;
+    }
+    out.Close();
+    out.m_fd = fd;
+    out.m_position = 0;
+    out.m_lastError = 0;
+    return kWinErrorSuccess;
+}
+
+bool CreateDirectoryPath(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return std::filesystem::is_directory(path, ec);
+}
+
+bool GetFreeBytesForUser(const std::string& path, uint64_t& out) {
+    struct statvfs st{};
+    if (::statvfs(path.c_str(), &st) != 0) return false;
+    out = static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
+    return true;
+}
+
+}  // namespace velta

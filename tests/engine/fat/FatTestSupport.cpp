@@ -1,0 +1,59 @@
+// Fixture images for the FAT tests, built by the scripts under tests/fixtures and shared by every case.
+#include "FatTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/TestSupport.h"
+
+namespace velta::test {
+
+std::string FatFixtureDir(const std::string& kind) {
+    if (!HaveTool("mkfs.fat") || !HaveTool("mcopy") || !HaveTool("flock")) return {};
+    // The scratch folder lies at work/<case>/<name>; fixtures are kept beside the cases, in work/fixtures.
+    const std::filesystem::path work = std::filesystem::path(ScratchDir("probe-root")).parent_path().parent_path();
+    const std::filesystem::path dir = work / "fixtures";
+    std::filesystem::create_directories(dir);
+    const std::string img = (dir / (kind + ".img")).string();
+    const std::string script = SourcePath("tests/fixtures/make-fat-image.sh");
+    const std::string cmd = "flock " + (dir / (kind + ".lock")).string() + " sh -c '[ -f " + img + " ] || " + script +
+                            " " + kind + " " + dir.string() + "' >/dev/null 2>&1";
+    if (RunShell(cmd) != 0 || !std::filesystem::exists(img)) return {};
+    return dir.string();
+}
+
+std::string CopyFatFixture(const std::string& kind, const std::string& name) {
+    const std::string dir = FatFixtureDir(kind);
+    if (dir.empty()) return {};
+    const std::string to = ScratchDir(name) + "/" + kind + ".img";
+    std::filesystem::copy_file(dir + "/" + kind + ".img", to, std::filesystem::copy_options::overwrite_existing);
+    return to;
+}
+
+bool MakeExFatImage(const std::string& path, uint64_t bytes, const std::string& clusterSize, const std::string& label) {
+    if (!HaveTool("mkfs.exfat")) return false;
+    return RunShell("rm -f " + path + " && truncate -s " + std::to_string(bytes) + " " + path + " && mkfs.exfat -c " +
+                    clusterSize + " -L " + label + " " + path + " >/dev/null 2>&1") == 0;
+}
+
+std::string ReadBytesAt(const std::string& path, uint64_t offset, size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    std::string out(count, '\0');
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(out.data(), static_cast<std::streamsize>(count));
+    out.resize(static_cast<size_t>(in.gcount()));
+    return out;
+}
+
+void WriteBytesAt(const std::string& path, uint64_t offset, const std::string& bytes) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(offset));
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void PutLe16(uint8_t* p, uint16_t v) { p[0] = v & 0xFF, p[1] = v >> 8; }
+void PutLe32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace velta::test

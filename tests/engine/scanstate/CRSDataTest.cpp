@@ -1,0 +1,305 @@
+// The ".rdf" container: its exact bytes, an independent reader's view of them, and every error code.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "support/TestSupport.h"
+#include "engine/scanstate/CRSData.h"
+
+#include <zlib.h>
+
+using velta::test::ReadFileBytes;
+using velta::test::RunShell;
+using velta::test::ScratchDir;
+using velta::test::WriteFileBytes;
+
+namespace {
+
+constexpr uint8_t kTailA[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+constexpr uint8_t kTailB[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+constexpr RdfGuid kSectionA = RdfGuid::FromParts(0x11223344, 0x5566, 0x7788, kTailA);
+constexpr RdfGuid kSectionB = RdfGuid::FromParts(0xAABBCCDD, 0xEEFF, 0x0011, kTailB);
+
+std::string Pattern(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i % 251);
+    return s;
+}
+
+void WriteSection(CRSDataEx& w, const RdfGuid& id, const std::string& payload) {
+    ASSERT_TRUE(w.OpenSection(&id));
+    if (!payload.empty()) w.Write(payload.data(), static_cast<uint32_t>(payload.size()));
+    ASSERT_TRUE(w.CloseSection());
+}
+
+std::string ReadSection(CRSDataEx& r, const RdfGuid& id, size_t n) {
+    r.OpenSection(&id);
+    std::string out(n, '\0');
+    if (n > 0) r.Read(out.data(), static_cast<uint32_t>(n));
+    r.CloseSection();
+    return out;
+}
+
+int ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const IRSException& e) {
+        return e.GetErrorCode();
+    }
+    return 0;
+}
+
+uint16_t Le16(const std::string& s, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+uint32_t Le32(const std::string& s, size_t at) { return Le16(s, at) | static_cast<uint32_t>(Le16(s, at + 2)) << 16; }
+
+// kind 2, "abc", a 10000-byte section and an empty one.
+std::string MakeGoldenFile(const std::string& dir) {
+    const std::string path = dir + "/golden.rdf";
+    CRSDataEx w(CRSData::kWriter);
+    EXPECT_TRUE(w.Open(path.c_str(), true));
+    EXPECT_TRUE(w.SetStateKind(2));
+    EXPECT_TRUE(w.SetDescription("abc"));
+    WriteSection(w, kSectionA, Pattern(10000));
+    WriteSection(w, kSectionB, "");
+    w.Close();
+    return path;
+}
+
+}  // namespace
+
+TEST(CRSData, GoldenLayout) {
+    const std::string bytes = ReadFileBytes(MakeGoldenFile(ScratchDir("rdf")));
+    ASSERT_GE(bytes.size(), 124u + 36 + 36);
+    std::string header(124, '\0');
+    const uint8_t guid[16] = {0xea, 0xf4, 0xb3, 0x1c, 0x05, 0x43, 0xb6, 0x4a, 0xb4, 0xb8, 0x24, 0x4a, 0x33, 0xd9, 0x13, 0xbb};
+    std::memcpy(header.data(), guid, 16);
+    header[16] = 2;
+    header[20] = 3;
+    std::memcpy(header.data() + 24, "abc", 3);
+    EXPECT_EQ(bytes.substr(0, 124), header);
+    EXPECT_EQ(bytes.substr(124, 16), bytes.substr(0, 16));
+    EXPECT_EQ(bytes.substr(140, 16), std::string(reinterpret_cast<const char*>(kSectionA.bytes), 16));
+    const uint32_t payload = Le32(bytes, 156);
+    // Three compressed blocks; the offsets follow from the stored lengths alone.
+    size_t at = 160;
+    for (int block = 0; block < 3; ++block) {
+        const uint16_t h = Le16(bytes, at);
+        EXPECT_TRUE(h & 0x8000) << block;
+        EXPECT_EQ(h & 0x7000, 0) << block;
+        EXPECT_EQ(static_cast<uint8_t>(bytes[at + 2]), 0x78) << "zlib header of block " << block;
+        at += 2 + (h & 0x0FFF) + 1u;
+    }
+    EXPECT_EQ(at, 160 + payload);
+    // The empty section: a bare 36-byte header with length 0.
+    EXPECT_EQ(bytes.size(), at + 36);
+    EXPECT_EQ(bytes.substr(at + 16, 16), std::string(reinterpret_cast<const char*>(kSectionB.bytes), 16));
+    EXPECT_EQ(Le32(bytes, at + 32), 0u);
+}
+
+TEST(CRSData, IndependentReaderSeesTheSamePayloads) {
+    if (!velta::test::HaveTool("python3")) GTEST_SKIP() << "python3 not installed";
+    const std::string dir = ScratchDir("rdf");
+    const std::string path = MakeGoldenFile(dir);
+    std::string out;
+    ASSERT_EQ(RunShell("python3 " + velta::test::SourcePath("tests/engine/scanstate/rdf_oracle.py") + " " + path + " " + dir, &out), 0) << out;
+    EXPECT_NE(out.find("kind 2 desc abc\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("section 44332211665588770102030405060708 "), std::string::npos) << out;
+    EXPECT_NE(out.find(" z4096 z4096 z1808\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("section ddccbbaaffee11000909090909090909 0 \n"), std::string::npos) << out;
+    EXPECT_EQ(ReadFileBytes(dir + "/0.bin"), Pattern(10000));
+    EXPECT_EQ(ReadFileBytes(dir + "/1.bin"), "");
+    // The same zlib gives the same deflate stream, so the script's own encoding must equal ours byte for byte.
+    if (out.find(std::string("zlib ") + zlibVersion() + "\n") != std::string::npos) {
+        EXPECT_EQ(ReadFileBytes(dir + "/rebuilt.rdf"), ReadFileBytes(path));
+    }
+
+    CRSDataEx r(CRSData::kReader);
+    ASSERT_TRUE(r.Open(path.c_str(), false));
+    EXPECT_TRUE(r.IsValidFile());
+    EXPECT_EQ(r.GetStateKind(), 2u);
+    EXPECT_EQ(ReadSection(r, kSectionA, 10000), Pattern(10000));
+    // Sections are found wherever they lie, in any order.
+    r.OpenSection(&kSectionB);
+    EXPECT_EQ(r.GetSectionSize(), 0u);
+    char c;
+    EXPECT_EQ(ErrorOf([&] { r.Read(&c, 1); }), kRdfErrorShortData);
+}
+
+TEST(CRSData, ChunksAreStoredCompressedOnlyWhenThatIsShorter) {
+    const std::string dir = ScratchDir("rdf");
+    const std::string path = dir + "/blocks.rdf";
+    std::string noise(4096, '\0');
+    std::mt19937 rng(7);
+    for (char& ch : noise) ch = static_cast<char>(rng());
+    {
+        CRSDataEx w(CRSData::kWriter);
+        ASSERT_TRUE(w.Open(path.c_str(), true));
+        w.SetStateKind(1);
+        WriteSection(w, kSectionA, std::string(4096, '\0'));
+        WriteSection(w, kSectionB, noise);
+        w.Close();
+    }
+    const std::string bytes = ReadFileBytes(path);
+    const uint16_t zeros = Le16(bytes, 160);
+    EXPECT_TRUE(zeros & 0x8000);
+    EXPECT_LT((zeros & 0x0FFF) + 1u, 100u);
+    const size_t second = 160 + Le32(bytes, 156);
+    EXPECT_EQ(Le32(bytes, second + 32), 4098u);
+    EXPECT_EQ(Le16(bytes, second + 36), 0x0FFF);
+    CRSDataEx r(CRSData::kReader);
+    ASSERT_TRUE(r.Open(path.c_str(), false));
+    EXPECT_EQ(ReadSection(r, kSectionB, 4096), noise);
+    EXPECT_EQ(ReadSection(r, kSectionA, 4096), std::string(4096, '\0'));
+}
+
+TEST(CRSData, LargeSectionCrossesTheWriteBuffer) {
+    const std::string path = ScratchDir("rdf") + "/large.rdf";
+    std::string payload(1300000, '\0');
+    std::mt19937 rng(3);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i % 4096 < 2048 ? rng() : i);
+    {
+        CRSDataEx w(CRSData::kWriter);
+        ASSERT_TRUE(w.Open(path.c_str(), true));
+        w.SetStateKind(1);
+        ASSERT_TRUE(w.OpenSection(&kSectionA));
+        for (size_t at = 0; at < payload.size(); at += 77777) {
+            const size_t n = std::min<size_t>(77777, payload.size() - at);
+            w.Write(payload.data() + at, static_cast<uint32_t>(n));
+        }
+        w.CloseSection();
+        w.Close();
+    }
+    CRSDataEx r(CRSData::kReader);
+    ASSERT_TRUE(r.Open(path.c_str(), false));
+    r.OpenSection(&kSectionA);
+    std::string back(payload.size(), '\0');
+    for (size_t at = 0; at < back.size(); at += 1000) r.Read(back.data() + at, static_cast<uint32_t>(std::min<size_t>(1000, back.size() - at)));
+    EXPECT_EQ(back, payload);
+}
+
+TEST(CRSData, HeaderUpdatesWhileASectionIsOpenKeepTheSectionIntact) {
+    const std::string path = ScratchDir("rdf") + "/update.rdf";
+    {
+        CRSDataEx w(CRSData::kWriter);
+        ASSERT_TRUE(w.Open(path.c_str(), true));
+        // No header yet: the section still starts after the header's place.
+        ASSERT_TRUE(w.OpenSection(&kSectionA));
+        w.Write(Pattern(5000).data(), 5000);
+        EXPECT_TRUE(w.SetStateKind(3));
+        EXPECT_TRUE(w.SetDescription(std::string(150, 'd').c_str()));
+        w.Write(Pattern(5000).data(), 5000);
+        w.CloseSection();
+        w.Close();
+    }
+    CRSDataEx r(CRSData::kReader);
+    ASSERT_TRUE(r.Open(path.c_str(), false));
+    EXPECT_TRUE(r.IsValidFile());
+    EXPECT_EQ(r.GetStateKind(), 3u);
+    char text[128];
+    EXPECT_TRUE(r.GetDescription(text, sizeof text));
+    EXPECT_EQ(std::string(text), std::string(100, 'd'));
+    EXPECT_TRUE(r.GetDescription(text, 10));
+    EXPECT_EQ(std::string(text), std::string(9, 'd'));
+    EXPECT_EQ(ReadSection(r, kSectionA, 10000), Pattern(5000) + Pattern(5000));
+}
+
+TEST(CRSData, ErrorCodes) {
+    const std::string dir = ScratchDir("rdf");
+    const std::string path = MakeGoldenFile(dir);
+    CRSDataEx r(CRSData::kReader);
+    ASSERT_TRUE(r.Open(path.c_str(), false));
+    char c = 0;
+    EXPECT_EQ(ErrorOf([&] { r.Write(&c, 1); }), kRdfErrorMode);
+    EXPECT_EQ(ErrorOf([&] { r.GetSectionSize(); }), kRdfErrorNotOpen);
+    ASSERT_TRUE(r.Open(path.c_str(), false));
+    EXPECT_EQ(ErrorOf([&] { r.Read(&c, 1); }), kRdfErrorNotOpen);
+    ASSERT_TRUE(r.Open(path.c_str(), false));
+    constexpr uint8_t kTail[8] = {};
+    constexpr RdfGuid kMissing = RdfGuid::FromParts(1, 2, 3, kTail);
+    EXPECT_EQ(ErrorOf([&] { r.OpenSection(&kMissing); }), kRdfErrorNoSection);
+    // The code stays pending on this file...
+    EXPECT_EQ(ErrorOf([&] { r.OpenSection(&kSectionA); }), kRdfErrorNoSection);
+    // ...and a new Open starts clean.
+    ASSERT_TRUE(r.Open(path.c_str(), false));
+    EXPECT_EQ(ReadSection(r, kSectionA, 10000), Pattern(10000));
+
+    CRSDataEx w(CRSData::kWriter);
+    ASSERT_TRUE(w.Open((dir + "/w.rdf").c_str(), true));
+    EXPECT_EQ(ErrorOf([&] { w.GetStateKind(); }), kRdfErrorMode);
+    ASSERT_TRUE(w.Open((dir + "/w.rdf").c_str(), true));
+    EXPECT_EQ(ErrorOf([&] { w.Read(&c, 1); }), kRdfErrorMode);
+    ASSERT_TRUE(w.Open((dir + "/w.rdf").c_str(), true));
+    EXPECT_EQ(ErrorOf([&] { w.Write(&c, 1); }), kRdfErrorNotOpen);
+    EXPECT_FALSE(w.Open("", true));
+    EXPECT_FALSE(r.WriteHeader(nullptr));
+
+    std::string bytes = ReadFileBytes(path);
+    bytes[16] = 5;  // state kind 5
+    WriteFileBytes(dir + "/kind5.rdf", bytes);
+    ASSERT_TRUE(r.Open((dir + "/kind5.rdf").c_str(), false));
+    EXPECT_FALSE(r.IsValidFile());
+    EXPECT_EQ(ErrorOf([&] { r.GetStateKind(); }), kRdfErrorRange);
+    bytes[16] = 2;
+    bytes[20] = static_cast<char>(150);  // description length 150
+    WriteFileBytes(dir + "/desc150.rdf", bytes);
+    ASSERT_TRUE(r.Open((dir + "/desc150.rdf").c_str(), false));
+    char text[200];
+    EXPECT_EQ(ErrorOf([&] { r.GetDescription(text, sizeof text); }), kRdfErrorRange);
+    WriteFileBytes(dir + "/short.rdf", bytes.substr(0, 100));
+    ASSERT_TRUE(r.Open((dir + "/short.rdf").c_str(), false));
+    EXPECT_FALSE(r.IsValidFile());
+    EXPECT_EQ(r.GetStateKind(), 0u);
+    // A payload cut short by the end of the file.
+    WriteFileBytes(dir + "/cut.rdf", ReadFileBytes(path).substr(0, 124 + 36 + 50));
+    ASSERT_TRUE(r.Open((dir + "/cut.rdf").c_str(), false));
+    r.OpenSection(&kSectionA);
+    std::string buffer(10000, '\0');
+    EXPECT_EQ(ErrorOf([&] { r.Read(buffer.data(), 10000); }), kRdfErrorShortData);
+    EXPECT_FALSE(r.Open((dir + "/missing.rdf").c_str(), false));
+
+    // A disk that takes no more bytes.
+    if (w.Open("/dev/full", false)) {
+        EXPECT_EQ(ErrorOf([&] { w.OpenSection(&kSectionA); }), kRdfErrorWrite);
+        EXPECT_EQ(ErrorOf([&] { w.SetStateKind(1); }), kRdfErrorWrite);
+        w.Close();
+    }
+}
+
+TEST(CRSData, FirstOfTwoSectionsWithOneGuidWins) {
+    const std::string path = ScratchDir("rdf") + "/twice.rdf";
+    CRSDataEx w(CRSData::kWriter);
+    ASSERT_TRUE(w.Open(path.c_str(), true));
+    w.SetStateKind(1);
+    WriteSection(w, kSectionA, "first");
+    WriteSection(w, kSectionA, "second");
+    w.Close();
+    // Appending to an existing file keeps what is there.
+    ASSERT_TRUE(w.Open(path.c_str(), false));
+    WriteSection(w, kSectionB, "third");
+    w.Close();
+    CRSDataEx r(CRSData::kReader);
+    ASSERT_TRUE(r.Open(path.c_str(), false));
+    EXPECT_EQ(ReadSection(r, kSectionA, 5), "first");
+    EXPECT_EQ(ReadSection(r, kSectionB, 5), "third");
+}
+
+TEST(CRSData, HugeSkipLengthsEndAtTheEndOfTheFile) {
+    const std::string dir = ScratchDir("rdf");
+    std::string bytes = ReadFileBytes(MakeGoldenFile(dir));
+    for (int i = 0; i < 4; ++i) bytes[156 + i] = static_cast<char>(0xFF);
+    WriteFileBytes(dir + "/skip.rdf", bytes);
+    CRSDataEx r(CRSData::kReader);
+    ASSERT_TRUE(r.Open((dir + "/skip.rdf").c_str(), false));
+    EXPECT_EQ(ErrorOf([&] { r.OpenSection(&kSectionB); }), kRdfErrorNoSection);
+}
+
+TEST(CRSData, SingletonsKeepTheirModes) {
+    EXPECT_EQ(GetRdfReader(), GetRdfReader());
+    EXPECT_EQ(GetRdfReader()->GetMode(), CRSData::kReader);
+    EXPECT_EQ(GetRdfWriter()->GetMode(), CRSData::kWriter);
+}

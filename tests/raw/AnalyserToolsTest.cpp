@@ -1,0 +1,182 @@
+// The analysers' shared tools: end markers across windows, ZIP and RAR record sizes, gzip headers, CRC-32C.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/model/CScanSettings.h"
+#include "raw/AnalyserTools.h"
+#include "raw/SectorWindowReader.h"
+#include "storage/device/IStorageDevice.h"
+
+namespace {
+
+// Sectors held in memory; reads past the end fail, as on an image file.
+class MemoryDevice : public IStorageDevice {
+public:
+    explicit MemoryDevice(std::string bytes) : m_bytes(std::move(bytes)) { m_bytes.resize((m_bytes.size() + 511) / 512 * 512); }
+    bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
+        if (first > GetTotalSectors() || count > GetTotalSectors() - first) return false;
+        std::memcpy(buffer, m_bytes.data() + first * 512, count * 512);
+        return true;
+    }
+    uint64_t GetTotalSectors() override { return m_bytes.size() / 512; }
+    bool Open() override { return true; }
+    bool Close() override { return true; }
+
+private:
+    std::string m_bytes;
+};
+
+EndMarker Marker(const char* text, uint64_t limit) {
+    EndMarker m{};
+    std::strcpy(m.text, text);
+    m.length = static_cast<uint32_t>(std::strlen(text));
+    m.limit = limit;
+    return m;
+}
+
+int g_pumps = 0;
+
+}  // namespace
+
+TEST(FindEndMarker, FoundAcrossAWindowEdgeAndNotFoundByTheLimit) {
+    RawWindowLease lease;
+    ASSERT_TRUE(lease.Held());
+    std::string data(3 * 1024 * 1024, 'x');
+    const size_t at = 10 * 512 + kRawWindowBytes - 3;  // straddles the first window's end
+    data.replace(at, 7, "</hTmL>");
+    MemoryDevice device(data);
+    CRawFileInfo hit{10, 0, 38, 38, nullptr};
+    SetPumpHook([] { ++g_pumps; });
+    ASSERT_TRUE(FindEndMarker(hit, &device, Marker("</HTML>", 0x100000)));
+    SetPumpHook(nullptr);
+    EXPECT_EQ(hit.size, kRawWindowBytes - 3 + 7);
+    EXPECT_EQ(g_pumps, static_cast<int>((kRawWindowBytes - 3) / 512 + 1));
+
+    MemoryDevice plain(std::string(3 * 1024 * 1024, 'x'));
+    CRawFileInfo miss{0, 0, 38, 38, nullptr};
+    ASSERT_TRUE(FindEndMarker(miss, &plain, Marker("</HTML>", 0x100000)));
+    EXPECT_EQ(miss.size, 0x100001u);
+    // A limit of 0 takes the largest carved size of the settings.
+    const int64_t saved = GetScanSettings()->maxRawFileSize;
+    GetScanSettings()->maxRawFileSize = 5000;
+    CRawFileInfo bySettings{0, 0, 38, 38, nullptr};
+    EXPECT_TRUE(FindEndMarker(bySettings, &plain, Marker("</HTML>", 0)));
+    GetScanSettings()->maxRawFileSize = saved;
+    EXPECT_EQ(bySettings.size, 5001u);
+    // The end of the device before the limit: the window cannot be read.
+    MemoryDevice small(std::string(4096, 'x'));
+    CRawFileInfo cut{0, 0, 38, 38, nullptr};
+    EXPECT_FALSE(FindEndMarker(cut, &small, Marker("</HTML>", 0x100000)));
+    EXPECT_EQ(cut.size, 0u);
+}
+
+namespace {
+
+std::vector<uint8_t> Bytes(std::initializer_list<std::pair<size_t, uint32_t>> fields, size_t size = 64) {
+    std::vector<uint8_t> b(size, 0);
+    for (const auto& [at, v] : fields) {
+        for (int i = 0; i < 4 && at + i < size; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(ZipRecords, LengthsAndChecks) {
+    uint32_t length = 0;
+    // A central header with an extra field and a comment counts only its name.
+    auto central = Bytes({{0, 0x02014B50}, {28, 0x00200010}, {32, 9}});
+    ASSERT_TRUE(GetZipRecordLength(central.data(), length));
+    EXPECT_EQ(length, 46u + 0x10);
+    EXPECT_TRUE(IsZipRecord(central.data()));
+    auto local = Bytes({{0, 0x04034B50}, {8, 8}, {18, 1000}, {26, 0x00050007}});
+    ASSERT_TRUE(GetZipRecordLength(local.data(), length));
+    EXPECT_EQ(length, 30u + 7 + 5 + 1000);
+    EXPECT_TRUE(IsZipRecord(local.data()));
+    auto badMethod = Bytes({{0, 0x04034B50}, {8, 11}});
+    EXPECT_FALSE(IsZipRecord(badMethod.data()));
+    auto longName = Bytes({{0, 0x04034B50}, {26, 1041}});
+    EXPECT_FALSE(IsZipRecord(longName.data()));
+    auto end = Bytes({{0, 0x06054B50}, {20, 50}});
+    ASSERT_TRUE(GetZipRecordLength(end.data(), length));
+    EXPECT_EQ(length, 22u);
+    auto other = Bytes({{0, 0x08074B50}});
+    EXPECT_FALSE(GetZipRecordLength(other.data(), length));
+    EXPECT_FALSE(IsZipRecord(other.data()));
+}
+
+struct RarCase {
+    const char* what;
+    std::vector<uint8_t> block;
+    bool valid;
+    bool hasLength;
+    uint64_t length;
+};
+
+class RarBlocks : public ::testing::TestWithParam<RarCase> {};
+
+TEST_P(RarBlocks, ValidityAndLength) {
+    const RarCase& c = GetParam();
+    const int available = static_cast<int>(c.block.size());
+    EXPECT_EQ(IsRarBlockValid(c.block.data(), available), c.valid) << c.what;
+    uint32_t low = 0, high = 0;
+    ASSERT_EQ(GetRarBlockLength(c.block.data(), available, low, high), c.hasLength) << c.what;
+    if (c.hasLength) {
+        EXPECT_EQ((uint64_t{high} << 32) | low, c.length) << c.what;
+    }
+}
+
+namespace {
+
+std::vector<uint8_t> Rar(uint8_t type, uint16_t flags, uint16_t headerSize, std::initializer_list<std::pair<size_t, uint32_t>> more = {},
+                         size_t size = 64) {
+    std::vector<uint8_t> b = Bytes(more, size < 7 ? 7 : size);
+    b[2] = type;
+    b[3] = static_cast<uint8_t>(flags), b[4] = static_cast<uint8_t>(flags >> 8);
+    b[5] = static_cast<uint8_t>(headerSize), b[6] = static_cast<uint8_t>(headerSize >> 8);
+    b.resize(size);
+    return b;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    RawTools, RarBlocks,
+    ::testing::Values(RarCase{"marker", Rar(0x72, 0, 7), false, false, 0},
+                      RarCase{"archive", Rar(0x73, 0, 13), true, true, 13},
+                      RarCase{"archive header too short", Rar(0x73, 0, 9), true, false, 0},
+                      RarCase{"file", Rar(0x74, 0, 40, {{7, 500}, {11, 900}}), true, true, 540},
+                      RarCase{"large file", Rar(0x74, 0x100, 40, {{7, 500}, {11, 900}, {32, 2}, {36, 3}}), true, true, 540 + (2ull << 32)},
+                      RarCase{"file packed above unpacked", Rar(0x74, 0, 40, {{7, 901}, {11, 900}}), false, false, 0},
+                      RarCase{"file host OS 5", Rar(0x74, 0, 40, {{7, 5}, {11, 9}, {15, 5}}), false, false, 0},
+                      RarCase{"file cut short", Rar(0x74, 0, 40, {}, 12), false, false, 0},
+                      RarCase{"comment", Rar(0x75, 0, 13, {{7, 20}}), true, true, 33},
+                      RarCase{"old sub-block", Rar(0x77, 0, 20, {{7, 100}}), true, true, 120},
+                      RarCase{"old sub-block byte 13 set", Rar(0x77, 0, 20, {{7, 100}, {13, 1}}), false, false, 0},
+                      RarCase{"recovery", Rar(0x78, 0, 20, {{7, 100}}), true, true, 120},
+                      RarCase{"signature", Rar(0x79, 0, 20), false, false, 0},
+                      RarCase{"end of archive of 7 bytes", Rar(0x7B, 0x4000, 7, {}, 7), true, false, 0},
+                      RarCase{"header size below 7", Rar(0x76, 0, 6), true, false, 0},
+                      RarCase{"fewer than 7 bytes", Rar(0x73, 0, 13, {}, 6), false, false, 0},
+                      RarCase{"unknown type", Rar(0x80, 0, 13), false, false, 0}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(GzipAndCrc, HeaderRulesAndVectors) {
+    uint8_t header[10] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3};
+    EXPECT_TRUE(IsGzipHeader(header));
+    header[9] = 14;
+    EXPECT_FALSE(IsGzipHeader(header));
+    header[9] = 13;
+    header[3] = 0x20;
+    EXPECT_FALSE(IsGzipHeader(header));
+    header[3] = 0x1F;
+    header[2] = 9;
+    EXPECT_FALSE(IsGzipHeader(header));
+    EXPECT_EQ(Crc32Update("abc", 3), 0x562F9CCDu);
+    EXPECT_EQ(Crc32Update("\0", 1), 0u);
+    EXPECT_EQ(Crc32Update("123456789", 9), 0x58E3FA20u);
+    EXPECT_EQ(Crc32Update("", 0), 0u);
+}

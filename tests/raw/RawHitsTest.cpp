@@ -1,0 +1,148 @@
+// Carving hits and the analysers' window reader over image-like devices, the ring of recent blocks and bad sectors.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "engine/model/CRAWFileProperties.h"
+#include "raw/CRawFileInfo.h"
+#include "raw/IRawFileAnalyser.h"
+#include "raw/SectorWindowReader.h"
+#include "storage/device/CBufferStorageDevice.h"
+#include "support/TestSupport.h"
+
+using velta::test::StampedDevice;
+
+namespace {
+
+bool StampedAt(SectorWindowReader& r, uint64_t offset, uint64_t sector) {
+    const uint8_t* p = r.GetAt(offset);
+    return p != nullptr && StampedDevice::IsStamped(p - offset % 512, sector);
+}
+
+class Nothing : public IRawFileAnalyser {
+public:
+    bool Identify(const uint8_t*, CRawFileInfo&) override { return false; }
+};
+
+}  // namespace
+
+TEST(SectorWindowReader, HitNearTheEndOfAnImageReadsWhatIsLeft) {
+    RawWindowLease lease;
+    ASSERT_TRUE(lease.Held());
+    StampedDevice device(3000);
+    SectorWindowReader r(&device, 2500);
+    EXPECT_TRUE(StampedAt(r, 0, 2500));
+    EXPECT_TRUE(StampedAt(r, 499 * 512 + 17, 2999));
+    EXPECT_EQ(r.GetAt(500 * 512), nullptr);
+    EXPECT_EQ(device.reads, (std::vector<std::pair<uint64_t, uint64_t>>{{2500, 1025}, {2500, 500}}));
+    EXPECT_EQ(r.GetAt(kRawWindowBytes), nullptr);
+    EXPECT_EQ(r.GetAt(~0ull), nullptr);
+}
+
+TEST(SectorWindowReader, RingNumbersSectorsFromItsWindowStart) {
+    RawWindowLease lease;
+    CBufferStorageDevice ring;
+    ASSERT_TRUE(ring.Setup(10000, 100, 20));
+    std::vector<uint8_t> block(100 * 512);
+    for (uint64_t b = 0; b < 25; ++b) {
+        for (uint64_t s = 0; s < 100; ++s) StampedDevice::Stamp(block.data() + s * 512, 10000 + b * 100 + s);
+        ring.AppendBlock(block.data());
+    }
+    ASSERT_EQ(ring.GetStartSector(), 10500u);
+    SectorWindowReader r(&ring, 11800);
+    EXPECT_TRUE(StampedAt(r, 0, 11800));
+    EXPECT_TRUE(StampedAt(r, 699 * 512, 12499));
+    EXPECT_EQ(r.GetAt(700 * 512), nullptr);
+    SectorWindowReader early(&ring, 10500);
+    EXPECT_TRUE(StampedAt(early, 1024 * 512, 11524));
+    EXPECT_TRUE(StampedAt(early, 1999 * 512, 12499));
+}
+
+// A carved file is recovered up to damage: the window gives the sectors before the first unreadable one.
+TEST(SectorWindowReader, BadSectorInMidDeviceEndsTheWindowThere) {
+    RawWindowLease lease;
+    StampedDevice device(10000);
+    SectorWindowReader r(&device, 4000);
+    EXPECT_TRUE(StampedAt(r, 0, 4000));
+    device.FailSectors(5200, 1);
+    SectorWindowReader bad(&device, 4500);
+    EXPECT_TRUE(StampedAt(bad, 0, 4500));
+    EXPECT_TRUE(StampedAt(bad, 699 * 512, 5199));
+    EXPECT_EQ(bad.GetAt(700 * 512), nullptr);
+    EXPECT_EQ(bad.GetAt(1000 * 512), nullptr);
+    device.FailSectors(4500, 1);
+    SectorWindowReader none(&device, 4500);
+    EXPECT_EQ(none.GetAt(0), nullptr);
+}
+
+TEST(SectorWindowReader, AReaderWhoseWindowWasReplacedLoadsAgain) {
+    RawWindowLease lease;
+    StampedDevice device(100000);
+    SectorWindowReader a(&device, 0);
+    SectorWindowReader b(&device, 50000);
+    EXPECT_TRUE(StampedAt(a, 10, 0));
+    EXPECT_TRUE(StampedAt(b, 10, 50000));
+    EXPECT_TRUE(StampedAt(a, 512, 1));
+    EXPECT_EQ(device.reads.size(), 3u);
+    EXPECT_TRUE(StampedAt(a, 1024, 2));
+    EXPECT_EQ(device.reads.size(), 3u);
+}
+
+TEST(SectorWindowReader, OneJobAtATime) {
+    StampedDevice device(100);
+    SectorWindowReader r(&device, 0);
+    EXPECT_EQ(r.GetAt(0), nullptr) << "no lease held";
+    {
+        RawWindowLease first;
+        ASSERT_TRUE(first.Held());
+        RawWindowLease second;
+        EXPECT_FALSE(second.Held());
+        bool otherThreadGot = true;
+        const uint8_t* otherPointer = reinterpret_cast<const uint8_t*>(1);
+        std::thread([&] {
+            RawWindowLease other;
+            otherThreadGot = other.Held();
+            SectorWindowReader o(&device, 0);
+            otherPointer = o.GetAt(0);
+        }).join();
+        EXPECT_FALSE(otherThreadGot);
+        EXPECT_EQ(otherPointer, nullptr);
+        EXPECT_NE(r.GetAt(0), nullptr);
+    }
+    RawWindowLease again;
+    EXPECT_TRUE(again.Held());
+}
+
+TEST(RawFileInfo, FillFilePropertiesCoversWholeSectors) {
+    CRAWFileProperties p;
+    ASSERT_TRUE(CRawFileInfo::FillFileProperties(CRawFileInfo{2048, 1025, 40, 40, nullptr}, &p));
+    EXPECT_EQ(p.GetFileSize(), 1025);
+    std::unique_ptr<IDataRunList> runs(p.CreateDataRunList());
+    ASSERT_TRUE(runs);
+    EXPECT_EQ(runs->Runs().front(), (DataRun{2048, 3}));
+    ASSERT_TRUE(CRawFileInfo::FillFileProperties(CRawFileInfo{~0ull, 0, 0, kNoAnalyserCode, nullptr}, &p));
+    runs.reset(p.CreateDataRunList());
+    EXPECT_EQ(runs->Runs().front(), (DataRun{-1, 0}));
+    EXPECT_FALSE(CRawFileInfo::FillFileProperties(CRawFileInfo{}, nullptr));
+}
+
+TEST(RawFileInfo, TwoHitsAtOneSectorAreBothOwned) {
+    Nothing analyser;
+    EXPECT_EQ(analyser.typeCode, -1);
+    CRawFileInfo probe;
+    StampedDevice device(10);
+    EXPECT_TRUE(analyser.DetermineLength(probe, &device));
+    EXPECT_EQ(probe.size, 0u);
+    EXPECT_EQ(probe.analyserCode, kNoAnalyserCode);
+    auto* list = new CRawFileInfoList;
+    auto* first = new CRawFileInfo{50, 1, 40, 40, &analyser};
+    list->Add(first);
+    list->Add(new CRawFileInfo{50, 2, 11, 11, &analyser});
+    EXPECT_EQ(list->hits.size(), 2u);
+    EXPECT_EQ(list->FindAtSector(50), first);
+    list->ForgetAnalysers();
+    EXPECT_EQ(list->hits[1]->analyser, nullptr);
+    DeleteRawFileInfoList(list);
+}

@@ -1,0 +1,255 @@
+// Dynamic volumes from generated dynamic-disk databases: listing, member mapping, XOR rebuild and damaged records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/DiskBackend.h"
+#include "platform/Log.h"
+#include "storage/enumeration/CCollectAllBasicPartitionandDynamicVolume.h"
+#include "storage/util/ListHelpers.h"
+#include "storage/device/CDiskDevice.h"
+#include "storage/dynamic/CMirrorVolumeDevice.h"
+#include "storage/dynamic/CRaid5VolumeDevice.h"
+#include "storage/dynamic/CSimpleVolumeDevice.h"
+#include "storage/partition/LdmDatabase.h"
+#include "support/LdmImageWriter.h"
+#include "support/TestSupport.h"
+
+using namespace velta::test;
+
+namespace {
+
+constexpr uint64_t kLogicalStart = 63;
+
+uint64_t StampOf(const uint8_t* sector) {
+    uint64_t v;
+    std::memcpy(&v, sector, 8);
+    return v;
+}
+
+// Three dynamic disks whose every sector is stamped with its own number (then the database written over them). Disk 1
+// keeps its private header only in sector 6, disk 2 only in its last sector.
+class DynamicDisks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = ScratchDir("dynamic");
+        m_layout = SampleLdmLayout();
+        for (size_t d = 0; d < 3; ++d) {
+            std::string bytes(m_layout.totalSectors * kSectorSize, '\0');
+            for (uint64_t s = 0; s < m_layout.totalSectors; ++s) StampedDevice::Stamp(reinterpret_cast<uint8_t*>(&bytes[s * kSectorSize]), s);
+            const std::string path = m_dir + "/d" + std::to_string(d) + ".img";
+            WriteFileBytes(path, bytes);
+            WriteLdmDisk(path, m_layout, d, d != 2, d != 1);
+        }
+    }
+    void TearDown() override {
+        for (CDiskDevice* d : m_disks) delete d;
+        velta::SetDiskBackend(nullptr);
+    }
+
+    std::vector<DynamicVolumeRecord> Build(const std::string& images) {
+        velta::SetDiskBackend(std::make_unique<velta::ImageDiskBackend>(images));
+        for (int n = 0; n < 3; ++n) {
+            auto* disk = new CDiskDevice(n);
+            disk->GetTotalSectors();
+            if (disk->IsOpen()) m_disks.push_back(disk);
+            else delete disk;
+        }
+        std::vector<CDiskDevice*> scratch;
+        std::vector<DynamicVolumeRecord> records;
+        BuildDynamicVolumeDevices(m_disks, scratch, records);
+        return records;
+    }
+    std::string Images() const { return m_dir + "/d0.img:" + m_dir + "/d1.img:" + m_dir + "/d2.img"; }
+
+    std::string m_dir;
+    LdmLayout m_layout;
+    std::vector<CDiskDevice*> m_disks;
+};
+
+const DynamicVolumeRecord* ByType(const std::vector<DynamicVolumeRecord>& records, const char* type) {
+    for (const auto& r : records) {
+        if (std::strcmp(r.volumeTypeName, type) == 0) return &r;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(DynamicDisks, EachVolumeIsListedOnceWithItsSize) {
+    const std::vector<DynamicVolumeRecord> records = Build(Images());
+    ASSERT_EQ(records.size(), 5u);
+    const std::pair<const char*, uint64_t> expected[] = {
+        {"SIMPLE", 500}, {"SPANNED", 500}, {"STRIPPED", 512}, {"MIRROR", 100}, {"RAID5", 2000}};
+    for (const auto& [type, size] : expected) {
+        const DynamicVolumeRecord* r = ByType(records, type);
+        ASSERT_NE(r, nullptr) << type;
+        EXPECT_EQ(r->totalSectors, size) << type;
+        EXPECT_EQ(r->fileSystemType, kFsUnknown) << type;  // stamped sectors hold no file system
+    }
+}
+
+TEST_F(DynamicDisks, MembersMapVolumeSectorsToDiskSectors) {
+    const std::vector<DynamicVolumeRecord> records = Build(Images());
+    std::vector<uint8_t> buffer(512 * kSectorSize);
+    // RAID-5 over 3 members starting at 1156, 556 and 0: units 0, 1 of row 0 on members 0, 1; row 1 on 2, 0.
+    IDynamicDevice* raid = ByType(records, "RAID5")->device.get();
+    ASSERT_TRUE(raid->ReadSectors(buffer.data(), 0, 512));
+    const uint64_t memberStart[] = {1156 + kLogicalStart, 556 + kLogicalStart, 0 + kLogicalStart};
+    const std::pair<int, uint64_t> units[] = {{0, 0}, {1, 0}, {2, 128}, {0, 128}};
+    for (size_t u = 0; u < 4; ++u) {
+        for (uint64_t i = 0; i < 128; i += 31) {
+            EXPECT_EQ(StampOf(&buffer[(u * 128 + i) * kSectorSize]), memberStart[units[u].first] + units[u].second + i) << u << " " << i;
+        }
+    }
+    // Striped over members at 800 and 200: sector 130 is member 1 at 2, sector 300 member 0 at 128 + 44.
+    IDynamicDevice* striped = ByType(records, "STRIPPED")->device.get();
+    ASSERT_TRUE(striped->ReadSectors(buffer.data(), 130, 1));
+    EXPECT_EQ(StampOf(buffer.data()), 200 + kLogicalStart + 2);
+    ASSERT_TRUE(striped->ReadSectors(buffer.data(), 300, 1));
+    EXPECT_EQ(StampOf(buffer.data()), 800 + kLogicalStart + 172);
+    // Spanned: 10 sectors from 4 before the end give 4 sectors of member 2, then zeros.
+    IDynamicDevice* spanned = ByType(records, "SPANNED")->device.get();
+    ASSERT_TRUE(spanned->ReadSectors(buffer.data(), 496, 10));
+    EXPECT_EQ(StampOf(&buffer[3 * kSectorSize]), 0 + kLogicalStart + 199);
+    for (size_t i = 4 * kSectorSize; i < 10 * kSectorSize; ++i) ASSERT_EQ(buffer[i], 0) << i;
+    EXPECT_FALSE(spanned->ReadSectors(buffer.data(), 501, 1));
+}
+
+TEST_F(DynamicDisks, Raid5RebuildsAMissingMemberByXor) {
+    const std::vector<DynamicVolumeRecord> records = Build(m_dir + "/d0.img:" + m_dir + "/missing.img:" + m_dir + "/d2.img");
+    const DynamicVolumeRecord* raid = ByType(records, "RAID5");
+    ASSERT_NE(raid, nullptr);
+    std::vector<uint8_t> buffer(128 * kSectorSize);
+    ASSERT_TRUE(raid->device->ReadSectors(buffer.data(), 128, 128));
+    for (uint64_t i = 0; i < 128; ++i) {
+        EXPECT_EQ(StampOf(&buffer[i * kSectorSize]), (1156 + kLogicalStart + i) ^ (kLogicalStart + i)) << i;
+    }
+    // Members on the missing disk leave the simple volume on disk 0 whole, and drop nothing from the list.
+    EXPECT_NE(ByType(records, "SIMPLE"), nullptr);
+}
+
+TEST_F(DynamicDisks, SameMembersMeanTheSameVolumeOnlyForTheSameType) {
+    const std::vector<DynamicVolumeRecord> records = Build(Images());
+    const DynamicVolumeRecord* raid = ByType(records, "RAID5");
+    std::vector<const DynamicMember*> members;
+    raid->device->GetMembers(members);
+    std::vector<DynamicMember> copy;
+    for (const DynamicMember* m : members) copy.push_back(*m);
+    DynamicVolumeInfo info;
+    info.sizeSectors = 2000;
+    auto again = CRaid5VolumeDevice::Create(info, copy);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->IsSameVolume(raid->device.get()));
+    EXPECT_FALSE(ByType(records, "STRIPPED")->device->IsSameVolume(raid->device.get()));
+}
+
+TEST_F(DynamicDisks, MirrorTakesEachSectorFromAPlexThatReadsIt) {
+    Build(Images());
+    ASSERT_EQ(m_disks.size(), 3u);
+    DynamicVolumeInfo info;
+    info.sizeSectors = 100;
+    // The first plex holds 70 sectors, the second 90. The first chunk (0-62) comes whole from the first; neither
+    // reads the second chunk (63-99) whole, so sector by sector 63-69 come from the first, 70-89 from the second,
+    // and 90-99 read as zero.
+    DynamicMember first, second;
+    first.disk = m_disks[0];
+    first.startSector = 1000;
+    first.sectorCount = 70;
+    second.disk = m_disks[1];
+    second.startSector = 3000;
+    second.sectorCount = 90;
+    auto mirror = CMirrorVolumeDevice::Create(info, CSimpleVolumeDevice::Create(info, {first}, kDynamicMirror),
+                                              CSimpleVolumeDevice::Create(info, {second}, kDynamicMirror));
+    ASSERT_TRUE(mirror);
+    std::vector<uint8_t> buffer(101 * kSectorSize, 0xEE);
+    ASSERT_TRUE(mirror->ReadSectors(buffer.data(), 0, 100));
+    EXPECT_EQ(StampOf(&buffer[0]), 1000u);
+    EXPECT_EQ(StampOf(&buffer[69 * kSectorSize]), 1069u);
+    EXPECT_EQ(StampOf(&buffer[70 * kSectorSize]), 3070u);
+    EXPECT_EQ(StampOf(&buffer[89 * kSectorSize]), 3089u);
+    for (size_t i = 90 * kSectorSize; i < 100 * kSectorSize; ++i) ASSERT_EQ(buffer[i], 0) << i;
+    EXPECT_FALSE(mirror->ReadSectors(buffer.data(), 0, 101));
+}
+
+TEST(DynamicDatabase, FragmentedRecordsAreJoinedOrDropped) {
+    LdmLayout layout = SampleLdmLayout();
+    layout.volumes.resize(1);
+    layout.volumes[0].name = std::string(200, 'N');  // a record of three fragments
+    const std::string whole = EncodeDatabase(layout);
+    const LdmDatabase db = ParseLdmDatabase(reinterpret_cast<const uint8_t*>(whole.data()), whole.size());
+    ASSERT_EQ(db.volumes.size(), 1u);
+    EXPECT_EQ(std::string(db.volumes[0].name), std::string(127, 'N'));  // cut to its field
+    EXPECT_EQ(db.volumes[0].size, 500u);
+    const std::string missing = EncodeDatabase(layout, 2);
+    EXPECT_TRUE(ParseLdmDatabase(reinterpret_cast<const uint8_t*>(missing.data()), missing.size()).volumes.empty());
+}
+
+TEST(DynamicDatabase, MembersAreOrderedByOffsetThenIndex) {
+    LdmLayout layout = SampleLdmLayout();
+    layout.volumes = {{10, "V", 3, 1, 3000, 0x07}};
+    layout.components = {{20, 10, 2, 3}};
+    // Listed 0, 1, 2, so the chain meets them as 2, 1, 0.
+    layout.partitions = {{30, 20, 1, 0, 0, 1000, 0}, {31, 20, 2, 0, 1000, 1000, 1}, {32, 20, 3, 0, 2000, 1000, 2}};
+    const std::string bytes = EncodeDatabase(layout);
+    const LdmDatabase db = ParseLdmDatabase(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_EQ(db.components.size(), 1u);
+    ASSERT_TRUE(IsCompleteVolume(db, db.volumes[0]));
+    const std::vector<DynamicMember> members = BuildMembers(db, db.components[0], {});
+    ASSERT_EQ(members.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(members[static_cast<size_t>(i)].partIndex, i);
+        EXPECT_EQ(members[static_cast<size_t>(i)].disk, nullptr);
+    }
+}
+
+TEST(DynamicDevices, CreationRulesNeedEnoughMembersWithDisks) {
+    DynamicVolumeInfo info;
+    info.sizeSectors = 100;
+    CDiskDevice* fake = reinterpret_cast<CDiskDevice*>(&info);  // never read: creation only counts disks
+    DynamicMember withDisk;
+    withDisk.disk = fake;
+    DynamicMember without;
+    // A RAID-5 of one member would divide by zero when read.
+    EXPECT_FALSE(CRaid5VolumeDevice::Create(info, {withDisk}));
+    EXPECT_TRUE(CRaid5VolumeDevice::Create(info, {withDisk, without}));
+    EXPECT_FALSE(CRaid5VolumeDevice::Create(info, {withDisk, without, without}));
+    EXPECT_FALSE(CSimpleVolumeDevice::Create(info, {withDisk, withDisk}));
+    EXPECT_FALSE(CMirrorVolumeDevice::Create(info, nullptr, nullptr));
+}
+
+TEST_F(DynamicDisks, DeviceListHasLetteredDynamicEntriesAndLogsItsTables) {
+    velta::SetDiskBackend(std::make_unique<velta::ImageDiskBackend>(Images()));
+    velta::SetLogToStderr(true);
+    testing::internal::CaptureStderr();
+    DiskList disks;
+    CollectPhysicalDisks(disks);
+    DeviceList volumes;
+    CCollectAllBasicPartitionandDynamicVolume().CollectAllBasicPartitionandDynamicVolume(volumes, disks);
+    const std::string log = testing::internal::GetCapturedStderr();
+    velta::SetLogToStderr(false);
+    ASSERT_EQ(volumes.size(), 5u);
+    const char letters[] = {'C', 'D', 'E', 'F', 'G'};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(volumes[i]->driveLetter, letters[i]);
+        EXPECT_EQ(volumes[i]->dynamic, 1u);
+        EXPECT_EQ(volumes[i]->usb, 0u);
+    }
+    // Letters follow each volume's first member: the mirror's first plex is the component met first in its chain
+    // (listed last), on disk 1, so it comes after every volume that starts on disk 0.
+    const DeviceListItem* raid = volumes[3];
+    EXPECT_EQ(volumes[4]->extents[0].disk->GetDiskNumber(), 1);
+    ASSERT_EQ(CountMemberExtents(*raid), 3u);
+    EXPECT_EQ(raid->extents[0].startSector, 1156 + kLogicalStart);
+    EXPECT_EQ(raid->extents[2].sectorCount, 1000u);
+    EXPECT_STREQ(raid->description, "  \n  \n  ");
+    EXPECT_TRUE(VolumesOverlap(*raid, *raid));
+    EXPECT_FALSE(VolumesOverlap(*volumes[0], *raid));
+    EXPECT_EQ(FindVolumeByDriveLetter(volumes, 'E'), volumes[2]);
+    for (const char* banner : {"begin collect basic volume", "end collect basic volume", "begin collect dynamic volume",
+                               "end collect dynamic volume", "Disk    TotalSectors       Cylinders    Heads    Sectors/Track     DIskInfo"}) {
+        EXPECT_NE(log.find(banner), std::string::npos) << banner;
+    }
+    DeleteDeviceList(volumes);
+    DeleteOwnedListObjects(disks);
+}

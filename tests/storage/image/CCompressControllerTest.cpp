@@ -1,0 +1,226 @@
+// The image writer: header and index bytes, slicing, the run page's cancel and new-slice requests, failures.
+#include "storage/image/CCompressController.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ImageTestSupport.h"
+#include "storage/image/CImageFileDeviceWithDecompress.h"
+
+using namespace velta::test;
+
+namespace {
+
+uint64_t FileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+}  // namespace
+
+TEST(ImageWriter, StoredImageHasTheExactHeaderIndexAndSliceBytes) {
+    const std::string dir = ScratchDir("img");
+    MemoryDevice source = MemoryDevice::Stamped(1000);
+    ASSERT_TRUE(WriteImage(source, dir + "/a.edi", {}));
+
+    const std::string index = ReadFileBytes(dir + "/a.edi");
+    ASSERT_EQ(index.size(), 512u + 4 * 4);
+    EXPECT_EQ(index.substr(0, 12), std::string("test source\0", 12));
+    EXPECT_EQ(index.substr(260, 20), std::string("\0\0\0\0\xff\0\0\0\x01\0\0\0\x04\0\0\0\x04\0\0\0", 20));
+    EXPECT_EQ(index.substr(12, 248), std::string(248, '\0'));
+    EXPECT_EQ(index.substr(280, 232), std::string(232, '\0'));
+    EXPECT_EQ(Le32At(index, 512), 131072u);
+    EXPECT_EQ(Le32At(index, 516), 2u * 131072);
+    EXPECT_EQ(Le32At(index, 520), 3u * 131072);
+    EXPECT_EQ(Le32At(index, 524), 3u * 131072 + 232 * 512);
+
+    EXPECT_EQ(ReadFileBytes(dir + "/a.edp"), dir + "/a.part0.edf\r\n");
+    const std::string slice = ReadFileBytes(dir + "/a.part0.edf");
+    ASSERT_EQ(slice.size(), 512u + 1000 * 512);
+    EXPECT_EQ(slice.substr(0, 512), std::string(512, '\0'));
+    EXPECT_EQ(slice.substr(512), source.Bytes());
+}
+
+TEST(ImageWriter, SlicesOfTwoThousandSectorsHoldSevenBlocks) {
+    const std::string dir = ScratchDir("img");
+    MemoryDevice source = MemoryDevice::Stamped(2048);
+    ImageOptions o;
+    o.sliceSectors = 2048;
+    ASSERT_TRUE(WriteImage(source, dir + "/b.edi", o));
+    const std::string index = ReadFileBytes(dir + "/b.edi");
+    EXPECT_EQ(Le32At(index, 268), 2u);
+    EXPECT_EQ(Le32At(index, 272), 8u);
+    EXPECT_EQ(Le32At(index, 276), 7u);
+    EXPECT_EQ(Le32At(index, 280), 1u);
+    EXPECT_EQ(Le32At(index, 512 + 4 * 6), 7u * 131072);
+    EXPECT_EQ(Le32At(index, 512 + 4 * 7), 131072u);
+    EXPECT_EQ(FileSize(dir + "/b.part0.edf"), 512u + 7 * 131072);
+    EXPECT_EQ(FileSize(dir + "/b.part1.edf"), 512u + 131072);
+    EXPECT_EQ(ReadFileBytes(dir + "/b.edp"), dir + "/b.part0.edf\r\n" + dir + "/b.part1.edf\r\n");
+}
+
+TEST(ImageWriter, RunPageCancelAndNewSliceRequestsShapeTheImage) {
+    const std::string dir = ScratchDir("img");
+    MemoryDevice source = MemoryDevice::Stamped(8 * 256);
+
+    ScriptedCallBack slicing;
+    slicing.newSliceAt = 3;
+    ImageOptions o;
+    o.callback = &slicing;
+    ASSERT_TRUE(WriteImage(source, dir + "/n.edi", o));
+    std::string index = ReadFileBytes(dir + "/n.edi");
+    EXPECT_EQ(Le32At(index, 268), 2u);
+    EXPECT_EQ(Le32At(index, 276), 3u);
+    EXPECT_EQ(Le32At(index, 280), 5u);
+    EXPECT_EQ(Le32At(index, 512 + 4 * 3), 131072u);
+    EXPECT_TRUE(slicing.begun);
+    EXPECT_EQ(slicing.beginFirst, 0u);
+    EXPECT_EQ(slicing.beginTotal, 8u);
+    EXPECT_EQ(slicing.done, (std::vector<uint64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(slicing.written, std::vector<uint32_t>(8, 131072));
+    EXPECT_EQ(slicing.pumps, 8);
+
+    ScriptedCallBack cancelling;
+    cancelling.cancelAt = 5;
+    o.callback = &cancelling;
+    ASSERT_TRUE(WriteImage(source, dir + "/c.edi", o));
+    index = ReadFileBytes(dir + "/c.edi");
+    EXPECT_EQ(Le32At(index, 272), 5u);
+    EXPECT_EQ(index.size(), 512u + 5 * 4);
+    CImageFileDeviceWithDecompress image((dir + "/c.edi").c_str());
+    EXPECT_EQ(image.GetTotalSectors(), 5u * 256);
+}
+
+TEST(ImageWriter, PathsThatCannotHaveASliceListFailWithoutWriting) {
+    const std::string dir = ScratchDir("img");
+    ASSERT_EQ(::mkdir((dir + "/my.folder").c_str(), 0755), 0);
+    MemoryDevice source = MemoryDevice::Stamped(10);
+    std::string error;
+    EXPECT_FALSE(WriteImage(source, dir + "/noext", {}, &error));
+    EXPECT_NE(error.find("has no \".\""), std::string::npos) << error;
+    EXPECT_FALSE(Exists(dir + "/noext"));
+    // A "." in a folder name is not the file's extension: nothing lands beside the folder.
+    EXPECT_FALSE(WriteImage(source, dir + "/my.folder/image", {}, &error));
+    EXPECT_FALSE(Exists(dir + "/my.edp"));
+    EXPECT_FALSE(Exists(dir + "/my.part0.edf"));
+    EXPECT_FALSE(WriteImage(source, dir + "/list.edp", {}, &error));
+    EXPECT_NE(error.find("names the image's slice list"), std::string::npos) << error;
+    EXPECT_FALSE(Exists(dir + "/list.edp"));
+}
+
+TEST(ImageWriter, RefusesSliceSizesThatCannotHoldABlockOrOverflowOffsets) {
+    const std::string dir = ScratchDir("img");
+    MemoryDevice source = MemoryDevice::Stamped(10);
+    for (uint32_t sectors : {0u, 100u, 257u, 0x7FFFF9u}) {
+        ImageOptions o;
+        o.sliceSectors = sectors;
+        std::string error;
+        EXPECT_FALSE(WriteImage(source, dir + "/s.edi", o, &error)) << sectors;
+        EXPECT_NE(error.find("slice size"), std::string::npos) << error;
+    }
+    ImageOptions o;
+    o.sliceSectors = kImageMinSliceSectors;
+    EXPECT_TRUE(WriteImage(source, dir + "/s.edi", o));
+}
+
+TEST(ImageWriter, FiftyNineSlicesFitAndASixtiethFailsTheJob) {
+    const std::string dir = ScratchDir("img");
+    ImageOptions o;
+    o.sliceSectors = kImageMinSliceSectors;  // one raw block a slice
+    MemoryDevice fits = MemoryDevice::Stamped(59 * 256);
+    ASSERT_TRUE(WriteImage(fits, dir + "/f.edi", o));
+    const std::string index = ReadFileBytes(dir + "/f.edi");
+    EXPECT_EQ(Le32At(index, 268), 59u);
+    EXPECT_EQ(Le32At(index, 508), 1u);
+    // With 59 slices the header's last word is 1: block 0 must still start at 0.
+    CImageFileDeviceWithDecompress image((dir + "/f.edi").c_str());
+    std::string back(59 * 256 * 512, '\x55');
+    ASSERT_TRUE(image.ReadSectors(back.data(), 0, 59 * 256));
+    EXPECT_TRUE(back == fits.Bytes());
+
+    MemoryDevice tooMany = MemoryDevice::Stamped(60 * 256);
+    std::string error;
+    EXPECT_FALSE(WriteImage(tooMany, dir + "/t.edi", o, &error));
+    EXPECT_NE(error.find("slice size is too small for this source"), std::string::npos) << error;
+    EXPECT_FALSE(Exists(dir + "/t.part59.edf"));
+}
+
+// Never finishes and never uses input: the writer must give up and store the block raw.
+class StallingCompressor : public ICompressor {
+public:
+    int Init(int, uint32_t) override { return 0; }
+    int End() override { return 0; }
+    int Code(bool) override { return 0; }
+    void SetInput(const void*, uint32_t length) override { m_in = length; }
+    void SetOutput(void* data, uint32_t room) override { m_out = data, m_room = room; }
+    void* GetOutPtr() override { return m_out; }
+    uint32_t HasInput() override { return m_in; }
+    uint32_t GetAvailOut() override { return m_room; }
+    const char* GetCodecName() override { return "stall"; }
+    const char* GetErrorText(int) override { return ""; }
+
+private:
+    uint32_t m_in = 0, m_room = 0;
+    void* m_out = nullptr;
+};
+
+TEST(ImageWriter, BlocksThatDoNotCompressToACompleteStreamAreStoredRaw) {
+    const std::string noise = NoiseBytes(kImageBlockBytes, 7);
+    std::vector<uint8_t> out(kImageStoredBlockRoom);
+    StallingCompressor stall;
+    EXPECT_EQ(CCompressController::CompressBlock(&stall, 1, reinterpret_cast<const uint8_t*>(noise.data()),
+                                                 kImageBlockBytes, out.data()), kImageBlockBytes);
+    EXPECT_EQ(std::memcmp(out.data(), noise.data(), kImageBlockBytes), 0);
+    // bzip2 of noise needs more room than a stored block has: a cut stream would lose the block's end.
+    std::unique_ptr<ICompressor> bzip2(CreateCompressor(kCompressBzip2));
+    EXPECT_EQ(CCompressController::CompressBlock(bzip2.get(), 1, reinterpret_cast<const uint8_t*>(noise.data()),
+                                                 kImageBlockBytes, out.data()), kImageBlockBytes);
+    EXPECT_EQ(std::memcmp(out.data(), noise.data(), kImageBlockBytes), 0);
+    // A level the codec refuses stores raw too.
+    std::unique_ptr<ICompressor> zlib(CreateCompressor(kCompressZlib));
+    const std::string text(kImageBlockBytes, 'a');
+    EXPECT_EQ(CCompressController::CompressBlock(zlib.get(), 10, reinterpret_cast<const uint8_t*>(text.data()),
+                                                 kImageBlockBytes, out.data()), kImageBlockBytes);
+    EXPECT_LT(CCompressController::CompressBlock(zlib.get(), 9, reinterpret_cast<const uint8_t*>(text.data()),
+                                                 kImageBlockBytes, out.data()), 1000u);
+}
+
+TEST(ImageWriter, ThreadsWriteTheSameBytesAsOneThread) {
+    const std::string dir = ScratchDir("img");
+    std::string bytes;
+    for (int b = 0; b < 24; ++b) {
+        bytes += b % 3 == 0 ? NoiseBytes(kImageBlockBytes, b) : MemoryDevice::Stamped(256).Bytes();
+    }
+    bytes.resize(bytes.size() - 40 * 512);
+    MemoryDevice source(bytes);
+    for (uint32_t method : {kCompressZlib, kCompressBzip2}) {
+        ImageOptions o;
+        o.method = method;
+        o.level = 5;
+        o.sliceSectors = 2048;
+        ASSERT_TRUE(WriteImage(source, dir + "/one.edi", o));
+        o.threads = 4;
+        ASSERT_TRUE(WriteImage(source, dir + "/four.edi", o));
+        EXPECT_EQ(ReadFileBytes(dir + "/one.edi"), ReadFileBytes(dir + "/four.edi")) << method;
+        for (int s = 0; Exists(dir + "/one.part" + std::to_string(s) + ".edf"); ++s) {
+            const std::string suffix = ".part" + std::to_string(s) + ".edf";
+            EXPECT_EQ(ReadFileBytes(dir + "/one" + suffix), ReadFileBytes(dir + "/four" + suffix)) << method << suffix;
+        }
+    }
+}
+
+TEST(ImageWriter, TracksPerCylinderAndSourceNameRoundTrip) {
+    const std::string dir = ScratchDir("img");
+    MemoryDevice source = MemoryDevice::Stamped(300);
+    ImageOptions o;
+    o.tracks = 240;
+    ASSERT_TRUE(WriteImage(source, dir + "/g.edi", o));
+    CImageFileDeviceWithDecompress image((dir + "/g.edi").c_str());
+    EXPECT_EQ(image.ReadTracksPerCylinder(), 240u);
+    char name[kImageSourceNameSize];
+    image.ReadSourceName(name);
+    EXPECT_STREQ(name, "test source");
+}

@@ -1,0 +1,217 @@
+// The image device: round trips by method, reads across blocks, slices and the end, missing and damaged parts.
+#include "storage/image/CImageFileDeviceWithDecompress.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "ImageTestSupport.h"
+#include "platform/Log.h"
+
+using namespace velta::test;
+
+namespace {
+
+std::string Read(IStorageDevice& d, uint64_t first, uint64_t count, bool* ok = nullptr) {
+    std::string out(count * kSectorSize, '\x5a');
+    const bool r = d.ReadSectors(out.data(), first, count);
+    if (ok != nullptr) *ok = r;
+    return out;
+}
+
+struct MethodCase {
+    const char* name;
+    uint32_t method;
+    int level;
+};
+
+class ImageRoundTrip : public ::testing::TestWithParam<MethodCase> {};
+
+}  // namespace
+
+TEST_P(ImageRoundTrip, EverySectorComesBackAndTheTailReadsAsZeros) {
+    const std::string dir = ScratchDir("img");
+    // Stamped sectors compress; a block of noise in the middle has to be stored raw even in a compressed image.
+    MemoryDevice source = MemoryDevice::Stamped(1000);
+    const std::string noise = NoiseBytes(kImageBlockBytes, 3);
+    source.Bytes().replace(256 * 512, noise.size(), noise);
+    ImageOptions o;
+    o.method = GetParam().method;
+    o.level = GetParam().level;
+    ASSERT_TRUE(WriteImage(source, dir + "/r.edi", o));
+    CImageFileDeviceWithDecompress image((dir + "/r.edi").c_str());
+    ASSERT_TRUE(image.IsOpen());
+    EXPECT_EQ(image.GetMethod(), GetParam().method);
+    EXPECT_EQ(image.GetTotalSectors(), 1024u);
+    EXPECT_TRUE(image.VerifySliceFiles());
+    bool ok = false;
+    const std::string all = Read(image, 0, 1024, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(all.substr(0, 1000 * 512) == source.Bytes());
+    EXPECT_EQ(all.substr(1000 * 512), std::string(24 * 512, '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ImageRoundTrip,
+                         ::testing::Values(MethodCase{"stored", 0, 1}, MethodCase{"zlib1", 2, 1},
+                                           MethodCase{"zlib5", 2, 5}, MethodCase{"zlib9", 2, 9},
+                                           MethodCase{"bzip2", 1, 9}, MethodCase{"lzma", 3, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageDevice, ReadsAcrossBlocksSlicesAndTheEnd) {
+    const std::string dir = ScratchDir("img");
+    MemoryDevice source = MemoryDevice::Stamped(8 * 256);
+    ImageOptions o;
+    o.method = kCompressZlib;
+    o.sliceSectors = 2048;  // block 7 opens slice 1
+    ASSERT_TRUE(WriteImage(source, dir + "/e.edi", o));
+    CImageFileDeviceWithDecompress image((dir + "/e.edi").c_str());
+    ASSERT_EQ(image.GetTotalSectors(), 2048u);
+
+    EXPECT_EQ(Read(image, 250, 10), source.Bytes().substr(250 * 512, 10 * 512));
+    EXPECT_EQ(Read(image, 1790, 20), source.Bytes().substr(1790 * 512, 20 * 512));
+    EXPECT_EQ(Read(image, 3, 600), source.Bytes().substr(3 * 512, 600 * 512));
+
+    bool ok = false;
+    const std::string tail = Read(image, 2044, 10, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(tail.substr(0, 4 * 512), source.Bytes().substr(2044 * 512, 4 * 512));
+    EXPECT_EQ(tail.substr(4 * 512), std::string(6 * 512, '\0'));
+
+    EXPECT_EQ(Read(image, 2048, 1, &ok), std::string(512, '\0'));
+    EXPECT_TRUE(ok);
+    Read(image, 2049, 1, &ok);
+    EXPECT_FALSE(ok);
+    Read(image, 0, 2049, &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(ImageDevice, AForcedSliceWhoseFirstBlockIsLargerReadsBack) {
+    // Block 0 compresses to a few hundred bytes; block 1, noise, is stored raw as the first block of a new slice.
+    const std::string dir = ScratchDir("img");
+    MemoryDevice source = MemoryDevice::Stamped(512);
+    const std::string noise = NoiseBytes(kImageBlockBytes, 11);
+    source.Bytes().replace(256 * 512, noise.size(), noise);
+    ScriptedCallBack callback;
+    callback.newSliceAt = 1;
+    ImageOptions o;
+    o.method = kCompressZlib;
+    o.callback = &callback;
+    ASSERT_TRUE(WriteImage(source, dir + "/f.edi", o));
+    CImageFileDeviceWithDecompress image((dir + "/f.edi").c_str());
+    EXPECT_TRUE(Read(image, 0, 512) == source.Bytes());
+}
+
+TEST(ImageDevice, ADeletedSliceFailsVerificationAndReadsAsZeros) {
+    const std::string dir = ScratchDir("img");
+    MemoryDevice source = MemoryDevice::Stamped(8 * 256);
+    ImageOptions o;
+    o.sliceSectors = 2048;
+    ASSERT_TRUE(WriteImage(source, dir + "/d.edi", o));
+    ASSERT_EQ(std::remove((dir + "/d.part1.edf").c_str()), 0);
+    CImageFileDeviceWithDecompress image((dir + "/d.edi").c_str());
+    EXPECT_FALSE(image.VerifySliceFiles());
+    const std::string all = Read(image, 0, 2048);
+    EXPECT_TRUE(all.substr(0, 7 * 256 * 512) == source.Bytes().substr(0, 7 * 256 * 512));
+    EXPECT_EQ(all.substr(7 * 256 * 512), std::string(256 * 512, '\0'));
+}
+
+TEST(ImageDevice, SlicesMovedWithTheIndexAreFoundBesideIt) {
+    const std::string dir = ScratchDir("img");
+    MemoryDevice source = MemoryDevice::Stamped(8 * 256);
+    ImageOptions o;
+    o.sliceSectors = 2048;
+    ASSERT_TRUE(WriteImage(source, dir + "/m.edi", o));
+    std::filesystem::create_directory(dir + "/moved");
+    for (const char* name : {"m.edi", "m.edp", "m.part0.edf", "m.part1.edf"}) {
+        std::filesystem::rename(dir + "/" + name, dir + "/moved/" + name);
+    }
+    CImageFileDeviceWithDecompress moved((dir + "/moved/m.edi").c_str());
+    EXPECT_TRUE(moved.VerifySliceFiles());
+    EXPECT_TRUE(Read(moved, 0, 2048) == source.Bytes());
+
+    // A list written on Windows names the slices with drive letters and backslashes.
+    WriteFileBytes(dir + "/moved/m.edp", "D:\\Images\\m.part0.edf\r\nD:\\Images\\m.part1.edf\r\n");
+    CImageFileDeviceWithDecompress windows((dir + "/moved/m.edi").c_str());
+    EXPECT_TRUE(windows.VerifySliceFiles());
+    EXPECT_TRUE(Read(windows, 0, 2048) == source.Bytes());
+}
+
+TEST(ImageDevice, DamagedIndexValuesReadAsZerosWithALogLine) {
+    const std::string dir = ScratchDir("img");
+    MemoryDevice source = MemoryDevice::Stamped(4 * 256);
+    ImageOptions o;
+    o.method = kCompressZlib;
+    ASSERT_TRUE(WriteImage(source, dir + "/x.edi", o));
+    const std::string good = ReadFileBytes(dir + "/x.edi");
+    velta::SetLogToStderr(true);
+
+    std::string bad = good;
+    PutLe32(bad, 512 + 4 * 1, 0xFFFFFFF0u);  // block 1 claims almost 4 GiB
+    WriteFileBytes(dir + "/x.edi", bad);
+    {
+        CImageFileDeviceWithDecompress image((dir + "/x.edi").c_str());
+        ::testing::internal::CaptureStderr();
+        const std::string all = Read(image, 0, 1024);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(all.substr(0, 256 * 512) == source.Bytes().substr(0, 256 * 512));
+        EXPECT_EQ(all.substr(256 * 512, 256 * 512), std::string(256 * 512, '\0'));
+        EXPECT_NE(log.find("block 1"), std::string::npos) << log;
+    }
+
+    bad = good;
+    PutLe32(bad, 268, 0xFFFFFFFFu);
+    WriteFileBytes(dir + "/x.edi", bad);
+    {
+        ::testing::internal::CaptureStderr();
+        CImageFileDeviceWithDecompress image((dir + "/x.edi").c_str());
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("slices"), std::string::npos) << log;
+        EXPECT_FALSE(image.VerifySliceFiles());
+        bool ok = false;
+        EXPECT_EQ(Read(image, 0, 1024, &ok), std::string(1024 * 512, '\0'));
+        EXPECT_TRUE(ok);
+    }
+
+    bad = good;
+    PutLe32(bad, 272, 0xFFFFFFFFu);  // more blocks than the index has entries
+    WriteFileBytes(dir + "/x.edi", bad);
+    {
+        CImageFileDeviceWithDecompress image((dir + "/x.edi").c_str());
+        EXPECT_EQ(image.GetTotalSectors(), 1024u);
+    }
+
+    // A slice list that names a pipe, and an index cut inside its header.
+    WriteFileBytes(dir + "/x.edi", good);
+    ASSERT_EQ(::mkfifo((dir + "/pipe.edf").c_str(), 0644), 0);
+    WriteFileBytes(dir + "/x.edp", dir + "/pipe.edf\r\n");
+    {
+        CImageFileDeviceWithDecompress image((dir + "/x.edi").c_str());
+        EXPECT_FALSE(image.VerifySliceFiles());
+        EXPECT_EQ(Read(image, 0, 8), std::string(8 * 512, '\0'));
+    }
+    WriteFileBytes(dir + "/x.edi", good.substr(0, 300));
+    {
+        CImageFileDeviceWithDecompress image((dir + "/x.edi").c_str());
+        EXPECT_EQ(image.GetTotalSectors(), 0u);
+        bool ok = true;
+        Read(image, 0, 1, &ok);
+        EXPECT_FALSE(ok);
+    }
+    velta::SetLogToStderr(false);
+}
+
+TEST(ImageDevice, AMissingIndexGivesAnEmptyDevice) {
+    const std::string dir = ScratchDir("img");
+    CImageFileDeviceWithDecompress image((dir + "/none.edi").c_str());
+    EXPECT_FALSE(image.IsOpen());
+    EXPECT_EQ(image.GetTotalSectors(), 0u);
+    EXPECT_FALSE(image.VerifySliceFiles());
+    char name[kImageSourceNameSize] = "untouched";
+    image.ReadSourceName(name);
+    EXPECT_STREQ(name, "untouched");
+    EXPECT_EQ(image.ReadTracksPerCylinder(), kImageDefaultTracks);
+    std::string buffer(512, '\0');
+    EXPECT_TRUE(image.ReadSectors(buffer.data(), 0, 0));
+    EXPECT_FALSE(image.ReadSectors(buffer.data(), 0, 1));
+}

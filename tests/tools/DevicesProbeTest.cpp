@@ -1,0 +1,45 @@
+// velta-probe devices over a fixed set of image disks, compared with a golden listing.
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+using namespace velta::test;
+
+namespace {
+
+bool HaveFixtureTools() {
+    for (const char* t : {"sfdisk", "sgdisk", "mkfs.fat", "mke2fs", "mkntfs", "mkfs.exfat", "jq"}) {
+        if (!HaveTool(t)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(ProbeDevices, ListingEqualsGoldenFile) {
+    if (!HaveFixtureTools()) GTEST_SKIP() << "sfdisk, sgdisk, mkfs.fat, mke2fs, mkntfs, mkfs.exfat or jq not installed";
+    const std::string dir = std::string(VELTA_TEST_WORK_DIR_FOR_FIXTURES) + "/partitioned";
+    ASSERT_EQ(RunShell(SourcePath("tests/fixtures/make-partitioned-disks.sh") + " " + dir + " >/dev/null 2>&1"), 0);
+    ASSERT_EQ(RunShell(SourcePath("tests/fixtures/make-dynamic-disks.sh") + " " VELTA_MAKE_LDM_DISKS " " + dir + "/dynamic >/dev/null 2>&1"), 0);
+    std::string out;
+    ASSERT_EQ(RunShell("cd " + dir + " && VELTA_DISK_IMAGES='mbr.img:gpt.img,bus=7,vendor=Acme,product=Stick:missing.img:"
+                       "whole.img,vendor=(none),product=Flat:"
+                       "dynamic/ldm0.img,vendor=Dyn,product=Zero:dynamic/ldm1.img,product=One:dynamic/ldm2.img:A=floppy.img' " + ProbePath() + " devices", &out), 0);
+    EXPECT_EQ(out, ReadFileBytes(SourcePath("tests/tools/golden/devices.txt")));
+}
+
+TEST(ProbeDevices, FloppyDrivesNeedADiskAndDriveA) {
+    const std::string dir = ScratchDir("floppies");
+    ASSERT_EQ(RunShell("head -c 1474560 /dev/zero > " + dir + "/f.img && head -c 1048576 /dev/zero > " + dir + "/d.img"), 0);
+    const std::string f = dir + "/f.img", d = dir + "/d.img";
+    const std::pair<std::string, std::string> cases[] = {
+        {dir + "/missing.img:A=" + f, ""},  // no disk: nothing at all
+        {d + ":B=" + f, ""},                // no drive A: drive B is not looked at
+        {d + ":A=" + f + ":B=" + f, "0\tA\tUNKNOWN\t\t0\t1\t0\t-\t\n0\tB\tUNKNOWN\t\t0\t1\t0\t-\t\n"},
+    };
+    for (const auto& [images, expected] : cases) {
+        std::string out;
+        ASSERT_EQ(RunShell("VELTA_DISK_IMAGES='" + images + "' " + ProbePath() + " devices", &out), 0);
+        EXPECT_EQ(out, expected) << images;
+    }
+}

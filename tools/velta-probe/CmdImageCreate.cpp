@@ -1,0 +1,140 @@
+// velta-probe image-create SOURCE OUT.edi [options]: writes SOURCE, or a sector range of it, as a disk image.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "ProbeCommands.h"
+#include "platform/DiskBackend.h"
+#include "storage/device/CDiskDevice.h"
+#include "storage/image/CCompressController.h"
+#include "storage/image/ImageDestination.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: velta-probe image-create SOURCE OUT.edi [--method stored|zlib|bzip2|lzma] [--level N] "
+    "[--slice-sectors N] [--first S --count N] [--threads N]\n";
+
+// The probe runs unattended: nothing cancels and nobody asks for a new slice.
+class ProbeCallBack : public ICompressCallBack {
+public:
+    int PumpMessages() override { return 0; }
+    int IsCancelled() override { return 0; }
+    void BlockDone(uint64_t) override {}
+    void Begin(uint64_t, uint64_t) override {}
+    void BlockWritten(uint32_t) override {}
+};
+
+bool ParseMethod(const char* text, uint32_t& out) {
+    static const char* const kNames[] = {"stored", "bzip2", "zlib", "lzma"};
+    for (uint32_t m = 0; m < 4; ++m) {
+        if (std::strcmp(text, kNames[m]) == 0) {
+            out = m;
+            return true;
+        }
+    }
+    std::fprintf(stderr, "velta-probe: --method must be stored, zlib, bzip2 or lzma\n");
+    return false;
+}
+
+std::string SourcePathOf(const std::string& source) {
+    if (source.rfind("disk:", 0) != 0) return source;
+    velta::DiskSource disk;
+    const int n = std::atoi(source.c_str() + 5);
+    return velta::DescribeDisk(n, disk) ? disk.path : std::string();
+}
+
+}  // namespace
+
+int CmdImageCreate(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    const std::string source = argv[0];
+    const std::string imagePath = argv[1];
+    uint32_t method = kCompressNone;
+    int level = 1;
+    uint64_t sliceSectors = kImageMaxSliceSectors, first = 0, count = 0, threads = std::thread::hardware_concurrency();
+    bool haveFirst = false, haveCount = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s", kUsage);
+            return 2;
+        }
+        const char* value = argv[++i];
+        uint64_t number = 0;
+        if (option == "--method") {
+            if (!ParseMethod(value, method)) return 2;
+        } else if (option == "--level") {
+            if (std::strcmp(value, "-1") == 0) {
+                level = -1;
+            } else {
+                if (!ParseProbeNumber(value, "--level", number)) return 2;
+                level = number > 9 ? 10 : static_cast<int>(number);
+            }
+        } else if (option == "--slice-sectors") {
+            if (!ParseProbeNumber(value, "--slice-sectors", sliceSectors)) return 2;
+        } else if (option == "--first") {
+            if (!ParseProbeNumber(value, "--first", first)) return 2;
+            haveFirst = true;
+        } else if (option == "--count") {
+            if (!ParseProbeNumber(value, "--count", count)) return 2;
+            haveCount = true;
+        } else if (option == "--threads") {
+            if (!ParseProbeNumber(value, "--threads", threads)) return 2;
+        } else {
+            std::fprintf(stderr, "%s", kUsage);
+            return 2;
+        }
+    }
+    if (haveFirst != haveCount) {
+        std::fprintf(stderr, "velta-probe: --first and --count go together\n");
+        return 2;
+    }
+    if (sliceSectors < kImageMinSliceSectors || sliceSectors > kImageMaxSliceSectors) {
+        std::fprintf(stderr, "velta-probe: --slice-sectors must be from %u to %u\n", kImageMinSliceSectors,
+                     kImageMaxSliceSectors);
+        return 2;
+    }
+
+    std::unique_ptr<IStorageDevice> device = OpenProbeSource(source);
+    if (!device) return 1;
+    const uint64_t total = device->GetTotalSectors();
+    if (!haveCount) count = total;
+    if (first > total || count > total - first) {
+        std::fprintf(stderr, "velta-probe: sectors %llu to %llu lie beyond the end of %s (%llu sectors)\n",
+                     static_cast<unsigned long long>(first), static_cast<unsigned long long>(first + count - 1),
+                     source.c_str(), static_cast<unsigned long long>(total));
+        return 1;
+    }
+    const std::string refusal = CheckImageDestination(SourcePathOf(source), imagePath);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "velta-probe: %s\n", refusal.c_str());
+        return 1;
+    }
+    uint32_t tracks = kImageDefaultTracks;
+    if (auto* disk = dynamic_cast<CDiskDevice*>(device.get())) tracks = disk->GetTracksPerCylinder();
+
+    // A file-size limit then fails the write with EFBIG instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    CCompressController controller;
+    controller.SetSource(device.get(), source.c_str(), first, count, tracks);
+    controller.SetMethod(method);
+    controller.SetLevel(level);
+    controller.SetSliceSize(static_cast<uint32_t>(sliceSectors));
+    controller.SetCompressor(CreateCompressor(static_cast<int>(method)));
+    controller.SetImagePath(imagePath.c_str());
+    controller.SetThreadCount(threads > 256 ? 256 : static_cast<unsigned>(threads));
+    ProbeCallBack callback;
+    if (!controller.CreateDiskImage(&callback)) {
+        std::fprintf(stderr, "velta-probe: %s\n", controller.GetError().c_str());
+        return 1;
+    }
+    const uint64_t blocks = (count + kImageBlockSectors - 1) / kImageBlockSectors;
+    std::printf("image\t%s\nblocks\t%llu\n", imagePath.c_str(), static_cast<unsigned long long>(blocks));
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,130 @@
+// velta-probe tree SOURCE [--deleted]: the found-file tree of the volume's own file system, one node a line.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ProbeCommands.h"
+#include "engine/model/CFileNode.h"
+#include "engine/model/IFileProperties.h"
+#include "engine/ntfs/NTFSTreeLinking.h"
+#include "engine/ntfs/NTFSVolumeTree.h"
+#include "storage/device/CBasicPartitionDevice.h"
+
+namespace {
+
+std::string StateLetters(uint16_t state) {
+    std::string s;
+    if (state & kStateDeleted) s += 'D';
+    if (state & kStateLost) s += 'L';
+    if (state & kStateCrossLink) s += 'X';
+    if (state & kStateTemp) s += 'T';
+    return s.empty() ? "-" : s;
+}
+
+struct Printer {
+    bool deletedOnly;
+
+    // Depth first with an explicit stack, so a deep tree cannot exhaust ours.
+    void Print(CFileNode* root) {
+        struct Frame {
+            CFileNode* node;
+            std::string path;
+        };
+        std::vector<Frame> stack;
+        std::vector<CFileNode*> children;
+        auto push = [&](CFileNode* parent, const std::string& prefix) {
+            children.clear();
+            for (CFileNode* c = parent->firstChild; c != nullptr; c = c->nextSibling) children.push_back(c);
+            for (auto it = children.rbegin(); it != children.rend(); ++it) {
+                const IFileProperties* p = (*it)->properties;
+                stack.push_back({*it, prefix + (p != nullptr ? std::string(p->GetName(), p->GetNameLength()) : "")});
+            }
+        };
+        push(root, "");
+        while (!stack.empty()) {
+            Frame f = std::move(stack.back());
+            stack.pop_back();
+            const IFileProperties* p = f.node->properties;
+            const bool folder = p != nullptr && p->IsDirectory();
+            if (deletedOnly && !HoldsState(f.node)) continue;
+            std::printf("%s\t%lld\t%s%s\n", StateLetters(p != nullptr ? p->GetStateFlags() : 0).c_str(),
+                        static_cast<long long>(p != nullptr ? p->GetFileSize() : 0), f.path.c_str(), folder ? "/" : "");
+            if (f.node->firstChild != nullptr) push(f.node, f.path + "/");
+        }
+    }
+
+    // What the deleted-file mode keeps: nodes with a state flag, and the folders that lead to them.
+    static bool HoldsState(CFileNode* node) {
+        std::vector<CFileNode*> todo{node};
+        while (!todo.empty()) {
+            CFileNode* n = todo.back();
+            todo.pop_back();
+            if (n->properties != nullptr && n->properties->GetStateFlags() != 0) return true;
+            for (CFileNode* c = n->firstChild; c != nullptr; c = c->nextSibling) todo.push_back(c);
+        }
+        return false;
+    }
+};
+
+// SOURCE@SECTOR names the window of SOURCE from SECTOR to its end.
+bool SplitWindow(const std::string& source, std::string& base, uint64_t& start) {
+    const size_t at = source.rfind('@');
+    base = source;
+    start = 0;
+    if (at == std::string::npos || at + 1 == source.size()) return false;
+    for (size_t i = at + 1; i < source.size(); ++i) {
+        if (source[i] < '0' || source[i] > '9') return false;
+    }
+    base = source.substr(0, at);
+    return ParseProbeNumber(source.c_str() + at + 1, "the start sector", start);
+}
+
+}  // namespace
+
+int CmdTree(int argc, char** argv) {
+    bool deletedOnly = false;
+    const char* source = nullptr;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--deleted") == 0) {
+            deletedOnly = true;
+        } else if (source == nullptr) {
+            source = argv[i];
+        } else {
+            source = nullptr;
+            break;
+        }
+    }
+    if (source == nullptr) {
+        std::fprintf(stderr, "usage: velta-probe tree SOURCE [--deleted]\n");
+        return 2;
+    }
+    std::string base;
+    uint64_t start = 0;
+    const bool window = SplitWindow(source, base, start);
+    std::unique_ptr<IStorageDevice> device = OpenProbeSource(base);
+    if (!device) return 1;
+    std::unique_ptr<IStorageDevice> partition;
+    IStorageDevice* volume = device.get();
+    if (window) {
+        const uint64_t total = device->GetTotalSectors();
+        if (start >= total) {
+            std::fprintf(stderr, "velta-probe: sector %llu lies beyond the end of %s\n",
+                         static_cast<unsigned long long>(start), base.c_str());
+            return 1;
+        }
+        partition = std::make_unique<CBasicPartitionDevice>(device.get(), start, total - start);
+        volume = partition.get();
+    }
+    NTFSScanRequest request;
+    CFileSystemNode* root = StartNTFSScan(request, volume, nullptr);
+    if (root == nullptr) {
+        std::fprintf(stderr, "velta-probe: %s: no NTFS tree: %s\n", source,
+                     request.failure.empty() ? "nothing found" : request.failure.c_str());
+        return 1;
+    }
+    Printer{deletedOnly}.Print(root);
+    FreeNTFSTree(root);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
