@@ -28,10 +28,12 @@ PY
     truncate -s 512M "$img.tmp"
     mkfs.fat -F32 -s 8 --invariant -i 0BE4C432 "$img.tmp" >/dev/null
     for d in "$src"/*; do mcopy -s -i "$img.tmp" "$d" ::/; done
-    for d in "$src"/*; do
-        name=$(basename "$d")
-        mdel -i "$img.tmp" "::/$name/*0.txt"
-    done
+    # Names, not wildcards: mtools also matches a pattern against the short names (FILENU~10.TXT).
+    python3 - "$files" <<'PY' | xargs -0 -n 200 mdel -i "$img.tmp"
+import sys
+n = int(sys.argv[1])
+sys.stdout.write(''.join('::/folder %03d/file number %06d.txt\0' % (i % 100, i) for i in range(0, n, 10)))
+PY
     rm -rf "$src"
     mv "$img.tmp" "$img"
 fi

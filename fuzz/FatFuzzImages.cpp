@@ -70,7 +70,7 @@ std::string BuildFat12FuzzImage() {
     ShortEntry(s, sub, ".          ", 0x10, 5, 0);
     ShortEntry(s, sub + 32, "..         ", 0x10, 0, 0);
     ShortEntry(s, sub + 64, "\xE5" "ONE    JPG", 0x20, 10, 600);
-    s.replace(data + (10 - 2) * 512, 4, "\xFF\xD8\xFF\xE0");
+    s.replace(data + (10 - 2) * 512, 10, std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10));
     return s;
 }
 
@@ -121,6 +121,6 @@ std::string BuildExFatFuzzImage() {
     set(root + 64, true, 0x20, 1, 10, 900, u"chained.jpg", 11);
     set(root + 160, false, 0x10, 3, 20, 512, u"Folder", 6);
     set(cluster(20), true, 0x20, 3, 30, 100, u"inner.txt", 9);
-    s.replace(cluster(10), 4, "\xFF\xD8\xFF\xE0");
+    s.replace(cluster(10), 10, std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10));
     return s;
 }

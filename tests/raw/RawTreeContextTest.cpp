@@ -261,3 +261,23 @@ TEST_F(RawTree, MeasuresPendingHitsOverTheDevice) {
     EXPECT_EQ(Name(root->GetFirstChild()->GetFirstChild()), "FILE001.MOV");
     EXPECT_EQ(Children(root)[1]->GetFirstChild()->GetProperties()->GetFileSize(), static_cast<int64_t>(jpeg.size()));
 }
+
+// A partition's "Raw Files" branch: hits in clusters its files use (and outside its data area) stay out.
+TEST_F(RawTree, PartitionBranchLeavesOutClustersOfLiveFiles) {
+    uint32_t bitmap[2] = {0b1100, 0};  // clusters 2 and 3 used
+    CClusterUseBitMap map(bitmap, 100, 8, 64);
+    AddHit(50, 40, 700, 40);           // before the data area
+    AddHit(100 + 2 * 8, 40, 700, 40);  // in a used cluster
+    AddHit(100 + 3 * 8 + 5, 40, 700, 40);
+    AddHit(100 + 1 * 8, 40, 700, 40);
+    AddHit(100 + 70 * 8, 40, 700, 40);  // past the last cluster
+    SizeOnlyDevice device(100000);
+    RecordingCallback callback;
+    CFileNode* root = Build(device, &map, &callback);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(callback.total, 1);
+    const std::vector<const CFileNode*> files = Children(root->GetFirstChild());
+    ASSERT_EQ(files.size(), 1u);
+    std::unique_ptr<IDataRunList> runs(files[0]->GetProperties()->CreateDataRunList());
+    EXPECT_EQ(runs->Runs()[0].start, 108);
+}

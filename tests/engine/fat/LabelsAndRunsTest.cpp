@@ -12,6 +12,7 @@
 #include "engine/fat/FATTable.h"
 #include "engine/model/CFATFileProperties.h"
 #include "engine/model/IDataRunList.h"
+#include "engine/ntfs/CNTFSDBR.h"
 #include "storage/device/CImageFileDevice.h"
 #include "support/TestSupport.h"
 
@@ -225,4 +226,19 @@ TEST(DeletedFat32Entries, HighWordOfAJpegIsFoundAgain) {
     props->SetFirstCluster(0);
     EXPECT_TRUE(FindFileStartCluster(&c, "notes.txt", 9, low, 0, props.get()));
     EXPECT_EQ(props->GetFirstCluster(), 0u);
+}
+
+TEST(VolumeLabels, NtfsLabelFromTheVolumeRecord) {
+    if (!HaveTool("mkntfs")) GTEST_SKIP() << "mkntfs not installed";
+    const std::string img = ScratchDir("ntfslabel") + "/n.img";
+    ASSERT_EQ(RunShell("truncate -s 16M " + img + " && mkntfs -F -Q -q -L 'NTFS Été' -c 4096 " + img + " >/dev/null 2>&1"), 0);
+    CImageFileDevice device(img.c_str());
+    ASSERT_TRUE(device.Open());
+    uint8_t boot[512];
+    ASSERT_TRUE(device.ReadSectors(boot, 0, 1));
+    CNTFSDBR dbr;
+    ASSERT_TRUE(dbr.Assign(boot));
+    std::string label;
+    ASSERT_TRUE(CVolumeLabelReader(&device).ReadNTFSVolumeLabel(0, dbr, label));
+    EXPECT_EQ(label, "NTFS Été");
 }

@@ -298,7 +298,7 @@ TEST(ExFatDeletedTree, SetsWithAndWithoutChainsAreListedAndRestored) {
     // 512-byte clusters give a FAT of more than 256 sectors, so the chains are followed.
     if (!MakeExFatImage(img, 20 << 20, "512", "EXVOL") || !HaveTool("fsck.exfat")) GTEST_SKIP() << "exfatprogs missing";
     const std::string chained = Bytes(10000, 'a'), contiguous = Bytes(7000, 'b'), inFolder = Bytes(300, 'c');
-    const std::string jpeg = "\xFF\xD8\xFF\xE0" + Bytes(5000, 'j');
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + Bytes(4993, 'j');
     uint32_t loopA = 0;
     {
         ExFatImageWriter w(img);
@@ -432,4 +432,28 @@ TEST(ExFatDeletedTree, ClustersOfMoreThan128SectorsAreReadInPieces) {
     const auto listed = Paths(root.get());
     ASSERT_EQ(listed.count("Large folder/big file.bin"), 1u);
     EXPECT_TRUE(Extract(device, listed.at("Large folder/big file.bin").node) == data);
+}
+
+TEST_P(MtoolsDeletedTree, ProbeTreeDeletedPrintsTheSameListing) {
+    const std::string kind = GetParam();
+    const std::string dir = FatFixtureDir(kind);
+    if (dir.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    std::string out;
+    ASSERT_EQ(RunShell(ProbePath() + " tree --deleted " + dir + "/" + kind + ".img", &out), 0);
+    std::map<std::string, int64_t> got;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string state, size, path;
+        std::getline(fields, state, '\t');
+        std::getline(fields, size, '\t');
+        std::getline(fields, path);
+        got[path] = path.back() == '/' ? 0 : std::stoll(size);
+    }
+    EXPECT_EQ(got, ExpectedListing(Manifest(dir + "/" + kind + ".manifest")));
+    // A volume whose boot sector and backups are gone is refused with a message, not a crash.
+    const std::string zeroed = ScratchDir("probezero") + "/z.img";
+    ASSERT_EQ(RunShell("head -c 1048576 /dev/zero > " + zeroed), 0);
+    EXPECT_EQ(RunShell(ProbePath() + " tree " + zeroed + " >/dev/null 2>&1"), 1);
 }
