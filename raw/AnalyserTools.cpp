@@ -161,3 +161,8 @@ uint32_t Crc32Update(const void* data, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) crc = kTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
     return crc;
 }
+
+uint64_t MaxRawFileBytes() {
+    const int64_t max = GetScanSettings()->maxRawFileSize;
+    return max > 0 ? static_cast<uint64_t>(max) : 0;
+}

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <thread>
 
@@ -14,7 +16,10 @@ namespace {
 
 uint8_t g_window[kRawWindowBufferSectors * kSectorSize];
 uint64_t g_generation = 0;  // moves on every load, so older readers notice
+// The lease is a flag under a mutex rather than a held mutex, so a job may end on another thread than it began.
 std::mutex g_leaseMutex;
+std::condition_variable g_leaseFree;
+bool g_leaseBusy = false;
 std::atomic<std::thread::id> g_leaseOwner{};
 
 bool ThisThreadHoldsLease() { return g_leaseOwner.load() == std::this_thread::get_id(); }
@@ -27,19 +32,30 @@ uint64_t DeviceEnd(IStorageDevice* device) {
 
 }  // namespace
 
-RawWindowLease::RawWindowLease() {
-    m_held = g_leaseMutex.try_lock();
-    if (m_held) {
-        g_leaseOwner.store(std::this_thread::get_id());
-    } else {
-        ReleaseTrace("RAW window buffer is in use by another scan\n");
+RawWindowLease::RawWindowLease(Mode mode) {
+    std::unique_lock<std::mutex> lock(g_leaseMutex);
+    if (g_leaseBusy && mode == Mode::Wait && g_leaseOwner.load() == std::this_thread::get_id()) {
+        m_nested = true;
+        return;
     }
+    if (g_leaseBusy && mode == Mode::Try) {
+        ReleaseTrace("RAW window buffer is in use by another scan\n");
+        return;
+    }
+    g_leaseFree.wait(lock, [] { return !g_leaseBusy; });
+    g_leaseBusy = true;
+    g_leaseOwner.store(std::this_thread::get_id());
+    m_held = true;
 }
 
 RawWindowLease::~RawWindowLease() {
     if (!m_held) return;
-    g_leaseOwner.store(std::thread::id{});
-    g_leaseMutex.unlock();
+    {
+        std::lock_guard<std::mutex> lock(g_leaseMutex);
+        g_leaseBusy = false;
+        g_leaseOwner.store(std::thread::id{});
+    }
+    g_leaseFree.notify_one();
 }
 
 bool SectorWindowReader::Load(int64_t window) {
@@ -54,17 +70,28 @@ bool SectorWindowReader::Load(int64_t window) {
     const uint64_t present = std::min<uint64_t>(kRawWindowBufferSectors, end - first);
     ++g_generation;
     // Near the end a full read fails on devices that refuse short reads; then read exactly what is left.
-    if (!m_device->ReadSectors(g_window, first, kRawWindowBufferSectors)) {
-        if (present == kRawWindowBufferSectors || !m_device->ReadSectors(g_window, first, present)) return false;
+    uint64_t delivered = present;
+    if (!m_device->ReadSectors(g_window, first, kRawWindowBufferSectors) &&
+        (present == kRawWindowBufferSectors || !m_device->ReadSectors(g_window, first, present))) {
+        // A damaged stretch: deliver the sectors before the first one that cannot be read.
+        delivered = 0;
+        while (delivered < present && m_device->ReadSectors(g_window + delivered * kSectorSize, first + delivered, 1)) ++delivered;
+        if (delivered == 0) return false;
     }
-    std::memset(g_window + present * kSectorSize, 0, (kRawWindowBufferSectors - present) * kSectorSize);
+    std::memset(g_window + delivered * kSectorSize, 0, (kRawWindowBufferSectors - delivered) * kSectorSize);
     m_loadedWindow = window;
     m_generation = g_generation;
-    m_deliveredBytes = static_cast<uint32_t>(present * kSectorSize);
+    m_deliveredBytes = static_cast<uint32_t>(delivered * kSectorSize);
     return true;
 }
 
 const uint8_t* SectorWindowReader::GetAt(uint64_t offset) {
+    size_t available = 0;
+    return GetSpan(offset, &available);
+}
+
+const uint8_t* SectorWindowReader::GetSpan(uint64_t offset, size_t* available) {
+    *available = 0;
     if (m_device == nullptr || !ThisThreadHoldsLease()) return nullptr;
     const int64_t window = static_cast<int64_t>(offset / kRawWindowBytes);
     if (window != m_loadedWindow || m_generation != g_generation) {
@@ -72,5 +99,6 @@ const uint8_t* SectorWindowReader::GetAt(uint64_t offset) {
     }
     const uint32_t inWindow = static_cast<uint32_t>(offset % kRawWindowBytes);
     if (inWindow >= m_deliveredBytes) return nullptr;
+    *available = m_deliveredBytes - inWindow;
     return g_window + inWindow;
 }

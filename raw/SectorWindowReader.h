@@ -1,6 +1,7 @@
 // Reads a device from a hit's start in windows of 1024 sectors through the one process-wide window buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -14,15 +15,20 @@ inline constexpr uint32_t kRawWindowBytes = kRawWindowSectors * 512;
 // second job that starts meanwhile is refused instead of corrupting the first one's reads.
 class RawWindowLease {
 public:
-    RawWindowLease();
+    enum class Mode { Try, Wait };
+    // Try gives up at once when another job holds the buffer; Wait blocks until it is released, and on a thread
+    // that holds it already it lets that thread go on (the inner lease releases nothing).
+    explicit RawWindowLease(Mode mode = Mode::Try);
     ~RawWindowLease();
     RawWindowLease(const RawWindowLease&) = delete;
     RawWindowLease& operator=(const RawWindowLease&) = delete;
 
-    bool Held() const { return m_held; }
+    // This thread may use the window buffer.
+    bool Held() const { return m_held || m_nested; }
 
 private:
     bool m_held = false;
+    bool m_nested = false;
 };
 
 class SectorWindowReader {
@@ -33,6 +39,8 @@ public:
     // cannot be read, when offset lies past the sectors the device delivered, or when this thread does not
     // hold the window lease. A reader whose window another reader replaced loads it again.
     const uint8_t* GetAt(uint64_t offset);
+    // As GetAt, and the number of bytes from the result on that the device delivered (at least 1).
+    const uint8_t* GetSpan(uint64_t offset, size_t* available);
 
 private:
     bool Load(int64_t window);

@@ -60,15 +60,21 @@ TEST(SectorWindowReader, RingNumbersSectorsFromItsWindowStart) {
     EXPECT_TRUE(StampedAt(early, 1999 * 512, 12499));
 }
 
-TEST(SectorWindowReader, BadSectorInMidDeviceGivesNoWindow) {
+// A carved file is recovered up to damage: the window gives the sectors before the first unreadable one.
+TEST(SectorWindowReader, BadSectorInMidDeviceEndsTheWindowThere) {
     RawWindowLease lease;
     StampedDevice device(10000);
     SectorWindowReader r(&device, 4000);
     EXPECT_TRUE(StampedAt(r, 0, 4000));
     device.FailSectors(5200, 1);
     SectorWindowReader bad(&device, 4500);
-    EXPECT_EQ(bad.GetAt(0), nullptr);
-    EXPECT_EQ(bad.GetAt(600 * 512), nullptr);
+    EXPECT_TRUE(StampedAt(bad, 0, 4500));
+    EXPECT_TRUE(StampedAt(bad, 699 * 512, 5199));
+    EXPECT_EQ(bad.GetAt(700 * 512), nullptr);
+    EXPECT_EQ(bad.GetAt(1000 * 512), nullptr);
+    device.FailSectors(4500, 1);
+    SectorWindowReader none(&device, 4500);
+    EXPECT_EQ(none.GetAt(0), nullptr);
 }
 
 TEST(SectorWindowReader, AReaderWhoseWindowWasReplacedLoadsAgain) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "storage/device/IStorageDevice.h"
 
@@ -14,6 +15,8 @@ int CmdTree(int argc, char** argv);
 int CmdImageCreate(int argc, char** argv);
 int CmdImageRead(int argc, char** argv);
 int CmdRecover(int argc, char** argv);
+int CmdDeepScan(int argc, char** argv);
+int CmdCarve(int argc, char** argv);
 
 // Opens SOURCE read-only: "disk:N", a block device, an ".edi" disk image or a raw image file. Prints why on failure.
 std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);
@@ -43,3 +46,11 @@ bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out);
 uint32_t ProbeFATVolumeType(IStorageDevice* volume);
 // The deleted-file tree of a FAT or exFAT volume; null when nothing is found or the volume is damaged.
 CFileNode* BuildProbeFATTree(IStorageDevice* volume, uint32_t type);
+// Deep scans: type lists ("40,mp4"), the extension of a type, and one pass with the searchers that exist.
+struct SearchStats;
+class CRawFileInfoList;
+class CSearchedPartitionInfo;
+bool ParseProbeTypes(const char* list, std::vector<uint32_t>& out);
+std::string ProbeTypeExtension(uint32_t type);
+bool RunProbeDeepScan(IStorageDevice* device, CRawFileInfoList& hits, std::vector<CSearchedPartitionInfo*>& candidates,
+                      SearchStats& stats, bool rawOnly);

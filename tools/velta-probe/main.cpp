@@ -21,6 +21,8 @@ const ProbeCommand kCommands[] = {
     {"image-create", "image-create SOURCE OUT.edi [--method stored|zlib|bzip2|lzma] [--level N] [--slice-sectors N] [--first S --count N] [--threads N]", CmdImageCreate},
     {"image-read", "image-read IN.edi", CmdImageRead},
     {"recover", "recover SOURCE OUTDIR [--deleted] [--path GLOB]...", CmdRecover},
+    {"deepscan", "deepscan SOURCE [--raw-only] [--types LIST]", CmdDeepScan},
+    {"carve", "carve SOURCE OUTDIR [--types LIST]", CmdCarve},
 };
 
 int Usage() {

@@ -1,0 +1,71 @@
+// One analyser over a memory device: Identify on every sector, the length walk from the first and from every hit.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FuzzSeeds.h"
+#include "raw/RawAnalyserRegistry.h"
+#include "raw/SectorWindowReader.h"
+#include "tests/support/MemoryDevice.h"
+
+namespace {
+
+constexpr size_t kMaxSectors = 64;
+
+std::string Be32(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string Atom(const std::string& type, const std::string& payload) {
+    return Be32(static_cast<uint32_t>(8 + payload.size())) + type + payload;
+}
+
+std::string Segment(char marker, const std::string& payload) {
+    const size_t n = payload.size() + 2;
+    return std::string("\xFF", 1) + marker + static_cast<char>(n >> 8) + static_cast<char>(n & 0xFF) + payload;
+}
+
+std::unique_ptr<IRawFileAnalyser> MakeAnalyser() {
+    RawAnalyserList list;
+    CreateRawAnalysersForType(VELTA_FUZZ_ANALYSER, list);
+    return list.empty() ? nullptr : std::move(list.front());
+}
+
+}  // namespace
+
+std::vector<std::string> VeltaFuzzSeeds() {
+    const std::string jfif = std::string("\xFF\xD8", 2) + Segment('\xE0', std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14)) +
+                             Segment('\xDB', std::string(65, '\x01')) +
+                             Segment('\xC0', std::string("\x08\x00\x10\x00\x10\x03\x01\x11\x00\x02\x11\x01\x03\x11\x01", 15)) +
+                             Segment('\xC4', std::string(30, '\x02')) +
+                             Segment('\xDA', std::string("\x03\x01\x00\x02\x11\x03\x11\x00\x3F\x00", 10)) +
+                             std::string(700, '\x5A') + "\xFF\xD9";
+    const std::string exif = std::string("\xFF\xD8", 2) + Segment('\xE1', std::string("Exif\0\0", 6) + jfif) + jfif.substr(2);
+    const std::string mp4 = Atom("ftyp", "isom\0\0\0\0") + Atom("free", "") + Atom("mdat", std::string(900, 'm')) +
+                            Atom("moov", std::string(100, 'v'));
+    const std::string mov = Atom("ftyp", "qt  \0\0\0\0") + Be32(1) + "mdat" + std::string(4, '\0') + Be32(40) +
+                            std::string(24, 'm') + std::string(12, '\0') + Be32(64) + "sean" + std::string(44, 'c');
+    const std::string gp = Atom("ftyp", "3gp5\0\0\0\0") + Atom("moov", std::string(300, 'v')) + Atom("mdat", std::string(800, 'm'));
+    return {jfif, exif, mp4, mov, gp};
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static std::unique_ptr<IRawFileAnalyser> analyser = MakeAnalyser();
+    if (!analyser || size == 0) return 0;
+    std::string bytes(reinterpret_cast<const char*>(data), std::min(size, kMaxSectors * kSectorSize));
+    MemoryDevice device(bytes);
+    RawWindowLease lease(RawWindowLease::Mode::Wait);
+    const uint64_t sectors = device.GetTotalSectors();
+    for (uint64_t s = 0; s < sectors; ++s) {
+        CRawFileInfo hit;
+        hit.startSector = s;
+        const bool found = analyser->Identify(device.Sector(s), hit);
+        if (found || s == 0) {
+            hit.size = 0;
+            analyser->DetermineLength(hit, &device);
+            if (hit.size > 8589934591ull) __builtin_trap();  // no walk states more than 8 GiB - 1
+        }
+    }
+    return 0;
+}

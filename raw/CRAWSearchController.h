@@ -1,0 +1,49 @@
+// The deep-scan searcher that carves: offers every sector to the analysers and measures hits over a ring of blocks.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "CRawFileInfo.h"
+#include "SectorWindowReader.h"
+#include "engine/search/IFileSystemSearchController.h"
+#include "storage/device/CBufferStorageDevice.h"
+
+inline constexpr uint64_t kRawRingBlocks = 20;
+
+class CRAWSearchController : public IFileSystemSearchController {
+public:
+    CRAWSearchController() = default;
+    ~CRAWSearchController() override;
+    CRAWSearchController(const CRAWSearchController&) = delete;
+    CRAWSearchController& operator=(const CRAWSearchController&) = delete;
+
+    void SetDevice(IStorageDevice* device) override { m_device = device; }
+    void SetStepSectors(int sectors) override { m_stepSectors = sectors > 0 ? static_cast<uint32_t>(sectors) : 0; }
+    // Waits for the analysers' window buffer, rebuilds the registry from the selected types, sets up the ring.
+    bool Prepare() override;
+    void EndSearch() override;
+    bool AnalyzeSectors(uint64_t firstSector, uint64_t count, SearchStats* stats) override;
+    // Carving makes no candidate partitions.
+    void CollectPartitions(CandidateList&) override {}
+    void SetRawFileInfoList(CRawFileInfoList* hits) override { m_hitList = hits; }
+    // The hits are stored in a section of their own.
+    void Save(IRSData*) override {}
+    void Load(IRSData*) override {}
+    int GetType() override { return kSearcherRAW; }
+
+private:
+    void MeasurePendingHits(uint64_t count);
+    bool CrossesDamage(uint64_t firstSector, uint64_t bytes) const;
+
+    IStorageDevice* m_device = nullptr;
+    uint32_t m_stepSectors = 0;
+    CRawFileInfoList* m_hitList = nullptr;
+    CBufferStorageDevice m_ringWindow;
+    std::deque<CRawFileInfo*> m_pendingHits;  // not owned: the hit list owns them
+    // Blocks in the ring with sectors that could not be read (they hold zeros there): {first sector, count}.
+    std::deque<std::pair<uint64_t, uint64_t>> m_damagedBlocks;
+    std::unique_ptr<uint8_t[]> m_sectorBuffer;
+    std::unique_ptr<RawWindowLease> m_lease;  // held from Prepare to EndSearch
+};

@@ -1,0 +1,24 @@
+// The analyser registry: one process-wide list of analysers in probing order, rebuilt from the selected types.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "IRawFileAnalyser.h"
+
+using RawAnalyserList = std::vector<std::unique_ptr<IRawFileAnalyser>>;
+
+// The static list; filled with one analyser of every class on first use. Only the holder of the window lease
+// (a running scan or tree build) may change it or walk it.
+RawAnalyserList& GetRawAnalyserRegistry();
+
+// One analyser of every class, in the classes' fixed order.
+void CreateAllRawAnalysers(RawAnalyserList& list);
+// Empties the list, then adds the analysers of every code in order (nothing for a null or empty selection).
+void RefreshRawAnalyserRegistry(RawAnalyserList& list, const std::vector<uint32_t>* codes);
+void AddRawAnalysersForTypes(RawAnalyserList& list, const std::vector<uint32_t>* codes);
+void CreateRawAnalysersForType(uint32_t code, RawAnalyserList& list);
+
+// The first analyser of the list whose class code is code; null when there is none.
+IRawFileAnalyser* FindRawAnalyser(const RawAnalyserList& list, int code);

@@ -1,0 +1,258 @@
+// Builds the "Raw Files" tree from a scan's hits, measuring over the device those the scan left without a length.
+#include "RawTreeContext.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "CRawFileInfo.h"
+#include "RawAnalyserRegistry.h"
+#include "SectorWindowReader.h"
+#include "engine/fat/CClusterUseBitMap.h"
+#include "engine/model/CFileNode.h"
+#include "engine/model/CRAWFileProperties.h"
+#include "engine/model/CScanSettings.h"
+#include "engine/model/EngineCallbacks.h"
+#include "engine/model/RawFileType.h"
+#include "storage/device/IStorageDevice.h"
+
+namespace {
+
+constexpr uint16_t kFolderAttributes = 0x10;
+constexpr uint16_t kFileAttributes = 0x20;
+constexpr uint8_t kRootStateFlags = 0x10;
+constexpr uint32_t kRawFileSystemType = 6;
+constexpr const char* kRootName = "Raw Files";
+constexpr const char* kStepText = "Building RAW file tree.";
+
+// Analysers whose measured lengths are never cut to the settings' maximum (long videos and archives).
+bool KeepsLongLength(int code) {
+    switch (code) {
+    case 2: case 10: case 33: case 45: case 48: case 50: case 53: case 66: case 68: case 77: case 81: return true;
+    default: return false;
+    }
+}
+
+CRAWFileProperties* MakeProperties(const CRawFileInfo& run, uint16_t attributes, const char* name) {
+    std::unique_ptr<CRAWFileProperties> properties(CreateRAWFileProperties());
+    if (!properties || !CRawFileInfo::FillFileProperties(run, properties.get())) return nullptr;
+    properties->SetAttributes(attributes);
+    properties->SetName(name);
+    return properties.release();
+}
+
+CFileNode* CreateRawFolderNode(const char* name) {
+    CRawFileInfo none;
+    none.startSector = UINT64_MAX;  // the run {-1, 0} of a folder
+    none.size = 0;
+    CRAWFileProperties* properties = MakeProperties(none, kFolderAttributes, name);
+    if (properties == nullptr) return nullptr;
+    CFileNode* node = CreateFileNode();
+    node->properties = properties;
+    return node;
+}
+
+bool CreateRawRoot(RawTreeContext* ctx) {
+    CRawFileInfo none;
+    none.startSector = UINT64_MAX;
+    CRAWFileProperties* properties = MakeProperties(none, kFolderAttributes, kRootName);
+    if (properties == nullptr) return false;
+    properties->SetStateFlags(kRootStateFlags);
+    CFileSystemNode* root = CreateFileSystemNode();
+    root->properties = properties;
+    root->SetGeometry(0, 1);
+    root->SetFileSystemType(kRawFileSystemType);
+    ctx->root = root;
+    ctx->built = 1;
+    return true;
+}
+
+const RawFileTypeRow& TypeRow(uint32_t type) { return GetRawFileTypeTable()[type]; }
+
+std::string FieldText(const char* field, size_t size) {
+    size_t n = 0;
+    while (n < size && field[n] != 0) ++n;
+    return std::string(field, n);
+}
+
+CFileNode* CreateTypeFolder(uint32_t type, RawTreeContext* ctx) {
+    const RawFileTypeRow& row = TypeRow(type);
+    std::string name = FieldText(row.description, sizeof row.description);
+    if (name.empty()) name = FieldText(row.extension, sizeof row.extension);
+    CFileNode* folder = CreateRawFolderNode(name.c_str());
+    if (folder == nullptr) return nullptr;
+    ctx->root->AddChild(folder);
+    ctx->typeFolders[type] = folder;
+    return folder;
+}
+
+std::string FormatGroupName(int first, int last) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d-%d", first, last);
+    return text;
+}
+
+CFileNode* MakeRawFileNode(const CRawFileInfo& file, RawTreeContext* ctx) {
+    const uint32_t type = file.typeCode;
+    if (ctx->typeFolders[type] == nullptr && CreateTypeFolder(type, ctx) == nullptr) return nullptr;
+    ctx->fileCounts[type] += 1;
+    char name[64];
+    std::snprintf(name, sizeof name, "FILE%03d.%s", ctx->fileCounts[type],
+                  FieldText(TypeRow(type).extension, sizeof TypeRow(type).extension).c_str());
+    CRAWFileProperties* properties = MakeProperties(file, kFileAttributes, name);
+    if (properties == nullptr) return nullptr;
+    CFileNode* node = CreateFileNode();
+    node->properties = properties;
+    return node;
+}
+
+// The type folder that holds 300 files becomes the group 1-300 inside a new folder of the same name.
+bool MoveFilesIntoFirstGroup(RawTreeContext* ctx, uint32_t type) {
+    CFileNode* old = ctx->typeFolders[type];
+    std::string name = old->GetProperties()->GetName();
+    CFileNode* fresh = CreateRawFolderNode(name.c_str());
+    if (fresh == nullptr) return false;
+    CFileNode::RemoveChild(ctx->root, old);
+    static_cast<CRAWFileProperties*>(old->GetProperties())->SetName(FormatGroupName(1, kRawFilesPerGroup).c_str());
+    ctx->root->AddChild(fresh);
+    fresh->AddChild(old);
+    ctx->typeFolders[type] = fresh;
+    return true;
+}
+
+void AddRawFileNode(const CRawFileInfo& file, RawTreeContext* ctx) {
+    CFileNode* node = MakeRawFileNode(file, ctx);
+    if (node == nullptr) return;
+    const int n = ctx->fileCounts[file.typeCode];
+    CFileNode* folder = ctx->typeFolders[file.typeCode];
+    if (n <= static_cast<int>(kRawFilesPerGroup)) {
+        folder->AddChild(node);
+        if (n == static_cast<int>(kRawFilesPerGroup)) MoveFilesIntoFirstGroup(ctx, file.typeCode);
+        return;
+    }
+    if ((n - 1) % static_cast<int>(kRawFilesPerGroup) == 0) {
+        CFileNode* group = CreateRawFolderNode(FormatGroupName(n, n + kRawFilesPerGroup - 1).c_str());
+        if (group == nullptr) {
+            DeleteFileTree(node);
+            return;
+        }
+        folder->AddChild(group);
+    }
+    folder->GetFirstChild()->AddChild(node);
+}
+
+void FinishRawGroups(RawTreeContext* ctx) {
+    for (uint32_t type = 0; type < kRawFileTypeRows; ++type) {
+        const int n = ctx->fileCounts[type];
+        if (n <= static_cast<int>(kRawFilesPerGroup) || ctx->typeFolders[type] == nullptr) continue;
+        CFileNode* newest = ctx->typeFolders[type]->GetFirstChild();
+        if (newest == nullptr) continue;
+        const int first = (n - 1) / static_cast<int>(kRawFilesPerGroup) * static_cast<int>(kRawFilesPerGroup) + 1;
+        static_cast<CRAWFileProperties*>(newest->GetProperties())->SetName(FormatGroupName(first, n).c_str());
+    }
+    ctx->finished = 1;
+}
+
+bool InUsedCluster(IIsClusterUsed* clusterMap, const CRawFileInfo& hit) {
+    return clusterMap != nullptr && clusterMap->IsClusterUsed(static_cast<int64_t>(hit.startSector));
+}
+
+}  // namespace
+
+RawTreeContext::RawTreeContext() : fileCounts(kRawFileTypeRows, 0), typeFolders(kRawFileTypeRows, nullptr) {}
+
+int CountHitsOutsideUsedClusters(IIterator* hits, IIsClusterUsed* clusterMap) {
+    if (hits == nullptr) return 0;
+    int count = 0;
+    for (hits->First(); !hits->IsDone(); hits->Next()) {
+        const CRawFileInfo* hit = hits->CurrentItem();
+        if (hit != nullptr && !InUsedCluster(clusterMap, *hit)) ++count;
+    }
+    return count;
+}
+
+CFileNode* BuildRAWTree(RawTreeContext* ctx, IStorageDevice* device, IIterator* hits, IIsClusterUsed* clusterMap,
+                        IDIRBuildCallback* callback) {
+    const CScanSettings* settings = GetScanSettings();
+    if (ctx == nullptr || settings->recoverRaw == 0) return nullptr;
+    if (!CreateRawRoot(ctx)) return nullptr;
+    const uint64_t max = settings->maxRawFileSize > 0 ? static_cast<uint64_t>(settings->maxRawFileSize) : 0;
+    std::vector<bool> selected(kRawFileTypeRows, false);
+    for (uint32_t code : settings->selectedRawTypes) {
+        if (code < kRawFileTypeRows) selected[code] = true;
+    }
+    const uint64_t deviceSectors = device != nullptr ? device->GetTotalSectors() : 0;
+    RawWindowLease lease(RawWindowLease::Mode::Wait);
+    const RawAnalyserList& registry = GetRawAnalyserRegistry();
+
+    if (callback != nullptr) callback->BeginStep(kStepText, CountHitsOutsideUsedClusters(hits, clusterMap));
+    if (hits != nullptr) {
+        for (hits->First(); !hits->IsDone(); hits->Next()) {
+            if (callback != nullptr) callback->IsCancelled();
+            CRawFileInfo* hit = hits->CurrentItem();
+            // Type codes index the tables; a damaged scan state can hold any value.
+            if (hit == nullptr || hit->typeCode >= kRawFileTypeRows || !selected[hit->typeCode]) continue;
+            if (InUsedCluster(clusterMap, *hit)) continue;
+            // A hit never runs past the device's last sector.
+            if (hit->startSector >= deviceSectors) continue;
+            const uint64_t room = (deviceSectors - hit->startSector) * kSectorSize;
+            uint64_t length = hit->size;
+            if (length == 0) {
+                if (hit->analyserCode == kNoAnalyserCode) continue;
+                IRawFileAnalyser* analyser = FindRawAnalyser(registry, hit->analyserCode);
+                if (analyser == nullptr || !lease.Held()) continue;
+                try {
+                    analyser->DetermineLength(*hit, device);
+                } catch (...) {
+                    hit->size = 0;
+                    continue;
+                }
+                length = hit->size;
+                hit->size = 0;
+                if (length > max && !KeepsLongLength(analyser->typeCode)) length = max;
+            }
+            if (length > room) length = room;
+            if (length == 0) continue;
+            CRawFileInfo file;
+            file.startSector = hit->startSector;
+            file.size = length;
+            file.typeCode = hit->typeCode;
+            AddRawFileNode(file, ctx);
+            if (callback != nullptr && CancelRequested(callback->Advance(1))) break;
+        }
+    }
+    FinishRawGroups(ctx);
+    if (callback != nullptr) callback->EndStep();
+    return ctx->root;
+}
+
+CFileNode* StartRAWTreeBuild(IDIRBuildCallback* callback, IIsClusterUsed* clusterMap, RawTreeContext* ctx,
+                             IStorageDevice* device, IIterator* hits, int threaded) {
+    if (ctx == nullptr) return nullptr;
+    if (threaded == 0) return BuildRAWTree(ctx, device, hits, clusterMap, callback);
+    ctx->device = device;
+    ctx->iterator = hits;
+    ctx->clusterMap = clusterMap;
+    ctx->callback = callback;
+    ctx->done = 0;
+    std::mutex mutex;
+    std::condition_variable finished;
+    try {
+        std::thread worker([&] {
+            BuildRAWTree(ctx, ctx->device, ctx->iterator, ctx->clusterMap, ctx->callback);
+            std::lock_guard<std::mutex> lock(mutex);
+            ctx->done = 1;
+            finished.notify_one();
+        });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait(lock, [&] { return ctx->done.load() == 1; });
+        }
+        worker.join();
+    } catch (const std::system_error&) {
+        return nullptr;  // the worker could not be started
+    }
+    return ctx->root;
+}

@@ -1,0 +1,20 @@
+// JPEG streams (JFIF, Exif or bare): recognised by their first marker, measured to the end-of-image marker.
+#pragma once
+
+#include "raw/IRawFileAnalyser.h"
+
+class SectorWindowReader;
+
+class FileJPGAnalyser : public IRawFileAnalyser {
+public:
+    FileJPGAnalyser() { typeCode = 40; }
+    bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
+    bool Identify(const uint8_t* sector, CRawFileInfo& hit) override;
+
+    bool WalkJfif(CRawFileInfo& hit, SectorWindowReader& reader);
+    bool WalkExif(CRawFileInfo& hit, SectorWindowReader& reader);
+    bool WalkPlain(CRawFileInfo& hit, SectorWindowReader& reader);
+
+private:
+    bool Walk(CRawFileInfo& hit, SectorWindowReader& reader, bool needThreeComponents);
+};

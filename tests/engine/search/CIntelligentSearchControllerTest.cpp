@@ -1,0 +1,217 @@
+// The deep-scan pass with mock searchers over memory devices: blocks, dropped and throwing searchers, cancel.
+#include "engine/search/CIntelligentSearchController.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "engine/model/CFileNode.h"
+#include "engine/model/EngineCallbacks.h"
+#include "raw/CRawFileInfo.h"
+#include "platform/Log.h"
+#include "support/TestSupport.h"
+
+using velta::test::StampedDevice;
+
+namespace {
+
+struct Journal {
+    std::vector<std::pair<uint64_t, uint64_t>> blocks;
+    int endSearches = 0;
+    bool deleted = false;
+    bool sawForeignBytes = false;
+};
+
+class MockSearcher : public IFileSystemSearchController {
+public:
+    explicit MockSearcher(Journal* journal, bool prepares = true) : m_journal(journal), m_prepares(prepares) {}
+    ~MockSearcher() override { m_journal->deleted = true; }
+    void SetDevice(IStorageDevice* device) override { m_device = device; }
+    void SetStepSectors(int sectors) override { m_step = sectors; }
+    bool Prepare() override { return m_prepares && m_step == 1000; }
+    void EndSearch() override { ++m_journal->endSearches; }
+    bool AnalyzeSectors(uint64_t first, uint64_t count, SearchStats* stats) override {
+        m_journal->blocks.emplace_back(first, count);
+        if (throwAtBlock >= 0 && first == static_cast<uint64_t>(throwAtBlock) * 1000) throw std::runtime_error("bad block");
+        if (readsBlock) {
+            std::vector<uint8_t> block(count * 512);
+            if (!m_device->ReadSectors(block.data(), first, count)) return false;
+            for (uint64_t i = 0; i < count; ++i) {
+                const uint8_t* sector = block.data() + i * 512;
+                const bool zero = std::all_of(sector, sector + 512, [](uint8_t b) { return b == 0; });
+                if (!zero && !StampedDevice::IsStamped(sector, first + i)) m_journal->sawForeignBytes = true;
+            }
+        }
+        stats->counters[7] += 1;
+        return answer;
+    }
+    void CollectPartitions(CandidateList&) override {}
+    void SetRawFileInfoList(CRawFileInfoList* hits) override { this->hits = hits; }
+    void Save(IRSData*) override {}
+    void Load(IRSData*) override {}
+    int GetType() override { return 1; }
+    CFileNode* BuildFileTree(CSearchedPartitionInfo*, IStorageDevice*, int, IDIRBuildCallback*) override { return tree; }
+    bool SupportsFsType(int type) override { return type == supported; }
+
+    int throwAtBlock = -1;
+    bool readsBlock = false;
+    bool answer = true;
+    int supported = -1;
+    CFileNode* tree = nullptr;
+    CRawFileInfoList* hits = nullptr;
+
+private:
+    Journal* m_journal;
+    bool m_prepares;
+    IStorageDevice* m_device = nullptr;
+    int m_step = 0;
+};
+
+class RecordingCallback : public IIntelligentSearchCallback {
+public:
+    void SetProgress(uint64_t step) override { progress.push_back(step); }
+    void SetRange(uint64_t first, uint64_t last) override { range = {first, last}; }
+    bool IsCancelled() override { return cancelAfter >= 0 && static_cast<int>(progress.size()) > cancelAfter; }
+    void PumpMessages() override { ++pumps; }
+    void GetStats(SearchStats*) override {}
+    void SetStats(const SearchStats* in) override { lastTotal = in->counters[7]; }
+
+    std::vector<uint64_t> progress;
+    std::pair<uint64_t, uint64_t> range{99, 99};
+    int cancelAfter = -1;
+    int pumps = 0;
+    int64_t lastTotal = 0;
+};
+
+}  // namespace
+
+TEST(IntelligentSearch, BlocksOfAThousandSectorsToEverySearcher) {
+    StampedDevice device(2500);
+    Journal a, b;
+    auto* first = new MockSearcher(&a);
+    auto* second = new MockSearcher(&b);
+    CIntelligentSearchController search;
+    search.SetDevice(&device);
+    search.AddController(first);
+    search.AddController(second);
+    RecordingCallback callback;
+    ASSERT_TRUE(RunIntelligentSearch(&callback, &search));
+    EXPECT_TRUE(search.IsDone());
+    const std::vector<std::pair<uint64_t, uint64_t>> blocks = {{0, 1000}, {1000, 1000}, {2000, 500}};
+    EXPECT_EQ(a.blocks, blocks);
+    EXPECT_EQ(b.blocks, blocks);
+    EXPECT_EQ(a.endSearches, 1);
+    EXPECT_EQ(callback.range, (std::pair<uint64_t, uint64_t>{0, 3}));
+    EXPECT_EQ(callback.progress, (std::vector<uint64_t>{0, 1, 2}));
+    EXPECT_EQ(callback.pumps, 3);
+    EXPECT_EQ(callback.lastTotal, 6);
+    delete first;
+    delete second;
+}
+
+TEST(IntelligentSearch, EmptyDeviceStillEndsTheSearchAndLogsZeros) {
+    const std::string log = velta::test::ScratchDir("log") + "/scan.log";
+    InitLog(log.c_str(), 2, 0);
+    StampedDevice device(0);
+    Journal a;
+    auto* searcher = new MockSearcher(&a);
+    CIntelligentSearchController search;
+    search.SetDevice(&device);
+    search.AddController(searcher);
+    ASSERT_TRUE(RunIntelligentSearch(nullptr, &search));
+    CloseLog();
+    EXPECT_TRUE(a.blocks.empty());
+    EXPECT_EQ(a.endSearches, 1);
+    const std::string text = velta::test::ReadFileBytes(log);
+    const char* lines[] = {"---------------------------------", "Intelligent search result summary:", "FATBootRecords = 0",
+                           "FATFolderParts = 0", "FATFolders = 0", "FilesIdentified = 0", "NTFSBootRecords = 0",
+                           "NTFSFileRecords = 0", "TotalFilesFound = 0", "---------------------------------\r\n"};
+    size_t at = 0;
+    for (const char* line : lines) {
+        at = text.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line;
+    }
+    delete searcher;
+}
+
+TEST(IntelligentSearch, SearcherThatFailsToPrepareIsDeletedAndThrowsLoseOneBlock) {
+    StampedDevice device(3000);
+    Journal dropped, thrower, after;
+    auto* bad = new MockSearcher(&dropped, false);
+    auto* throwing = new MockSearcher(&thrower);
+    throwing->throwAtBlock = 1;
+    auto* last = new MockSearcher(&after);
+    CIntelligentSearchController search;
+    search.SetDevice(&device);
+    search.AddController(bad);
+    search.AddController(nullptr);
+    search.AddController(throwing);
+    search.AddController(last);
+    RecordingCallback callback;
+    ASSERT_TRUE(RunIntelligentSearch(&callback, &search));
+    EXPECT_TRUE(dropped.deleted);
+    EXPECT_EQ(search.controllers, (SearchControllerList{throwing, last}));
+    EXPECT_EQ(thrower.blocks.size(), 3u);
+    EXPECT_EQ(after.blocks, (std::vector<std::pair<uint64_t, uint64_t>>{{0, 1000}, {2000, 1000}}));
+    EXPECT_EQ(callback.progress, (std::vector<uint64_t>{0, 2}));
+    EXPECT_EQ(after.endSearches, 1);
+    delete throwing;
+    delete last;
+}
+
+TEST(IntelligentSearch, CancelEndsTheLoopButEverySearcherStillEnds) {
+    StampedDevice device(10000);
+    Journal a;
+    auto* searcher = new MockSearcher(&a);
+    CIntelligentSearchController search;
+    search.SetDevice(&device);
+    search.AddController(searcher);
+    RecordingCallback callback;
+    callback.cancelAfter = 3;
+    ASSERT_TRUE(RunIntelligentSearch(&callback, &search));
+    EXPECT_EQ(a.blocks.size(), 4u);
+    EXPECT_EQ(a.endSearches, 1);
+    delete searcher;
+}
+
+// A block with an unreadable sector is read again piece by piece: the rest is the block's own, never the
+// previous block's bytes.
+TEST(IntelligentSearch, UnreadableSectorReadsAsZerosNotStaleBytes) {
+    StampedDevice device(3000);
+    device.FailSectors(1500, 3);
+    Journal a;
+    auto* searcher = new MockSearcher(&a);
+    searcher->readsBlock = true;
+    CIntelligentSearchController search;
+    search.SetDevice(&device);
+    search.AddController(searcher);
+    ASSERT_TRUE(RunIntelligentSearch(nullptr, &search));
+    EXPECT_EQ(a.blocks.size(), 3u);
+    EXPECT_FALSE(a.sawForeignBytes);
+    delete searcher;
+}
+
+TEST(IntelligentSearch, HitListForAllAndTreeByTheFirstSupportingSearcher) {
+    Journal a, b, c;
+    MockSearcher fat(&a), ntfs(&b), second(&c);
+    fat.supported = 2;
+    ntfs.supported = 3;
+    second.supported = 3;
+    CFileNode* marker = CreateFileNode();
+    second.tree = marker;
+    SearchControllerList list = {&fat, nullptr, &ntfs, &second};
+    CRawFileInfoList hits;
+    SetRawFileInfoListForAll(list, &hits);
+    EXPECT_EQ(fat.hits, &hits);
+    EXPECT_EQ(second.hits, &hits);
+    CSearchedPartitionInfo candidate;
+    candidate.fileSystemType = 3;
+    // The first searcher that accepts the type decides, also when it builds nothing.
+    EXPECT_EQ(BuildFileTreeByFsType(list, &candidate, nullptr, 0, nullptr), nullptr);
+    SearchControllerList later = {&fat, &second, &ntfs};
+    EXPECT_EQ(BuildFileTreeByFsType(later, &candidate, nullptr, 0, nullptr), marker);
+    candidate.fileSystemType = 6;
+    EXPECT_EQ(BuildFileTreeByFsType(later, &candidate, nullptr, 0, nullptr), nullptr);
+    DeleteFileTree(marker);
+}

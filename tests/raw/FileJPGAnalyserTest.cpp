@@ -1,0 +1,168 @@
+// The JPEG analyser on ImageMagick pictures and on variants spliced from them.
+#include "raw/analysers/FileJPGAnalyser.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "CarvingFixtures.h"
+#include "raw/SectorWindowReader.h"
+#include "support/MemoryDevice.h"
+#include "support/TestSupport.h"
+
+using velta::test::CarvingSample;
+
+namespace {
+
+struct Measured {
+    bool identified = false;
+    uint64_t size = 0;
+};
+
+// Identify on the first sector, then the length walk over a device holding bytes at sector 0.
+Measured Measure(const std::string& bytes, MemoryDevice* device = nullptr) {
+    MemoryDevice own(bytes);
+    MemoryDevice& dev = device ? *device : own;
+    RawWindowLease lease(RawWindowLease::Mode::Wait);
+    FileJPGAnalyser analyser;
+    CRawFileInfo hit;
+    std::string first = bytes.substr(0, 512);
+    first.resize(512, '\0');
+    Measured m;
+    m.identified = analyser.Identify(reinterpret_cast<const uint8_t*>(first.data()), hit);
+    if (m.identified) {
+        EXPECT_EQ(hit.typeCode, 40u);
+        EXPECT_EQ(hit.size, 0u);
+        analyser.DetermineLength(hit, &dev);
+        m.size = hit.size;
+    }
+    return m;
+}
+
+size_t SegmentEnd(const std::string& jpeg, size_t p) {
+    return p + 2 + (static_cast<uint8_t>(jpeg[p + 2]) << 8 | static_cast<uint8_t>(jpeg[p + 3]));
+}
+
+// Offset of the first byte after the start-of-scan header.
+size_t EntropyStart(const std::string& jpeg) {
+    size_t p = 2;
+    while (static_cast<uint8_t>(jpeg[p + 1]) != 0xDA) p = SegmentEnd(jpeg, p);
+    return SegmentEnd(jpeg, p);
+}
+
+std::string Im(const std::string& args) {
+    const std::string dir = velta::test::ScratchDir("im");
+    if (velta::test::RunShell("convert " + args + " " + dir + "/out.jpg") != 0) return {};
+    return velta::test::ReadFileBytes(dir + "/out.jpg");
+}
+
+struct Case {
+    const char* name;
+    // Makes the stream from ImageMagick's baseline JFIF picture; sets expected (0 for no size).
+    std::function<std::string(const std::string& jfif, uint64_t& expected, bool& identified)> make;
+};
+
+class JpegCases : public ::testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(JpegCases, MeasuresAsExpected) {
+    if (!velta::test::HaveTool("convert")) GTEST_SKIP() << "ImageMagick convert not installed";
+    const std::string jfif = CarvingSample("photo-plasma.jpg");
+    ASSERT_FALSE(jfif.empty());
+    // The baseline the cases start from: JFIF APP0, a SOF0 frame of three components.
+    ASSERT_EQ(jfif.substr(6, 4), "JFIF");
+    ASSERT_NE(jfif.find("\xFF\xC0\x00\x11\x08", 0, 5), std::string::npos);
+    uint64_t expected = 0;
+    bool identified = true;
+    const std::string stream = GetParam().make(jfif, expected, identified);
+    ASSERT_FALSE(stream.empty());
+    const Measured m = Measure(stream);
+    EXPECT_EQ(m.identified, identified);
+    EXPECT_EQ(m.size, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, JpegCases,
+    ::testing::Values(
+        Case{"BaselineJfifToItsEnd",
+             [](const std::string& j, uint64_t& e, bool&) {
+                 e = j.size();
+                 return j + std::string(3000, '\x55');
+             }},
+        Case{"ProgressiveGetsNoSize",
+             [](const std::string&, uint64_t& e, bool&) {
+                 e = 0;
+                 return Im("-size 300x200 -seed 5 plasma: -interlace Plane -quality 90");
+             }},
+        Case{"GreyscaleJfifGetsNoSize",
+             [](const std::string&, uint64_t& e, bool&) {
+                 e = 0;
+                 return Im("-size 300x200 -seed 6 plasma: -colorspace Gray -strip -quality 90");
+             }},
+        Case{"LowerCaseJfifGetsNoSize",
+             [](const std::string& j, uint64_t& e, bool&) {
+                 e = 0;
+                 std::string s = j;
+                 s.replace(6, 4, "jfif");
+                 return s;
+             }},
+        Case{"BareDqtStartUsesThePlainWalk",
+             [](const std::string& j, uint64_t& e, bool&) {
+                 std::string s = j;
+                 s.erase(2, SegmentEnd(j, 2) - 2);  // drop APP0: FF D8 FF DB
+                 e = s.size();
+                 return s;
+             }},
+        Case{"App0WithoutIdentifierIsNotAJpeg",
+             [](const std::string& j, uint64_t& e, bool& id) {
+                 std::string s = j;
+                 s.replace(6, 4, "ABCD");
+                 e = 0;
+                 id = false;
+                 return s;
+             }},
+        Case{"ExifWithThumbnailEndsAtTheMainEoi",
+             [](const std::string& j, uint64_t& e, bool&) {
+                 const std::string thumb = CarvingSample("photo-gradient.jpg");
+                 std::string body = std::string("Exif\0\0", 6) + thumb;
+                 const size_t length = body.size() + 2;
+                 std::string app1 = "\xFF\xE1";
+                 app1 += static_cast<char>(length >> 8);
+                 app1 += static_cast<char>(length & 0xFF);
+                 std::string s = j.substr(0, 2) + app1 + body + j.substr(SegmentEnd(j, 2));
+                 e = s.size();
+                 return s;
+             }},
+        Case{"EntropyStartingWithEoi",
+             [](const std::string& j, uint64_t& e, bool&) {
+                 std::string s = j;
+                 const size_t p = EntropyStart(j);
+                 s[p] = '\xFF';
+                 s[p + 1] = '\xD9';
+                 e = p + 2;
+                 return s;
+             }},
+        Case{"NoEoiWithinTheFrameGetsTheLimit",
+             [](const std::string&, uint64_t& e, bool&) {
+                 std::string s = Im("-size 16x8 gradient:red-blue -strip -quality 90");
+                 s.resize(s.size() - 2);  // drop FF D9
+                 const size_t p = EntropyStart(s);
+                 s += std::string(4096, '\x11');
+                 e = p + 16 * 8 * 3 + 2;
+                 return s;
+             }}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(FileJPGAnalyser, StopsAtDamageAndAtTheDeviceEnd) {
+    if (!velta::test::HaveTool("convert")) GTEST_SKIP() << "ImageMagick convert not installed";
+    const std::string jpeg = CarvingSample("photo-wide.jpg");
+    ASSERT_GT(jpeg.size(), 40000u);
+    // Unreadable sectors from 60 on: the file is what lies before them.
+    MemoryDevice damaged(jpeg);
+    damaged.AddBadSectors(60, 8);
+    EXPECT_EQ(Measure(jpeg, &damaged).size, 60u * 512);
+    // A device that ends inside the picture: never past its last byte.
+    MemoryDevice cut(jpeg.substr(0, 50 * 512));
+    EXPECT_EQ(Measure(jpeg, &cut).size, 50u * 512);
+}

@@ -1,0 +1,134 @@
+// velta-probe carve SOURCE OUTDIR [--types LIST]: a RAW-only deep scan, the "Raw Files" tree, every file recovered
+// through the writer into a dated folder under OUTDIR.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "ProbeCommands.h"
+#include "engine/model/CFileNode.h"
+#include "engine/model/CScanSettings.h"
+#include "engine/model/EngineCallbacks.h"
+#include "engine/model/IDataRunList.h"
+#include "engine/model/IFileProperties.h"
+#include "engine/search/CandidateRanking.h"
+#include "engine/writer/RecoveredFileWriter.h"
+#include "raw/CRawFileInfo.h"
+#include "raw/RawTreeContext.h"
+
+namespace {
+
+class ProbeTreeProgress : public IDIRBuildCallback {
+public:
+    int BeginStep(const char* text, int total) override {
+        m_total = total;
+        std::fprintf(stderr, "carve: %s %d\n", text, total);
+        return kCallbackContinue;
+    }
+    int Advance(int n) override {
+        m_done += n;
+        return kCallbackContinue;
+    }
+    int SetPos(int) override { return kCallbackContinue; }
+    int EndStep() override {
+        std::fprintf(stderr, "carve: %d of %d hits in the tree\n", m_done, m_total);
+        return kCallbackContinue;
+    }
+    int IsCancelled() override { return kCallbackContinue; }
+
+private:
+    int m_total = 0;
+    int m_done = 0;
+};
+
+// Progress of the writer on standard error, one line a file.
+class ProbeRecoverProgress : public IFileRecoverCallback {
+public:
+    virtual ~ProbeRecoverProgress() = default;
+    int Begin(int fileCount, uint64_t totalBytes) override {
+        std::fprintf(stderr, "carve: writing %d files, %llu bytes\n", fileCount, static_cast<unsigned long long>(totalBytes));
+        return kCallbackContinue;
+    }
+    int FilesDone(int) override { return kCallbackContinue; }
+    int BytesDone(uint64_t) override { return kCallbackContinue; }
+    int BytesUndone(uint32_t) override { return kCallbackContinue; }
+    int SetCurrentFile(const char* name) override {
+        std::fprintf(stderr, "carve: %s\n", name != nullptr ? name : "");
+        return kCallbackContinue;
+    }
+    int IsCancelled() override { return kCallbackContinue; }
+};
+
+// One line a carved file: its path under the recovered folder, its size and its first sector.
+void ListFiles(const CFileNode* node, const std::string& dir) {
+    for (const CFileNode* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+        const IFileProperties* properties = child->GetProperties();
+        const std::string path = dir + "/" + properties->GetName();
+        if (child->IsDirectory()) {
+            ListFiles(child, path);
+            continue;
+        }
+        std::unique_ptr<IDataRunList> runs(properties->CreateDataRunList());
+        const long long start = runs && runs->GetRunCount() > 0 ? static_cast<long long>(runs->Runs()[0].start) : -1;
+        std::printf("file\t%s\t%lld\t%lld\n", path.c_str(), static_cast<long long>(properties->GetFileSize()), start);
+    }
+}
+
+}  // namespace
+
+int CmdCarve(int argc, char** argv) {
+    std::vector<const char*> positional;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--types") == 0 && i + 1 < argc) {
+            if (!ParseProbeTypes(argv[++i], GetScanSettings()->selectedRawTypes)) return 2;
+        } else {
+            positional.push_back(argv[i]);
+        }
+    }
+    if (positional.size() != 2) {
+        std::fprintf(stderr, "usage: velta-probe carve SOURCE OUTDIR [--types LIST]\n");
+        return 2;
+    }
+    std::unique_ptr<IStorageDevice> device = OpenProbeSource(positional[0]);
+    if (!device) return 1;
+    const std::filesystem::path out = positional[1];
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    if (!std::filesystem::is_directory(out)) {
+        std::fprintf(stderr, "velta-probe: cannot make %s\n", out.c_str());
+        return 1;
+    }
+    GetScanSettings()->rawOnly = 1;
+    CRawFileInfoList hits;
+    CandidateList candidates;
+    SearchStats stats;
+    if (!RunProbeDeepScan(device.get(), hits, candidates, stats, true)) return 1;
+    for (CSearchedPartitionInfo* c : candidates) delete c;
+
+    RawTreeContext context;
+    ProbeTreeProgress progress;
+    CFileNode* root = StartRAWTreeBuild(&progress, nullptr, &context, device.get(), &hits.iterator, 1);
+    if (root == nullptr) {
+        std::printf("carved\t0\n");
+        return 0;
+    }
+    auto* top = static_cast<CFileSystemNode*>(root);
+    top->ToggleCheck(root, false);
+    RecoverTreeJob job;
+    ProbeRecoverProgress recoverProgress;
+    const int walked = RecoverCheckedTree(&recoverProgress, device.get(), job, root, out.c_str(), nullptr);
+    if (walked == 1) {
+        std::printf("folder\t%s\n", job.createdFolder.c_str());
+        ListFiles(root, job.createdFolder);
+    }
+    std::printf("carved\t%d\n", job.filesRecovered.load());
+    const int failed = job.filesFailed.load();
+    if (failed != 0) std::printf("failed\t%d\n", failed);
+    DeleteFileTree(root);
+    if (walked != 1) {
+        std::fprintf(stderr, "velta-probe: cannot write into %s\n", out.c_str());
+        return 1;
+    }
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,142 @@
+// velta-probe deepscan SOURCE [--raw-only] [--types LIST]: one deep-scan pass, its counters, candidates and hits.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "ProbeCommands.h"
+#include "engine/model/CScanSettings.h"
+#include "engine/model/EngineCallbacks.h"
+#include "engine/model/RawFileType.h"
+#include "engine/search/CIntelligentSearchController.h"
+#include "engine/search/CandidateRanking.h"
+#include "raw/CRAWSearchController.h"
+#include "raw/CRawFileInfo.h"
+
+namespace {
+
+// Progress lines on standard error, at most one a percent.
+class ProbeSearchProgress : public IIntelligentSearchCallback {
+public:
+    void SetProgress(uint64_t step) override {
+        const uint64_t percent = m_blocks == 0 ? 100 : (step + 1) * 100 / m_blocks;
+        if (percent == m_lastPercent) return;
+        m_lastPercent = percent;
+        std::fprintf(stderr, "deepscan: %llu%%\n", static_cast<unsigned long long>(percent));
+    }
+    void SetRange(uint64_t, uint64_t last) override { m_blocks = last; }
+    bool IsCancelled() override { return false; }
+    void PumpMessages() override {}
+    void GetStats(SearchStats*) override {}
+    void SetStats(const SearchStats*) override {}
+
+private:
+    uint64_t m_blocks = 0;
+    uint64_t m_lastPercent = UINT64_MAX;
+};
+
+// A code, or an extension the type table knows.
+bool ParseType(const std::string& item, uint32_t& code) {
+    if (!item.empty() && item.find_first_not_of("0123456789") == std::string::npos) {
+        code = static_cast<uint32_t>(std::strtoul(item.c_str(), nullptr, 10));
+        return code > 0 && code < kRawFileTypeRows;
+    }
+    const std::string name = "x." + item;
+    code = RawFileTypeFromName(name.size(), name.c_str());
+    return code != 0;
+}
+
+}  // namespace
+
+bool ParseProbeTypes(const char* list, std::vector<uint32_t>& out) {
+    out.clear();
+    std::string text = list;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, comma - at);
+        uint32_t code = 0;
+        if (!ParseType(item, code)) {
+            std::fprintf(stderr, "velta-probe: unknown file type \"%s\"\n", item.c_str());
+            return false;
+        }
+        out.push_back(code);
+        at = comma + 1;
+    }
+    return true;
+}
+
+std::string ProbeTypeExtension(uint32_t type) {
+    if (type >= kRawFileTypeRows) return "?";
+    const RawFileTypeRow& row = GetRawFileTypeTable()[type];
+    return std::string(row.extension, strnlen(row.extension, sizeof row.extension));
+}
+
+bool RunProbeDeepScan(IStorageDevice* device, CRawFileInfoList& hits, CandidateList& candidates, SearchStats& stats,
+                      bool rawOnly) {
+    // The searchers that exist: every one when asked for all, RAW alone with rawOnly.
+    (void)rawOnly;
+    CIntelligentSearchController search;
+    search.SetDevice(device);
+    if (GetScanSettings()->recoverRaw != 0) search.AddController(new CRAWSearchController);
+    SetRawFileInfoListForAll(search.controllers, &hits);
+    ProbeSearchProgress progress;
+    if (!RunIntelligentSearch(&progress, &search)) {
+        std::fprintf(stderr, "velta-probe: cannot start the search\n");
+        return false;
+    }
+    stats = *search.stats;
+    CollectRankedCandidates(search.controllers, device->GetTotalSectors(), candidates);
+    for (IFileSystemSearchController* c : search.controllers) delete c;
+    return true;
+}
+
+int CmdDeepScan(int argc, char** argv) {
+    bool rawOnly = false;
+    const char* source = nullptr;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--raw-only") == 0) {
+            rawOnly = true;
+        } else if (std::strcmp(argv[i], "--types") == 0 && i + 1 < argc) {
+            if (!ParseProbeTypes(argv[++i], GetScanSettings()->selectedRawTypes)) return 2;
+        } else if (source == nullptr && argv[i][0] != '-') {
+            source = argv[i];
+        } else {
+            source = nullptr;
+            break;
+        }
+    }
+    if (source == nullptr) {
+        std::fprintf(stderr, "usage: velta-probe deepscan SOURCE [--raw-only] [--types LIST]\n");
+        return 2;
+    }
+    GetScanSettings()->rawOnly = rawOnly ? 1 : 0;
+    std::unique_ptr<IStorageDevice> device = OpenProbeSource(source);
+    if (!device) return 1;
+    CRawFileInfoList hits;
+    CandidateList candidates;
+    SearchStats stats;
+    const auto started = std::chrono::steady_clock::now();
+    if (!RunProbeDeepScan(device.get(), hits, candidates, stats, rawOnly)) return 1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(stderr, "deepscan: %.3f s\n", seconds);
+
+    std::printf("sectors\t%llu\n", static_cast<unsigned long long>(device->GetTotalSectors()));
+    for (int i = 0; i < 8; ++i) std::printf("counter\t%s\t%lld\n", kSearchStatsLabels[i], static_cast<long long>(stats.counters[i]));
+    int rank = 0;
+    for (const CSearchedPartitionInfo* c : candidates) {
+        std::printf("candidate\t%d\t%u\t%lld\t%lld\t%.4f\t%u\n", ++rank, c->fileSystemType, static_cast<long long>(c->startSector),
+                    static_cast<long long>(c->totalSectors), c->rankScore, c->chosen);
+        delete c;
+    }
+    std::map<uint32_t, std::pair<int, int>> byType;  // hits, of them with a length
+    for (const CRawFileInfo* hit : hits.hits) {
+        auto& entry = byType[hit->typeCode];
+        ++entry.first;
+        if (hit->size != 0) ++entry.second;
+    }
+    for (const auto& [type, counts] : byType) {
+        std::printf("hits\t%u\t%s\t%d\t%d\n", type, ProbeTypeExtension(type).c_str(), counts.first, counts.second);
+    }
+    return 0;
+}
