@@ -15,8 +15,11 @@ int MulDiv(int a, int b, int c) {
 }
 
 BaseUnits BaseUnitsFor(const std::string& face, int points) {
+    // Measured on the metric-compatible faces the way the platform measures: the width is the rounded half of the
+    // mean advance over "A".."Z" and "a".."z" times two, the height ascent plus descent, each rounded up.
     const QString f = QString::fromUtf8(face).toLower();
-    if (f == "arial" && points == 12) return {7, 19};
+    if (f == "arial" && points == 12) return {9, 19};
+    if ((f == "microsoft sans serif" || f == "ms sans serif") && points == 9) return {7, 15};
     return {6, 13};
 }
 

@@ -70,7 +70,8 @@ struct BaseUnits {
 };
 
 // Fixed per font so that layouts do not move with whatever fonts the system has: "MS Shell Dlg" 8 gives 6 x 13,
-// "Arial" 12 gives 7 x 19 (measured once on the metric-compatible font); any other font uses the first pair.
+// "Arial" 12 gives 9 x 19 and "Microsoft Sans Serif" 9 gives 7 x 15 (measured once on the metric-compatible
+// faces); any other font uses the first pair.
 BaseUnits BaseUnitsFor(const std::string& face, int points);
 
 // MapDialogRect: horizontal edges scale by baseX / 4, vertical edges by baseY / 8, each rounded as MulDiv rounds.

@@ -25,7 +25,8 @@ public:
 };
 
 // Delivers the message and returns the handler's result. On the target's own thread it is a direct call; from
-// another thread it blocks until the target's thread has handled it. Returns 0 for a null target.
+// another thread it blocks until the target's thread has handled it, so a worker must never send to a thread that
+// may be waiting for it without dispatching (progress goes through PostMsg or CoalescedUpdate). 0 for a null target.
 intptr_t SendMsg(QObject* target, unsigned msg, uintptr_t wParam = 0, intptr_t lParam = 0);
 
 // Queues the message for the target's thread and returns at once; safe from any thread.

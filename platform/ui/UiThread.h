@@ -25,7 +25,8 @@ void PumpDialogMessages(DialogBase* dialog);
 void WaitForWorker(const std::function<void()>& job);
 
 // A worker asks for a refresh any number of times; at most one runs queued on the target's thread at a time, and
-// it reads whatever the worker stored last. Safe from any thread; nothing runs once the target is gone.
+// it reads whatever the worker stored last. Safe from any thread. Owned by the target, which joins its workers
+// before it goes; a refresh still queued then is dropped with the target.
 class CoalescedUpdate {
 public:
     CoalescedUpdate(QObject* target, std::function<void()> refresh) : m_target(target), m_refresh(std::move(refresh)) {}

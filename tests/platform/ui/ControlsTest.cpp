@@ -167,7 +167,7 @@ TEST(Fonts, PixelHeightsAndDialogFontsResolveToTheMetricCompatibleFace) {
     EXPECT_EQ(arial.pixelSize(), 17);
     EXPECT_EQ(MakeFont("Arial", 20, kFontBold).weight(), QFont::Bold);
     EXPECT_EQ(TemplateFont("MS Shell Dlg", 8).pixelSize(), 11);
-    for (const char* face : {"Arial", "MS Shell Dlg", "MS Sans Serif"}) {
+    for (const char* face : {"Arial", "MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif", "Microsoft Sans Serif"}) {
         EXPECT_EQ(QFontInfo(MakeFont(face, 14)).family(), "Liberation Sans") << face;
     }
 }

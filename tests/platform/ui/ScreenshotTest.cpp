@@ -8,7 +8,7 @@
 TEST(Screenshot, SkinnedDialogUnderXvfbShowsItsSkinAndRoundCorners) {
     if (!velta::test::HaveTool("xvfb-run") || !velta::test::HaveTool("import")) GTEST_SKIP() << "xvfb-run or ImageMagick missing";
     const std::string shot = velta::test::ScratchDir("screenshot") + "/shot.png";
-    const std::string command = "'" + velta::test::SourcePath("scripts/screenshot") + "' -o '" + shot + "' -d 2 '" +
+    const std::string command = "'" + velta::test::SourcePath("scripts/screenshot") + "' -o '" + shot + "' -d 1 '" +
                                 std::string(VELTA_PROGRAM_DIR) + "/ui-sample-dialog' >/dev/null 2>&1";
     ASSERT_EQ(velta::test::RunShell(command), 0) << command;
     const QImage screen(QString::fromStdString(shot));
