@@ -80,6 +80,7 @@ CMainFrame::~CMainFrame() = default;
 
 bool CMainFrame::LoadFrame() {
     m_view = new CChildView(this);
+    m_view->installEventFilter(this);
     setFocusProxy(m_view);
     const QSize size = WindowSizeForClient(kClientSize);
     setMinimumSize(size);
@@ -366,6 +367,15 @@ void CMainFrame::mouseDoubleClickEvent(QMouseEvent* e) {
     }
     if (pt.y() >= 0 && pt.y() < kCaptionHeight) MaximizeOrRestore();
     else update();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+    // From a caption button straight into the client area the frame sees no leave: the view's enter ends the hover.
+    if (watched == m_view && e->type() == QEvent::Enter) {
+        SetHovered(-1);
+        unsetCursor();
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void CMainFrame::leaveEvent(QEvent* e) {

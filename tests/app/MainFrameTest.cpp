@@ -37,10 +37,14 @@ public:
     std::vector<int> topics;
 };
 
+struct SkinsOfTheBuild {
+    SkinsOfTheBuild() { SetSkinFolderForTests(std::string(VELTA_PROGRAM_DIR) + "/info"); }
+    ~SkinsOfTheBuild() { SetSkinFolderForTests(""); }
+};
+
 class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetSkinFolderForTests(std::string(VELTA_PROGRAM_DIR) + "/info");
         shell = std::make_shared<RecordingShell>();
         SetShell(shell);
         frame.LoadFrame();
@@ -52,7 +56,6 @@ protected:
         SetMessageBoxHook(nullptr);
         SetMainWnd(nullptr);
         SetShell(nullptr);
-        SetSkinFolderForTests("");
     }
     void AnswerExit(int answer) {
         SetMessageBoxHook([this, answer](const MessageBoxRequest& r) {
@@ -63,6 +66,7 @@ protected:
     QPoint Centre(int id) { return CaptionButtonRect(id, frame.width()).center(); }
 
     std::shared_ptr<RecordingShell> shell;
+    SkinsOfTheBuild skins;  // before the frame, which loads its skins when it is made
     CMainFrame frame;
     std::vector<std::string> questions;
 };
@@ -132,9 +136,20 @@ TEST_F(MainFrameTest, HoverAndPressShowTheirPicturesUntilTheMouseLeaves) {
     EXPECT_EQ(frame.Button(kMinButton).m_hover, 1);
     EXPECT_EQ(frame.Button(kMinButton).StatePicture(), 1);
     EXPECT_EQ(frame.cursor().shape(), Qt::PointingHandCursor);
-    QTest::mouseMove(&frame, QPoint(400, 300));
+    QTest::mousePress(&frame, Qt::LeftButton, Qt::NoModifier, Centre(kMinButton));
+    EXPECT_EQ(frame.Button(kMinButton).StatePicture(), 2);
+    QTest::mouseMove(&frame, QPoint(400, 20));
     EXPECT_EQ(frame.Button(kMinButton).m_hover, 0);
+    EXPECT_EQ(frame.Button(kMinButton).m_pressed, 0);
     EXPECT_EQ(frame.Button(kMinButton).StatePicture(), 0);
+    QTest::mouseRelease(&frame, Qt::LeftButton, Qt::NoModifier, QPoint(400, 20));
+    EXPECT_FALSE(frame.isMinimized());
+    // Straight from a button into the client area: the view's enter ends the hover.
+    QTest::mouseMove(&frame, Centre(kCloseButton));
+    EXPECT_EQ(frame.Button(kCloseButton).m_hover, 1);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&frame.View(), &enter);
+    EXPECT_EQ(frame.Button(kCloseButton).m_hover, 0);
 }
 
 TEST_F(MainFrameTest, MaximiseRestoreAndMinimiseFromTheCaptionButtons) {
@@ -184,7 +199,9 @@ TEST_F(MainFrameTest, CaptionMenuOpensOnPressWithFlatItemsAndRunsItsCommands) {
     CXPMenu& menu = frame.CaptionMenu();
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }));
     const QRect g = frame.frameGeometry();
-    EXPECT_EQ(menu.pos(), QPoint(g.right() + 1 - 91, g.top() + 30));
+    const QRect screen = frame.screen()->geometry();
+    // Where the screen lets it: a menu is kept on the screen.
+    EXPECT_EQ(menu.pos(), QPoint(std::min(g.right() + 1 - 91, screen.right() + 1 - menu.width()), g.top() + 30));
     const QList<QAction*> actions = menu.actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Help"));

@@ -19,7 +19,7 @@ const std::string kProgram = std::string(VELTA_PROGRAM_DIR) + "/velta-recovery";
 const std::string kProbe = std::string(VELTA_PROGRAM_DIR) + "/crash-probe";
 
 // Runs a shell command and returns what it printed, its exit status last as "rc=N".
-std::string Run(const std::string& command) {
+std::string RunCaptured(const std::string& command) {
     std::string out;
     RunShell("( " + command + " ) 2>&1; echo \"rc=$?\"", &out);
     return out;
@@ -41,7 +41,7 @@ TEST(Program, AUserWithoutTheRightsGetsOnlyTheRightsMessage) {
     if (RunShell("id nobody >/dev/null 2>&1") != 0) GTEST_SKIP() << "no user nobody";
     const std::string folder = ScratchDir("program");
     std::filesystem::permissions(folder, std::filesystem::perms::all);
-    const std::string out = Run("runuser -u nobody -- " + Env(folder) + "VELTA_TEST_MSGBOX=ok HOME=/tmp '" + kProgram + "'");
+    const std::string out = RunCaptured("runuser -u nobody -- " + Env(folder) + "VELTA_TEST_MSGBOX=ok HOME=/tmp '" + kProgram + "'");
     EXPECT_NE(out.find("msgbox icon=2 buttons=1 title=\"\" text=\"You must have administrator rights to run Morun Data Recovery!\""),
               std::string::npos) << out;
     EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
@@ -52,7 +52,7 @@ TEST(Program, ASecondStartShowsTheNoticeAndLeavesTheFirstRunning) {
     if (geteuid() != 0) GTEST_SKIP() << "the program needs the rights to read disks";
     const std::string folder = ScratchDir("program");
     const std::string log = folder + "/ZarnLog.log";
-    const std::string out = Run(Env(folder) + "'" + kProgram + "' >/dev/null 2>&1 & first=$!; "
+    const std::string out = RunCaptured(Env(folder) + "'" + kProgram + "' >/dev/null 2>&1 & first=$!; "
                                 "for i in $(seq 300); do grep -q 'Velta Recovery 3.1.0.0' '" + log + "' 2>/dev/null && break; sleep 0.1; done; " +
                                 Env(folder) + "VELTA_TEST_MSGBOX=ok timeout 60 '" + kProgram + "'; echo \"second=$?\"; "
                                 "kill -0 $first && echo first-alive; kill $first; wait $first");
@@ -65,7 +65,7 @@ TEST(Program, ASecondStartShowsTheNoticeAndLeavesTheFirstRunning) {
 
 TEST(CrashFilter, AFaultLeavesANumberedDumpWithABacktraceAndEndsByTheSignal) {
     const std::string folder = ScratchDir("program");
-    const std::string out = Run(Env(folder) + "'" + kProbe + "' fault");
+    const std::string out = RunCaptured(Env(folder) + "'" + kProbe + "' fault");
     EXPECT_NE(out.find("rc=139"), std::string::npos) << out;
     const std::string dump = ReadFileBytes(folder + "/Zarndump0.dmp");
     EXPECT_NE(dump.find("Velta Recovery 3.1.0.0\nSignal: 11 (SIGSEGV)\n"), std::string::npos) << dump;
@@ -84,14 +84,14 @@ TEST(CrashFilter, ASecondFaultTakesTheNextNumberAndAPlantedLinkIsNeverFollowed) 
     const std::string target = ScratchDir("elsewhere") + "/victim";
     velta::test::WriteFileBytes(target, "keep");
     std::filesystem::create_symlink(target, folder + "/Zarndump0.dmp");
-    const std::string out = Run(Env(folder) + "'" + kProbe + "' twice");
+    const std::string out = RunCaptured(Env(folder) + "'" + kProbe + "' twice");
     EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
     EXPECT_EQ(ReadFileBytes(target), "keep");
     EXPECT_TRUE(std::filesystem::is_symlink(folder + "/Zarndump0.dmp"));
     EXPECT_NE(ReadFileBytes(folder + "/Zarndump1.dmp").find("Signal: 11"), std::string::npos);
     EXPECT_NE(ReadFileBytes(folder + "/Zarndump2.dmp").find("Signal: 11"), std::string::npos);
     // A new run never overwrites a dump: it takes the next free number.
-    Run(Env(folder) + "'" + kProbe + "' fault");
+    RunCaptured(Env(folder) + "'" + kProbe + "' fault");
     EXPECT_NE(ReadFileBytes(folder + "/Zarndump3.dmp").find("Signal: 11"), std::string::npos);
 }
 
@@ -107,7 +107,7 @@ TEST(CrashFilter, AnAllocationFailureShowsItsMessageByTheRawOptionAndEndsAsAFail
     };
     for (const Case& c : cases) {
         const std::string folder = ScratchDir(c.mode);
-        const std::string out = Run(Env(folder) + "VELTA_TEST_MSGBOX=ok '" + kProbe + "' " + c.mode);
+        const std::string out = RunCaptured(Env(folder) + "VELTA_TEST_MSGBOX=ok '" + kProbe + "' " + c.mode);
         EXPECT_NE(out.find(std::string("msgbox icon=0 buttons=1 title=\"\" text=\"") + c.text), std::string::npos) << out;
         EXPECT_NE(out.find("rc=1\n"), std::string::npos) << out;
         const std::string log = ReadFileBytes(folder + "/ZarnLog.log");
@@ -122,7 +122,7 @@ TEST(Screenshot, TheMainWindowUnderXvfbShowsItsSkinAtTheDesignedSize) {
     if (!HaveTool("xvfb-run") || !HaveTool("import")) GTEST_SKIP() << "xvfb-run or ImageMagick missing";
     const std::string folder = ScratchDir("program");
     const std::string shot = folder + "/shot.png";
-    const std::string out = Run("env ASAN_OPTIONS=detect_leaks=0 VELTA_PROGRAM_FOLDER='" + folder + "' '" +
+    const std::string out = RunCaptured("env ASAN_OPTIONS=detect_leaks=0 VELTA_PROGRAM_FOLDER='" + folder + "' '" +
                                 velta::test::SourcePath("scripts/screenshot") + "' -o '" + shot + "' -d 4 '" + kProgram + "'");
     ASSERT_NE(out.find("rc=0"), std::string::npos) << out;
     const QImage screen(QString::fromStdString(shot));

@@ -9,6 +9,7 @@
 #include "app/CWemApp.h"
 #include "platform/CrashReport.h"
 #include "platform/InstanceLock.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Seams.h"
@@ -146,15 +147,20 @@ TEST(EnvironmentReport, MemoryFiguresOfTheRealSystemMatchProcMeminfo) {
     std::string unit;
     while (in >> key >> kb) {
         std::getline(in, unit);
-        if (key == "MemTotal:") EXPECT_EQ(status.totalPhysicalBytes >> 20, kb >> 10);
-        if (key == "SwapTotal:") EXPECT_EQ(status.totalPageFileBytes >> 20, kb >> 10);
+        if (key == "MemTotal:") {
+            EXPECT_EQ(status.totalPhysicalBytes >> 20, kb >> 10);
+        } else if (key == "SwapTotal:") {
+            EXPECT_EQ(status.totalPageFileBytes >> 20, kb >> 10);
+        }
     }
     const velta::OsVersion os = velta::GetLinuxSystemInfo().GetOsVersion();
     EXPECT_TRUE(os.supported);
     EXPECT_TRUE(os.known);
     EXPECT_FALSE(os.name.empty());
     EXPECT_EQ(os.edition.rfind("Linux ", 0), 0u);
-    if (geteuid() == 0) EXPECT_TRUE(velta::GetLinuxSystemInfo().IsAdministrator());
+    if (geteuid() == 0) {
+        EXPECT_TRUE(velta::GetLinuxSystemInfo().IsAdministrator());
+    }
 }
 
 }  // namespace
