@@ -22,8 +22,10 @@ namespace {
 
 constexpr int kRawOnMessage = 401;
 constexpr int kRawOffMessage = 402;
-// A user-interface thread that does not take the message in this time is stuck: end without it.
+// A user-interface thread that does not take the message in this time is stuck: end without it. One that took it
+// but never comes back (its own allocation failed meanwhile) is given up on after the longer wait.
 constexpr auto kUiStartTimeout = std::chrono::seconds(5);
+constexpr auto kUiAnswerTimeout = std::chrono::minutes(10);
 
 std::atomic_flag g_inFailure = ATOMIC_FLAG_INIT;
 
@@ -49,9 +51,10 @@ void ShowOnUiThread(int messageId) {
             done->store(true);
         },
         Qt::QueuedConnection);
-    const auto deadline = std::chrono::steady_clock::now() + kUiStartTimeout;
+    const auto asked = std::chrono::steady_clock::now();
     while (!done->load()) {
-        if (!started->load() && std::chrono::steady_clock::now() > deadline) return;
+        const auto waited = std::chrono::steady_clock::now() - asked;
+        if ((!started->load() && waited > kUiStartTimeout) || waited > kUiAnswerTimeout) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

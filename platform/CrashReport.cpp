@@ -42,6 +42,7 @@ const char* SignalName(int sig) {
     case SIGILL: return "SIGILL";
     case SIGABRT: return "SIGABRT";
     case SIGSYS: return "SIGSYS";
+    case 0: return "none, a process exception";
     default: return "signal";
     }
 }
