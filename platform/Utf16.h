@@ -44,10 +44,15 @@ inline std::string Utf16ToNarrow(std::u16string_view text, std::string_view repl
     return out;
 }
 
-// Little-endian UTF-16 units straight from a disk buffer.
-inline std::u16string Utf16FromBytes(const uint8_t* bytes, size_t units) {
-    std::u16string s(units, u'\0');
-    for (size_t i = 0; i < units; ++i) s[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+// Little-endian UTF-16 units straight from a disk buffer; FAT names end early at a 0 unit.
+inline std::u16string Utf16FromBytes(const uint8_t* bytes, size_t units, bool stopAtNul = false) {
+    std::u16string s;
+    s.reserve(units);
+    for (size_t i = 0; i < units; ++i) {
+        const char16_t u = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        if (u == 0 && stopAtNul) break;
+        s.push_back(u);
+    }
     return s;
 }
 

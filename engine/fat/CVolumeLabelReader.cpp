@@ -1,13 +1,19 @@
-// Reads volume labels from FAT and exFAT root directories.
+// Reads volume labels from FAT and exFAT root directories and from the NTFS $Volume record.
 #include "CVolumeLabelReader.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <unordered_set>
+#include <vector>
 
 #include "FATDirEntry.h"
 #include "FatFormat.h"
+#include "engine/ntfs/CNTFSDBR.h"
+#include "engine/ntfs/MultiRecordFile.h"
+#include "engine/ntfs/NtfsFormat.h"
 #include "platform/ByteReader.h"
+#include "platform/CheckedMath.h"
 
 using velta::ByteReader;
 using namespace fatfmt;
@@ -17,6 +23,7 @@ namespace {
 constexpr uint64_t kMaxExFatClusterBytes = 0x20001FF;
 constexpr uint32_t kFat32ChainMax = 0x0FFFFFEF;
 constexpr uint32_t kEntriesPerFatSector = 128;
+constexpr uint32_t kMaxNtfsRecordBytes = 4096;
 
 }  // namespace
 
@@ -96,4 +103,18 @@ bool CVolumeLabelReader::ScanRootChainForLabel(uint64_t partitionStart, const CF
         c = ByteReader(window.get(), static_cast<size_t>(spc) * kSectorBytes).le32((c % windowEntries) * 4);
     }
     return false;
+}
+
+bool CVolumeLabelReader::ReadNTFSVolumeLabel(uint64_t partitionStart, const CNTFSDBR& dbr, std::string& out) {
+    out.clear();
+    if (m_device == nullptr || !dbr.HasUsableFileRecordSize() || dbr.GetMftLcn() < 0) return false;
+    // $Volume is record 3, found as if the first records of the MFT were contiguous.
+    const uint64_t recordSectors = dbr.GetFileRecordSize() / kSectorBytes;
+    const auto mftSector = velta::CheckedMul(static_cast<uint64_t>(dbr.GetMftLcn()), dbr.GetSectorsPerCluster());
+    const auto sector = mftSector ? velta::CheckedAdd(*mftSector, partitionStart + 3 * recordSectors) : std::nullopt;
+    if (!sector) return false;
+    std::vector<uint8_t> record(std::max<size_t>(recordSectors * kSectorBytes, ntfs::kStandardRecordBytes), 0);
+    if (!m_device->ReadSectors(record.data(), *sector, recordSectors)) return false;
+    ReadVolumeLabel(record.data(), out);
+    return true;
 }

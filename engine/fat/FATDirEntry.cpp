@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "FatFormat.h"
-#include "FatText.h"
+#include "platform/Utf16.h"
 #include "engine/model/CScanSettings.h"
 #include "platform/ByteReader.h"
 
@@ -23,6 +23,9 @@ uint32_t Le32(const uint8_t* p, size_t offset) { return ByteReader(p, kEntryByte
 bool IsForbiddenShortChar(uint8_t c) {
     return c <= 0x19 || c == 0xFF || std::strchr("\"*/:<>?\\|", c) != nullptr;
 }
+
+
+bool IsForbiddenNameUnit(char16_t unit) { return unit < 0x80 && std::strchr("\"*/:<>?\\|", static_cast<char>(unit)) != nullptr && unit != 0; }
 
 std::string TrimBlanks(const uint8_t* bytes, size_t n) {
     while (n > 0 && bytes[n - 1] == ' ') --n;
@@ -105,11 +108,11 @@ std::u16string FATDirEntry::GetLongNameUnits() const {
     std::memcpy(units, m_entry + kLfnPart1, 10);
     std::memcpy(units + 10, m_entry + kLfnPart2, 12);
     std::memcpy(units + 22, m_entry + kLfnPart3, 4);
-    return fattext::ReadUnits(units, kLfnUnits);
+    return velta::Utf16FromBytes(units, kLfnUnits, true);
 }
 
 bool FATDirEntry::GetLongNamePiece(std::string& out) const {
-    out = fattext::ToUtf8(GetLongNameUnits());
+    out = velta::Utf16ToNarrow(GetLongNameUnits());
     return true;
 }
 
@@ -128,7 +131,7 @@ bool IsValidLongName(const std::u16string& name) {
 
 bool IsValidExFATName(const std::u16string& piece) {
     for (char16_t u : piece) {
-        if (fattext::IsForbiddenNameUnit(u)) return false;
+        if (IsForbiddenNameUnit(u)) return false;
     }
     return true;
 }
@@ -211,19 +214,19 @@ bool ExFATDirEntry::GetLabel(std::string& out) const {
     if (!IsVolumeLabel()) return false;
     const uint32_t count = m_entry[kExLabelCount];
     if (count < 1 || count > kExLabelMaxUnits) return false;
-    out = fattext::ToUtf8(fattext::ReadUnits(m_entry + kExNameUnits, count));
+    out = velta::Utf16ToNarrow(velta::Utf16FromBytes(m_entry + kExNameUnits, count, true));
     return true;
 }
 
 bool ExFATDirEntry::GetNameUnits(std::u16string& out, int count) const {
     if (m_entry == nullptr || count < 0 || count > static_cast<int>(kExNameUnitsPerEntry)) return false;
-    out = fattext::ReadUnits(m_entry + kExNameUnits, static_cast<size_t>(count));
+    out = velta::Utf16FromBytes(m_entry + kExNameUnits, static_cast<size_t>(count), true);
     return IsValidExFATName(out);
 }
 
 bool ExFATDirEntry::GetNamePiece(std::string& out, int count) const {
     std::u16string units;
     if (!GetNameUnits(units, count)) return false;
-    out = fattext::ToUtf8(units);
+    out = velta::Utf16ToNarrow(units);
     return true;
 }

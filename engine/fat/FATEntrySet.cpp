@@ -3,7 +3,7 @@
 
 #include "FATDirEntry.h"
 #include "FatFormat.h"
-#include "FatText.h"
+#include "platform/Utf16.h"
 #include "engine/model/CFATFileProperties.h"
 
 using namespace fatfmt;
@@ -47,7 +47,7 @@ bool ReadFATEntrySet(const uint8_t* entries, uint32_t length, FATEntrySetFields&
             continue;
         }
         std::string name;
-        if (hasLongName && IsValidLongName(longName)) name = fattext::ToUtf8(longName);
+        if (hasLongName && IsValidLongName(longName)) name = velta::Utf16ToNarrow(longName);
         // A long name that cannot be stored would leave the file nameless: the short name stands in.
         if (name.empty() || name.size() > kMaxNameBytes) e.FormatShortName(name, false);
         if (name.empty()) return false;
@@ -101,7 +101,7 @@ bool TryExFATSetAt(const uint8_t* entries, uint32_t length, uint32_t p, FATEntry
         }
         name += units;
     }
-    out.name = fattext::ToUtf8(name);
+    out.name = velta::Utf16ToNarrow(name);
     if (out.name.empty() || out.name.size() > kMaxNameBytes) return false;
     out.deleted = deleted;
     out.entryOffset = p;

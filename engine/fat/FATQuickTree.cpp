@@ -24,6 +24,7 @@
 #include "engine/model/CollectTreeNodes.h"
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/IDataRunList.h"
+#include "engine/ntfs/NTFSTreeLinking.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 
@@ -473,36 +474,19 @@ bool ReadExFATChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* nod
     }
 }
 
-// Breadth first: a folder without children is removed; one emptied only by this pass stays.
-void PruneEmptyFATDirectories(CFileNode* root) {
-    std::deque<CFileNode*> queue{root};
-    while (!queue.empty()) {
-        CFileNode* node = queue.front();
-        queue.pop_front();
-        if (!node->IsDirectory()) continue;
-        if (node->GetFirstChild() != nullptr) {
-            for (CFileNode* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
-                queue.push_back(child);
-        } else if (node->GetParent() != nullptr) {
-            CFileNode::RemoveChild(node->GetParent(), node);
-            DeleteNode(node);
-        }
-    }
-}
-
 }  // namespace
 
 uint32_t FATEvidenceForVolumeType(uint32_t type) {
     uint32_t flags = 0;
     switch (type) {
-        case CFATDBR::kTypeFAT12: case CFATDBR::kTypeFAT16: flags = 0x3; break;
-        case CFATDBR::kTypeFAT32: flags = 0xC; break;
-        case CFATDBR::kTypeExFAT: flags = 0xC00; break;
+        case CFATDBR::kTypeFAT12: case CFATDBR::kTypeFAT16: flags = kFATEvidenceFAT12Boot | kFATEvidenceFAT16Boot; break;
+        case CFATDBR::kTypeFAT32: flags = kFATEvidenceFAT32Boot | kFATEvidenceFAT32BackupBoot; break;
+        case CFATDBR::kTypeExFAT: flags = kFATEvidenceExFATBoot | kFATEvidenceExFATBackupBoot; break;
         default: return 0;
     }
     const CScanSettings* s = GetScanSettings();
-    if (s->useFirstFatCopy) flags |= 0xC0;
-    if (s->useSecondFatCopy) flags |= 0x300;
+    if (s->useFirstFatCopy) flags |= kFATEvidenceFirstCopy | kFATEvidenceFirstCopyUsed;
+    if (s->useSecondFatCopy) flags |= kFATEvidenceSecondCopy | kFATEvidenceSecondCopyUsed;
     return flags;
 }
 
@@ -589,9 +573,10 @@ void FreeBuildTree(FATBuildContext* c, CFileNode* root) {
         std::vector<CFileNode*> order;
         CollectTreeNodes(top, order);
         for (CFileNode* n : order) {
-            for (auto it = c->nodesByCluster.begin(); it != c->nodesByCluster.end();) {
-                it = it->second == n ? c->nodesByCluster.erase(it) : std::next(it);
-            }
+            const CFATFileProperties* p = FatProps(n);
+            if (p == nullptr) continue;
+            auto it = c->nodesByCluster.find(p->GetFirstCluster());
+            if (it != c->nodesByCluster.end() && it->second == n) c->nodesByCluster.erase(it);
         }
         DeleteFileTree(top);
     };
@@ -654,10 +639,10 @@ CFileNode* QuickBuildFATTree(uint64_t s, uint32_t flags, IStorageDevice* device,
         return device->ReadSectors(sector, at, 1) && ProbeFATBootSector(device, sector, s) &&
                GeometryUsable(CFATDBR(sector), &why);
     };
-    bool taken = (flags & kFATEvidenceBootBits) && take(s);
+    bool taken = (flags & kFATEvidenceBootAtStart) && take(s);
     Advance(callback, 30);
-    if (!taken && (flags & kFATEvidenceFAT32Backup)) taken = take(s + kFAT32BackupOffset);
-    if (!taken && (flags & kFATEvidenceExFATBackup)) taken = take(s + kExFATBackupOffset);
+    if (!taken && (flags & kFATEvidenceFAT32BackupBoot)) taken = take(s + kFAT32BackupOffset);
+    if (!taken && (flags & kFATEvidenceExFATBackupBoot)) taken = take(s + kExFATBackupOffset);
     Advance(callback, 30);
     if (!taken) {
         if (why != nullptr) ReleaseTrace("Failed to read DBR information! (%s)", why);
@@ -667,8 +652,8 @@ CFileNode* QuickBuildFATTree(uint64_t s, uint32_t flags, IStorageDevice* device,
     }
     CFATDBR dbr(sector);
     std::unique_ptr<CDoubleFATTable> fat(CreateDoubleFatTable(device, s + dbr.GetFirstFATSector(), dbr.GetType(),
-                                                              dbr.GetFATSize(), (flags & kFATEvidenceUseFirstCopy) != 0,
-                                                              (flags & kFATEvidenceUseSecondCopy) != 0));
+                                                              dbr.GetFATSize(), (flags & kFATEvidenceFirstCopyUsed) != 0,
+                                                              (flags & kFATEvidenceSecondCopyUsed) != 0));
     if (CancelRequested(End(callback))) {
         ReleaseTrace("User abort searching!");
         return nullptr;
@@ -704,7 +689,7 @@ CFileNode* QuickBuildFATTree(uint64_t s, uint32_t flags, IStorageDevice* device,
             FreeFileTree(root);
             result = nullptr;
         } else {
-            PruneEmptyFATDirectories(root);
+            PruneEmptyDirectories(root);
             if (root->GetFirstChild() == nullptr) {
                 FreeFileTree(root);
                 result = nullptr;
@@ -715,6 +700,13 @@ CFileNode* QuickBuildFATTree(uint64_t s, uint32_t flags, IStorageDevice* device,
                  static_cast<int>(velta::TickCountMs() - started));
     ReleaseFATBuildContext(&context);
     return result;
+}
+
+CFileNode* QuickBuildFATTree(const CFATSearchedPartitionInfo* candidate, IStorageDevice* device,
+                             IDIRBuildCallback* callback, bool listAll) {
+    if (candidate == nullptr || candidate->startSector < 0) return nullptr;
+    return QuickBuildFATTree(static_cast<uint64_t>(candidate->startSector), candidate->evidenceFlags, device, callback,
+                             listAll);
 }
 
 CFileNode* StartQuickFATBuild(FATTreeBuildRequest* request, const std::function<void()>& waitStep) {

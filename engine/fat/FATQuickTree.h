@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "FATBuildContext.h"
+#include "engine/search/CFATSearchedPartitionInfo.h"
 
 class CFATFileProperties;
 class CFileNode;
@@ -15,12 +16,9 @@ class CFileSystemNode;
 class IDIRBuildCallback;
 class IStorageDevice;
 
-// Evidence bits of a FAT candidate that the quick tree reads.
-inline constexpr uint32_t kFATEvidenceBootBits = 0x407;  // FAT12, FAT16, FAT32 or exFAT boot sector at the start
-inline constexpr uint32_t kFATEvidenceFAT32Backup = 0x8;
-inline constexpr uint32_t kFATEvidenceExFATBackup = 0x800;
-inline constexpr uint32_t kFATEvidenceUseFirstCopy = 0x80;
-inline constexpr uint32_t kFATEvidenceUseSecondCopy = 0x200;
+// A boot sector of any kind at the candidate's start.
+inline constexpr uint32_t kFATEvidenceBootAtStart =
+    kFATEvidenceFAT12Boot | kFATEvidenceFAT16Boot | kFATEvidenceFAT32Boot | kFATEvidenceExFATBoot;
 
 // The block the caller provides and the worker fills.
 struct FATTreeBuildRequest {
@@ -41,6 +39,10 @@ CFileNode* StartQuickFATBuild(FATTreeBuildRequest* request, const std::function<
 
 // The build itself, synchronous: the volume at startSector with the candidate's evidence bits.
 CFileNode* QuickBuildFATTree(uint64_t startSector, uint32_t evidenceFlags, IStorageDevice* device,
+                             IDIRBuildCallback* callback, bool listAll);
+
+// The same for a candidate record: its start sector and evidence bits.
+CFileNode* QuickBuildFATTree(const CFATSearchedPartitionInfo* candidate, IStorageDevice* device,
                              IDIRBuildCallback* callback, bool listAll);
 
 // The evidence bits the deleted-file mode gives a volume of this type (the FAT copies as the settings allow).

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "MultiRecordFile.h"
 #include "engine/model/CFileNode.h"
@@ -46,12 +48,22 @@ CFileNode* CreateLostFilesNode() {
     return node;
 }
 
-bool IsSelfOrAncestor(const CFileNode* candidate, const CFileNode* of) {
-    for (const CFileNode* n = of; n != nullptr; n = n->parent) {
-        if (n == candidate) return true;
+// The topmost node of each leftover's subtree, with path halving, so the test that stops a folder from adopting
+// its own ancestor stays cheap even on a volume crafted into one long chain.
+class SubtreeTops {
+public:
+    explicit SubtreeTops(size_t n) : m_top(n) {
+        for (size_t i = 0; i < n; ++i) m_top[i] = i;
     }
-    return false;
-}
+    size_t Find(size_t i) {
+        while (m_top[i] != i) i = m_top[i] = m_top[m_top[i]];
+        return i;
+    }
+    void Join(size_t childTop, size_t under) { m_top[childTop] = Find(under); }
+
+private:
+    std::vector<size_t> m_top;
+};
 
 }  // namespace
 
@@ -126,16 +138,26 @@ CFileNode* LinkNTFSDirectoryTree(NTFSRecordSet& records, IDIRBuildCallback* call
 CFileNode* LinkByParent(NTFSRecordSet& records, IDIRBuildCallback* callback) {
     if (IsCancelledBy(callback)) return nullptr;
     std::multimap<int64_t, CFileNode*> byParent;
+    std::unordered_map<const CFileNode*, size_t> index;
     for (NTFSNodeRecord* record : records) {
-        if (record->properties != nullptr) byParent.emplace(record->parent, TakeOver(record));
+        if (record->properties == nullptr) continue;
+        CFileNode* node = TakeOver(record);
+        index.emplace(node, index.size());
+        byParent.emplace(record->parent, node);
     }
+    SubtreeTops tops(index.size());
     for (const auto& [key, dir] : byParent) {
         const int64_t number = RecordOf(dir)->recordNumber;
         if (!dir->IsDirectory() || number < kFirstAdoptingRecord) continue;
         auto [it, end] = byParent.equal_range(number);
         for (; it != end; ++it) {
             CFileNode* child = it->second;
-            if (child->parent == nullptr && child != dir && !IsSelfOrAncestor(child, dir)) dir->AddChild(child);
+            // A node without a parent tops its own subtree: adopting it is only wrong when dir lies inside it.
+            const size_t childIndex = index.at(child);
+            if (child->parent == nullptr && child != dir && tops.Find(index.at(dir)) != childIndex) {
+                dir->AddChild(child);
+                tops.Join(childIndex, index.at(dir));
+            }
         }
         if (callback != nullptr && CancelRequested(callback->Advance(1))) break;
     }

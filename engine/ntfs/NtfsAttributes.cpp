@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "NtfsFixup.h"
+#include "platform/Utf16.h"
 
 using namespace ntfs;
 
@@ -55,11 +56,7 @@ int64_t AttributeRef::FileNameParent() const {
 std::u16string AttributeRef::FileName() const {
     const size_t units = reader().u8(kFnNameLength);
     if (kFnName + 2 * units > length) return {};
-    std::u16string name(units, u'\0');
-    for (size_t i = 0; i < units; ++i) {
-        name[i] = static_cast<char16_t>(data[kFnName + 2 * i] | (data[kFnName + 2 * i + 1] << 8));
-    }
-    return name;
+    return velta::Utf16FromBytes(data + kFnName, units);
 }
 
 uint32_t AttributeRef::StandardAttributes() const {

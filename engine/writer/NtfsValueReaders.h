@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CFileNode;
 class IStorageDevice;
@@ -11,9 +12,11 @@ inline constexpr uint32_t kEfsStreamMax = 65536;
 
 struct NtfsValueReaders {
     // Up to 4096 bytes of the file's resident unnamed data into buffer.
-    bool (*readSmallFileData)(IStorageDevice* device, CFileNode* node, uint64_t* length, uint8_t* buffer) = nullptr;
+    bool (*readSmallFileData)(IStorageDevice* device, CFileNode* node, uint64_t& length,
+                              std::vector<uint8_t>& buffer) = nullptr;
     // Up to 65536 bytes of the file's $LOGGED_UTILITY_STREAM into buffer.
-    bool (*readEfsStream)(uint8_t* buffer, CFileNode* node, IStorageDevice* device, uint64_t* length) = nullptr;
+    bool (*readEfsStream)(std::vector<uint8_t>& buffer, CFileNode* node, IStorageDevice* device,
+                          uint64_t& length) = nullptr;
 };
 
 // The readers in use; tests put their own in, nullptr puts the volume readers back.

@@ -408,27 +408,24 @@ WriteOutcome WriteToTarget(CFileNode* node, RecoveryContext& ctx, RecoveryTarget
     const uint32_t kind = props->GetFileSystemKind();
 
     // The $EFS stream decides what the target will hold, so it is read before the target is made.
-    std::unique_ptr<uint8_t[]> efs;
+    std::vector<uint8_t> efsBytes;
     uint64_t efsLength = 0;
+    bool efs = false;
     const NtfsValueReaders& readers = GetNtfsValueReaders();
     if ((attributes & kAttrEncrypted) != 0 && kind == kFileSystemKindNTFS && readers.readEfsStream != nullptr) {
-        efs = std::make_unique<uint8_t[]>(kEfsStreamMax);
-        std::memset(efs.get(), 0, kEfsStreamMax);
-        if (!readers.readEfsStream(efs.get(), node, ctx.device, &efsLength) || efsLength == 0 ||
-            efsLength > kEfsStreamMax) {
-            efs.reset();
-        }
+        efs = readers.readEfsStream(efsBytes, node, ctx.device, efsLength) && efsLength > 0 &&
+              efsLength <= kEfsStreamMax && efsLength <= efsBytes.size();
     }
 
     OutputFile out;
-    if (!target.Open(efs != nullptr, out)) {
+    if (!target.Open(efs, out)) {
         outcome.reason = "the file could not be created";
         return outcome;
     }
     OutputFile scratch;
     OutputFile* data = &out;
     uint64_t amount = size;
-    if (efs != nullptr) {
+    if (efs) {
         DebugTrace("Creating temporary file: %s", EscapeForLog(target.ShownName() + " (scratch)").c_str());
         if (!target.CreateScratch(scratch)) {
             ReleaseTrace("Failed to create efs file.");
@@ -437,7 +434,7 @@ WriteOutcome WriteToTarget(CFileNode* node, RecoveryContext& ctx, RecoveryTarget
         }
         const auto header = BuildEfsRawHeader(static_cast<uint32_t>(efsLength));
         if (!scratch.Write(header.data(), header.size()) ||
-            !scratch.Write(efs.get(), static_cast<size_t>(efsLength))) {
+            !scratch.Write(efsBytes.data(), static_cast<size_t>(efsLength))) {
             outcome.reason = "write failed";
             return outcome;
         }
@@ -461,13 +458,13 @@ WriteOutcome WriteToTarget(CFileNode* node, RecoveryContext& ctx, RecoveryTarget
             outcome.reason = "no data runs";
         }
     } else if (runs->IsResident()) {
-        uint8_t value[kResidentValueMax] = {};
+        std::vector<uint8_t> value;
         uint64_t length = 0;
-        if (readers.readSmallFileData == nullptr || !readers.readSmallFileData(ctx.device, node, &length, value) ||
-            length > kResidentValueMax) {
+        if (readers.readSmallFileData == nullptr || !readers.readSmallFileData(ctx.device, node, length, value) ||
+            length > kResidentValueMax || length > value.size()) {
             result = kRecoverFailed;
             outcome.reason = "the resident data could not be read";
-        } else if (!data->Write(value, static_cast<size_t>(length))) {
+        } else if (!data->Write(value.data(), static_cast<size_t>(length))) {
             result = kRecoverFailed;
         } else {
             result = ReportBytes(ctx.callback, length);
@@ -489,7 +486,7 @@ WriteOutcome WriteToTarget(CFileNode* node, RecoveryContext& ctx, RecoveryTarget
         return outcome;
     }
 
-    if (efs != nullptr) {
+    if (efs) {
         result = ConvertEfsContainer(scratch, out, size, ctx.callback);
         DebugTrace("Deleting temporary file: %s", EscapeForLog(target.ShownName() + " (scratch)").c_str());
         scratch.Close();

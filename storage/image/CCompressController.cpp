@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <malloc.h>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,6 +16,14 @@ namespace {
 
 constexpr size_t kMaxImagePathChars = 259;
 constexpr uint64_t kMaxBlocks = 0xFFFFFFFFull;
+constexpr int kHeapTrimThreshold = 32 << 20;
+
+// Every block's coder allocates and frees a few hundred KiB. Handing that back to the system after each block,
+// and faulting it in again for the next, costs more than compressing the block; keep it in the heap instead.
+void KeepCoderMemoryInHeap() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold); });
+}
 
 }  // namespace
 
@@ -29,8 +39,15 @@ struct CCompressController::Pipeline {
 
     Pipeline(size_t slotCount, unsigned threads, bool compress, uint32_t method, int level)
         : slots(slotCount), m_method(method), m_level(level) {
-        for (unsigned t = 0; t < threads; ++t) m_workers.emplace_back([this, compress] { Work(compress); });
+        // Fewer threads than asked for (none, at worst) only make the job slower.
+        try {
+            for (unsigned t = 0; t < threads; ++t) m_workers.emplace_back([this, compress] { Work(compress); });
+        } catch (const std::system_error& e) {
+            LogInfo("Disk image: %zu compression threads started (%s)", m_workers.size(), e.what());
+        }
     }
+
+    size_t WorkerCount() const { return m_workers.size(); }
 
     ~Pipeline() {
         {
@@ -190,11 +207,14 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
     if (!MakeSliceListPath(m_imagePath, listPath)) {
         return Fail("The image path " + m_imagePath + " has no \".\" in its file name, so it cannot have a slice list");
     }
+    // The slice list would be created over the index just made.
+    if (listPath == m_imagePath) return Fail("The image path " + m_imagePath + " names the image's slice list");
     if (!CreateFiles()) return false;
+    KeepCoderMemoryInHeap();
 
-    const bool parallel = m_threads > 1;
-    const size_t slotCount = parallel ? 2 * static_cast<size_t>(m_threads) : 1;
-    Pipeline pipeline(slotCount, parallel ? m_threads : 0, m_compressor != nullptr, m_method, m_level);
+    const size_t slotCount = m_threads > 1 ? 2 * static_cast<size_t>(m_threads) : 1;
+    Pipeline pipeline(slotCount, m_threads > 1 ? m_threads : 0, m_compressor != nullptr, m_method, m_level);
+    const bool parallel = pipeline.WorkerCount() > 0;
     uint64_t nextRead = 0;
     auto readAhead = [&](uint64_t upTo) {
         for (; nextRead < upTo && nextRead < blocks; ++nextRead) {

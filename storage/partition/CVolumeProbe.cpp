@@ -3,6 +3,11 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+
+#include "engine/fat/CFATDBR.h"
+#include "engine/fat/CVolumeLabelReader.h"
+#include "engine/ntfs/CNTFSDBR.h"
 
 namespace {
 
@@ -17,20 +22,23 @@ void CVolumeProbe::CopyLabel(char* buffer, uint32_t length) {
 
 CNtfsVolumeAnalyze::CNtfsVolumeAnalyze(IStorageDevice* device, uint64_t startSector) {
     uint8_t sector[kSectorSize];
-    if (device == nullptr || !device->ReadSectors(sector, startSector, 1) || !IsValidNtfsBootSector(sector)) return;
+    CNTFSDBR dbr;
+    if (device == nullptr || !device->ReadSectors(sector, startSector, 1) || !dbr.Assign(sector)) return;
     m_type = kFsNtfs;
-    m_totalSectors = NtfsBootSectorTotalSectors(sector);
-    ReadNtfsVolumeLabel(*device, startSector, sector, m_label);
+    m_totalSectors = dbr.GetTotalSectors();
+    std::string label;
+    if (CVolumeLabelReader(device).ReadNTFSVolumeLabel(startSector, dbr, label)) CopyVolumeLabel(label, m_label);
 }
 
 CFatVolumeAnalyze::CFatVolumeAnalyze(IStorageDevice* device, uint64_t startSector) {
     uint8_t sectors[kFatProbeSectors * kSectorSize];
     if (device == nullptr || !device->ReadSectors(sectors, startSector, kFatProbeSectors)) return;
-    const FileSystemType type = FatBootSectorType(sectors);
-    if (type == kFsUnknown) return;
-    m_type = type;
-    m_totalSectors = FatBootSectorTotalSectors(sectors);
-    FindFatVolumeLabel(*device, startSector, sectors, m_label);
+    const CFATDBR dbr(sectors);
+    if (!dbr.IsValid()) return;
+    m_type = static_cast<FileSystemType>(dbr.GetType());
+    m_totalSectors = dbr.GetTotalSectors();
+    std::string label;
+    if (CVolumeLabelReader(device).FindVolumeLabel(startSector, dbr, label)) CopyVolumeLabel(label, m_label);
 }
 
 VolumeProbeList ProbeVolumes(IStorageDevice* device, uint64_t startSector) {

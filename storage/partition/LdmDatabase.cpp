@@ -8,6 +8,8 @@
 
 #include "CVolumeProbe.h"
 #include "PartitionTable.h"
+#include "engine/fat/CFATDBR.h"
+#include "engine/ntfs/CNTFSDBR.h"
 #include "platform/ByteReader.h"
 #include "storage/device/CDiskDevice.h"
 #include "storage/dynamic/CMirrorVolumeDevice.h"
@@ -314,10 +316,12 @@ void ComputeVolumeSize(DynamicVolumeInfo& info, const VblkVolume& volume, const 
     }
     info.sizeSectors = volume.size;
     if (!haveBoot) return;
-    if (info.fileSystemCode == kFsNtfs && IsValidNtfsBootSector(boot)) {
-        info.sizeSectors = NtfsBootSectorTotalSectors(boot) + 1;
-    } else if (FatBootSectorType(boot) != kFsUnknown && info.fileSystemCode == FatBootSectorType(boot)) {
-        info.sizeSectors = FatBootSectorTotalSectors(boot);
+    CNTFSDBR ntfs;
+    const CFATDBR fat(boot);
+    if (info.fileSystemCode == kFsNtfs && ntfs.Assign(boot)) {
+        info.sizeSectors = ntfs.GetTotalSectors() + 1;
+    } else if (fat.IsValid() && info.fileSystemCode == fat.GetType()) {
+        info.sizeSectors = fat.GetTotalSectors();
     }
 }
 

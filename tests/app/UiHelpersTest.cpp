@@ -173,6 +173,13 @@ TEST(Blitters, MagentaKeyAndBackgroundKey) {
     EXPECT_EQ(dst.pixelColor(0, 0), QColor(255, 0, 255));
     EXPECT_EQ(dst.pixelColor(1, 0), QColor(7, 7, 7));
     EXPECT_EQ(dst.pixelColor(3, 0), QColor(200, 200, 200));
+    {
+        QPainter p(&dst);
+        // A key point outside the bitmap keys nothing: every pixel is drawn as it is.
+        DrawTransparentBitmap(p, src, 0, 1, 4, 1, 9, 9, QColor(7, 7, 7));
+    }
+    EXPECT_EQ(dst.pixelColor(1, 1), QColor(10, 20, 30));
+    EXPECT_EQ(dst.pixelColor(2, 1), QColor(255, 0, 255));
 
     QImage grad(4, 101, QImage::Format_RGB32);
     {

@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/MemoryStatus.h"
 #include "platform/MountTable.h"
+#include "platform/Utf16.h"
 #include "support/TestSupport.h"
 
 using velta::test::ReadFileBytes;
@@ -35,6 +36,16 @@ TEST(ByteWriter, TextFieldsAlwaysEndWithZero) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(field)), "abcde");
     w.le32(4, 1);
     EXPECT_FALSE(w.ok());
+}
+
+TEST(Utf16, DiskUnitsBecomeUtf8AndLoneSurrogatesTheReplacement) {
+    // "A", U+00E9, U+20AC, U+1F600 as a pair, a lone high surrogate, then a 0 unit and "B".
+    const uint8_t bytes[] = {'A', 0, 0xE9, 0, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE, 0x3D, 0xD8, 0, 0, 'B', 0};
+    const std::u16string all = velta::Utf16FromBytes(bytes, 8);
+    EXPECT_EQ(all.size(), 8u);
+    EXPECT_EQ(velta::Utf16FromBytes(bytes, 8, true).size(), 6u);
+    EXPECT_EQ(velta::Utf16ToNarrow(velta::Utf16FromBytes(bytes, 6, true)), "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80_");
+    EXPECT_EQ(velta::Utf16ToNarrow(u"\xDC00x", "?"), "?x");
 }
 
 TEST(MountTable, ParsesMountInfoWithEscapes) {

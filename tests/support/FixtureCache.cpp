@@ -1,22 +1,51 @@
 // Disk images built once per build folder by a fixture script and shared by every test that reads them.
 #include "FixtureCache.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 
 namespace velta::test {
+namespace {
+
+// Holds the folder's lock file for the lifetime of the object: concurrent test processes build one at a time.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& path) : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
+    }
+    ~FolderLock() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+private:
+    int m_fd;
+};
+
+}  // namespace
 
 std::string CachedFixture(const std::string& script, const std::string& args, const std::string& name,
                           std::string& why) {
     const std::filesystem::path dir = std::filesystem::path(VELTA_TEST_WORK_DIR) / "fixtures";
     std::filesystem::create_directories(dir);
     const std::string path = (dir / name).string();
+    const std::string scriptPath = SourcePath("tests/fixtures/" + script);
+    // The stamp names the script's contents and arguments, so a changed script rebuilds what it made.
+    const std::string stamp = path + ".stamp";
+    const std::string want = std::to_string(std::hash<std::string>{}(ReadFileBytes(scriptPath))) + " " + args;
+    FolderLock lock((dir / ".lock").string());
+    if (std::filesystem::exists(path) && ReadFileBytes(stamp) == want) return path;
+    std::filesystem::remove(path);
+    std::filesystem::remove(stamp);
     std::string out;
-    const int rc = RunShell("flock '" + (dir / ".lock").string() + "' bash -c \"[ -f '" + path + "' ] || '" +
-                                SourcePath("tests/fixtures/" + script) + "' '" + path + "' " + args + "\" 2>&1",
-                            &out);
-    if (rc == 0) return path;
+    const int rc = RunShell("'" + scriptPath + "' '" + path + "' " + args + " 2>&1", &out);
+    if (rc == 0) {
+        WriteFileBytes(stamp, want);
+        return path;
+    }
     why = rc == 77 ? out : script + " failed (" + std::to_string(rc) + "): " + out;
     return {};
 }

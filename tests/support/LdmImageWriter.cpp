@@ -129,7 +129,8 @@ std::string EncodeDatabase(const LdmLayout& layout, uint16_t dropFragment) {
     return db;
 }
 
-void WriteLdmDisk(const std::string& path, const LdmLayout& layout, size_t diskIndex, bool headerAtSector6) {
+void WriteLdmDisk(const std::string& path, const LdmLayout& layout, size_t diskIndex, bool headerAtSector6,
+                  bool headerAtLastSector) {
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
     if (!f) {
         std::ofstream create(path, std::ios::binary);
@@ -152,7 +153,7 @@ void WriteLdmDisk(const std::string& path, const LdmLayout& layout, size_t diskI
     const std::string header = EncodePrivateHeader(layout, diskIndex);
     if (headerAtSector6) put(6, header);
     put(layout.configStart, EncodeDatabase(layout));
-    put(layout.totalSectors - 1, header);
+    if (headerAtLastSector) put(layout.totalSectors - 1, header);
 }
 
 }  // namespace velta::test

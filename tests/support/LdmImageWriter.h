@@ -2,7 +2,7 @@
 //
 // What is written, all numbers big-endian as on real dynamic disks:
 //  - sector 0: an MBR whose first entry has type 0x42 and covers the disk;
-//  - the private header ("PRIVHEAD") in the last sector, and also in sector 6 unless asked not to: disk id text at
+//  - the private header ("PRIVHEAD") in the last sector and in sector 6 (either can be left out): disk id text at
 //    0x30, disk group name at 0xF0, logical disk start at 0x11B, configuration start at 0x12B;
 //  - at the configuration start: a "TOCBLOCK" and a "VMDB" block (magic only: the reader skips them), then one
 //    128-byte VBLK block per record (volume 0x51, component 0x32, partition 0x33, disk 0x34), long records split
@@ -66,6 +66,7 @@ std::string EncodePrivateHeader(const LdmLayout& layout, size_t diskIndex);
 std::string EncodeDatabase(const LdmLayout& layout, uint16_t dropFragment = 0);
 
 // Writes disk diskIndex of the layout into path over whatever the file holds (extended to the disk's size).
-void WriteLdmDisk(const std::string& path, const LdmLayout& layout, size_t diskIndex, bool headerAtSector6 = true);
+void WriteLdmDisk(const std::string& path, const LdmLayout& layout, size_t diskIndex, bool headerAtSector6 = true,
+                  bool headerAtLastSector = true);
 
 }  // namespace velta::test

@@ -193,8 +193,42 @@ TEST_P(ProbeTree, DamagedVolumesEndCleanly) {
           "    struct.pack_into('<IH', value, pos + 16, 136, 0)\n    pos += struct.unpack_from('<H', value, pos + 4)[0] or len(value)\n"
           "if at is None:\n    r[vo:vo + len(value)] = value\n    put(136, r)\nelse:\n    f.seek(at)\n    f.write(value)\n");
     std::map<std::string, Node> selfList = Tree(copy);
-    EXPECT_EQ(selfList.count("links/target.dat"), 1u);
+    // One record under one of its 41 names; which name is kept depends on the order ntfs-3g wrote them in.
+    size_t linkedFiles = 0;
+    for (const auto& [path, node] : selfList) linkedFiles += path.rfind("links/", 0) == 0 && path != "links/";
+    EXPECT_EQ(linkedFiles, 1u);
     EXPECT_EQ(selfList.size(), good.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, ProbeTree, ::testing::Values(512, 4096, 65536));
+
+TEST(ProbeTreeWindow, PartitionOfADiskImage) {
+    std::string why;
+    const std::string image = velta::test::CachedFixture("make-ntfs-volume.sh", "4096", "ntfs-4096.img", why);
+    if (image.empty()) GTEST_SKIP() << why;
+    if (!velta::test::HaveTool("sfdisk")) GTEST_SKIP() << "sfdisk not installed";
+    const std::string dir = velta::test::ScratchDir("window");
+    const std::string disk = dir + "/disk.img";
+    ASSERT_EQ(RunShell("truncate -s 80M '" + disk + "' && echo 'start=2048, type=7' | sfdisk -q '" + disk +
+                       "' && dd if='" + image + "' of='" + disk + "' bs=512 seek=2048 conv=notrunc status=none"),
+              0);
+    std::string plain, windowed, whole;
+    ASSERT_EQ(RunShell(ProbePath() + " tree '" + image + "'", &plain), 0);
+    ASSERT_EQ(RunShell("VELTA_DISK_IMAGES='" + disk + "' " + ProbePath() + " tree disk:0@2048", &windowed), 0);
+    EXPECT_EQ(windowed, plain);
+    EXPECT_NE(RunShell("VELTA_DISK_IMAGES='" + disk + "' " + ProbePath() + " tree disk:0 2>&1", &whole), 0);
+    EXPECT_NE(whole.find("no NTFS boot sector"), std::string::npos) << whole;
+}
+
+TEST(ProbeTreeImage, CompressedDiskImageGivesTheSameTree) {
+    std::string why;
+    const std::string image = velta::test::CachedFixture("make-ntfs-volume.sh", "4096", "ntfs-4096.img", why);
+    if (image.empty()) GTEST_SKIP() << why;
+    const std::string edi = velta::test::ScratchDir("edi") + "/vol.edi";
+    ASSERT_EQ(RunShell(ProbePath() + " image-create '" + image + "' '" + edi + "' --method zlib --level 5 --slice-sectors 4096 >/dev/null"), 0);
+    std::string plain, fromImage;
+    ASSERT_EQ(RunShell(ProbePath() + " tree '" + image + "'", &plain), 0);
+    ASSERT_EQ(RunShell(ProbePath() + " tree '" + edi + "'", &fromImage), 0);
+    EXPECT_FALSE(plain.empty());
+    EXPECT_EQ(fromImage, plain);
+}

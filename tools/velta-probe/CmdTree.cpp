@@ -117,6 +117,17 @@ int CmdTree(int argc, char** argv) {
         partition = std::make_unique<CBasicPartitionDevice>(device.get(), start, total - start);
         volume = partition.get();
     }
+    const uint32_t fatType = ProbeFATVolumeType(volume);
+    if (fatType != kFileSystemTypeUnknown) {
+        CFileNode* fatRoot = BuildProbeFATTree(volume, fatType);
+        if (fatRoot == nullptr) {
+            std::fprintf(stderr, "velta-probe: %s: no FAT tree: nothing deleted found or the volume is damaged\n", source);
+            return 1;
+        }
+        Printer{deletedOnly}.Print(fatRoot);
+        DeleteFileTree(fatRoot);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     NTFSScanRequest request;
     CFileSystemNode* root = StartNTFSScan(request, volume, nullptr);
     if (root == nullptr) {

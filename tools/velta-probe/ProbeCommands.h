@@ -19,3 +19,9 @@ std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);
 
 // Parses an unsigned decimal argument; false (with a message) when it is not one.
 bool ParseProbeNumber(const char* text, const char* what, uint64_t& out);
+
+class CFileNode;
+// The FAT kind (0 FAT12, 1 FAT16, 2 FAT32, 8 exFAT) of a volume from its boot sector or a backup; 7 for none.
+uint32_t ProbeFATVolumeType(IStorageDevice* volume);
+// The deleted-file tree of a FAT or exFAT volume; null when nothing is found or the volume is damaged.
+CFileNode* BuildProbeFATTree(IStorageDevice* volume, uint32_t type);

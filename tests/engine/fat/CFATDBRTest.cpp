@@ -54,7 +54,8 @@ TEST_P(RealFatBootSector, GeometryEqualsMinfo) {
     ASSERT_EQ(RunShell("MTOOLS_SKIP_CHECK=1 minfo -i " + img, &report), 0);
     auto m = NumberedLines(report, ":");
     auto big = NumberedLines(report, "=");
-    const std::string bytes = ReadFileBytes(img);
+    const std::string bytes = ReadBytesAt(img, 0, 512);
+    ASSERT_EQ(bytes.size(), 512u);
     CFATDBR dbr(reinterpret_cast<const uint8_t*>(bytes.data()));
     ASSERT_EQ(dbr.GetType(), c.type);
     EXPECT_EQ(dbr.GetSectorsPerCluster(), m["cluster size"]);
@@ -94,7 +95,8 @@ TEST(ExFatBootSector, GeometryEqualsDumpExfat) {
         std::string report;
         ASSERT_EQ(RunShell("dump.exfat " + img, &report), 0);
         auto m = NumberedLines(report, ":");
-        const std::string bytes = ReadFileBytes(img);
+        const std::string bytes = ReadBytesAt(img, 0, 512);
+        ASSERT_EQ(bytes.size(), 512u);
         CFATDBR dbr(reinterpret_cast<const uint8_t*>(bytes.data()));
         ASSERT_EQ(dbr.GetType(), CFATDBR::kTypeExFAT) << cluster;
         EXPECT_EQ(dbr.GetTotalSectors(), m["Volume Length(sectors)"]);
@@ -115,7 +117,7 @@ std::string MkfsBootSector(const char* args, uint64_t bytes) {
     if (RunShell("truncate -s " + std::to_string(bytes) + " " + img + " && mkfs.fat " + args + " " + img +
                  " >/dev/null 2>&1") != 0)
         return {};
-    return ReadFileBytes(img).substr(0, 512);
+    return ReadBytesAt(img, 0, 512);
 }
 
 uint32_t TypeOf(std::string sector) { return CFATDBR(reinterpret_cast<const uint8_t*>(sector.data())).GetType(); }

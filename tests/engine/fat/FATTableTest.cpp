@@ -5,7 +5,9 @@
 
 #include "FatTestSupport.h"
 #include "engine/fat/CFATDBR.h"
+#include "engine/fat/FATRunLists.h"
 #include "engine/fat/FATTable.h"
+#include "engine/model/IDataRunList.h"
 #include "storage/device/CImageFileDevice.h"
 #include "support/TestSupport.h"
 
@@ -55,6 +57,26 @@ TEST_P(FatChains, NextClusterWalksEqualMshowfat) {
         while (!expected.empty() && (expected.back() == '\n' || expected.back() == ' ')) expected.pop_back();
         const uint32_t first = static_cast<uint32_t>(std::stoul(expected.substr(1)));
         EXPECT_EQ(ChainText(*fat, first, 0x0FFFFFF8), expected) << kind << " " << file;
+
+        // The live file's run list covers the same clusters, runs counted from cluster 2.
+        uint64_t clusters = 0;
+        for (uint32_t c = first, steps = 0; c >= 2 && c < 0x0FFFFFF8 && steps < 100000; c = fat->NextCluster(c), ++steps)
+            ++clusters;
+        FATBuildContext context;
+        const uint64_t data = dbr.GetDataStartSector();
+        ASSERT_TRUE(InitFATBuildContext(&device, dbr.GetType(), &context, nullptr, 0, dbr.GetSectorsPerCluster(), 0, 0,
+                                        dbr.GetRootCluster(), true, data, dbr.GetTotalSectors(), fat.get()));
+        std::unique_ptr<CFATDataRunList> runs(
+            BuildFATDataRunList(&context, first, static_cast<int64_t>(clusters * context.ClusterBytes()), false));
+        ASSERT_NE(runs, nullptr);
+        std::string fromRuns;
+        for (const DataRun& r : runs->Runs()) {
+            fromRuns += "<" + std::to_string(r.start + 2);
+            if (r.count > 1) fromRuns += "-" + std::to_string(r.start + 2 + r.count - 1);
+            fromRuns += "> ";
+        }
+        fromRuns.pop_back();
+        EXPECT_EQ(fromRuns, expected) << kind << " " << file;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "FatTestSupport.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "support/TestSupport.h"
 
@@ -33,6 +34,21 @@ bool MakeExFatImage(const std::string& path, uint64_t bytes, const std::string& 
     if (!HaveTool("mkfs.exfat")) return false;
     return RunShell("rm -f " + path + " && truncate -s " + std::to_string(bytes) + " " + path + " && mkfs.exfat -c " +
                     clusterSize + " -L " + label + " " + path + " >/dev/null 2>&1") == 0;
+}
+
+std::string ReadBytesAt(const std::string& path, uint64_t offset, size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    std::string out(count, '\0');
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(out.data(), static_cast<std::streamsize>(count));
+    out.resize(static_cast<size_t>(in.gcount()));
+    return out;
+}
+
+void WriteBytesAt(const std::string& path, uint64_t offset, const std::string& bytes) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(offset));
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void PutLe16(uint8_t* p, uint16_t v) { p[0] = v & 0xFF, p[1] = v >> 8; }

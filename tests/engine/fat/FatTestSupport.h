@@ -43,6 +43,10 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// Bytes of a file at an offset, and a patch written in place (images are large; tests touch a few sectors).
+std::string ReadBytesAt(const std::string& path, uint64_t offset, size_t count);
+void WriteBytesAt(const std::string& path, uint64_t offset, const std::string& bytes);
+
 void PutLe16(uint8_t* p, uint16_t v);
 void PutLe32(uint8_t* p, uint32_t v);
 

@@ -13,6 +13,7 @@
 #include "engine/fat/FATQuickTree.h"
 #include "engine/model/CFATFileProperties.h"
 #include "engine/model/CFileNode.h"
+#include "engine/model/EngineCallbacks.h"
 #include "engine/model/IDataRunList.h"
 #include "storage/device/CImageFileDevice.h"
 #include "support/TestSupport.h"
@@ -274,10 +275,9 @@ TEST(DamagedFatVolumes, LoopingRootChainAndBadGeometryEndCleanly) {
     EXPECT_EQ(Paths(root.get()).count("Docs/Small note.txt"), 1u);
 
     // Sectors per cluster that is a power of two but leaves no cluster inside the table.
-    std::string bytes = ReadFileBytes(img);
-    bytes[32] = 0x10, bytes[33] = 0, bytes[34] = 0, bytes[35] = 0;  // 16 total sectors
-    bytes.replace(6 * 512 + 32, 4, std::string("\x10\0\0\0", 4));
-    WriteFileBytes(img, bytes);
+    // 16 total sectors in the boot sector and its backup.
+    WriteBytesAt(img, 32, std::string("\x10\0\0\0", 4));
+    WriteBytesAt(img, 6 * 512 + 32, std::string("\x10\0\0\0", 4));
     CImageFileDevice damaged(img.c_str());
     ASSERT_TRUE(damaged.Open());
     EXPECT_EQ(Build(damaged), nullptr);
@@ -298,7 +298,7 @@ TEST(ExFatDeletedTree, SetsWithAndWithoutChainsAreListedAndRestored) {
     // 512-byte clusters give a FAT of more than 256 sectors, so the chains are followed.
     if (!MakeExFatImage(img, 20 << 20, "512", "EXVOL") || !HaveTool("fsck.exfat")) GTEST_SKIP() << "exfatprogs missing";
     const std::string chained = Bytes(10000, 'a'), contiguous = Bytes(7000, 'b'), inFolder = Bytes(300, 'c');
-    const std::string jpeg = "\xFF\xD8\xFF\xE0" + Bytes(5000, 'j');
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + Bytes(4993, 'j');
     uint32_t loopA = 0;
     {
         ExFatImageWriter w(img);
@@ -365,4 +365,95 @@ TEST(ExFatDeletedTree, HeapOffsetPastTheEndRejectsTheVolume) {
     CImageFileDevice device(img.c_str());
     ASSERT_TRUE(device.Open());
     EXPECT_EQ(Build(device), nullptr);
+}
+
+namespace {
+
+class RecordingCallback : public IDIRBuildCallback {
+public:
+    explicit RecordingCallback(int cancelAfterPositions) : m_cancelAfter(cancelAfterPositions) {}
+    int BeginStep(const char* text, int) override {
+        steps.push_back(text);
+        return 0;
+    }
+    int Advance(int) override { return 0; }
+    int SetPos(int) override { return ++positions > m_cancelAfter ? -1 : 0; }
+    int EndStep() override { return 0; }
+    int IsCancelled() override { return positions > m_cancelAfter ? -1 : 0; }
+    std::vector<std::string> steps;
+    int positions = 0;
+
+private:
+    int m_cancelAfter;
+};
+
+}  // namespace
+
+TEST(QuickTreeWorker, ReportsStagesAndCancelFreesThePartialTree) {
+    const std::string dir = FatFixtureDir("fat16");
+    if (dir.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    CImageFileDevice device((dir + "/fat16.img").c_str());
+    ASSERT_TRUE(device.Open());
+    RecordingCallback goOn(1000);
+    FATTreeBuildRequest request;
+    request.callback = &goOn;
+    request.device = &device;
+    request.evidenceFlags = FATEvidenceForVolumeType(CFATDBR::kTypeFAT16);
+    int pumped = 0;
+    Tree root(StartQuickFATBuild(&request, [&] { ++pumped; }));
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(request.done);
+    EXPECT_EQ(goOn.steps, (std::vector<std::string>{"Reading partition parameters...", "Building Directories..."}));
+
+    RecordingCallback cancel(1);  // the user cancels once the directories are being read
+    Tree none(QuickBuildFATTree(0, request.evidenceFlags, &device, &cancel, false));
+    EXPECT_EQ(none, nullptr);
+    EXPECT_GE(cancel.positions, 2);
+}
+
+TEST(ExFatDeletedTree, ClustersOfMoreThan128SectorsAreReadInPieces) {
+    const std::string img = ScratchDir("exlarge") + "/v.img";
+    if (!MakeExFatImage(img, 64 << 20, "128K", "BIG") || !HaveTool("fsck.exfat")) GTEST_SKIP() << "exfatprogs missing";
+    const std::string data = Bytes(300000, 'z');
+    {
+        ExFatImageWriter w(img);
+        ASSERT_TRUE(w.ok());
+        auto folder = w.AddDirectory(w.RootCluster(), "Large folder", false);
+        auto file = w.AddFile(folder.firstCluster, "big file.bin", data, false);
+        w.Delete(file);
+        w.Flush();
+        std::string out;
+        ASSERT_EQ(RunShell("fsck.exfat -n " + img + " 2>&1", &out), 0) << out;
+    }
+    CImageFileDevice device(img.c_str());
+    ASSERT_TRUE(device.Open());
+    Tree root = Build(device);
+    ASSERT_NE(root, nullptr);
+    const auto listed = Paths(root.get());
+    ASSERT_EQ(listed.count("Large folder/big file.bin"), 1u);
+    EXPECT_TRUE(Extract(device, listed.at("Large folder/big file.bin").node) == data);
+}
+
+TEST_P(MtoolsDeletedTree, ProbeTreeDeletedPrintsTheSameListing) {
+    const std::string kind = GetParam();
+    const std::string dir = FatFixtureDir(kind);
+    if (dir.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    std::string out;
+    ASSERT_EQ(RunShell(ProbePath() + " tree --deleted " + dir + "/" + kind + ".img", &out), 0);
+    std::map<std::string, int64_t> got;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string state, size, path;
+        std::getline(fields, state, '\t');
+        std::getline(fields, size, '\t');
+        std::getline(fields, path);
+        got[path] = path.back() == '/' ? 0 : std::stoll(size);
+    }
+    EXPECT_EQ(got, ExpectedListing(Manifest(dir + "/" + kind + ".manifest")));
+    // A volume whose boot sector and backups are gone is refused with a message, not a crash.
+    const std::string zeroed = ScratchDir("probezero") + "/z.img";
+    ASSERT_EQ(RunShell("head -c 1048576 /dev/zero > " + zeroed), 0);
+    EXPECT_EQ(RunShell(ProbePath() + " tree " + zeroed + " >/dev/null 2>&1"), 1);
 }

@@ -7,6 +7,7 @@
 #include "RecordBuilder.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/CNTFSFileProperties.h"
+#include "engine/model/CollectTreeNodes.h"
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/IDataRunList.h"
 #include "engine/ntfs/FileRecordView.h"
@@ -14,8 +15,10 @@
 #include "engine/ntfs/NTFSRecordParser.h"
 #include "engine/ntfs/NTFSTreeLinking.h"
 #include "engine/ntfs/NTFSVolumeTree.h"
+#include "engine/ntfs/SmallFileReader.h"
 #include "storage/device/CImageFileDevice.h"
 #include "support/FixtureCache.h"
+#include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 
 using velta::test::RecordBuilder;
@@ -89,6 +92,25 @@ TEST(NTFSTreeLinking, ParentsOrderAndLostFiles) {
     const CFileNode* lost = holder->firstChild;
     EXPECT_EQ(lost->properties->GetStateFlags(), kStateTemp);
     EXPECT_TRUE(lost->properties->IsDirectory());
+}
+
+// Leftover folders chained parent to child, as a crafted volume can hold them: one nested branch under
+// LostFiles1, and a loop closed back onto the chain's head never links.
+TEST(NTFSTreeLinking, LongLeftoverChainNests) {
+    constexpr int kDepth = 50000;
+    NTFSTreeBuildContext context;
+    context.records.push_back(Record("d0", 1000, 1000 + kDepth - 1, true));  // its parent is the last one
+    for (int k = 1; k < kDepth; ++k) context.records.push_back(Record("d", 1000 + k, 1000 + k - 1, true));
+    NTFSRecordSet set;
+    ResetLostFilesCounter();
+    CFileNode* holder = LinkNTFSDirectoryTree(set, nullptr, &context, CSearchedPartitionInfo());
+    ASSERT_NE(holder->firstChild, nullptr);
+    int depth = 0;
+    for (const CFileNode* n = holder->firstChild->firstChild; n != nullptr; n = n->firstChild) {
+        ++depth;
+        EXPECT_EQ(n->nextSibling, nullptr);
+    }
+    EXPECT_EQ(depth, kDepth);
 }
 
 TEST(NTFSTreeLinking, PruneIsOnePass) {
@@ -236,6 +258,60 @@ TEST_P(VolumeTree, CancelWhileReadingLeavesNoTree) {
     EXPECT_EQ(StartNTFSScan(request, m_device.get(), &callback), nullptr);
     ASSERT_FALSE(callback.steps.empty());
     EXPECT_EQ(callback.steps.front(), "NTFS:Reading files");
+}
+
+
+TEST(SmallFileReader, ResidentDataAndEfsStream) {
+    MemoryDevice device(64);
+    RecordBuilder b;
+    b.FileName(u"secret.txt", 5);
+    const size_t dataAt = b.Resident(0x80, {'h', 'i'});
+    std::vector<uint8_t> efs(16, 0);
+    efs[0] = 16;
+    b.Resident(0x100, efs);
+    const std::vector<uint8_t> r = b.Finish();
+    std::memcpy(device.Sector(20), r.data(), r.size());
+
+    CFileSystemNode* root = CreateNTFSRootNode(0, 8, 0, nullptr);
+    CFileNode* node = CreateFileNode();
+    CNTFSFileProperties* p = CreateNTFSFileProperties();
+    p->SetName("secret.txt", 10);
+    p->SetRecordSector(20);
+    node->properties = p;
+    root->AddChild(node);
+    uint64_t length = 0;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadSmallFileData(&device, node, length, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "hi");
+    ASSERT_TRUE(ReadEfsStream(bytes, node, &device, length));
+    EXPECT_EQ(length, 16u);
+    EXPECT_FALSE(ReadSmallFileData(&device, root, length, bytes));  // a file-system node holds no data
+
+    // A value that would run into the next record is refused: the record is checked at its own size.
+    velta::ByteWriter patch(device.Sector(20), 1024);
+    patch.le32(dataAt + 4, 3000);
+    patch.le32(dataAt + 16, 2000);
+    const std::vector<uint8_t> next(1024, 'N');
+    std::memcpy(device.Sector(22), next.data(), next.size());
+    EXPECT_FALSE(ReadSmallFileData(&device, node, length, bytes));
+    FreeNTFSTree(root);
+}
+
+TEST_P(VolumeTree, SmallFileReaderOnRealRecords) {
+    NTFSScanRequest request;
+    CFileSystemNode* root = StartNTFSScan(request, m_device.get(), nullptr);
+    ASSERT_NE(root, nullptr);
+    std::map<std::string, CFileNode*> byName;
+    std::vector<CFileNode*> nodes;
+    CollectTreeNodes<CFileNode>(root, nodes);
+    for (CFileNode* n : nodes) byName[n->properties->GetName()] = n;
+    uint64_t length = 0;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadSmallFileData(m_device.get(), byName.at("readme.txt"), length, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "hello\n");
+    EXPECT_FALSE(ReadSmallFileData(m_device.get(), byName.at("big.bin"), length, bytes));
+    EXPECT_FALSE(ReadSmallFileData(m_device.get(), byName.at("docs"), length, bytes));
+    FreeNTFSTree(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, VolumeTree, ::testing::Values(512, 4096, 65536));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FakeStream.h"
 #include "RecordBuilder.h"
 #include "engine/ntfs/FileRecordView.h"
 #include "engine/ntfs/MftLocation.h"
@@ -11,24 +12,10 @@
 #include "storage/device/CImageFileDevice.h"
 #include "support/FixtureCache.h"
 
+using velta::test::FakeStream;
 using velta::test::RecordBuilder;
 
 namespace {
-
-struct FakeStream {
-    std::vector<uint8_t> bytes;
-    size_t readAt = 0;
-    bool Write(const void* p, uint32_t n) {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-        return true;
-    }
-    bool Read(void* p, uint32_t n) {
-        if (bytes.size() - readAt < n) return false;
-        std::memcpy(p, bytes.data() + readAt, n);
-        readAt += n;
-        return true;
-    }
-};
 
 std::vector<uint8_t> MftRecord(const std::vector<uint8_t>& pairs, int64_t clusters) {
     RecordBuilder b;

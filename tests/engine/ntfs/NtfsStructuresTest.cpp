@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "FakeStream.h"
 #include "RecordBuilder.h"
 #include "engine/ntfs/CNTFSDBR.h"
 #include "engine/ntfs/FileRecordView.h"
@@ -15,6 +16,7 @@
 #include "engine/ntfs/NtfsFixup.h"
 
 using velta::ByteWriter;
+using velta::test::FakeStream;
 using velta::test::RecordBuilder;
 
 namespace {
@@ -54,21 +56,6 @@ struct TailBuffer {
     std::unique_ptr<uint8_t[]> storage;
     uint8_t* data;
     size_t size;
-};
-
-struct FakeStream {
-    std::vector<uint8_t> bytes;
-    size_t readAt = 0;
-    bool Write(const void* p, uint32_t n) {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-        return true;
-    }
-    bool Read(void* p, uint32_t n) {
-        if (bytes.size() - readAt < n) return false;
-        std::memcpy(p, bytes.data() + readAt, n);
-        readAt += n;
-        return true;
-    }
 };
 
 }  // namespace

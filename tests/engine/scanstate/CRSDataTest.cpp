@@ -261,6 +261,13 @@ TEST(CRSData, ErrorCodes) {
     std::string buffer(10000, '\0');
     EXPECT_EQ(ErrorOf([&] { r.Read(buffer.data(), 10000); }), kRdfErrorShortData);
     EXPECT_FALSE(r.Open((dir + "/missing.rdf").c_str(), false));
+
+    // A disk that takes no more bytes.
+    if (w.Open("/dev/full", false)) {
+        EXPECT_EQ(ErrorOf([&] { w.OpenSection(&kSectionA); }), kRdfErrorWrite);
+        EXPECT_EQ(ErrorOf([&] { w.SetStateKind(1); }), kRdfErrorWrite);
+        w.Close();
+    }
 }
 
 TEST(CRSData, FirstOfTwoSectionsWithOneGuidWins) {

@@ -3,13 +3,17 @@
 
 #include <cstring>
 
-#include "BytesStream.h"
+#include "engine/MemoryStream.h"
 #include "engine/model/IdentifiedFileRecord.h"
 #include "engine/ntfs/CSearchedNTFSPartitionInfo.h"
 #include "engine/search/IFileSystemSearchController.h"
 #include "raw/CRawFileInfo.h"
 
+using velta::test::MemoryStream;
+
 namespace {
+
+std::vector<uint8_t> Bytes(const MemoryStream& s) { return std::vector<uint8_t>(s.data.begin(), s.data.end()); }
 
 // A searcher that records the calls made to it, in order.
 class RecordingController : public IFileSystemSearchController {
@@ -50,18 +54,18 @@ TEST(SearchedPartition, BaseRecordDefaultsAndStoredBytes) {
     c.searcherScore = 9;
     c.rankScore = 0.5;
     c.chosen = 1;
-    BytesStream s;
+    MemoryStream s;
     c.Save(&s);
     const std::vector<uint8_t> golden = {
         3, 0, 0, 0, 8, 0, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0,
         2, 0, 0, 0, 0, 0, 0, 0, 0xDD, 0xCC, 0xBB, 0xAA, 0, 0, 0x10, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0,
         0, 0, 0, 0, 0, 0, 0xE0, 0x3F, 1, 0, 0, 0};
-    EXPECT_EQ(s.bytes, golden);
+    EXPECT_EQ(Bytes(s), golden);
     CSearchedPartitionInfo back;
     back.Load(&s);
-    BytesStream again;
+    MemoryStream again;
     back.Save(&again);
-    EXPECT_EQ(again.bytes, golden);
+    EXPECT_EQ(Bytes(again), golden);
     EXPECT_EQ(c.RankingValue(), 50 * 2 + 9 + 5);
     EXPECT_NE(NextCandidateIdentityTag(), NextCandidateIdentityTag());
 }
@@ -69,10 +73,10 @@ TEST(SearchedPartition, BaseRecordDefaultsAndStoredBytes) {
 TEST(SearchedPartition, NtfsRecordKeepsItsStatedSizeAndMinusOnes) {
     CSearchedNTFSPartitionInfo fresh;
     EXPECT_EQ(fresh.GetKind(), 0);
-    BytesStream s;
+    MemoryStream s;
     fresh.Save(&s);
-    ASSERT_EQ(s.bytes.size(), 72u + 104u);
-    std::vector<uint8_t> own(s.bytes.begin() + 72, s.bytes.end());
+    ASSERT_EQ(s.data.size(), 72u + 104u);
+    std::vector<uint8_t> own(s.data.begin() + 72, s.data.end());
     std::vector<uint8_t> expected(24, 0);
     expected[8] = 2;  // sectors per file record
     expected.insert(expected.end(), 72, 0xFF);
@@ -85,7 +89,7 @@ TEST(SearchedPartition, NtfsRecordKeepsItsStatedSizeAndMinusOnes) {
     filled.AddEvidenceFlags(0x01);
     filled.mftStartSector = 32;
     filled.clusterCount = 16383;
-    BytesStream t;
+    MemoryStream t;
     filled.Save(&t);
     CSearchedNTFSPartitionInfo back;
     back.Load(&t);
@@ -95,8 +99,8 @@ TEST(SearchedPartition, NtfsRecordKeepsItsStatedSizeAndMinusOnes) {
     EXPECT_EQ(back.logFileRecordSector, -1);
     EXPECT_EQ(back.clusterCount, 16383);
 
-    BytesStream shortStream;
-    shortStream.bytes.assign(t.bytes.begin(), t.bytes.end() - 1);
+    MemoryStream shortStream;
+    shortStream.data.assign(t.data.begin(), t.data.end() - 1);
     EXPECT_THROW(back.Load(&shortStream), CRSException);
 }
 

@@ -27,7 +27,8 @@ uint64_t StampOf(const uint8_t* sector) {
     return v;
 }
 
-// Three dynamic disks whose every sector is stamped with its own number (then the database written over them).
+// Three dynamic disks whose every sector is stamped with its own number (then the database written over them). Disk 1
+// keeps its private header only in sector 6, disk 2 only in its last sector.
 class DynamicDisks : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -38,7 +39,7 @@ protected:
             for (uint64_t s = 0; s < m_layout.totalSectors; ++s) StampedDevice::Stamp(reinterpret_cast<uint8_t*>(&bytes[s * kSectorSize]), s);
             const std::string path = m_dir + "/d" + std::to_string(d) + ".img";
             WriteFileBytes(path, bytes);
-            WriteLdmDisk(path, m_layout, d, d != 2);
+            WriteLdmDisk(path, m_layout, d, d != 2, d != 1);
         }
     }
     void TearDown() override {

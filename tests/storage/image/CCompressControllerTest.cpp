@@ -106,6 +106,9 @@ TEST(ImageWriter, PathsThatCannotHaveASliceListFailWithoutWriting) {
     EXPECT_FALSE(WriteImage(source, dir + "/my.folder/image", {}, &error));
     EXPECT_FALSE(Exists(dir + "/my.edp"));
     EXPECT_FALSE(Exists(dir + "/my.part0.edf"));
+    EXPECT_FALSE(WriteImage(source, dir + "/list.edp", {}, &error));
+    EXPECT_NE(error.find("names the image's slice list"), std::string::npos) << error;
+    EXPECT_FALSE(Exists(dir + "/list.edp"));
 }
 
 TEST(ImageWriter, RefusesSliceSizesThatCannotHoldABlockOrOverflowOffsets) {
