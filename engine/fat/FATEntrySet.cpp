@@ -49,7 +49,7 @@ bool ReadFATEntrySet(const uint8_t* entries, uint32_t length, FATEntrySetFields&
         std::string name;
         if (hasLongName && IsValidLongName(longName)) name = velta::Utf16ToNarrow(longName);
         // A long name that cannot be stored would leave the file nameless: the short name stands in.
-        if (name.empty() || name.size() > kMaxNameBytes) e.FormatShortName(name, false);
+        if (name.empty() || name.size() > kFATMaxNameLength) e.FormatShortName(name, false);
         if (name.empty()) return false;
         ReadFATShortEntry(entries + offset, name, out);
         out.entryOffset = offset;
@@ -102,7 +102,7 @@ bool TryExFATSetAt(const uint8_t* entries, uint32_t length, uint32_t p, FATEntry
         name += units;
     }
     out.name = velta::Utf16ToNarrow(name);
-    if (out.name.empty() || out.name.size() > kMaxNameBytes) return false;
+    if (out.name.empty() || out.name.size() > kFATMaxNameLength) return false;
     out.deleted = deleted;
     out.entryOffset = p;
     return true;

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/model/CFATFileProperties.h"
+
 // What one entry set says about a file, before it becomes file properties.
 struct FATEntrySetFields {
-    std::string name;  // UTF-8, 1 to kMaxNameBytes bytes
+    std::string name;  // UTF-8, 1 to kFATMaxNameLength bytes
     int64_t fileSize = 0;
     uint16_t attributes = 0;
     uint16_t creationDate = 0, creationTime = 0;
@@ -18,7 +20,6 @@ struct FATEntrySetFields {
     uint32_t entryOffset = 0;     // byte offset of the short entry (FAT) or File entry (exFAT) in the run
 };
 
-constexpr size_t kMaxNameBytes = 510;
 
 // The long-name entries followed by their short entry; false when no short entry is reached.
 bool ReadFATEntrySet(const uint8_t* entries, uint32_t length, FATEntrySetFields& out);
@@ -29,7 +30,6 @@ void ReadFATShortEntry(const uint8_t* shortEntry, const std::string& name, FATEn
 // The first complete exFAT entry set at a 32-byte position of the run; false when there is none.
 bool ReadExFATEntrySet(const uint8_t* entries, uint32_t length, FATEntrySetFields& out);
 
-class CFATFileProperties;
 
 // New properties named name with the fields of a short entry (first cluster, parent and runs left to the caller).
 CFATFileProperties* MakeFATFileProperties(const char* name, const uint8_t* shortEntry);

@@ -1,8 +1,10 @@
 // The FAT candidate record and the FAT search's directory records: golden bytes and round trips.
 #include <gtest/gtest.h>
 
-#include "BytesStream.h"
+#include "engine/MemoryStream.h"
 #include "engine/search/CFATSearchedPartitionInfo.h"
+
+using velta::test::MemoryStream;
 
 TEST(FATSearchedPartition, StoredBytesAfterTheCommonFields) {
     CFATSearchedPartitionInfo info;
@@ -15,10 +17,10 @@ TEST(FATSearchedPartition, StoredBytesAfterTheCommonFields) {
     info.clusterCount = 0x00ABCDEF;
     info.rootDirectory = 2;
     info.evidenceFlags = 0xC0F;
-    BytesStream s;
+    MemoryStream s;
     info.Save(&s);
-    ASSERT_EQ(s.bytes.size(), 92u);
-    const std::vector<uint8_t> own(s.bytes.begin() + 72, s.bytes.end());
+    ASSERT_EQ(s.data.size(), 92u);
+    const std::vector<uint8_t> own(s.data.begin() + 72, s.data.end());
     EXPECT_EQ(own, (std::vector<uint8_t>{0x20, 0, 0, 0, 0x34, 0x12, 0, 0, 0xEF, 0xCD, 0xAB, 0, 2, 0, 0, 0, 0x0F, 0x0C, 0, 0}));
     CFATSearchedPartitionInfo back;
     back.Load(&s);
@@ -29,7 +31,7 @@ TEST(FATSearchedPartition, StoredBytesAfterTheCommonFields) {
     EXPECT_EQ(back.clusterCount, 0x00ABCDEFu);
     EXPECT_EQ(back.rootDirectory, 2u);
     EXPECT_EQ(back.evidenceFlags, 0xC0Fu);
-    EXPECT_EQ(s.readAt, 92u);
+    EXPECT_EQ(s.position, 92u);
     std::unique_ptr<CFATSearchedPartitionInfo> made(CreateFATSearchedPartitionInfo());
     EXPECT_EQ(made->evidenceFlags, 0u);
 }
