@@ -40,6 +40,8 @@ struct StateCase {
     uint32_t expected;
 };
 
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
 class SkinButtonStates : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(SkinButtonStates, PressedThenDisabledThenHoverThenNormalSkippingMissingBitmaps) {
