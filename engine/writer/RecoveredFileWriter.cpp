@@ -210,7 +210,7 @@ private:
         return ReportBytes(m_ctx.callback, n);
     }
 
-    // Reads a piece's clusters to in at offset; false when it names no place on the device.
+    // Reads a piece's clusters to `to`; a piece that names no place on the device reads as zeros.
     void ReadPiece(const UnitPiece& piece, uint8_t* to) {
         const auto sectors = static_cast<uint32_t>(piece.count * m_ctx.sectorsPerCluster);
         uint64_t first = 0;
@@ -607,8 +607,10 @@ std::string DatedFolderName() {
 }
 
 int RecoverTreeWorker(RecoverTreeJob& job) {
+    // An empty folder would make the path "/": the user has to have chosen one.
+    if (job.outputFolder.empty()) return 0;
     std::string base = job.outputFolder;
-    if (base.empty() || base.back() != '/') base += '/';
+    if (base.back() != '/') base += '/';
     if (!velta::CreateDirectoryPath(base)) {
         LogInfo("Failed to create folder %s", EscapeForLog(base).c_str());
         return 0;
@@ -632,8 +634,11 @@ int RecoverTreeWorker(RecoverTreeJob& job) {
 
 // Waits for a worker the way the user-interface thread does: short sleeps until it says it is done.
 template <typename Job>
-void WaitForWorker(Job& job, std::thread& worker) {
-    while (!job.done.load()) std::this_thread::sleep_for(kWaitPoll);
+void WaitForWorker(Job& job, std::thread& worker, const RecoverWaitPump& pump) {
+    while (!job.done.load()) {
+        std::this_thread::sleep_for(kWaitPoll);
+        if (pump) pump();
+    }
     worker.join();
 }
 
@@ -657,7 +662,7 @@ bool RecoverFileToPath(RecoverFileJob& job) {
 }
 
 bool RecoverOneFile(IFileRecoverCallback* callback, IStorageDevice* device, RecoverFileJob& job, CFileNode* node,
-                    const char* targetPath, bool useThread) {
+                    const char* targetPath, bool useThread, const RecoverWaitPump& pump) {
     job.callback = callback;
     job.device = device;
     job.node = node;
@@ -673,12 +678,12 @@ bool RecoverOneFile(IFileRecoverCallback* callback, IStorageDevice* device, Reco
     } catch (const std::system_error&) {
         return false;
     }
-    WaitForWorker(job, worker);
+    WaitForWorker(job, worker, pump);
     return job.threadResult != 0;
 }
 
 int RecoverCheckedTree(IFileRecoverCallback* callback, IStorageDevice* device, RecoverTreeJob& job, CFileNode* node,
-                       const char* outputFolder, char* createdFolder) {
+                       const char* outputFolder, char* createdFolder, const RecoverWaitPump& pump) {
     job.callback = callback;
     job.device = device;
     job.node = node;
@@ -697,7 +702,7 @@ int RecoverCheckedTree(IFileRecoverCallback* callback, IStorageDevice* device, R
     } catch (const std::system_error&) {
         return 0;
     }
-    WaitForWorker(job, worker);
+    WaitForWorker(job, worker, pump);
     if (createdFolder != nullptr) {
         const size_t n = std::min(job.createdFolder.size(), kCreatedFolderSize - 1);
         std::memcpy(createdFolder, job.createdFolder.data(), n);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CFileNode;
@@ -53,16 +54,19 @@ struct RecoverTreeJob {
 // Writes job.node to job.targetPath (created or emptied) under the node's lock; true when the result is 0.
 bool RecoverFileToPath(RecoverFileJob& job);
 
+// Called every 10 ms on the waiting thread until the worker ends (the program runs its event loop there).
+using RecoverWaitPump = std::function<void()>;
+
 // Fills the job and runs RecoverFileToPath here, or on a worker while this thread waits.
 bool RecoverOneFile(IFileRecoverCallback* callback, IStorageDevice* device, RecoverFileJob& job, CFileNode* node,
-                    const char* targetPath, bool useThread);
+                    const char* targetPath, bool useThread, const RecoverWaitPump& pump = {});
 
 // Every ticked file under node into outputFolder/"Recovered data Y-M-D-h-m-s"/ with the folders between,
 // on a worker while this thread waits. 1 when the tree was walked, 0 when the root is not ticked or the
 // folder could not be made; job.result then tells done (0) or cancelled (2). createdFolder (may be null)
 // receives the dated folder's path, cut to 520 bytes.
 int RecoverCheckedTree(IFileRecoverCallback* callback, IStorageDevice* device, RecoverTreeJob& job, CFileNode* node,
-                       const char* outputFolder, char* createdFolder);
+                       const char* outputFolder, char* createdFolder, const RecoverWaitPump& pump = {});
 
 // One file to a path (created or emptied, never through a link): 0 done, 1 failed, 2 cancelled.
 int WriteRecoveredFile(CFileNode* node, RecoveryContext& context, const char* targetPath);

@@ -22,5 +22,6 @@ std::string NumberedFileName(const std::string& name, int number);
 // name + "_" + at least three digits ("%s_%03d"), cut likewise.
 std::string NumberedFolderName(const std::string& name, int number);
 
-// The text with control characters shown as \xNN, so a name cannot start a line of its own in the log.
+// The text with control characters (and the backslash itself) shown as \xNN, so a name cannot start a line
+// of its own in the log.
 std::string EscapeForLog(std::string_view text);

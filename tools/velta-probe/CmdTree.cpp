@@ -9,8 +9,6 @@
 #include "engine/model/CFileNode.h"
 #include "engine/model/IFileProperties.h"
 #include "engine/ntfs/NTFSTreeLinking.h"
-#include "engine/ntfs/NTFSVolumeTree.h"
-#include "storage/device/CBasicPartitionDevice.h"
 
 namespace {
 
@@ -68,19 +66,6 @@ struct Printer {
     }
 };
 
-// SOURCE@SECTOR names the window of SOURCE from SECTOR to its end.
-bool SplitWindow(const std::string& source, std::string& base, uint64_t& start) {
-    const size_t at = source.rfind('@');
-    base = source;
-    start = 0;
-    if (at == std::string::npos || at + 1 == source.size()) return false;
-    for (size_t i = at + 1; i < source.size(); ++i) {
-        if (source[i] < '0' || source[i] > '9') return false;
-    }
-    base = source.substr(0, at);
-    return ParseProbeNumber(source.c_str() + at + 1, "the start sector", start);
-}
-
 }  // namespace
 
 int CmdTree(int argc, char** argv) {
@@ -100,42 +85,8 @@ int CmdTree(int argc, char** argv) {
         std::fprintf(stderr, "usage: velta-probe tree SOURCE [--deleted]\n");
         return 2;
     }
-    std::string base;
-    uint64_t start = 0;
-    const bool window = SplitWindow(source, base, start);
-    std::unique_ptr<IStorageDevice> device = OpenProbeSource(base);
-    if (!device) return 1;
-    std::unique_ptr<IStorageDevice> partition;
-    IStorageDevice* volume = device.get();
-    if (window) {
-        const uint64_t total = device->GetTotalSectors();
-        if (start >= total) {
-            std::fprintf(stderr, "velta-probe: sector %llu lies beyond the end of %s\n",
-                         static_cast<unsigned long long>(start), base.c_str());
-            return 1;
-        }
-        partition = std::make_unique<CBasicPartitionDevice>(device.get(), start, total - start);
-        volume = partition.get();
-    }
-    const uint32_t fatType = ProbeFATVolumeType(volume);
-    if (fatType != kFileSystemTypeUnknown) {
-        CFileNode* fatRoot = BuildProbeFATTree(volume, fatType);
-        if (fatRoot == nullptr) {
-            std::fprintf(stderr, "velta-probe: %s: no FAT tree: nothing deleted found or the volume is damaged\n", source);
-            return 1;
-        }
-        Printer{deletedOnly}.Print(fatRoot);
-        DeleteFileTree(fatRoot);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    NTFSScanRequest request;
-    CFileSystemNode* root = StartNTFSScan(request, volume, nullptr);
-    if (root == nullptr) {
-        std::fprintf(stderr, "velta-probe: %s: no NTFS tree: %s\n", source,
-                     request.failure.empty() ? "nothing found" : request.failure.c_str());
-        return 1;
-    }
-    Printer{deletedOnly}.Print(root);
-    FreeNTFSTree(root);
+    ProbeVolumeTree tree;
+    if (!OpenProbeVolumeTree(source, tree)) return 1;
+    Printer{deletedOnly}.Print(tree.root);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -13,6 +13,7 @@ int CmdRdfDump(int argc, char** argv);
 int CmdTree(int argc, char** argv);
 int CmdImageCreate(int argc, char** argv);
 int CmdImageRead(int argc, char** argv);
+int CmdRecover(int argc, char** argv);
 
 // Opens SOURCE read-only: "disk:N", a block device, an ".edi" disk image or a raw image file. Prints why on failure.
 std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);
@@ -21,6 +22,23 @@ std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);
 bool ParseProbeNumber(const char* text, const char* what, uint64_t& out);
 
 class CFileNode;
+
+// The volume behind SOURCE[@SECTOR] and its found-file tree; the tree is freed with the object.
+struct ProbeVolumeTree {
+    ProbeVolumeTree() = default;
+    ProbeVolumeTree(const ProbeVolumeTree&) = delete;
+    ProbeVolumeTree& operator=(const ProbeVolumeTree&) = delete;
+    ~ProbeVolumeTree();
+    std::unique_ptr<IStorageDevice> device;
+    std::unique_ptr<IStorageDevice> partition;
+    IStorageDevice* volume = nullptr;
+    CFileNode* root = nullptr;
+    bool ntfs = false;
+};
+
+// Reads the tree of a FAT or exFAT volume (by its boot sector or a backup), else of an NTFS volume; prints why not.
+bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out);
+
 // The FAT kind (0 FAT12, 1 FAT16, 2 FAT32, 8 exFAT) of a volume from its boot sector or a backup; 7 for none.
 uint32_t ProbeFATVolumeType(IStorageDevice* volume);
 // The deleted-file tree of a FAT or exFAT volume; null when nothing is found or the volume is damaged.

@@ -20,6 +20,7 @@ const ProbeCommand kCommands[] = {
     {"tree", "tree SOURCE[@SECTOR] [--deleted]", CmdTree},
     {"image-create", "image-create SOURCE OUT.edi [--method stored|zlib|bzip2|lzma] [--level N] [--slice-sectors N] [--first S --count N] [--threads N]", CmdImageCreate},
     {"image-read", "image-read IN.edi", CmdImageRead},
+    {"recover", "recover SOURCE OUTDIR [--deleted] [--path GLOB]...", CmdRecover},
 };
 
 int Usage() {

@@ -457,3 +457,36 @@ TEST_P(MtoolsDeletedTree, ProbeTreeDeletedPrintsTheSameListing) {
     ASSERT_EQ(RunShell("head -c 1048576 /dev/zero > " + zeroed), 0);
     EXPECT_EQ(RunShell(ProbePath() + " tree " + zeroed + " >/dev/null 2>&1"), 1);
 }
+
+TEST_P(MtoolsDeletedTree, ProbeRecoverRestoresEveryDeletedFileByteForByte) {
+    const std::string kind = GetParam();
+    const std::string dir = FatFixtureDir(kind);
+    if (dir.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    const std::string out = ScratchDir("recover");
+    std::string printed;
+    ASSERT_EQ(RunShell(ProbePath() + " recover --deleted " + dir + "/" + kind + ".img " + out + " 2>/dev/null", &printed), 0)
+        << printed;
+    std::string sums;
+    ASSERT_EQ(RunShell("cd '" + out + "'/Recovered\\ data\\ * && find . -type f -exec sha256sum {} + | sed 's|  \\./|\\t|'", &sums), 0);
+    std::map<std::string, std::string> got;
+    std::istringstream lines(sums);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos) got[line.substr(tab + 1)] = line.substr(0, tab);
+    }
+    std::ifstream manifest(dir + "/" + kind + ".manifest");
+    size_t checked = 0;
+    while (std::getline(manifest, line)) {
+        std::istringstream fields(line);
+        std::string path, size, sha, reused;
+        std::getline(fields, path, '\t');
+        std::getline(fields, size, '\t');
+        std::getline(fields, sha, '\t');
+        std::getline(fields, reused);
+        if (reused != "0") continue;  // clusters taken by a later file cannot come back
+        EXPECT_EQ(got[path], sha) << path;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+}

@@ -258,6 +258,10 @@ TEST(TreeRecovery, UntickedRootWritesNothing) {
     const std::string out = ScratchDir("out");
     EXPECT_EQ(RunTree(tree, &device, out).threadResult, 0);
     EXPECT_TRUE(Listing(out).empty());
+    tree.Root()->GetProperties()->SetCheckState(kCheckPartial);
+    EXPECT_EQ(RunTree(tree, &device, "").threadResult, 0);  // no folder chosen: nothing made anywhere
+    velta::test::WriteFileBytes(out + "/file", "x");
+    EXPECT_EQ(RunTree(tree, &device, out + "/file/below").threadResult, 0);
 }
 
 TEST(TreeRecovery, NamesFromDiskStayInsideTheDatedFolder) {
@@ -293,6 +297,22 @@ TEST(TreeRecovery, NamesFromDiskStayInsideTheDatedFolder) {
     EXPECT_EQ(Listing(run.folder),
               (std::set<std::string>{".._esc", "a_b", "_", "__000", "_x", "\\x", "_abs",
                                      std::string(251, 'L') + ".txt", "__001/", "__001/.._.._.._escaped", "nul_byte"}));
+}
+
+TEST(TreeRecovery, DeepTreeNeedsNoRecursionAndStaysInside) {
+    MemoryDevice device(64);
+    Tree tree(0, 1);
+    CFileNode* folder = tree.Root();
+    for (int depth = 0; depth < 3000; ++depth) folder = tree.Folder(folder, "d");
+    tree.File(folder, "bottom.txt", 5, {{2, 1}});
+    const std::string out = ScratchDir("out");
+    const TreeRun run = RunTree(tree, &device, out);
+    ASSERT_EQ(run.threadResult, 1);
+    EXPECT_EQ(run.recovered, 1);
+    // However deep the folders could be made, the file is in the dated folder's subtree.
+    std::string found;
+    ASSERT_EQ(velta::test::RunShell("find '" + out + "' -name bottom.txt | wc -l", &found), 0);
+    EXPECT_EQ(found, "1\n");
 }
 
 TEST(TreeRecovery, ClashesAreNumberedAndNeverOverwrite) {
@@ -596,7 +616,9 @@ TEST(SingleFile, WritesToThePathOnAWorkerAndNeverFollowsALink) {
     const std::string dir = ScratchDir("single");
     RecoverFileJob job;
     Recorder recorder;
-    EXPECT_TRUE(RecoverOneFile(&recorder, &device, job, f, (dir + "/chosen.bin").c_str(), true));
+    int pumped = 0;
+    EXPECT_TRUE(RecoverOneFile(&recorder, &device, job, f, (dir + "/chosen.bin").c_str(), true, [&] { ++pumped; }));
+    EXPECT_GE(pumped, 1);
     EXPECT_EQ(job.result, kRecoverDone);
     EXPECT_EQ(recorder.filesDone, 1);
     EXPECT_EQ(ReadFileBytes(dir + "/chosen.bin"), device.Bytes(3, 700));

@@ -1,0 +1,91 @@
+// The volume behind SOURCE[@SECTOR] and its found-file tree, as `tree` and `recover` read it: FAT or exFAT by its
+// boot sector (or a backup), else NTFS.
+#include <cstdint>
+#include <cstdio>
+
+#include "ProbeCommands.h"
+#include "engine/fat/CFATDBR.h"
+#include "engine/fat/FATQuickTree.h"
+#include "engine/model/CFileNode.h"
+#include "engine/ntfs/NTFSTreeLinking.h"
+#include "engine/ntfs/NTFSVolumeTree.h"
+#include "storage/device/CBasicPartitionDevice.h"
+
+namespace {
+
+// SOURCE@SECTOR names the window of SOURCE from SECTOR to its end.
+bool SplitWindow(const std::string& source, std::string& base, uint64_t& start) {
+    const size_t at = source.rfind('@');
+    base = source;
+    start = 0;
+    if (at == std::string::npos || at + 1 == source.size()) return false;
+    for (size_t i = at + 1; i < source.size(); ++i) {
+        if (source[i] < '0' || source[i] > '9') return false;
+    }
+    base = source.substr(0, at);
+    return ParseProbeNumber(source.c_str() + at + 1, "the start sector", start);
+}
+
+}  // namespace
+
+uint32_t ProbeFATVolumeType(IStorageDevice* volume) {
+    // The boot sector, else the FAT32 backup (sector 6) or the exFAT backup region (sector 12).
+    for (uint64_t sector : {0ull, 6ull, 12ull}) {
+        uint8_t bytes[512];
+        if (!volume->ReadSectors(bytes, sector, 1)) continue;
+        const CFATDBR dbr(bytes);
+        if (!dbr.IsValid()) continue;
+        if (sector == 6 && dbr.GetType() != CFATDBR::kTypeFAT32) continue;
+        if (sector == 12 && !dbr.IsExFAT()) continue;
+        return dbr.GetType();
+    }
+    return CFATDBR::kTypeUnknown;
+}
+
+CFileNode* BuildProbeFATTree(IStorageDevice* volume, uint32_t type) {
+    return QuickBuildFATTree(0, FATEvidenceForVolumeType(type), volume, nullptr, false);
+}
+
+ProbeVolumeTree::~ProbeVolumeTree() {
+    if (root == nullptr) return;
+    if (ntfs) FreeNTFSTree(root);
+    else DeleteFileTree(root);
+}
+
+bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out) {
+    std::string base;
+    uint64_t start = 0;
+    const bool window = SplitWindow(source, base, start);
+    out.device = OpenProbeSource(base);
+    if (!out.device) return false;
+    out.volume = out.device.get();
+    if (window) {
+        const uint64_t total = out.device->GetTotalSectors();
+        if (start >= total) {
+            std::fprintf(stderr, "velta-probe: sector %llu lies beyond the end of %s\n",
+                         static_cast<unsigned long long>(start), base.c_str());
+            return false;
+        }
+        out.partition = std::make_unique<CBasicPartitionDevice>(out.device.get(), start, total - start);
+        out.volume = out.partition.get();
+    }
+    const uint32_t fatType = ProbeFATVolumeType(out.volume);
+    if (fatType != kFileSystemTypeUnknown) {
+        out.root = BuildProbeFATTree(out.volume, fatType);
+        if (out.root == nullptr) {
+            std::fprintf(stderr, "velta-probe: %s: no FAT tree: nothing deleted found or the volume is damaged\n",
+                         source.c_str());
+            return false;
+        }
+        return true;
+    }
+    NTFSScanRequest request;
+    out.root = StartNTFSScan(request, out.volume, nullptr);
+    out.ntfs = true;
+    if (out.root == nullptr) {
+        std::fprintf(stderr, "velta-probe: %s: no NTFS tree: %s\n", source.c_str(),
+                     request.failure.empty() ? "nothing found" : request.failure.c_str());
+        return false;
+    }
+    return true;
+}
