@@ -58,7 +58,7 @@ bool InitLog(const char* path, int level, int /*type*/) {
     const int old = g_logFd.exchange(-1);
     if (old >= 0) ::close(old);
     if (path == nullptr || *path == 0) return false;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
     g_logFd.store(fd);
     return true;

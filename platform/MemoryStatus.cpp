@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/Log.h"
+#include "platform/SignalSafeText.h"
+
 namespace velta {
 namespace {
 
@@ -47,6 +50,26 @@ bool QueryMemoryStatus(MemoryStatus& out) {
     FindKb(buffer, "SwapFree", out.availablePageFileBytes);
     if (!ok) out = MemoryStatus{};
     return ok;
+}
+
+void FormatMemoryStatusLines(const MemoryStatus& status, char (&physical)[kMemoryLineSize], char (&pageFiles)[kMemoryLineSize]) {
+    FixedText(physical, kMemoryLineSize)
+        .Str("Total physical memory:").Dec(status.totalPhysicalBytes >> 20, 4)
+        .Str(" MB\tAvailable physical memory:").Dec(status.availablePhysicalBytes >> 20, 4).Str(" MB");
+    FixedText(pageFiles, kMemoryLineSize)
+        .Str("Total   page    files:").Dec(status.totalPageFileBytes >> 20, 4)
+        .Str(" MB\tAvailable    page   files:").Dec(status.availablePageFileBytes >> 20, 4).Str(" MB");
+}
+
+void LogMemoryStatusRaw() {
+    MemoryStatus status;
+    if (!QueryMemoryStatus(status)) LogRawLine("Failed to query memory status.");
+    LogRawLine("Memory status:");
+    char physical[kMemoryLineSize];
+    char pageFiles[kMemoryLineSize];
+    FormatMemoryStatusLines(status, physical, pageFiles);
+    LogRawLine(physical);
+    LogRawLine(pageFiles);
 }
 
 }  // namespace velta

@@ -58,6 +58,14 @@ bool IsEnterOrEscape(const QKeyEvent* e) {
 
 }  // namespace
 
+int GetDlgCtrlID(const QWidget* control) {
+    return control != nullptr ? control->property(kCtlIdProperty).toInt() : 0;
+}
+
+void SetDlgCtrlID(QWidget* control, int id) {
+    if (control != nullptr) control->setProperty(kCtlIdProperty, id);
+}
+
 void DataExchange::Text(int id, std::string& value) {
     if (m_save) value = m_dialog.GetItemText(id);
     else m_dialog.SetItemText(id, value);

@@ -21,6 +21,10 @@ namespace velta::ui {
 
 class DialogBase;
 
+// GetDlgCtrlID: the id a template gave a control (or code gave it with SetDlgCtrlID); 0 for any other widget.
+int GetDlgCtrlID(const QWidget* control);
+void SetDlgCtrlID(QWidget* control, int id);
+
 // Data exchange between member fields and controls: save copies controls to fields, load the other way.
 class DataExchange {
 public:

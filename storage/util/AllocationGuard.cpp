@@ -30,12 +30,11 @@ void EmitLine(const char* line) {
     velta::MemoryStatus status;
     if (!velta::QueryMemoryStatus(status)) EmitLine("Failed to query memory status.");
     EmitLine("Memory status:");
-    snprintf(line, sizeof line, "Total physical memory:%4lld MB\tAvailable physical memory:%4lld MB",
-             static_cast<long long>(status.totalPhysicalBytes >> 20), static_cast<long long>(status.availablePhysicalBytes >> 20));
-    EmitLine(line);
-    snprintf(line, sizeof line, "Total   page    files:%4lld MB\tAvailable    page   files:%4lld MB",
-             static_cast<long long>(status.totalPageFileBytes >> 20), static_cast<long long>(status.availablePageFileBytes >> 20));
-    EmitLine(line);
+    static char physical[velta::kMemoryLineSize];
+    static char pageFiles[velta::kMemoryLineSize];
+    velta::FormatMemoryStatusLines(status, physical, pageFiles);
+    EmitLine(physical);
+    EmitLine(pageFiles);
     velta::RaiseProcessException(velta::kOutOfMemoryException);
 }
 

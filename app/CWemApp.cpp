@@ -1,0 +1,72 @@
+// Start-up in its fixed order: rights, single instance, loader probe, log and report, main frame.
+#include "CWemApp.h"
+
+#include <QApplication>
+
+#include "app/CMainFrame.h"
+#include "app/EnvironmentReport.h"
+#include "app/ProductInfo.h"
+#include "app/dialogs/CMessageBoxDlg.h"
+#include "platform/CrashReport.h"
+#include "platform/Log.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ui/MainWindow.h"
+#include "platform/ui/Seams.h"
+
+CWemApp::CWemApp(velta::ISystemInfo& system) : m_system(system) {}
+
+CWemApp::~CWemApp() {
+    velta::ui::SetMainWnd(nullptr);
+    m_frame.reset();
+}
+
+bool CWemApp::InitInstance() {
+    if (!m_system.IsAdministrator()) {
+        // Nothing is logged before this point, so a refused start leaves no log behind.
+        CMessageBoxDlg box;
+        box.m_icon = MB_INFORMATION_ICON;
+        box.m_buttons = MB_BUTTON_OK;
+        box.m_text = kNoRightsText;
+        box.DoModal();
+        return true;
+    }
+    const std::string lockFolder = velta::LockFolder();
+    if (m_instanceLock.Acquire(lockFolder, kInstanceLockName) == velta::LockResult::HeldElsewhere) {
+        velta::ui::StandardMessageBox(nullptr, kAlreadyRunningText, kProductName, velta::ui::MB_OK | velta::ui::MB_ICONINFORMATION);
+        return true;
+    }
+    m_loaderRunning = velta::IsLockHeldElsewhere(lockFolder, kLoaderLockName);
+
+    const std::string folder = velta::ProgramFolder();
+    const std::string logPath = folder.empty() ? std::string() : folder + "/" + kLogFileName;
+    InitLog(logPath.c_str(), 2, m_loaderRunning ? 1 : 0);
+    LogInfo("%s", kProductVersionLine);
+    LogEnvironmentReport(m_system);
+    if (!folder.empty()) {
+        for (const std::string& dump : velta::ListCrashReports(folder)) LogInfo("Crash report of an earlier run: %s", dump.c_str());
+    }
+
+    m_frame = std::make_unique<CMainFrame>();
+    velta::ui::SetMainWnd(m_frame.get());
+    if (!m_frame->LoadFrame()) {
+        velta::ui::SetMainWnd(nullptr);
+        m_frame.reset();
+        return false;
+    }
+    m_frame->show();
+    m_frame->update();
+    return true;
+}
+
+int CWemApp::Run() {
+    if (!m_frame || !m_frame->isVisible()) return 0;
+    QApplication::setQuitOnLastWindowClosed(true);
+    return QApplication::exec();
+}
+
+int CWemApp::ExitInstance() {
+    velta::ui::SetMainWnd(nullptr);
+    m_frame.reset();
+    CloseLog();
+    return 0;
+}

@@ -1,0 +1,4 @@
+// The empty second base some dialogs carry; it adds nothing.
+#pragma once
+
+class CPublicInterface {};

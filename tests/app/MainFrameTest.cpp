@@ -1,0 +1,274 @@
+// The skinned main frame: its measures and hit test, caption buttons, closing, the caption menu, help and about.
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/CMainFrame.h"
+#include "app/FrameGeometry.h"
+#include "app/ProductInfo.h"
+#include "app/dialogs/CAboutProfessionalDlg.h"
+#include "platform/ui/MainWindow.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/Seams.h"
+#include "platform/ui/WinTypes.h"
+#include "res/SkinCatalog.h"
+
+using namespace velta::ui;
+using namespace frame;
+
+namespace {
+
+class RecordingShell : public IShell {
+public:
+    bool OpenUrl(const std::string& url) override {
+        urls.push_back(url);
+        return true;
+    }
+    bool ShowItemsInFolder(const std::vector<std::string>&) override { return true; }
+    int ShowHelpTopic(int id) override {
+        topics.push_back(id);
+        return 1;
+    }
+    std::vector<std::string> urls;
+    std::vector<int> topics;
+};
+
+struct SkinsOfTheBuild {
+    SkinsOfTheBuild() { SetSkinFolderForTests(std::string(VELTA_PROGRAM_DIR) + "/info"); }
+    ~SkinsOfTheBuild() { SetSkinFolderForTests(""); }
+};
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell = std::make_shared<RecordingShell>();
+        SetShell(shell);
+        frame.LoadFrame();
+        SetMainWnd(&frame);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    }
+    void TearDown() override {
+        SetMessageBoxHook(nullptr);
+        SetMainWnd(nullptr);
+        SetShell(nullptr);
+    }
+    void AnswerExit(int answer) {
+        SetMessageBoxHook([this, answer](const MessageBoxRequest& r) {
+            questions.push_back(r.text + "/" + std::to_string(r.icon) + "/" + std::to_string(r.buttons));
+            return answer;
+        });
+    }
+    QPoint Centre(int id) { return CaptionButtonRect(id, frame.width()).center(); }
+
+    std::shared_ptr<RecordingShell> shell;
+    SkinsOfTheBuild skins;  // before the frame, which loads its skins when it is made
+    CMainFrame frame;
+    std::vector<std::string> questions;
+};
+
+TEST(FrameGeometry, ButtonPlacesAndHitTest) {
+    EXPECT_EQ(WindowSizeForClient(kClientSize), QSize(969, 692));
+    EXPECT_EQ(ClientRect(QSize(969, 692)), QRect(8, 34, 953, 650));
+    for (int w : {969, 1200, 1599}) {
+        EXPECT_EQ(CaptionButtonRect(kMenuButton, w), QRect(w - 95, 6, 22, 22));
+        EXPECT_EQ(CaptionButtonRect(kMinButton, w), QRect(w - 73, 6, 22, 22));
+        EXPECT_EQ(CaptionButtonRect(kMaxButton, w), QRect(w - 51, 6, 22, 22));
+        EXPECT_EQ(CaptionButtonRect(kCloseButton, w), QRect(w - 29, 6, 22, 22));
+    }
+    const QSize win(969, 692), icon(16, 16);
+    struct Case {
+        QPoint p;
+        bool maximized;
+        int hit;
+    };
+    const Case cases[] = {
+        {QPoint(969 - 95 + 5, 10), false, HTCAPTION},  // the menu button answers as caption
+        {QPoint(969 - 73, 6), false, HTMINBUTTON},
+        {QPoint(969 - 51 + 21, 27), false, HTMAXBUTTON},
+        {QPoint(969 - 29 + 3, 17), false, HTCLOSE},
+        {QPoint(969 - 29 + 3, 28), false, HTCAPTION},  // just below the close button
+        {QPoint(20, 20), false, HTSYSMENU},
+        {QPoint(400, 20), false, HTCAPTION},
+        {QPoint(400, 300), false, HTCLIENT},
+        {QPoint(2, 300), false, HTLEFT},
+        {QPoint(965, 300), false, HTRIGHT},
+        {QPoint(400, 2), false, HTTOP},
+        {QPoint(400, 689), false, HTBOTTOM},
+        {QPoint(1, 1), false, HTTOPLEFT},
+        {QPoint(967, 3), false, HTTOPRIGHT},
+        {QPoint(3, 688), false, HTBOTTOMLEFT},
+        {QPoint(966, 690), false, HTBOTTOMRIGHT},
+        {QPoint(400, 2), true, HTCAPTION},  // maximised: no sizing
+        {QPoint(2, 300), true, HTBORDER},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HitTest(c.p, win, icon, c.maximized), c.hit) << c.p.x() << "," << c.p.y();
+}
+
+TEST_F(MainFrameTest, ClientIsTheDesignedSizeAndTheTitleIsTheProduct) {
+    EXPECT_EQ(frame.View().geometry(), QRect(8, 34, 953, 650));
+    EXPECT_EQ(frame.minimumSize(), QSize(969, 692));
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Velta Recovery"));
+    EXPECT_FALSE(frame.mask().contains(QPoint(0, 0))) << "rounded corners";
+    EXPECT_TRUE(frame.mask().contains(QPoint(10, 10)));
+    frame.resize(500, 300);
+    EXPECT_EQ(frame.size(), QSize(969, 692)) << "never smaller than the designed client";
+}
+
+TEST_F(MainFrameTest, PaintsTheSkinTitleButtonsAndClientBackground) {
+    const QImage img = frame.grab().toImage();
+    auto rgb = [&](int x, int y) { return img.pixel(x, y) & 0xFFFFFFu; };
+    EXPECT_EQ(rgb(200, 20), velta::res::kFrameCaption);
+    EXPECT_EQ(rgb(2, 300), velta::res::kFrameBorder);
+    EXPECT_EQ(rgb((969 - 266) / 2 + 3, 10), velta::res::kTitleLogo);
+    EXPECT_EQ(rgb(969 - 73 + 2, 8), velta::res::kStateNormal) << "minimise sprite, first frame";
+    EXPECT_EQ(rgb(8 + 10, 34 + 10), 0xFEFEFEu);
+    EXPECT_EQ(rgb(8 + 10, 34 + 73), 0x838387u);
+    EXPECT_EQ(rgb(8 + 10, 34 + 200), 0xC4C7CCu);
+}
+
+TEST_F(MainFrameTest, HoverAndPressShowTheirPicturesUntilTheMouseLeaves) {
+    QTest::mouseMove(&frame, Centre(kMinButton));
+    EXPECT_EQ(frame.Button(kMinButton).m_hover, 1);
+    EXPECT_EQ(frame.Button(kMinButton).StatePicture(), 1);
+    EXPECT_EQ(frame.cursor().shape(), Qt::PointingHandCursor);
+    QTest::mousePress(&frame, Qt::LeftButton, Qt::NoModifier, Centre(kMinButton));
+    EXPECT_EQ(frame.Button(kMinButton).StatePicture(), 2);
+    QTest::mouseMove(&frame, QPoint(400, 20));
+    EXPECT_EQ(frame.Button(kMinButton).m_hover, 0);
+    EXPECT_EQ(frame.Button(kMinButton).m_pressed, 0);
+    EXPECT_EQ(frame.Button(kMinButton).StatePicture(), 0);
+    QTest::mouseRelease(&frame, Qt::LeftButton, Qt::NoModifier, QPoint(400, 20));
+    EXPECT_FALSE(frame.isMinimized());
+    // Straight from a button into the client area: the view's enter ends the hover.
+    QTest::mouseMove(&frame, Centre(kCloseButton));
+    EXPECT_EQ(frame.Button(kCloseButton).m_hover, 1);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&frame.View(), &enter);
+    EXPECT_EQ(frame.Button(kCloseButton).m_hover, 0);
+}
+
+TEST_F(MainFrameTest, MaximiseRestoreAndMinimiseFromTheCaptionButtons) {
+    QTest::mouseClick(&frame, Qt::LeftButton, Qt::NoModifier, Centre(kMaxButton));
+    EXPECT_TRUE(frame.IsZoomed());
+    EXPECT_EQ(frame.ButtonImage(kMaxButton), 3);
+    const QRect work = frame.screen()->availableGeometry();
+    EXPECT_EQ(frame.geometry().topLeft(), work.topLeft());
+    EXPECT_EQ(frame.width(), std::max(work.width() - 1, 969));
+    QTest::mouseClick(&frame, Qt::LeftButton, Qt::NoModifier, Centre(kMaxButton));
+    EXPECT_FALSE(frame.IsZoomed());
+    EXPECT_EQ(frame.ButtonImage(kMaxButton), 1);
+    EXPECT_EQ(frame.size(), QSize(969, 692));
+    QTest::mouseClick(&frame, Qt::LeftButton, Qt::NoModifier, Centre(kMinButton));
+    EXPECT_TRUE(frame.isMinimized());
+    frame.showNormal();
+}
+
+TEST_F(MainFrameTest, CaptionDoubleClickTogglesButADoubleClickOnAButtonDoesNot) {
+    QTest::mouseDClick(&frame, Qt::LeftButton, Qt::NoModifier, QPoint(400, 20));
+    EXPECT_TRUE(frame.IsZoomed());
+    EXPECT_EQ(frame.ButtonImage(kMaxButton), 3);
+    QTest::mouseDClick(&frame, Qt::LeftButton, Qt::NoModifier, QPoint(400, 20));
+    EXPECT_FALSE(frame.IsZoomed());
+    EXPECT_EQ(frame.ButtonImage(kMaxButton), 1);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(Centre(kMenuButton)), frame.mapToGlobal(QPointF(Centre(kMenuButton))),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frame, &dbl);
+    EXPECT_FALSE(frame.IsZoomed());
+    EXPECT_EQ(frame.Button(kMenuButton).m_pressed, 1);
+}
+
+TEST_F(MainFrameTest, ClosingAsksExitNowAndNoKeepsTheWindow) {
+    AnswerExit(IDCANCEL);
+    QTest::mouseClick(&frame, Qt::LeftButton, Qt::NoModifier, Centre(kCloseButton));
+    EXPECT_TRUE(frame.isVisible());
+    frame.close();  // Alt+F4 and the window manager ask too
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_EQ(questions, (std::vector<std::string>{"Exit now?/0/10", "Exit now?/0/10"}));
+    AnswerExit(IDOK);
+    QTest::mouseClick(&frame, Qt::LeftButton, Qt::NoModifier, Centre(kCloseButton));
+    EXPECT_FALSE(frame.isVisible());
+}
+
+TEST_F(MainFrameTest, CaptionMenuOpensOnPressWithFlatItemsAndRunsItsCommands) {
+    QTest::mousePress(&frame, Qt::LeftButton, Qt::NoModifier, Centre(kMenuButton));
+    CXPMenu& menu = frame.CaptionMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }));
+    const QRect g = frame.frameGeometry();
+    const QRect screen = frame.screen()->geometry();
+    // Where the screen lets it: a menu is kept on the screen.
+    EXPECT_EQ(menu.pos(), QPoint(std::min(g.right() + 1 - 91, screen.right() + 1 - menu.width()), g.top() + 30));
+    const QList<QAction*> actions = menu.actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Help"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("About"));
+    EXPECT_EQ(menu.actionGeometry(actions[0]), QRect(0, 0, 160, 25));
+    EXPECT_EQ(menu.actionGeometry(actions[1]), QRect(0, 25, 160, 25));
+    menu.setActiveAction(actions[0]);
+    const QImage img = menu.grab().toImage();
+    EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFFu, 0u) << "black frame of the selected item";
+    EXPECT_EQ(img.pixel(150, 3) & 0xFFFFFFu, 0xBDBDBDu);
+    EXPECT_EQ(img.pixel(150, 30) & 0xFFFFFFu, 0xF1F1F1u);
+    QTest::mouseRelease(&frame, Qt::LeftButton, Qt::NoModifier, Centre(kMenuButton));
+    actions[0]->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->urls.empty(); }));
+    EXPECT_EQ(shell->urls, (std::vector<std::string>{kDefaultProductWebPage}));
+    menu.hide();
+}
+
+TEST_F(MainFrameTest, HelpTopicsAndF1GoThroughTheShell) {
+    EXPECT_EQ(SendMsg(&frame, WM_SHOW_HELP_TOPIC, 23, 0), 0);
+    EXPECT_EQ(shell->topics, std::vector<int>{23});
+    frame.activateWindow();
+    frame.View().setFocus();
+    QTest::keyClick(&frame.View(), Qt::Key_F1);
+    EXPECT_EQ(shell->urls, (std::vector<std::string>{kDefaultProductWebPage}));
+}
+
+TEST_F(MainFrameTest, AboutBoxHasNoOkAndClosesByItsCloseButtonEnterAndEscape) {
+    struct Case {
+        const char* how;
+        std::function<void(CAboutProfessionalDlg&)> act;
+    };
+    const Case cases[] = {
+        {"close button", [](CAboutProfessionalDlg& d) { QTest::mouseClick(d.Item(CAboutProfessionalDlg::kClose), Qt::LeftButton); }},
+        {"enter", [](CAboutProfessionalDlg& d) { QTest::keyClick(&d, Qt::Key_Return); }},
+        {"escape", [](CAboutProfessionalDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        bool checked = false;
+        QTimer::singleShot(0, qApp, [&] {
+            auto* about = qobject_cast<CAboutProfessionalDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(about, nullptr) << c.how;
+            EXPECT_FALSE(about->Item(IDOK)->isVisible());
+            EXPECT_TRUE(about->Item(CAboutProfessionalDlg::kClose)->isVisible());
+            EXPECT_EQ(about->Item(CAboutProfessionalDlg::kClose)->geometry().topLeft(), QPoint(about->width() - 25, 3));
+            EXPECT_EQ(about->GetItemText(CAboutProfessionalDlg::kProductLine), "Velta Recovery 3.1.0.0");
+            EXPECT_EQ(about->GetItemText(CAboutProfessionalDlg::kLink), kDefaultProductWebPage);
+            EXPECT_EQ(about->Item(CAboutProfessionalDlg::kLink)->geometry().topLeft(), QPoint(53, 135));
+            EXPECT_FALSE(about->Item(CAboutProfessionalDlg::kTitleLabel)->isVisible());
+            checked = true;
+            c.act(*about);
+        });
+        EXPECT_TRUE(frame.OnCmdMsg(CMainFrame::kCmdAbout));
+        EXPECT_TRUE(checked) << c.how;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.how;
+    }
+}
+
+TEST_F(MainFrameTest, AboutBoxLinkOpensTheWebPage) {
+    QTimer::singleShot(0, qApp, [&] {
+        auto* about = qobject_cast<CAboutProfessionalDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(about, nullptr);
+        QTest::mouseClick(about->Item(CAboutProfessionalDlg::kLink), Qt::LeftButton);
+        about->EndDialog(IDOK);
+    });
+    frame.OnCmdMsg(CMainFrame::kCmdAbout);
+    EXPECT_EQ(shell->urls, (std::vector<std::string>{kDefaultProductWebPage}));
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The program's message box: button places by mask, results by button and key, offsets, pictures, reuse; the wait box.
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "app/dialogs/CMessageBoxDlg.h"
+#include "app/dialogs/CWaitingDlg.h"
+#include "platform/ui/Seams.h"
+
+using namespace velta::ui;
+
+namespace {
+
+// Runs fn on the box once its modal loop runs.
+void WhenShown(std::function<void(CMessageBoxDlg&)> fn, CMessageBoxDlg& box) {
+    QTimer::singleShot(0, &box, [fn = std::move(fn), &box] { fn(box); });
+}
+
+QRect Geometry(CMessageBoxDlg& box, int id) { return box.Item(id)->geometry(); }
+bool Shown(CMessageBoxDlg& box, int id) { return box.Item(id)->isVisible(); }
+
+struct LayoutCase {
+    uint16_t mask;
+    std::vector<std::pair<int, QPoint>> shown;  // control id, top-left
+    std::vector<int> hidden;
+};
+
+TEST(MessageBox, ButtonsArePlacedByTheirMask) {
+    const LayoutCase cases[] = {
+        {MB_BUTTON_OK, {{IDOK, QPoint(175, 201)}}, {IDCANCEL, CMessageBoxDlg::kYes, CMessageBoxDlg::kNo}},
+        {MB_BUTTON_OK | MB_BUTTON_CANCEL, {{IDOK, QPoint(107, 201)}, {IDCANCEL, QPoint(242, 201)}}, {CMessageBoxDlg::kYes, CMessageBoxDlg::kNo}},
+        {MB_BUTTON_YES | MB_BUTTON_NO, {{CMessageBoxDlg::kYes, QPoint(107, 201)}, {CMessageBoxDlg::kNo, QPoint(242, 201)}}, {IDOK, IDCANCEL}},
+        // Any other pair keeps the template's places.
+        {MB_BUTTON_YES | MB_BUTTON_CANCEL, {{CMessageBoxDlg::kYes, QPoint(126, 202)}, {IDCANCEL, QPoint(336, 202)}}, {IDOK, CMessageBoxDlg::kNo}},
+        {0, {}, {IDOK, IDCANCEL, CMessageBoxDlg::kYes, CMessageBoxDlg::kNo}},
+    };
+    for (const LayoutCase& c : cases) {
+        CMessageBoxDlg box;
+        WhenShown([&](CMessageBoxDlg& b) {
+            EXPECT_EQ(b.size(), QSize(445, 250));
+            for (const auto& [id, at] : c.shown) {
+                EXPECT_TRUE(Shown(b, id)) << c.mask << " " << id;
+                EXPECT_EQ(Geometry(b, id), QRect(at, QSize(95, 39))) << c.mask << " " << id;
+            }
+            for (int id : c.hidden) EXPECT_FALSE(Shown(b, id)) << c.mask << " " << id;
+            EXPECT_TRUE(Shown(b, CMessageBoxDlg::kClose));
+            EXPECT_EQ(Geometry(b, CMessageBoxDlg::kClose), QRect(420, 7, 22, 22));
+            b.EndDialog(IDCANCEL);
+        }, box);
+        ShowMessageBox(MB_INFORMATION_ICON, c.mask, box, nullptr, "text", 0);
+    }
+}
+
+TEST(MessageBox, YesAndOkAnswerOkWhileNoCancelCloseAndEscapeAnswerCancel) {
+    struct Case {
+        uint16_t mask;
+        std::function<void(CMessageBoxDlg&)> act;
+        int expected;
+    };
+    auto click = [](int id) { return [id](CMessageBoxDlg& b) { QTest::mouseClick(b.Item(id), Qt::LeftButton); }; };
+    auto key = [](Qt::Key k) { return [k](CMessageBoxDlg& b) { QTest::keyClick(&b, k); }; };
+    const Case cases[] = {
+        {MB_BUTTON_OK, click(IDOK), IDOK},
+        {MB_BUTTON_OK | MB_BUTTON_CANCEL, click(IDCANCEL), IDCANCEL},
+        {MB_BUTTON_YES | MB_BUTTON_NO, click(CMessageBoxDlg::kYes), IDOK},
+        {MB_BUTTON_YES | MB_BUTTON_NO, click(CMessageBoxDlg::kNo), IDCANCEL},
+        {MB_BUTTON_YES | MB_BUTTON_NO, click(CMessageBoxDlg::kClose), IDCANCEL},
+        {0, key(Qt::Key_Escape), IDCANCEL},
+        {0, key(Qt::Key_Return), IDOK},
+    };
+    for (const Case& c : cases) {
+        CMessageBoxDlg box;
+        WhenShown(c.act, box);
+        EXPECT_EQ(ShowMessageBox(MB_QUESTION_ICON, c.mask, box, nullptr, "Exit now?", 0), c.expected) << c.mask;
+    }
+}
+
+TEST(MessageBox, OffsetsPicturesTitleAndReuseOverwriteEveryField) {
+    CMessageBoxDlg box;
+    WhenShown([](CMessageBoxDlg& b) {
+        EXPECT_EQ(Geometry(b, CMessageBoxDlg::kText), QRect(108, 122, 317, 115));  // 20 below its place
+        EXPECT_EQ(Geometry(b, CMessageBoxDlg::kPicture), QRect(30, 88, 48, 48));
+        EXPECT_TRUE(Shown(b, CMessageBoxDlg::kTitle));
+        EXPECT_EQ(Geometry(b, CMessageBoxDlg::kTitle), QRect(30, 60, 365, 30));
+        EXPECT_EQ(b.GetItemText(CMessageBoxDlg::kTitle), "Disk Image");
+        EXPECT_EQ(b.GetItemText(CMessageBoxDlg::kText), "first");
+        EXPECT_FALSE(b.ItemAs<QLabel>(CMessageBoxDlg::kPicture)->pixmap().isNull());
+        b.EndDialog(IDOK);
+    }, box);
+    ShowMessageBox(MB_ERROR_ICON, MB_BUTTON_OK, box, "Disk Image", "first", 20);
+
+    WhenShown([](CMessageBoxDlg& b) {
+        EXPECT_EQ(Geometry(b, CMessageBoxDlg::kText).topLeft(), QPoint(108, 102));
+        EXPECT_FALSE(Shown(b, CMessageBoxDlg::kTitle));
+        EXPECT_EQ(b.GetItemText(CMessageBoxDlg::kText), "second");
+        EXPECT_TRUE(b.ItemAs<QLabel>(CMessageBoxDlg::kPicture)->pixmap().isNull()) << "icon kind 5 shows no picture";
+        EXPECT_FALSE(b.mask().contains(QPoint(0, 0))) << "rounded corners";
+        b.EndDialog(IDOK);
+    }, box);
+    ShowMessageBox(5, MB_BUTTON_OK, box, nullptr, "second", 0);
+}
+
+TEST(MessageBox, TheTestSeamAnswersWithoutShowing) {
+    std::vector<MessageBoxRequest> seen;
+    SetMessageBoxHook([&](const MessageBoxRequest& r) {
+        seen.push_back(r);
+        return IDCANCEL;
+    });
+    CMessageBoxDlg box;
+    EXPECT_EQ(ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_YES | MB_BUTTON_NO, box, nullptr, "Exit now?", 0), IDCANCEL);
+    SetMessageBoxHook(nullptr);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "Exit now?");
+    EXPECT_EQ(seen[0].buttons, 10u);
+    EXPECT_EQ(seen[0].icon, 0);
+}
+
+TEST(WaitBox, ShowsItsTextWithTheWaitCursorUntilTakenDown) {
+    CWaitingDlg wait;
+    ASSERT_TRUE(wait.Create());
+    EXPECT_EQ(wait.GetItemText(CWaitingDlg::kText), "Please wait, scanning system...");
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(wait.size(), QSize(309, 70));
+    wait.DestroyWindow();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
