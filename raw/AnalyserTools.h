@@ -51,6 +51,15 @@ inline bool MatchesIgnoringCase(const uint8_t* data, const char* text, size_t le
     return true;
 }
 
+// The length bytes at data equal one of the texts, letter case ignored.
+template <size_t N>
+bool MatchesAnyIgnoringCase(const uint8_t* data, const char* const (&texts)[N], size_t length) {
+    for (const char* text : texts) {
+        if (MatchesIgnoringCase(data, text, length)) return true;
+    }
+    return false;
+}
+
 inline bool MatchesExactly(const uint8_t* data, const char* text, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         if (data[i] != static_cast<uint8_t>(text[i])) return false;

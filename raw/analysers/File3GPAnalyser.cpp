@@ -16,23 +16,14 @@ constexpr const char* kTopLevelAtoms[] = {"ftyp", "mdat", "moov", "free", "moof"
 constexpr uint64_t kWalkLimit = 8589934592ull;    // 8 GiB
 constexpr uint64_t kLargestSize = 8589934591ull;  // 8 GiB - 1
 
-bool IsTopLevel(const uint8_t* type) {
-    for (const char* name : kTopLevelAtoms) {
-        if (MatchesIgnoringCase(type, name, 4)) return true;
-    }
-    return false;
-}
+bool IsTopLevel(const uint8_t* type) { return MatchesAnyIgnoringCase(type, kTopLevelAtoms, 4); }
 
 }  // namespace
 
 bool File3GPAnalyser::Identify(const uint8_t* sector, CRawFileInfo& hit) {
-    for (const char* brand : kBrands) {
-        if (MatchesIgnoringCase(sector + kBrandOffset, brand, 8)) {
-            hit.typeCode = k3gpType;
-            return true;
-        }
-    }
-    return false;
+    if (!MatchesAnyIgnoringCase(sector + kBrandOffset, kBrands, 8)) return false;
+    hit.typeCode = k3gpType;
+    return true;
 }
 
 // Only the 32-bit form: a 64-bit atom counts as the 1 its first field says.

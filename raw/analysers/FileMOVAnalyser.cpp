@@ -19,12 +19,7 @@ constexpr uint64_t kSmallestLargeAtom = 16;  // the 64-bit form has a 16-byte he
 constexpr size_t kContainerSizeOffset = 12;
 constexpr size_t kContainerTagOffset = 16;
 
-bool IsTopLevel(const uint8_t* type) {
-    for (const char* name : kTopLevelAtoms) {
-        if (MatchesIgnoringCase(type, name, 4)) return true;
-    }
-    return false;
-}
+bool IsTopLevel(const uint8_t* type) { return MatchesAnyIgnoringCase(type, kTopLevelAtoms, 4); }
 
 }  // namespace
 

@@ -16,23 +16,14 @@ constexpr int kMaxFurtherAtoms = 500;
 constexpr uint64_t kWalkLimit = 10737418240ull;   // 10 GiB
 constexpr uint64_t kLargestSize = 8589934591ull;  // 8 GiB - 1
 
-bool IsTopLevel(const uint8_t* type) {
-    for (const char* name : kTopLevelAtoms) {
-        if (MatchesIgnoringCase(type, name, 4)) return true;
-    }
-    return false;
-}
+bool IsTopLevel(const uint8_t* type) { return MatchesAnyIgnoringCase(type, kTopLevelAtoms, 4); }
 
 }  // namespace
 
 bool FileMP4Analyser::Identify(const uint8_t* sector, CRawFileInfo& hit) {
-    for (const char* brand : kBrands) {
-        if (MatchesIgnoringCase(sector + kBrandOffset, brand, 8)) {
-            hit.typeCode = kMp4Type;
-            return true;
-        }
-    }
-    return false;
+    if (!MatchesAnyIgnoringCase(sector + kBrandOffset, kBrands, 8)) return false;
+    hit.typeCode = kMp4Type;
+    return true;
 }
 
 bool GetMp4AtomSize(const uint8_t* header, uint64_t& size) {
