@@ -6,7 +6,7 @@
 #include "FatFuzzImages.h"
 #include "FuzzSeeds.h"
 #include "engine/fat/CFATDBR.h"
-#include "engine/fat/CVolumeLabelReader.h"
+#include "storage/partition/CVolumeLabelReader.h"
 #include "engine/fat/FATQuickTree.h"
 
 std::vector<std::string> VeltaFuzzSeeds() {

@@ -15,7 +15,7 @@
 #include "engine/scanstate/CRSData.h"
 #include "engine/scanstate/RdfLayout.h"
 #include "engine/scanstate/ScanStateSections.h"
-#include "raw/CRawFileInfo.h"
+#include "engine/model/CRawFileInfo.h"
 
 namespace {
 

@@ -16,6 +16,10 @@ enum class ParseError {
 
 const char* ParseErrorText(ParseError error);
 
+// Callers tell three outcomes apart: fine; corrupt (every error but ReadFailure: drop the record, count it, carry
+// on); read failure (the device failed: the caller retries, skips the sector or stops).
+constexpr bool IsReadFailure(ParseError error) { return error == ParseError::ReadFailure; }
+
 template <typename T>
 class Result {
 public:
@@ -33,5 +37,10 @@ public:
 private:
     std::variant<T, ParseError> m_v;
 };
+
+// The outcome of a step that gives no value.
+struct Done {};
+using Status = Result<Done>;
+inline Status Ok() { return Done{}; }
 
 }  // namespace velta

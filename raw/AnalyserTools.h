@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CRawFileInfo.h"
+#include "engine/model/CRawFileInfo.h"
 
 class IStorageDevice;
 

@@ -5,7 +5,7 @@
 #include <deque>
 #include <memory>
 
-#include "CRawFileInfo.h"
+#include "engine/model/CRawFileInfo.h"
 #include "SectorWindowReader.h"
 #include "engine/search/IFileSystemSearchController.h"
 #include "storage/device/CBufferStorageDevice.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "CRawFileInfo.h"
+#include "engine/model/CRawFileInfo.h"
 
 class IStorageDevice;
 

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
-#include "CRawFileInfo.h"
+#include "engine/model/CRawFileInfo.h"
 #include "RawAnalyserRegistry.h"
 #include "SectorWindowReader.h"
-#include "engine/fat/CClusterUseBitMap.h"
+#include "engine/model/IIsClusterUsed.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/CRAWFileProperties.h"
 #include "engine/model/CScanSettings.h"

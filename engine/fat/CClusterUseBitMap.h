@@ -1,15 +1,9 @@
-// Which sectors lie in clusters that files of a rebuilt tree use: the query the "Raw Files" branch asks.
+// Which sectors lie in clusters that files of a rebuilt FAT or exFAT tree use, from the bitmap the builder fills.
 #pragma once
 
 #include <cstdint>
 
-class IIsClusterUsed {
-public:
-    virtual bool IsClusterUsed(int64_t sector) = 0;
-
-protected:
-    ~IIsClusterUsed() = default;
-};
+#include "engine/model/IIsClusterUsed.h"
 
 class CClusterUseBitMap : public IIsClusterUsed {
 public:

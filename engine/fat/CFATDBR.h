@@ -3,14 +3,16 @@
 
 #include <cstdint>
 
+#include "engine/model/FileSystemType.h"
+
 // A view over 512 bytes the caller keeps alive; it classifies the sector once, on construction.
 class CFATDBR {
 public:
-    static constexpr uint32_t kTypeFAT12 = 0;
-    static constexpr uint32_t kTypeFAT16 = 1;
-    static constexpr uint32_t kTypeFAT32 = 2;
-    static constexpr uint32_t kTypeUnknown = 7;
-    static constexpr uint32_t kTypeExFAT = 8;
+    static constexpr uint32_t kTypeFAT12 = kFsFat12;
+    static constexpr uint32_t kTypeFAT16 = kFsFat16;
+    static constexpr uint32_t kTypeFAT32 = kFsFat32;
+    static constexpr uint32_t kTypeUnknown = kFsUnknown;
+    static constexpr uint32_t kTypeExFAT = kFsExFat;
 
     explicit CFATDBR(const uint8_t* sector);
 

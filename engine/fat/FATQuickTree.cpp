@@ -24,7 +24,6 @@
 #include "engine/model/CollectTreeNodes.h"
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/IDataRunList.h"
-#include "engine/ntfs/NTFSTreeLinking.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 
@@ -83,16 +82,6 @@ bool GeometryUsable(const CFATDBR& dbr, const char** why) {
         return false;
     }
     return true;
-}
-
-const char* TypeText(uint32_t type) {
-    switch (type) {
-        case CFATDBR::kTypeFAT12: return "FAT12";
-        case CFATDBR::kTypeFAT16: return "FAT16";
-        case CFATDBR::kTypeFAT32: return "FAT32";
-        case CFATDBR::kTypeExFAT: return "EXFAT";
-        default: return "UNKNOWN";
-    }
 }
 
 // Whether node lies at or below ancestor, walking up the parent links (bounded by the tree's own depth).
@@ -509,7 +498,7 @@ CFileSystemNode* CreateFATRootNode(FATBuildContext* c, int index) {
         return nullptr;
     }
     char name[32];
-    std::snprintf(name, sizeof name, "%d %s", index + 1, TypeText(c->type));
+    std::snprintf(name, sizeof name, "%d %s", index + 1, FileSystemTypeName(c->type));
     props->SetName(name);
     props->SetAttributes(props->GetAttributes() | ::kAttrDirectory);
     props->SetFirstCluster(0);

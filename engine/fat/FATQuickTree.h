@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "FATBuildContext.h"
-#include "engine/search/CFATSearchedPartitionInfo.h"
+#include "engine/fat/CFATSearchedPartitionInfo.h"
 
 class CFATFileProperties;
 class CFileNode;

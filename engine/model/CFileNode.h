@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "FileSystemType.h"
+
 class IFileProperties;
 class IRSData;
 
-inline constexpr uint32_t kFileSystemTypeUnknown = 7;
+inline constexpr uint32_t kFileSystemTypeUnknown = kFsUnknown;
 inline constexpr size_t kVolumeDescriptionSize = 264;
 inline constexpr size_t kMaxVolumeLabel = 40;
 // Bytes 4..7 of the volume description hold this in a root built over the nodes of another tree.
@@ -114,3 +116,5 @@ uint8_t FolderCheckState(const CFileNode* folder);
 
 // Frees every node of the tree and its properties; for trees that own their properties.
 void DeleteFileTree(CFileNode* root);
+// One breadth-first pass: an empty folder below the root goes; a folder emptied by that pass stays.
+void PruneEmptyDirectories(CFileNode* root);

@@ -194,21 +194,4 @@ bool ReadVolumeLabelAt(IStorageDevice* device, int64_t mftRecordSector, std::str
     return true;
 }
 
-void PruneEmptyDirectories(CFileNode* root) {
-    if (root == nullptr) return;
-    std::deque<CFileNode*> queue{root};
-    while (!queue.empty()) {
-        CFileNode* node = queue.front();
-        queue.pop_front();
-        if (node->properties == nullptr || !node->properties->IsDirectory()) continue;
-        if (node->firstChild != nullptr) {
-            for (CFileNode* c = node->firstChild; c != nullptr; c = c->nextSibling) queue.push_back(c);
-        } else if (node->parent != nullptr) {
-            CFileNode::RemoveChild(node->parent, node);
-            delete node->properties;
-            delete node;
-        }
-    }
-}
-
 void FreeNTFSTree(CFileNode* root) { DeleteFileTree(root); }

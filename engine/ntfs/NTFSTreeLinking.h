@@ -58,7 +58,5 @@ void ResetLostFilesCounter();
 CFileSystemNode* CreateNTFSRootNode(int64_t partitionStart, uint8_t sectorsPerCluster, int index, const char* label);
 // The label of the $Volume record (record 3: sector + 6 when records are 2 sectors); false without one.
 bool ReadVolumeLabelAt(IStorageDevice* device, int64_t mftRecordSector, std::string& label);
-// One breadth-first pass: an empty folder below the root goes; a folder emptied by that pass stays.
-void PruneEmptyDirectories(CFileNode* root);
 // Frees the nodes, children first, with their properties.
 void FreeNTFSTree(CFileNode* root);

@@ -5,7 +5,7 @@
 #include "engine/model/RawFileType.h"
 #include "platform/ByteReader.h"
 #include "platform/Log.h"
-#include "raw/CRawFileInfo.h"
+#include "engine/model/CRawFileInfo.h"
 
 namespace {
 

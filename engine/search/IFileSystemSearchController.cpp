@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <initializer_list>
 
-namespace {
+#include "engine/model/FileSystemType.h"
 
-constexpr int kFat12 = 0, kFat16 = 1, kFat32 = 2, kNtfs = 3, kExt2 = 4, kExt3 = 5, kExFat = 8;
+namespace {
 
 bool In(int value, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), value) != set.end(); }
 
@@ -18,9 +18,9 @@ const char* const kSearchStatsLabels[8] = {"Partition Tables", "FAT Boot Records
 
 bool SearcherSupportsFsType(int searcherType, int fileSystemType) {
     switch (searcherType) {
-    case kSearcherNTFS: return fileSystemType == kNtfs;
-    case kSearcherFAT: return In(fileSystemType, {kFat12, kFat16, kFat32, kExFat});
-    case kSearcherExt2: return In(fileSystemType, {kExt2, kExt3});
+    case kSearcherNTFS: return fileSystemType == kFsNtfs;
+    case kSearcherFAT: return In(fileSystemType, {kFsFat12, kFsFat16, kFsFat32, kFsExFat});
+    case kSearcherExt2: return In(fileSystemType, {kFsExt2, kFsExt3});
     default: return false;
     }
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/fat/CFATDBR.h"
-#include "engine/fat/CVolumeLabelReader.h"
+#include "storage/partition/CVolumeLabelReader.h"
 #include "engine/ntfs/CNTFSDBR.h"
 
 namespace {

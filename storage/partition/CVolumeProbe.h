@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "FileSystemType.h"
+#include "engine/model/FileSystemType.h"
 #include "VolumeIdentification.h"
 #include "storage/device/IStorageDevice.h"
 

@@ -8,6 +8,7 @@
 
 #include "CVolumeProbe.h"
 #include "PartitionTable.h"
+#include "PartitionTypeMap.h"
 #include "engine/fat/CFATDBR.h"
 #include "engine/ntfs/CNTFSDBR.h"
 #include "platform/ByteReader.h"

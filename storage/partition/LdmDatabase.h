@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "FileSystemType.h"
+#include "engine/model/FileSystemType.h"
 #include "VolumeIdentification.h"
 #include "storage/dynamic/IDynamicDevice.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/fat/CFATDBR.h"
-#include "engine/fat/CVolumeLabelReader.h"
+#include "storage/partition/CVolumeLabelReader.h"
 #include "engine/ntfs/CNTFSDBR.h"
 
 FileSystemType FsTypeOfBootSector(const uint8_t* sector) {

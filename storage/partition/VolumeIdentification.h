@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "FileSystemType.h"
+#include "engine/model/FileSystemType.h"
 #include "storage/device/IStorageDevice.h"
 
 constexpr uint32_t kVolumeLabelSize = 100;

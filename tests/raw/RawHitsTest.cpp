@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/model/CRAWFileProperties.h"
-#include "raw/CRawFileInfo.h"
+#include "engine/model/CRawFileInfo.h"
 #include "raw/IRawFileAnalyser.h"
 #include "raw/SectorWindowReader.h"
 #include "storage/device/CBufferStorageDevice.h"

@@ -14,7 +14,7 @@
 #include "engine/model/CScanSettings.h"
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/IDataRunList.h"
-#include "raw/CRawFileInfo.h"
+#include "engine/model/CRawFileInfo.h"
 #include "raw/RawAnalyserRegistry.h"
 #include "support/MemoryDevice.h"
 

@@ -14,7 +14,7 @@
 #include "engine/model/IFileProperties.h"
 #include "engine/search/CandidateRanking.h"
 #include "engine/writer/RecoveredFileWriter.h"
-#include "raw/CRawFileInfo.h"
+#include "engine/model/CRawFileInfo.h"
 #include "raw/RawTreeContext.h"
 
 namespace {

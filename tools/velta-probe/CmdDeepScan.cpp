@@ -11,7 +11,7 @@
 #include "engine/search/CIntelligentSearchController.h"
 #include "engine/search/CandidateRanking.h"
 #include "raw/CRAWSearchController.h"
-#include "raw/CRawFileInfo.h"
+#include "engine/model/CRawFileInfo.h"
 
 namespace {
 

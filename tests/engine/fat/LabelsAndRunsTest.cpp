@@ -6,7 +6,7 @@
 #include "FatTestSupport.h"
 #include "engine/fat/CClusterUseBitMap.h"
 #include "engine/fat/CFATDBR.h"
-#include "engine/fat/CVolumeLabelReader.h"
+#include "storage/partition/CVolumeLabelReader.h"
 #include "engine/fat/FATBuildContext.h"
 #include "engine/fat/FATRunLists.h"
 #include "engine/fat/FATTable.h"

@@ -14,7 +14,7 @@
 #include "engine/model/EngineCallbacks.h"
 #include "engine/scanstate/CRSData.h"
 #include "engine/scanstate/ScanStateSections.h"
-#include "raw/CRawFileInfo.h"
+#include "engine/model/CRawFileInfo.h"
 
 using velta::test::MemoryStream;
 using velta::test::ReadFileBytes;

@@ -8,7 +8,7 @@
 
 #include "engine/model/CFileNode.h"
 #include "engine/model/EngineCallbacks.h"
-#include "raw/CRawFileInfo.h"
+#include "engine/model/CRawFileInfo.h"
 #include "platform/Log.h"
 #include "support/TestSupport.h"
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "engine/MemoryStream.h"
-#include "engine/model/IdentifiedFileRecord.h"
+#include "engine/search/IdentifiedFileRecord.h"
 #include "engine/ntfs/CSearchedNTFSPartitionInfo.h"
 #include "engine/search/IFileSystemSearchController.h"
-#include "raw/CRawFileInfo.h"
+#include "engine/model/CRawFileInfo.h"
 
 using velta::test::MemoryStream;
 

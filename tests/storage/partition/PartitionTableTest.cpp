@@ -7,6 +7,7 @@
 #include "platform/DiskBackend.h"
 #include "storage/device/CDiskDevice.h"
 #include "storage/partition/PartitionTable.h"
+#include "storage/partition/PartitionTypeMap.h"
 #include "support/TestSupport.h"
 
 using namespace velta::test;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ext2/FileHeaderCheck.h"
+#include "engine/model/FileHeaderCheck.h"
 #include "support/TestSupport.h"
 
 using velta::test::ReadFileBytes;

@@ -2,9 +2,9 @@
 // partition places them.
 #include "IdentifiedFileRecord.h"
 
-#include "RawFileType.h"
+#include "engine/model/RawFileType.h"
 #include "engine/search/CSearchedPartitionInfo.h"
-#include "raw/CRawFileInfo.h"
+#include "engine/model/CRawFileInfo.h"
 
 namespace {
 

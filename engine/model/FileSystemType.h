@@ -1,4 +1,4 @@
-// File-system type codes shared by the whole system, their names, and the MBR partition-type map.
+// File-system type codes shared by the whole system, and their names.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +20,3 @@ constexpr int kFileSystemTypeNameSize = 8;
 // Writes the NUL-terminated name into buffer (at least 8 characters); "UNKNOWN" for any code outside 0..8.
 void FileSystemTypeName(char* buffer, int code);
 const char* FileSystemTypeName(uint32_t code);
-
-FileSystemType FsTypeFromPartitionType(uint8_t partitionType);

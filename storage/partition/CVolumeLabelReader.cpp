@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "FATDirEntry.h"
-#include "FatFormat.h"
+#include "engine/fat/FATDirEntry.h"
+#include "engine/fat/FatFormat.h"
 #include "engine/ntfs/CNTFSDBR.h"
 #include "engine/ntfs/MultiRecordFile.h"
 #include "engine/ntfs/NtfsFormat.h"

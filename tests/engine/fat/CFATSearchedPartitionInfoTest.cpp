@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/MemoryStream.h"
-#include "engine/search/CFATSearchedPartitionInfo.h"
+#include "engine/fat/CFATSearchedPartitionInfo.h"
 
 using velta::test::MemoryStream;
 

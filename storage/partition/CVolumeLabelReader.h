@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "CFATDBR.h"
+#include "engine/fat/CFATDBR.h"
 #include "storage/device/IStorageDevice.h"
 
 class CNTFSDBR;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CSearchedPartitionInfo.h"
+#include "engine/search/CSearchedPartitionInfo.h"
 
 // Evidence bits of a FAT candidate.
 enum FATEvidence : uint32_t {

@@ -1,0 +1,34 @@
+// Starting a job's worker thread, and the one place that copes with a thread that cannot start.
+#include "WorkerJob.h"
+
+#include <system_error>
+#include <thread>
+
+#include "Log.h"
+
+namespace velta {
+
+bool RunOnWorker(const std::function<void()>& job) {
+    std::thread worker;
+    try {
+        worker = std::thread(job);
+    } catch (const std::system_error& e) {
+        LogInfo("Failed to start a worker thread: %s", e.what());
+        return false;
+    }
+    worker.join();
+    return true;
+}
+
+bool RunJob(const JobRunner& runner, const std::function<void()>& job) {
+    if (!runner) return RunOnWorker(job);
+    try {
+        runner(job);
+    } catch (const std::system_error& e) {
+        LogInfo("Failed to start a worker thread: %s", e.what());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace velta

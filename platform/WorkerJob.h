@@ -1,0 +1,18 @@
+// Runs a long engine job on a worker thread while its caller waits in its own way.
+#pragma once
+
+#include <functional>
+
+namespace velta {
+
+// How a caller waits while a job runs on a worker. The user-interface thread passes its event-loop wait
+// (velta::ui::WaitForWorker), so windows stay alive; an empty runner starts a thread and joins it.
+using JobRunner = std::function<void(const std::function<void()>& job)>;
+
+// Runs job on a new thread and joins it. False when no thread could be started: the job has then not run.
+bool RunOnWorker(const std::function<void()>& job);
+
+// Runs job through runner, or through RunOnWorker when runner is empty. False when no thread could be started.
+bool RunJob(const JobRunner& runner, const std::function<void()>& job);
+
+}  // namespace velta

@@ -1,0 +1,50 @@
+// Jobs on worker threads, and ASCII case folding.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/AsciiCase.h"
+#include "platform/WorkerJob.h"
+
+TEST(WorkerJob, WithoutARunnerTheJobRunsOnAnotherThreadAndIsJoined) {
+    std::thread::id ran;
+    int value = 0;
+    ASSERT_TRUE(velta::RunJob({}, [&] {
+        ran = std::this_thread::get_id();
+        value = 42;
+    }));
+    EXPECT_NE(ran, std::this_thread::get_id());
+    EXPECT_EQ(value, 42);
+}
+
+TEST(WorkerJob, TheCallersRunnerRunsTheJobAndAFailedStartIsReported) {
+    int calls = 0;
+    int jobs = 0;
+    const velta::JobRunner inPlace = [&](const std::function<void()>& job) {
+        ++calls;
+        job();
+    };
+    EXPECT_TRUE(velta::RunJob(inPlace, [&] { ++jobs; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(jobs, 1);
+
+    const velta::JobRunner refuses = [](const std::function<void()>&) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    EXPECT_FALSE(velta::RunJob(refuses, [&] { ++jobs; }));
+    EXPECT_EQ(jobs, 1);
+}
+
+TEST(AsciiCase, FoldsOnlyAsciiLettersAndStaysInsideTheBytes) {
+    EXPECT_TRUE(velta::EqualsIgnoringAsciiCase("Exif", "EXIF"));
+    EXPECT_FALSE(velta::EqualsIgnoringAsciiCase("Exif", "Exi"));
+    EXPECT_FALSE(velta::EqualsIgnoringAsciiCase("\xe9", "\xc9"));  // Latin-1 letters are not folded
+    EXPECT_TRUE(velta::StartsWithIgnoringAsciiCase("$txflog.blf", "$TxfLog"));
+    EXPECT_FALSE(velta::StartsWithIgnoringAsciiCase("$Tx", "$TxfLog"));
+
+    const uint8_t bytes[] = {'R', 'I', 'F', 'F', 'a', 'v', 'i', ' '};
+    EXPECT_TRUE(velta::BytesMatchIgnoringAsciiCase(bytes, 4, "AVI "));
+    EXPECT_FALSE(velta::BytesMatchIgnoringAsciiCase(bytes, 6, "AVI "));   // would read past the end
+    EXPECT_FALSE(velta::BytesMatchIgnoringAsciiCase(bytes, 99, "A"));
+    EXPECT_TRUE(velta::BytesMatchIgnoringAsciiCase(bytes, 8, ""));
+}
