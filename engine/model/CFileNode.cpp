@@ -95,6 +95,12 @@ uint32_t CFileNode::GetFileSystemType() const {
     return kFileSystemTypeUnknown;
 }
 
+size_t CFileNode::CountChildren() const {
+    size_t count = 0;
+    for (const CFileNode* c = firstChild; c != nullptr; c = c->nextSibling) ++count;
+    return count;
+}
+
 void CFileNode::AddChild(CFileNode* child) {
     child->parent = this;
     child->nextSibling = firstChild;

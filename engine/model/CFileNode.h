@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "FileSystemType.h"
@@ -48,6 +49,8 @@ public:
     CFileNode* GetNextSibling() const { return nextSibling; }
     IFileProperties* GetProperties() const { return properties; }
     bool IsDirectory() const;
+    // Walks the child chain.
+    size_t CountChildren() const;
 
     // Children go to the front of the chain, so it lists them in reverse order of addition.
     void AddChild(CFileNode* child);
@@ -116,5 +119,12 @@ uint8_t FolderCheckState(const CFileNode* folder);
 
 // Frees every node of the tree and its properties; for trees that own their properties.
 void DeleteFileTree(CFileNode* root);
+
+// An owning handle of a found tree: the tree goes with its properties when the handle does.
+struct FileTreeDeleter {
+    void operator()(CFileNode* root) const { DeleteFileTree(root); }
+};
+template <typename Node = CFileNode>
+using FileTreeHandle = std::unique_ptr<Node, FileTreeDeleter>;
 // One breadth-first pass: an empty folder below the root goes; a folder emptied by that pass stays.
 void PruneEmptyDirectories(CFileNode* root);
