@@ -115,7 +115,7 @@ void DialogBase::Build() {
         w->setVisible(!(c.style & kStyleHidden));
         w->setProperty(kCtlIdProperty, c.id);
         Watch(w);
-        if (c.id != -1) m_items.insert(c.id, w);
+        if (c.id != IDC_STATIC) m_items.insert(c.id, w);
     }
     m_created = true;
     OnControlsBuilt();

@@ -46,8 +46,11 @@ enum DlgStyle : uint32_t {
     kDlgCentre = 1u << 3,   // DS_CENTER
 };
 
+// The id of a static that no code looks up.
+inline constexpr int IDC_STATIC = -1;
+
 struct CtlTemplate {
-    int id = -1;  // -1: a static without id (IDC_STATIC)
+    int id = IDC_STATIC;
     CtlKind kind = CtlKind::Static;
     std::string text;  // UTF-8
     QRect rectDlu;     // x, y, width, height in dialog units
