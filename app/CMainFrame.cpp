@@ -368,15 +368,16 @@ void CMainFrame::OpenCaptionMenu() {
 
 void CMainFrame::TrackSystemMenu(const QPoint& globalPoint) {
     QMenu menu(this);
-    QAction* restore = menu.addAction(QStringLiteral("Restore"));
-    QAction* minimize = menu.addAction(QStringLiteral("Minimize"));
-    QAction* maximize = menu.addAction(QStringLiteral("Maximize"));
+    QAction* restore = menu.addAction(Qs(LoadStr(SC_RESTORE)));
+    QAction* minimize = menu.addAction(Qs(LoadStr(SC_MINIMIZE)));
+    QAction* maximize = menu.addAction(Qs(LoadStr(SC_MAXIMIZE)));
     menu.addSeparator();
-    QAction* close = menu.addAction(QStringLiteral("Close"));
+    QAction* close = menu.addAction(Qs(LoadStr(SC_CLOSE)));
     restore->setEnabled(m_zoomed);
     maximize->setEnabled(!m_zoomed);
     QAction* chosen = menu.exec(globalPoint);
-    // As designed, only the caption's own toggles swap the maximise button's picture.
+    // These reach SysCommand as the window system's own menu would, past MaximizeOrRestore: the maximise button
+    // keeps its picture.
     if (chosen == restore) SysCommand(SC_RESTORE);
     else if (chosen == maximize) SysCommand(SC_MAXIMIZE);
     else if (chosen == minimize) SysCommand(SC_MINIMIZE);

@@ -241,6 +241,27 @@ TEST_F(MainFrameTest, CaptionMenuOpensOnPressWithFlatItemsAndRunsItsCommands) {
     menu.hide();
 }
 
+TEST_F(MainFrameTest, TheIconOpensTheSystemMenuWhoseMaximiseLeavesTheButtonPicture) {
+    QStringList texts;
+    std::vector<bool> enabled;
+    QTimer::singleShot(0, qApp, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions()) {
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            enabled.push_back(a->isEnabled());
+        }
+        menu->setActiveAction(menu->actions()[2]);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mousePress(&frame, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(texts, (QStringList{"Restore", "Minimize", "Maximize", "-", "Close"}));
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, true, true, true}));
+    EXPECT_TRUE(frame.IsZoomed());
+    EXPECT_EQ(frame.ButtonImage(kMaxButton), 1);
+    frame.SysCommand(CMainFrame::SC_RESTORE);
+}
+
 TEST_F(MainFrameTest, HelpTopicsAndF1GoThroughTheShell) {
     EXPECT_EQ(SendMsg(&frame, WM_SHOW_HELP_TOPIC, 23, 0), 0);
     EXPECT_EQ(shell->topics, std::vector<int>{23});
