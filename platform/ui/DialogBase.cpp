@@ -1,4 +1,4 @@
-// Template-built dialogs with the init, OK, cancel and end-dialog sequence of the design's class library.
+// Template-built dialogs with the Windows dialog sequence (init, OK, cancel, end dialog), so dialog code keeps its shape.
 #include "DialogBase.h"
 
 #include <QCheckBox>

@@ -22,7 +22,7 @@ enum class CtlKind {
     Custom,        // only a bound member makes sense here; unbound it becomes a plain QWidget
 };
 
-// Control styles the designs use; combined as bits.
+// Control styles, each named for the Windows style it stands for; combined as bits.
 enum CtlStyle : uint32_t {
     kStyleHidden = 1u << 0,
     kStyleDisabled = 1u << 1,
