@@ -1,4 +1,4 @@
-// Template-built dialogs with the Windows dialog sequence (init, OK, cancel, end dialog), so dialog code keeps its shape.
+// Template-built dialogs with the Windows sequence of init, OK, cancel and end dialog, so dialog code reads as usual.
 #include "DialogBase.h"
 
 #include <QCheckBox>

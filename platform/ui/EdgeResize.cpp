@@ -30,7 +30,8 @@ bool EdgeResize::Press(QWidget* widget, Qt::Edges edges, QMouseEvent* e) {
 bool EdgeResize::Move(QWidget* widget, QMouseEvent* e) {
     if (!IsTracking() || !(e->buttons() & Qt::LeftButton)) return false;
     QWidget* window = widget->window();
-    window->setGeometry(ResizedGeometry(m_startGeometry, m_edges, e->globalPosition().toPoint() - m_start, window->minimumSize()));
+    const QPoint delta = e->globalPosition().toPoint() - m_start;
+    window->setGeometry(ResizedGeometry(m_startGeometry, m_edges, delta, window->minimumSize()));
     return true;
 }
 
