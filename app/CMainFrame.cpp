@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyleHints>
-#include <QWindow>
 
 #include "app/FrameGeometry.h"
 #include "app/ProductInfo.h"
@@ -284,35 +283,13 @@ void CMainFrame::mousePressEvent(QMouseEvent* e) {
         m_pendingMove.reset(static_cast<QMouseEvent*>(e->clone()));
         return;
     }
-    if (StartResize(hit, e)) return;
+    if (m_resize.Press(this, EdgesOf(hit), e)) return;
     QWidget::mousePressEvent(e);
-}
-
-bool CMainFrame::StartResize(int hit, QMouseEvent* e) {
-    const Qt::Edges edges = EdgesOf(hit);
-    if (edges == Qt::Edges{}) return false;
-    if (QWindow* w = windowHandle(); w != nullptr && w->startSystemResize(edges)) return true;
-    // No window manager to do it: follow the mouse until release.
-    m_resizeHit = hit;
-    m_resizeStart = e->globalPosition().toPoint();
-    m_resizeGeometry = geometry();
-    return true;
 }
 
 void CMainFrame::mouseMoveEvent(QMouseEvent* e) {
     const QPoint pt = e->position().toPoint();
-    if (m_resizeHit != 0 && (e->buttons() & Qt::LeftButton)) {
-        const QPoint d = e->globalPosition().toPoint() - m_resizeStart;
-        QRect g = m_resizeGeometry;
-        const Qt::Edges edges = EdgesOf(m_resizeHit);
-        const QSize minimum = minimumSize();
-        if (edges & Qt::LeftEdge) g.setLeft(std::min(g.left() + d.x(), g.right() - minimum.width() + 1));
-        if (edges & Qt::RightEdge) g.setRight(std::max(g.right() + d.x(), g.left() + minimum.width() - 1));
-        if (edges & Qt::TopEdge) g.setTop(std::min(g.top() + d.y(), g.bottom() - minimum.height() + 1));
-        if (edges & Qt::BottomEdge) g.setBottom(std::max(g.bottom() + d.y(), g.top() + minimum.height() - 1));
-        setGeometry(g);
-        return;
-    }
+    if (m_resize.Move(this, e)) return;
     if (m_pendingMove && (e->buttons() & Qt::LeftButton) &&
         (pt - m_pendingMove->position().toPoint()).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) {
         std::unique_ptr<QMouseEvent> press = std::move(m_pendingMove);
@@ -326,7 +303,7 @@ void CMainFrame::mouseMoveEvent(QMouseEvent* e) {
 
 void CMainFrame::mouseReleaseEvent(QMouseEvent* e) {
     m_pendingMove.reset();
-    m_resizeHit = 0;
+    m_resize.Release();
     if (m_drag.Release(e)) return;
     if (e->button() != Qt::LeftButton) {
         QWidget::mouseReleaseEvent(e);
@@ -391,15 +368,16 @@ void CMainFrame::OpenCaptionMenu() {
 
 void CMainFrame::TrackSystemMenu(const QPoint& globalPoint) {
     QMenu menu(this);
-    QAction* restore = menu.addAction(QStringLiteral("Restore"));
-    QAction* minimize = menu.addAction(QStringLiteral("Minimize"));
-    QAction* maximize = menu.addAction(QStringLiteral("Maximize"));
+    QAction* restore = menu.addAction(Qs(LoadStr(SC_RESTORE)));
+    QAction* minimize = menu.addAction(Qs(LoadStr(SC_MINIMIZE)));
+    QAction* maximize = menu.addAction(Qs(LoadStr(SC_MAXIMIZE)));
     menu.addSeparator();
-    QAction* close = menu.addAction(QStringLiteral("Close"));
+    QAction* close = menu.addAction(Qs(LoadStr(SC_CLOSE)));
     restore->setEnabled(m_zoomed);
     maximize->setEnabled(!m_zoomed);
     QAction* chosen = menu.exec(globalPoint);
-    // As designed, only the caption's own toggles swap the maximise button's picture.
+    // These reach SysCommand as the window system's own menu would, past MaximizeOrRestore: the maximise button
+    // keeps its picture.
     if (chosen == restore) SysCommand(SC_RESTORE);
     else if (chosen == maximize) SysCommand(SC_MAXIMIZE);
     else if (chosen == minimize) SysCommand(SC_MINIMIZE);

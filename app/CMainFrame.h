@@ -11,6 +11,7 @@
 #include "app/CDUIButton.h"
 #include "app/controls/CXPMenu.h"
 #include "app/dialogs/CMessageBoxDlg.h"
+#include "platform/ui/EdgeResize.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/TitleBandDrag.h"
 
@@ -67,7 +68,6 @@ private:
     void TrackSystemMenu(const QPoint& globalPoint);
     bool AskExit();
     void ShowAboutBox();
-    bool StartResize(int hit, QMouseEvent* e);
     void UpdateCursor(int hit);
 
     CChildView* m_view = nullptr;
@@ -84,7 +84,5 @@ private:
     CMessageBoxDlg m_exitBox;
     velta::ui::TitleBandDrag m_drag;
     std::unique_ptr<QMouseEvent> m_pendingMove;  // a caption press becomes a move once the mouse travels
-    int m_resizeHit = 0;
-    QPoint m_resizeStart;
-    QRect m_resizeGeometry;
+    velta::ui::EdgeResize m_resize;
 };

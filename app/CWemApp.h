@@ -20,7 +20,7 @@ public:
     explicit CWemApp(velta::ISystemInfo& system);
     ~CWemApp();
 
-    // True when start-up ended as designed: the frame is shown, or a message said why the program stops (no main
+    // True when start-up ended normally: the frame is shown, or a message said why the program stops (no main
     // window then). False when the frame could not be made.
     bool InitInstance();
     // The event loop while the frame lives; 0 at once without one.

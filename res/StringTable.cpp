@@ -166,6 +166,11 @@ constexpr StringEntry kStrings[] = {
     {61217, "No more files found."},
     {61218, "No files found"},
     {61230, "Select a partition to recover, please."},
+    // The labels of the main frame's system menu, each under its system command's value.
+    {0xF020, "Minimize"},
+    {0xF030, "Maximize"},
+    {0xF060, "Close"},
+    {0xF120, "Restore"},
 };
 
 constexpr bool IdsAscend() {

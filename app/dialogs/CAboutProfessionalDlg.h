@@ -8,16 +8,17 @@
 #include "app/controls/CTextCenterButtonPlus.h"
 #include "app/dialogs/CPublicInterface.h"
 #include "app/dialogs/CSearchSuperDlg.h"
+#include "res/dialogs/Dlg396About.h"
 
 class CAboutProfessionalDlg : public CSearchSuperDlg, public CPublicInterface {
     Q_OBJECT
 public:
-    static constexpr int kTemplate = 396;
-    static constexpr int kClose = 8;
-    static constexpr int kProductLine = 1176;
-    static constexpr int kLink = 1219;
-    static constexpr int kPicture = 1220;
-    static constexpr int kTitleLabel = 1243;
+    static constexpr int kTemplate = velta::res::about_box::kId;
+    static constexpr int kClose = velta::res::about_box::kClose;
+    static constexpr int kProductLine = velta::res::about_box::kProductLine;
+    static constexpr int kLink = velta::res::about_box::kLink;
+    static constexpr int kPicture = velta::res::about_box::kPicture;
+    static constexpr int kTitleLabel = velta::res::about_box::kTitleLabel;
 
     CAboutProfessionalDlg();
 

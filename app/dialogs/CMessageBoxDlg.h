@@ -11,6 +11,7 @@
 #include "app/controls/CTextCenterButtonPlus.h"
 #include "app/dialogs/CPublicInterface.h"
 #include "app/dialogs/CSearchSuperDlg.h"
+#include "res/dialogs/Dlg515MessageBox.h"
 
 enum MessageBoxIcon { MB_WARNING_ICON = 0, MB_ERROR_ICON = 1, MB_INFORMATION_ICON = 2, MB_SUCCESS_ICON = 3, MB_QUESTION_ICON = 4 };
 enum MessageBoxButtons : uint16_t { MB_BUTTON_OK = 1, MB_BUTTON_YES = 2, MB_BUTTON_CANCEL = 4, MB_BUTTON_NO = 8 };
@@ -18,13 +19,13 @@ enum MessageBoxButtons : uint16_t { MB_BUTTON_OK = 1, MB_BUTTON_YES = 2, MB_BUTT
 class CMessageBoxDlg : public CSearchSuperDlg, public CPublicInterface {
     Q_OBJECT
 public:
-    static constexpr int kTemplate = 515;
-    static constexpr int kClose = 1159;
-    static constexpr int kPicture = 1227;
-    static constexpr int kYes = 1230;
-    static constexpr int kNo = 1210;
-    static constexpr int kTitle = 1231;
-    static constexpr int kText = 1232;
+    static constexpr int kTemplate = velta::res::message_box::kId;
+    static constexpr int kClose = velta::res::message_box::kClose;
+    static constexpr int kPicture = velta::res::message_box::kPicture;
+    static constexpr int kYes = velta::res::message_box::kYes;
+    static constexpr int kNo = velta::res::message_box::kNo;
+    static constexpr int kTitle = velta::res::message_box::kTitle;
+    static constexpr int kText = velta::res::message_box::kText;
 
     CMessageBoxDlg();
 

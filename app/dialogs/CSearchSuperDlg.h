@@ -2,11 +2,12 @@
 #pragma once
 
 #include "platform/ui/DialogBase.h"
+#include "res/dialogs/Dlg105SearchSuper.h"
 
 class CSearchSuperDlg : public velta::ui::DialogBase {
     Q_OBJECT
 public:
-    static constexpr int kDefaultTemplate = 105;
+    static constexpr int kDefaultTemplate = velta::res::search_super::kId;
     CSearchSuperDlg();
     CSearchSuperDlg(int templateId, QWidget* parent);
 

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "app/dialogs/CSearchSuperDlg.h"
+#include "res/dialogs/Dlg265Wait.h"
 
 class CWaitingDlg : public CSearchSuperDlg {
     Q_OBJECT
 public:
-    static constexpr int kTemplate = 265;
-    static constexpr int kText = 1226;
+    static constexpr int kTemplate = velta::res::wait_box::kId;
+    static constexpr int kText = velta::res::wait_box::kText;
 
     CWaitingDlg();
     ~CWaitingDlg() override;

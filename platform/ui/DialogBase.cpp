@@ -1,4 +1,4 @@
-// Template-built dialogs with the init, OK, cancel and end-dialog sequence of the design's class library.
+// Template-built dialogs with the Windows sequence of init, OK, cancel and end dialog, so dialog code reads as usual.
 #include "DialogBase.h"
 
 #include <QCheckBox>
@@ -115,7 +115,7 @@ void DialogBase::Build() {
         w->setVisible(!(c.style & kStyleHidden));
         w->setProperty(kCtlIdProperty, c.id);
         Watch(w);
-        if (c.id != -1) m_items.insert(c.id, w);
+        if (c.id != IDC_STATIC) m_items.insert(c.id, w);
     }
     m_created = true;
     OnControlsBuilt();

@@ -22,7 +22,7 @@ enum class CtlKind {
     Custom,        // only a bound member makes sense here; unbound it becomes a plain QWidget
 };
 
-// Control styles the designs use; combined as bits.
+// Control styles, each named for the Windows style it stands for; combined as bits.
 enum CtlStyle : uint32_t {
     kStyleHidden = 1u << 0,
     kStyleDisabled = 1u << 1,
@@ -46,8 +46,11 @@ enum DlgStyle : uint32_t {
     kDlgCentre = 1u << 3,   // DS_CENTER
 };
 
+// The id of a static that no code looks up.
+inline constexpr int IDC_STATIC = -1;
+
 struct CtlTemplate {
-    int id = -1;  // -1: a static without id (IDC_STATIC)
+    int id = IDC_STATIC;
     CtlKind kind = CtlKind::Static;
     std::string text;  // UTF-8
     QRect rectDlu;     // x, y, width, height in dialog units

@@ -1,4 +1,4 @@
-// Fonts by pixel height, as the designs give them (a LOGFONT height), and by template point size.
+// Fonts by pixel height, the LOGFONT height the windows ask for, and by template point size.
 #pragma once
 
 #include <QFont>

@@ -25,8 +25,8 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // answered so), or nothing when the user must answer.
 std::optional<int> ScriptedMessageBoxAnswer(const MessageBoxRequest& request);
 
-// The standard message box where the design uses the system's own: MB_OK 0, MB_OKCANCEL 1, MB_YESNO 4; answers
-// IDOK 1, IDCANCEL 2, IDYES 6, IDNO 7.
+// The plain system message box, which the single-instance notice uses instead of the skinned one: MB_OK 0,
+// MB_OKCANCEL 1, MB_YESNO 4; answers IDOK 1, IDCANCEL 2, IDYES 6, IDNO 7.
 inline constexpr unsigned MB_OK = 0x0;
 inline constexpr unsigned MB_OKCANCEL = 0x1;
 inline constexpr unsigned MB_YESNO = 0x4;

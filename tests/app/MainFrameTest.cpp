@@ -168,6 +168,27 @@ TEST_F(MainFrameTest, MaximiseRestoreAndMinimiseFromTheCaptionButtons) {
     frame.showNormal();
 }
 
+TEST_F(MainFrameTest, AnEdgeDragWithoutAWindowManagerResizesButNeverBelowTheMinimum) {
+    // Offscreen offers no system resize, so the frame follows the mouse itself.
+    const QRect start = frame.geometry();
+    QTest::mousePress(&frame, Qt::LeftButton, Qt::NoModifier, QPoint(2, 300));
+    QTest::mouseMove(&frame, QPoint(-38, 320));
+    EXPECT_EQ(frame.geometry(), start.adjusted(-40, 0, 0, 0)) << "the left edge follows, the height stays";
+    QTest::mouseRelease(&frame, Qt::LeftButton, Qt::NoModifier, QPoint(2, 300));
+    QTest::mouseMove(&frame, QPoint(100, 300));
+    EXPECT_EQ(frame.geometry(), start.adjusted(-40, 0, 0, 0)) << "no resizing after the release";
+
+    QTest::mousePress(&frame, Qt::LeftButton, Qt::NoModifier, QPoint(frame.width() - 3, frame.height() - 2));
+    QTest::mouseMove(&frame, QPoint(frame.width() - 103, frame.height() - 102));
+    EXPECT_EQ(frame.geometry(), QRect(start.topLeft() - QPoint(40, 0), QSize(969, 692))) << "bottom right stops at the minimum";
+    QTest::mouseRelease(&frame, Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+
+    QTest::mousePress(&frame, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    QTest::mouseMove(&frame, QPoint(51, 51));
+    EXPECT_EQ(frame.geometry(), QRect(start.topLeft() - QPoint(40, 0), QSize(969, 692))) << "top left stops at the minimum";
+    QTest::mouseRelease(&frame, Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+}
+
 TEST_F(MainFrameTest, CaptionDoubleClickTogglesButADoubleClickOnAButtonDoesNot) {
     QTest::mouseDClick(&frame, Qt::LeftButton, Qt::NoModifier, QPoint(400, 20));
     EXPECT_TRUE(frame.IsZoomed());
@@ -218,6 +239,27 @@ TEST_F(MainFrameTest, CaptionMenuOpensOnPressWithFlatItemsAndRunsItsCommands) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->urls.empty(); }));
     EXPECT_EQ(shell->urls, (std::vector<std::string>{kDefaultProductWebPage}));
     menu.hide();
+}
+
+TEST_F(MainFrameTest, TheIconOpensTheSystemMenuWhoseMaximiseLeavesTheButtonPicture) {
+    QStringList texts;
+    std::vector<bool> enabled;
+    QTimer::singleShot(0, qApp, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions()) {
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            enabled.push_back(a->isEnabled());
+        }
+        menu->setActiveAction(menu->actions()[2]);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mousePress(&frame, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(texts, (QStringList{"Restore", "Minimize", "Maximize", "-", "Close"}));
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, true, true, true}));
+    EXPECT_TRUE(frame.IsZoomed());
+    EXPECT_EQ(frame.ButtonImage(kMaxButton), 1);
+    frame.SysCommand(CMainFrame::SC_RESTORE);
 }
 
 TEST_F(MainFrameTest, HelpTopicsAndF1GoThroughTheShell) {
