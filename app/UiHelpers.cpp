@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/model/FileSystemType.h"
 #include "platform/ReadOnlyFile.h"
 #include "platform/ui/Seams.h"
 
@@ -89,9 +90,10 @@ std::string FormatFileTime(uint64_t fileTime) {
 }
 
 std::string GetFileSystemName(int fileSystemType) {
-    static const char* const kNames[] = {"FAT12", "FAT16", "FAT32", "NTFS", "EXT2", "EXT3", "RAW", "Unknown", "EXFAT"};
-    if (fileSystemType < 0 || fileSystemType >= static_cast<int>(std::size(kNames))) return std::string();
-    return kNames[fileSystemType];
+    if (fileSystemType < 0 || fileSystemType > kFsExFat) return std::string();
+    // Windows show "Unknown" where records and logs write "UNKNOWN".
+    if (fileSystemType == kFsUnknown) return "Unknown";
+    return FileSystemTypeName(static_cast<uint32_t>(fileSystemType));
 }
 
 void BlitBitmap(const QPixmap& bitmap, QPainter& painter) {
