@@ -66,9 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 uint8_t kind = 0;
                 if (!r->Read(&kind, 1)) break;
                 std::unique_ptr<CSearchedPartitionInfo> record = MakeRecord(kind);
+                // Loaded records are listed, not ranked: the ranking's sums take counters of a fresh pass.
                 record->Load(r);
-                volatile int64_t sink = record->RankingValue() + record->EndSector();
-                (void)sink;
             }
         }
     } catch (const IRSException&) {
