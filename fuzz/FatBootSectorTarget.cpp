@@ -1,5 +1,6 @@
 // One boot sector through the FAT and exFAT views and the label search of the volume it describes.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/fat/CFATDBR.h"
 #include "storage/partition/CVolumeLabelReader.h"
 #include "engine/fat/FATQuickTree.h"
+#include "tests/support/MemoryDevice.h"
 
 std::vector<std::string> VeltaFuzzSeeds() {
     return {BuildFat12FuzzImage().substr(0, 512), BuildExFatFuzzImage().substr(0, 512)};
@@ -26,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string volume(64 * 512, '\0');
     for (size_t i = 0; i < volume.size() && size > 0; ++i) volume[i] = static_cast<char>(data[i % size]);
     volume.replace(0, 512, reinterpret_cast<const char*>(sector), 512);
-    FuzzInputDevice device(reinterpret_cast<const uint8_t*>(volume.data()), volume.size());
+    MemoryDevice device(volume);
     std::string label;
     CVolumeLabelReader(&device).FindVolumeLabel(0, dbr, label);
     ProbeFATBootSector(&device, sector, 0);

@@ -1,6 +1,7 @@
 // One directory cluster through the FAT or exFAT parser (the first byte picks which), the entry-set readers and
 // the directory-sector test.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/fat/FATTable.h"
 #include "engine/model/CFATFileProperties.h"
 #include "engine/model/CFileNode.h"
+#include "tests/support/MemoryDevice.h"
 
 std::vector<std::string> VeltaFuzzSeeds() {
     const std::string fat = BuildFat12FuzzImage(), exfat = BuildExFatFuzzImage();
@@ -31,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (at + 512 <= length) FATDirSectorInfo().Analyze(dir + at);
     }
     // A volume around the cluster so run lists and header checks have sectors to read.
-    const std::string image = mode == 2 ? BuildExFatFuzzImage() : BuildFat12FuzzImage();
-    FuzzInputDevice device(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    static MemoryDevice fat12(BuildFat12FuzzImage()), exfat(BuildExFatFuzzImage());
+    MemoryDevice& device = mode == 2 ? exfat : fat12;
     std::unique_ptr<CDoubleFATTable> table(
         mode == 2 ? CreateDoubleFatTable(&device, 24, 8, 256, true, true) : CreateDoubleFatTable(&device, 1, 0, 1, true, true));
     FATBuildContext context;

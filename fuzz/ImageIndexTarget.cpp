@@ -1,16 +1,15 @@
 // An ".edi" index with its slices, read through the image device as a scan reads a disk.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "FuzzScratch.h"
 #include "FuzzSeeds.h"
 #include "platform/ByteReader.h"
 #include "storage/image/CCompressController.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
+#include "tests/support/MemoryDevice.h"
 
 namespace {
 
@@ -18,42 +17,12 @@ namespace {
 constexpr uint32_t kSlices = 3;
 constexpr uint64_t kMaxSectorsRead = 64 * kImageBlockSectors;
 
-// A scratch folder for the files of one input, removed when the run ends.
-struct ScratchFolder {
-    ScratchFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        path = std::string(tmp != nullptr ? tmp : "/tmp") + "/velta-fuzz-edi-XXXXXX";
-        if (::mkdtemp(path.data()) == nullptr) std::abort();
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
-
 const std::string& WorkDir() {
-    static const ScratchFolder folder;
-    return folder.path;
+    static const FuzzScratchFolder folder("edi");
+    return folder.Path();
 }
 
-void Put(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return;
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
-
-std::string GetFile(const std::string& path) {
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return out;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-    std::fclose(f);
-    return out;
-}
+void Put(const std::string& path, const uint8_t* data, size_t size) { PutFuzzFile(path, data, size); }
 
 void AppendLe32(std::string& out, uint32_t v) {
     uint8_t b[4];
@@ -61,27 +30,18 @@ void AppendLe32(std::string& out, uint32_t v) {
     out.append(reinterpret_cast<const char*>(b), 4);
 }
 
-class SeedSource : public IStorageDevice {
-public:
-    explicit SeedSource(uint64_t sectors) : m_sectors(sectors) {}
-    bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
-        auto* p = static_cast<uint8_t*>(buffer);
-        for (uint64_t s = 0; s < count; ++s) {
-            for (uint32_t i = 0; i < kSectorSize; ++i) p[s * kSectorSize + i] = static_cast<uint8_t>((first + s) * 7 + i / 64);
-        }
-        return first + count <= m_sectors;
+// A disk whose every sector differs, so each slice compresses to something of its own.
+MemoryDevice PatternDisk(uint64_t sectors) {
+    MemoryDevice disk(sectors);
+    for (uint64_t s = 0; s < sectors; ++s) {
+        for (uint32_t i = 0; i < kSectorSize; ++i) disk.Sector(s)[i] = static_cast<uint8_t>(s * 7 + i / 64);
     }
-    uint64_t GetTotalSectors() override { return m_sectors; }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-private:
-    uint64_t m_sectors;
-};
+    return disk;
+}
 
 std::string MakeSeed(uint32_t method, uint64_t sectors, uint32_t sliceSectors) {
     const std::string edi = WorkDir() + "/seed.edi";
-    SeedSource source(sectors);
+    MemoryDevice source = PatternDisk(sectors);
     CCompressController c;
     c.SetSource(&source, "seed", 0, sectors, 240);
     c.SetMethod(method);
@@ -91,11 +51,11 @@ std::string MakeSeed(uint32_t method, uint64_t sectors, uint32_t sliceSectors) {
     c.SetImagePath(edi.c_str());
     if (!c.CreateDiskImage(nullptr)) return {};
     std::string seed;
-    const std::string index = GetFile(edi);
+    const std::string index = GetFuzzFile(edi);
     AppendLe32(seed, static_cast<uint32_t>(index.size()));
     seed += index;
     for (uint32_t s = 0; s < kSlices; ++s) {
-        std::string slice = GetFile(MakeSlicePath(edi, s));
+        std::string slice = GetFuzzFile(MakeSlicePath(edi, s));
         // The one block decodes with a 128 KiB dictionary, which keeps each replay quick under sanitizers.
         if (method == kCompressLzma && slice.size() > kImageSliceLead + 5) {
             slice.replace(kImageSliceLead + 1, 4, std::string("\0\0\2\0", 4));

@@ -6,25 +6,9 @@
 
 #include "FuzzSeeds.h"
 #include "storage/partition/PartitionTable.h"
+#include "tests/support/MemoryDevice.h"
 
 namespace {
-
-class MemoryDisk : public IStorageDevice {
-public:
-    MemoryDisk(const uint8_t* data, size_t size) : m_data(data, data + size) { m_data.resize((size + kSectorSize - 1) / kSectorSize * kSectorSize); }
-    bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
-        const uint64_t total = GetTotalSectors();
-        if (first >= total || count > total - first) return false;
-        std::memcpy(buffer, m_data.data() + first * kSectorSize, count * kSectorSize);
-        return true;
-    }
-    uint64_t GetTotalSectors() override { return m_data.size() / kSectorSize; }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-private:
-    std::vector<uint8_t> m_data;
-};
 
 void PutEntry(std::string& s, size_t sectorOffset, int index, uint8_t type, uint32_t first, uint32_t count) {
     const size_t at = sectorOffset + 446 + 16 * static_cast<size_t>(index);
@@ -62,7 +46,7 @@ std::vector<std::string> VeltaFuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    MemoryDisk disk(data, size);
+    MemoryDevice disk(data, size);
     PartitionList list;
     if (IsProtectiveMbr(&disk)) {
         ParseGptPartitions(&disk, list);

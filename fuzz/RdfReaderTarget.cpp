@@ -1,12 +1,11 @@
 // A scan-state file through the layout check and the process-wide reader: header, file tree and RAW hits.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FuzzScratch.h"
 #include "FuzzSeeds.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/CMyFileProperties.h"
@@ -19,32 +18,18 @@
 
 namespace {
 
+// One file in a private folder, removed when the run ends.
 const std::string& ScratchPath() {
-    static const std::string path = [] {
-        char name[] = "/tmp/velta-fuzz-rdf-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0) ::close(fd);
-        return std::string(name);
-    }();
+    static const FuzzScratchFolder folder("rdf");
+    static const std::string path = folder.File("state.rdf");
     return path;
 }
 
 void Store(const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(ScratchPath().c_str(), "wb");
-    if (f == nullptr) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
+    if (!PutFuzzFile(ScratchPath(), data, size)) std::abort();
 }
 
-std::string Load() {
-    std::string bytes;
-    FILE* f = std::fopen(ScratchPath().c_str(), "rb");
-    if (f == nullptr) return bytes;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
-    std::fclose(f);
-    return bytes;
-}
+std::string Load() { return GetFuzzFile(ScratchPath()); }
 
 }  // namespace
 

@@ -1,9 +1,11 @@
-// Replays a fuzz target without libFuzzer: every seed (built in, or files given on the command line), then a fixed
-// number of deterministic mutations of them, so a run in CI is short and repeatable.
+// Replays a fuzz target without libFuzzer: every seed (built in, or files and folders of files given on the command
+// line), then a fixed number of deterministic mutations of them, so a run in CI is short and repeatable.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -17,6 +19,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace {
 
 void Run(const std::string& input) { LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size()); }
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A file, or every file of a folder in name order.
+void AddInputs(const std::string& path, std::vector<std::string>& seeds) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec)) {
+        seeds.push_back(ReadWhole(path));
+        return;
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(path, ec)) {
+        if (entry.is_regular_file()) files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) seeds.push_back(ReadWhole(file));
+}
 
 std::string Mutate(const std::string& seed, std::mt19937& rng) {
     std::string s = seed;
@@ -50,6 +74,8 @@ std::string Mutate(const std::string& seed, std::mt19937& rng) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int exitCode = 0;
+    if (HandleWriteSeedsOption(argc, argv, exitCode)) return exitCode;
     long mutations = 1000;
     std::vector<std::string> seeds = VeltaFuzzSeeds();
     for (int i = 1; i < argc; ++i) {
@@ -57,10 +83,7 @@ int main(int argc, char** argv) {
             mutations = std::strtol(argv[++i], nullptr, 10);
             continue;
         }
-        std::ifstream in(argv[i], std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        seeds.push_back(s.str());
+        AddInputs(argv[i], seeds);
     }
     seeds.push_back({});
     for (const std::string& seed : seeds) Run(seed);

@@ -1,4 +1,15 @@
 // The process-wide allocation functions: an exhausted heap is logged and ends the process through the crash hook.
+// Under AddressSanitizer the sanitizer keeps its own allocator, so it can report new/delete mismatches; the guard
+// is then left out (its paths are tested in a program built without sanitizers).
+#if defined(__SANITIZE_ADDRESS__)
+#define VELTA_ALLOCATION_BY_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELTA_ALLOCATION_BY_SANITIZER 1
+#endif
+#endif
+
+#ifndef VELTA_ALLOCATION_BY_SANITIZER
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -75,3 +86,5 @@ void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p);
 void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+
+#endif  // VELTA_ALLOCATION_BY_SANITIZER

@@ -1,4 +1,5 @@
-// An exhausted heap is logged from static storage and ends the process (built without sanitizers).
+// The allocation guard, built without sanitizers (they replace operator new themselves): zero-byte requests, and an
+// exhausted heap logged from static storage that ends the process.
 #include <gtest/gtest.h>
 #include <new>
 #include <sys/resource.h>
@@ -30,4 +31,18 @@ TEST(AllocationGuardDeathTest, FailureLogsSizeAndMemoryThenEndsTheProcess) {
                 "Total physical memory: *[0-9]+ MB\tAvailable physical memory: *[0-9]+ MB\n"
                 "Total   page    files: *[0-9]+ MB\tAvailable    page   files: *[0-9]+ MB\n"
                 "crash hook 0xE0000001");
+}
+
+TEST(AllocationGuard, ZeroByteRequestsGiveDistinctValidPointers) {
+    void* a = ::operator new(0);
+    void* b = ::operator new(0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    ::operator delete(a);
+    ::operator delete(b);
+    ::operator delete(nullptr);
+    int* array = new int[0];
+    EXPECT_NE(array, nullptr);
+    delete[] array;
 }

@@ -83,20 +83,6 @@ TEST(CElapsedTimeTrace, ReportsWhenAnExceptionLeavesTheBlock) {
     EXPECT_EQ(captured.rfind("sort dwElapsedTime ", 0), 0u);
 }
 
-TEST(AllocationGuard, ZeroByteRequestsGiveDistinctValidPointers) {
-    void* a = ::operator new(0);
-    void* b = ::operator new(0);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    EXPECT_NE(a, b);
-    ::operator delete(a);
-    ::operator delete(b);
-    ::operator delete(nullptr);
-    int* array = new int[0];
-    EXPECT_NE(array, nullptr);
-    delete[] array;
-}
-
 TEST(ListHelpers, FreeAndDeleteEmptyTheLists) {
     std::vector<int*> plain = {static_cast<int*>(std::malloc(4)), nullptr, static_cast<int*>(std::malloc(8))};
     FreeListItems(plain);

@@ -1,0 +1,49 @@
+#!/bin/sh
+# Builds seed images with the real tools into OUT/<target>/: FAT16 and FAT32 volumes with live, deleted and
+# nested files (the FAT16/32 tables, the FAT32 start-cluster search) and a small NTFS volume with a fragmented
+# file and many records. Kept small, since every mutation of them is read whole.
+set -eu
+out=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$out/fuzz_fat_image" "$out/fuzz_fat_boot_sector" "$out/fuzz_ntfs_volume"
+
+yes "seed text" | head -c 1500 >"$work/note.txt"
+printf '\377\330\377\340\000\020JFIF\000\001\001\000\000\001\000\001\000\000' >"$work/photo.jpg"
+head -c 3000 /dev/zero | tr '\0' 'j' >>"$work/photo.jpg"
+printf '\377\331' >>"$work/photo.jpg"
+yes "nested" | head -c 700 >"$work/inner.txt"
+
+# mtools takes the FAT type from the cluster count, so FAT32 needs 65525 clusters (33 MiB); the seed keeps the
+# first KEEP KiB, where the tables and every file lie (a truncated image, as a damaged copy would be).
+fat() {  # fat BITS KIB NAME KEEP
+  img=$work/$3.img
+  mkfs.fat -F "$1" -s 1 -S 512 -i 5EED00$1 -n "SEED$1" -C "$img" "$2" >/dev/null 2>&1
+  export MTOOLS_SKIP_CHECK=1
+  mmd -i "$img" ::/Folder ::/Folder/Deeper
+  mcopy -i "$img" "$work/note.txt" ::/note.txt
+  mcopy -i "$img" "$work/photo.jpg" ::/photo.jpg
+  mcopy -i "$img" "$work/photo.jpg" ::/Folder/gone.jpg
+  mcopy -i "$img" "$work/inner.txt" ::/Folder/Deeper/inner.txt
+  mcopy -i "$img" "$work/inner.txt" "::/Folder/A long deleted name.txt"
+  mdel -i "$img" ::/Folder/gone.jpg "::/Folder/A long deleted name.txt"
+  mdeltree -i "$img" ::/Folder/Deeper
+  truncate -s "$4"K "$img"
+  cp "$img" "$out/fuzz_fat_image/$3.img"
+  head -c 512 "$img" >"$out/fuzz_fat_boot_sector/$3.bs"
+}
+fat 16 2200 fat16 2200
+fat 32 33800 fat32 1100
+
+img=$work/ntfs.img
+truncate -s 2M "$img"
+mkntfs -F -Q -q -c 512 -s 512 -H 1 -S 1 -L SEED "$img" >/dev/null 2>&1
+ntfscp -q "$img" "$work/note.txt" /frag.txt
+ntfscp -q "$img" "$work/photo.jpg" /blocker.jpg
+yes "the longer second version" | head -c 9000 >"$work/big.txt"
+ntfscp -q "$img" "$work/big.txt" /frag.txt
+for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
+  printf 'small %s' "$i" >"$work/s$i.txt"
+  ntfscp -q "$img" "$work/s$i.txt" "/s$i.txt"
+done
+cp "$img" "$out/fuzz_ntfs_volume/ntfs-fragmented.img"
