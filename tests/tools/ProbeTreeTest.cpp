@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -106,11 +105,12 @@ TEST_P(ProbeTree, HoldsWhatNtfslsListsAndTheDeletedFiles) {
         }
         EXPECT_EQ(found, 1) << first.path;
     }
-    std::ifstream manifest(m_image + ".manifest");
     size_t deleted = 0;
-    for (std::string state, path, digest; manifest >> state;) {
-        int64_t size;
-        manifest >> size >> path >> digest;
+    for (const std::vector<std::string>& row : velta::test::ReadManifest(m_image + ".manifest")) {
+        ASSERT_EQ(row.size(), 4u);  // state, size, path, sha256
+        const std::string& state = row[0];
+        const int64_t size = std::stoll(row[1]);
+        const std::string& path = row[2];
         if (state != "D") continue;
         const auto it = tree.find(path);
         if (path == "x.jpg") {  // random bytes under a picture's name: its header check fails

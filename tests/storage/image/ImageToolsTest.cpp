@@ -55,7 +55,7 @@ TEST_F(ImageTools, FatVolumeRoundTripsForEveryMethodAndARange) {
 TEST_F(ImageTools, BlocksInflateWithPythonZlibAndBzip2) {
     if (!HaveTool("python3") || !HaveTool("bzip2")) GTEST_SKIP() << "python3 or bzip2 not installed";
     MemoryDevice source = MemoryDevice::Stamped(1000);
-    WriteFileBytes(m_dir + "/s.img", source.Bytes());
+    WriteFileBytes(m_dir + "/s.img", source.Contents());
     for (const char* level : {"1", "5", "9"}) {
         const std::string edi = m_dir + "/z" + level + ".edi";
         ASSERT_EQ(Probe("image-create " + m_dir + "/s.img " + edi + " --method zlib --level " + level + " >/dev/null"), 0);
@@ -95,11 +95,11 @@ TEST_F(ImageTools, AFullDestinationFailsTheJob) {
 TEST_F(ImageTools, TheImageNeverOverwritesItsSource) {
     // The source is named as the image's first slice would be.
     const std::string src = m_dir + "/disk.part0.edf";
-    WriteFileBytes(src, MemoryDevice::Stamped(64).Bytes());
+    WriteFileBytes(src, MemoryDevice::Stamped(64).Contents());
     std::string err;
     EXPECT_EQ(Probe("image-create " + src + " " + m_dir + "/disk.edi 2>&1 >/dev/null", &err), 1);
     EXPECT_NE(err.find("is the source being imaged"), std::string::npos) << err;
-    EXPECT_TRUE(ReadFileBytes(src) == MemoryDevice::Stamped(64).Bytes());
+    EXPECT_TRUE(ReadFileBytes(src) == MemoryDevice::Stamped(64).Contents());
     // A link planted where a slice goes is not followed.
     ASSERT_EQ(RunShell("ln -s " + m_dir + "/victim " + m_dir + "/img.part0.edf && echo keep > " + m_dir + "/victim"), 0);
     EXPECT_EQ(Probe("image-create " + src + " " + m_dir + "/img.edi 2>&1 >/dev/null", &err), 1);
@@ -130,7 +130,7 @@ TEST_F(ImageTools, TheImageNeverLandsOnTheDeviceBeingImaged) {
 }
 
 TEST_F(ImageTools, ProbeArgumentsAreChecked) {
-    WriteFileBytes(m_dir + "/s.img", MemoryDevice::Stamped(10).Bytes());
+    WriteFileBytes(m_dir + "/s.img", MemoryDevice::Stamped(10).Contents());
     EXPECT_EQ(Probe("image-create " + m_dir + "/s.img " + m_dir + "/a.edi --method zip 2>/dev/null"), 2);
     EXPECT_EQ(Probe("image-create " + m_dir + "/s.img " + m_dir + "/a.edi --slice-sectors 100 2>/dev/null"), 2);
     EXPECT_EQ(Probe("image-create " + m_dir + "/s.img " + m_dir + "/a.edi --first 5 2>/dev/null"), 2);
