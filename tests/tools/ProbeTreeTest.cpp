@@ -9,6 +9,7 @@
 
 #include "support/FixtureCache.h"
 #include "support/TestSupport.h"
+#include "support/ParamName.h"
 
 using velta::test::ProbePath;
 using velta::test::RunShell;
@@ -200,7 +201,8 @@ TEST_P(ProbeTree, DamagedVolumesEndCleanly) {
     EXPECT_EQ(selfList.size(), good.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Clusters, ProbeTree, ::testing::Values(512, 4096, 65536));
+INSTANTIATE_TEST_SUITE_P(Clusters, ProbeTree, ::testing::Values(512, 4096, 65536),
+                         velta::test::ParamName());
 
 TEST(ProbeTreeWindow, PartitionOfADiskImage) {
     std::string why;

@@ -17,6 +17,7 @@
 #include "engine/model/IDataRunList.h"
 #include "storage/device/CImageFileDevice.h"
 #include "support/TestSupport.h"
+#include "support/ParamName.h"
 
 using namespace velta::test;
 
@@ -131,7 +132,8 @@ TEST_P(MtoolsDeletedTree, ListsExactlyTheDeletedFilesAndRestoresThem) {
     EXPECT_STREQ(label, kind == "fat12" ? "FLOPPYVOL" : kind == "fat16" ? "DATAVOL" : "CHAINLABEL");
 }
 
-INSTANTIATE_TEST_SUITE_P(MtoolsImages, MtoolsDeletedTree, ::testing::Values("fat12", "fat16", "fat32"));
+INSTANTIATE_TEST_SUITE_P(MtoolsImages, MtoolsDeletedTree, ::testing::Values("fat12", "fat16", "fat32"),
+                         velta::test::ParamName());
 
 TEST(DamagedFatVolumes, ZeroedBootSectorUsesTheFat32BackupOnly) {
     for (const char* kind : {"fat32", "fat16"}) {

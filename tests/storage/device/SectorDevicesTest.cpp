@@ -15,6 +15,7 @@
 #include "storage/device/CVolumeDevice.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
+#include "support/ParamName.h"
 
 
 namespace {
@@ -95,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CacheTrace,
                                            CacheCase{2990, 20, {{3000, 10}}},
                                            CacheCase{2100, 50, {}},
                                            CacheCase{3000, 5, {{3000, 5}}},
-                                           CacheCase{100, 5, {{100, 5}}}));
+                                           CacheCase{100, 5, {{100, 5}}}),
+                         [](const auto& info) { return "sectors" + std::to_string(info.param.first) + "_count" + std::to_string(info.param.count); });
 
 TEST(CStorageDeviceWithCache, LastPartialBlockLoadsClipped) {
     MemoryDevice disk = MemoryDevice::Stamped(2500);
