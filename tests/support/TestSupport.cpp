@@ -30,6 +30,15 @@ std::string ScratchDir(const std::string& name) {
 
 bool HaveTool(const std::string& tool) { return RunShell("command -v " + tool + " >/dev/null 2>&1") == 0; }
 
+::testing::AssertionResult ToolsInstalled(std::initializer_list<const char*> tools) {
+    std::string missing;
+    for (const char* tool : tools) {
+        if (!HaveTool(tool)) missing += std::string(missing.empty() ? "" : ", ") + tool;
+    }
+    if (missing.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << missing << " not installed: scripts/install-deps installs it";
+}
+
 int RunShell(const std::string& command, std::string* out) {
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;

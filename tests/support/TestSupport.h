@@ -1,6 +1,9 @@
 // Shared test helpers: scratch folders, external tools, files.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +15,10 @@ std::string ScratchDir(const std::string& name);
 
 // True when the command is on PATH.
 bool HaveTool(const std::string& tool);
+
+// Success when every tool is on PATH; else a failure naming the missing ones. scripts/install-deps installs every
+// tool a test needs, so a missing one fails the test (ASSERT_TRUE(ToolsInstalled({...}))) rather than skipping it.
+::testing::AssertionResult ToolsInstalled(std::initializer_list<const char*> tools);
 
 // Runs a shell command; returns its exit status and puts its standard output in out (when given).
 int RunShell(const std::string& command, std::string* out = nullptr);

@@ -63,7 +63,7 @@ std::map<int64_t, std::vector<Listed>> ListByRecord(const std::string& image) {
 class ProbeTree : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        if (!velta::test::HaveTool("ntfsls")) GTEST_SKIP() << "ntfsls not installed";
+        ASSERT_TRUE(velta::test::ToolsInstalled({"ntfsls"}));
         std::string why;
         const std::string cluster = std::to_string(GetParam());
         m_image = velta::test::CachedFixture("make-ntfs-volume.sh", cluster, "ntfs-" + cluster + ".img", why);
@@ -208,7 +208,7 @@ TEST(ProbeTreeWindow, PartitionOfADiskImage) {
     std::string why;
     const std::string image = velta::test::CachedFixture("make-ntfs-volume.sh", "4096", "ntfs-4096.img", why);
     if (image.empty()) GTEST_SKIP() << why;
-    if (!velta::test::HaveTool("sfdisk")) GTEST_SKIP() << "sfdisk not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"sfdisk"}));
     const std::string dir = velta::test::ScratchDir("window");
     const std::string disk = dir + "/disk.img";
     ASSERT_EQ(RunShell("truncate -s 80M '" + disk + "' && echo 'start=2048, type=7' | sfdisk -q '" + disk +

@@ -40,7 +40,7 @@ class HeaderFromTool : public ::testing::TestWithParam<ToolCase> {};
 TEST_P(HeaderFromTool, PassesOwnTypeFailsAnother) {
     const ToolCase& c = GetParam();
     const std::string tool = std::string(c.command).substr(0, std::string(c.command).find(' '));
-    if (!velta::test::HaveTool(tool)) GTEST_SKIP() << tool << " not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({tool.c_str()}));
     const std::string dir = velta::test::ScratchDir("h");
     ASSERT_EQ(RunShell("cd '" + dir + "' && " + c.command + " >/dev/null 2>&1"), 0) << c.command;
     const std::string bytes = ReadFileBytes(dir + "/" + c.file);

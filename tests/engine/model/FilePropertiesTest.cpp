@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(FileProperties, DosDateTimes,
 // mtools writes the directory entry; its date and time words convert to the file's own modification time.
 TEST(FileProperties, DosTimeOfAnMtoolsCopy) {
     for (const char* tool : {"mkfs.fat", "mcopy"}) {
-        if (!velta::test::HaveTool(tool)) GTEST_SKIP() << tool << " not installed";
+        ASSERT_TRUE(velta::test::ToolsInstalled({tool}));
     }
     const std::string dir = velta::test::ScratchDir("fat");
     const std::string img = dir + "/fat.img";

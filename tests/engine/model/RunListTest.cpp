@@ -180,7 +180,7 @@ TEST(RunLists, MalformedPairsAreRejectedWithinTheBlob) {
 
 TEST(RunLists, FragmentedNtfsFileMatchesNtfsinfo) {
     for (const char* tool : {"mkntfs", "ntfscp", "ntfsinfo"}) {
-        if (!velta::test::HaveTool(tool)) GTEST_SKIP() << tool << " not installed";
+        ASSERT_TRUE(velta::test::ToolsInstalled({tool}));
     }
     const std::string dir = velta::test::ScratchDir("ntfs");
     ASSERT_EQ(velta::test::RunShell("sh " + velta::test::SourcePath("tests/fixtures/make-ntfs-fragmented.sh") + " " + dir), 0);

@@ -30,7 +30,7 @@ std::string CutBlockCommand(const std::string& edi, uint32_t block) {
 }  // namespace
 
 TEST_F(ImageTools, FatVolumeRoundTripsForEveryMethodAndARange) {
-    if (!HaveTool("mkfs.fat") || !HaveTool("mcopy")) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"mkfs.fat", "mcopy"}));
     const std::string fat = m_dir + "/fat.img";
     ASSERT_EQ(RunShell("mkfs.fat -C -i 12345678 -n VELTA " + fat + " 3000 >/dev/null && seq 1 40000 > " + m_dir +
                        "/n.txt && MTOOLS_SKIP_CHECK=1 mcopy -i " + fat + " " + m_dir + "/n.txt ::n.txt"), 0);
@@ -53,7 +53,7 @@ TEST_F(ImageTools, FatVolumeRoundTripsForEveryMethodAndARange) {
 }
 
 TEST_F(ImageTools, BlocksInflateWithPythonZlibAndBzip2) {
-    if (!HaveTool("python3") || !HaveTool("bzip2")) GTEST_SKIP() << "python3 or bzip2 not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"python3", "bzip2"}));
     MemoryDevice source = MemoryDevice::Stamped(1000);
     WriteFileBytes(m_dir + "/s.img", source.Contents());
     for (const char* level : {"1", "5", "9"}) {
@@ -107,7 +107,8 @@ TEST_F(ImageTools, TheImageNeverOverwritesItsSource) {
 }
 
 TEST_F(ImageTools, TheImageNeverLandsOnTheDeviceBeingImaged) {
-    if (::geteuid() != 0 || !HaveTool("losetup") || !HaveTool("mke2fs")) GTEST_SKIP() << "needs root, losetup and mke2fs";
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"losetup", "mke2fs"}));
     // A loop disk with a mounted file system: an image of the disk may not be written into that file system.
     const std::string script = m_dir + "/run.sh";
     WriteFileBytes(script,
