@@ -11,9 +11,17 @@ for tool in mkfs.fat mcopy mdel fls /usr/bin/time python3; do
     command -v "$tool" >/dev/null || { echo "$tool not installed" >&2; exit 1; }
 done
 mkdir -p "$(dirname "$img")"
+tmp=$(mktemp -d)
+mnt=""
+cleanup() {
+    if [ -n "$mnt" ]; then umount "$mnt" 2>/dev/null || true; rmdir "$mnt" 2>/dev/null || true; fi
+    rm -rf "$tmp" "$img.tmp"
+}
+trap cleanup EXIT
 export MTOOLS_SKIP_CHECK=1 SOURCE_DATE_EPOCH=1600000000
 if [ ! -f "$img" ]; then
-    src=$(mktemp -d)
+    src=$tmp/src
+    mkdir "$src"
     # 100 folders of small files with long names; every tenth file is deleted afterwards.
     python3 - "$src" "$files" <<'PY'
 import os, sys
@@ -34,16 +42,15 @@ import sys
 n = int(sys.argv[1])
 sys.stdout.write(''.join('::/folder %03d/file number %06d.txt\0' % (i % 100, i) for i in range(0, n, 10)))
 PY
-    rm -rf "$src"
     mv "$img.tmp" "$img"
 fi
 cat "$img" >/dev/null
 measure() {  # prints "seconds peak-kB"
-    /usr/bin/time -f '%e %M' -o /tmp/velta-bench-time "$@" >/tmp/velta-bench-out 2>/dev/null
-    cat /tmp/velta-bench-time
+    /usr/bin/time -f '%e %M' -o "$tmp/time" "$@" >"$tmp/out" 2>/dev/null
+    cat "$tmp/time"
 }
 read -r ours ourKb <<<"$(measure "$probe" tree "$img")"
-nodes=$(wc -l </tmp/velta-bench-out)
+nodes=$(wc -l <"$tmp/out")
 read -r theirs theirKb <<<"$(measure fls -r -p "$img")"
 python3 - "$ours" "$ourKb" "$theirs" "$theirKb" "$nodes" <<'PY'
 import sys

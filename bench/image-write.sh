@@ -7,6 +7,7 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTA_TESTS=OF
 cmake --build "$build" --target bench_image_write >/dev/null
 work="$build/bench/image-write"
 mkdir -p "$work"
+trap 'rm -f "$volume.tmp" "$work"/out.*' EXIT
 volume="$work/volume-2g.img"
 size=2147483648
 if [ ! -f "$volume" ] || [ "$(stat -c %s "$volume")" -ne "$size" ]; then

@@ -10,6 +10,13 @@ for tool in mkntfs ntfs-3g fls /usr/bin/time python3; do
     command -v "$tool" >/dev/null || { echo "$tool not installed" >&2; exit 1; }
 done
 mkdir -p "$(dirname "$img")"
+tmp=$(mktemp -d)
+mnt=""
+cleanup() {
+    if [ -n "$mnt" ]; then umount "$mnt" 2>/dev/null || true; rmdir "$mnt" 2>/dev/null || true; fi
+    rm -rf "$tmp" "$img.tmp"
+}
+trap cleanup EXIT
 if [ ! -f "$img" ]; then
     mnt=$(mktemp -d)
     truncate -s 1G "$img.tmp"
@@ -30,15 +37,16 @@ for i in range(0, n, 10):
 PY
     umount "$mnt"
     rmdir "$mnt"
+    mnt=""
     mv "$img.tmp" "$img"
 fi
 cat "$img" >/dev/null
 measure() {  # prints "seconds peak-kB"
-    /usr/bin/time -f '%e %M' -o /tmp/velta-bench-time "$@" >/tmp/velta-bench-out 2>/dev/null
-    cat /tmp/velta-bench-time
+    /usr/bin/time -f '%e %M' -o "$tmp/time" "$@" >"$tmp/out" 2>/dev/null
+    cat "$tmp/time"
 }
 read -r ours ourKb <<<"$(measure "$probe" tree "$img")"
-nodes=$(wc -l </tmp/velta-bench-out)
+nodes=$(wc -l <"$tmp/out")
 read -r theirs theirKb <<<"$(measure fls -r -p "$img")"
 python3 - "$ours" "$ourKb" "$theirs" "$theirKb" "$nodes" <<'PY'
 import sys

@@ -6,8 +6,10 @@ build="$top/build/release"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTA_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_read_image >/dev/null
 image="$build/bench/read-2g.img"
+trap 'rm -f "$image.tmp"' EXIT
 if [ ! -f "$image" ] || [ "$(stat -c %s "$image")" -ne 2147483648 ]; then
-  head -c 2147483648 /dev/urandom > "$image"
+  head -c 2147483648 /dev/urandom > "$image.tmp"
+  mv "$image.tmp" "$image"
 fi
 cat "$image" > /dev/null   # warm the page cache for both readers
 # Best of three runs each, so that a busy machine disturbs the ratio less.

@@ -14,6 +14,13 @@ for tool in mkntfs ntfs-3g tsk_recover python3; do
     command -v "$tool" >/dev/null || { echo "$tool not installed" >&2; exit 1; }
 done
 mkdir -p "$(dirname "$img")"
+mnt=""
+work=""
+cleanup() {
+    if [ -n "$mnt" ]; then umount "$mnt" 2>/dev/null || true; rmdir "$mnt" 2>/dev/null || true; fi
+    rm -rf "$img.tmp" ${work:+"$work"}
+}
+trap cleanup EXIT
 if [ ! -f "$img" ]; then
     mnt=$(mktemp -d)
     truncate -s 1G "$img.tmp"
@@ -45,11 +52,11 @@ for i in range(5):
 PY
     umount "$mnt"
     rmdir "$mnt"
+    mnt=""
     mv "$img.tmp" "$img"
 fi
 cat "$img" >/dev/null
 work=$(mktemp -d -p "$build/bench")
-trap 'rm -rf "$work"' EXIT
 seconds() {  # wall time of the command and the sync that puts its files on disk
     local start end
     start=$(date +%s.%N)

@@ -1,4 +1,4 @@
-// The millisecond tick of the design: monotonic, 32 bits, wrapping after about 49.7 days.
+// Millisecond tick kept in 32-bit fields and compared by difference: monotonic, wraps after about 49.7 days.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Where the debugger output of the design goes: standard error when VELTA_DEBUG is set, or a test's sink.
+// Debugger output: standard error when VELTA_DEBUG is set (a user never sees it otherwise), or a test's sink.
 #pragma once
 
 #include <functional>

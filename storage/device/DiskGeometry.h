@@ -1,4 +1,4 @@
-// Drive geometry as the design reads it, and the rule that picks a disk's sector count from its sources.
+// Drive geometry as a disk driver reports it, and the rule that picks a disk's sector count from its sources.
 #pragma once
 
 #include <cstdint>

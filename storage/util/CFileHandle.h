@@ -1,4 +1,4 @@
-// One file handle with the design's open modes, whole-buffer writes and CRLF line writes.
+// A file handle with the five open modes callers need, whole-buffer writes and CRLF line writes.
 #pragma once
 
 #include <cstdint>

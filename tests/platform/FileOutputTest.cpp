@@ -14,6 +14,7 @@
 #include "platform/FileOutput.h"
 #include "platform/NamedLock.h"
 #include "support/TestSupport.h"
+#include "support/ParamName.h"
 
 namespace fs = std::filesystem;
 using namespace velta;
@@ -37,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ErrnoCodes,
                                            ErrnoCase{ENAMETOOLONG, false, 206}, ErrnoCase{EEXIST, false, 80},
                                            ErrnoCase{EEXIST, true, 183}, ErrnoCase{EACCES, false, 5},
                                            ErrnoCase{ELOOP, false, 5}, ErrnoCase{ENOSPC, false, 112},
-                                           ErrnoCase{EFBIG, false, 112}, ErrnoCase{0, false, 0}));
+                                           ErrnoCase{EFBIG, false, 112}, ErrnoCase{0, false, 0}),
+                         [](const auto& info) { return "errno" + std::to_string(info.param.err) + (info.param.directory ? "_directory" : ""); });
 
 TEST(FileOutput, CreateNewNeverOpensWhatIsThere) {
     const std::string dir = test::ScratchDir("out");

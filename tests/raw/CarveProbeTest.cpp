@@ -23,32 +23,20 @@ struct Original {
     bool contiguous;
 };
 
-std::vector<Original> ReadManifest(const std::string& path) {
+// make-carving-image.py's manifest: name, offset, size, sha256, kind.
+std::vector<Original> Originals(const std::string& path) {
     std::vector<Original> out;
-    std::istringstream in(velta::test::ReadFileBytes(path));
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        Original o;
-        std::string kind;
-        std::getline(fields, o.name, '\t');
-        fields >> o.offset >> o.size >> o.sha >> kind;
-        o.contiguous = kind == "contiguous";
-        out.push_back(o);
+    for (const std::vector<std::string>& f : velta::test::ReadManifest(path)) {
+        if (f.size() != 5) continue;
+        out.push_back({f[0], std::stoull(f[1]), std::stoull(f[2]), f[3], f[4] == "contiguous"});
     }
     return out;
 }
 
 // sha256 of every file under dir, by path.
 std::map<std::string, std::string> Hashes(const std::string& dir) {
-    std::string out;
-    RunShell("find " + dir + " -type f -exec sha256sum {} +", &out);
     std::map<std::string, std::string> hashes;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.size() > 66) hashes[line.substr(66)] = line.substr(0, 64);
-    }
+    for (const auto& [path, sha] : velta::test::Sha256Tree(dir)) hashes[dir + "/" + path] = sha;
     return hashes;
 }
 
@@ -82,7 +70,7 @@ TEST(CarveProbe, EveryContiguousFileExactAndNoFalseHits) {
     const std::string dir = ScratchDir("carve");
     ASSERT_EQ(RunShell("python3 " + SourcePath("tests/fixtures/make-carving-image.py") + " " + samples + " " + dir +
                        "/image.img " + dir + "/manifest.tsv --copies 2 --fragment clip.mp4,photo-wide.jpg"), 0);
-    const std::vector<Original> originals = ReadManifest(dir + "/manifest.tsv");
+    const std::vector<Original> originals = Originals(dir + "/manifest.tsv");
     ASSERT_EQ(originals.size(), 20u);
 
     std::string scan;
@@ -145,10 +133,7 @@ TEST(CarveProbe, PhotosOfAnNtfsVolumeWithWipedRecords) {
     std::set<std::string> carvedHashes;
     for (const auto& [path, sha] : Hashes(dir + "/out")) carvedHashes.insert(sha);
     for (const std::string& p : photos) {
-        std::string sha;
-        RunShell("sha256sum " + samples + "/" + p + " | cut -c1-64", &sha);
-        sha.resize(64);
-        EXPECT_TRUE(carvedHashes.count(sha)) << p;
+        EXPECT_TRUE(carvedHashes.count(velta::test::Sha256File(samples + "/" + p))) << p;
     }
 }
 

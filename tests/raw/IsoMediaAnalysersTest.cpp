@@ -10,6 +10,7 @@
 #include "raw/analysers/FileMP4Analyser.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
+#include "support/ParamName.h"
 
 using velta::test::CarvingSample;
 
@@ -88,7 +89,8 @@ TEST_P(FfmpegFiles, MeasuredToTheFileSize) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, FfmpegFiles,
                          ::testing::Values(FileCase{"clip.mp4", 50}, FileCase{"clip-faststart.mp4", 50},
-                                           FileCase{"clip.mov", 48}, FileCase{"clip.3gp", 2}));
+                                           FileCase{"clip.mov", 48}, FileCase{"clip.3gp", 2}),
+                         [](const auto& info) { return velta::test::CaseName(info.param.sample); });
 
 TEST_P(AtomLayouts, Measured) {
     const LayoutCase& c = GetParam();

@@ -10,15 +10,15 @@
 #include "raw/IRawFileAnalyser.h"
 #include "raw/SectorWindowReader.h"
 #include "storage/device/CBufferStorageDevice.h"
+#include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 
-using velta::test::StampedDevice;
 
 namespace {
 
 bool StampedAt(SectorWindowReader& r, uint64_t offset, uint64_t sector) {
     const uint8_t* p = r.GetAt(offset);
-    return p != nullptr && StampedDevice::IsStamped(p - offset % 512, sector);
+    return p != nullptr && MemoryDevice::IsStamped(p - offset % 512, sector);
 }
 
 class Nothing : public IRawFileAnalyser {
@@ -31,7 +31,7 @@ public:
 TEST(SectorWindowReader, HitNearTheEndOfAnImageReadsWhatIsLeft) {
     RawWindowLease lease;
     ASSERT_TRUE(lease.Held());
-    StampedDevice device(3000);
+    MemoryDevice device = MemoryDevice::Stamped(3000);
     SectorWindowReader r(&device, 2500);
     EXPECT_TRUE(StampedAt(r, 0, 2500));
     EXPECT_TRUE(StampedAt(r, 499 * 512 + 17, 2999));
@@ -47,7 +47,7 @@ TEST(SectorWindowReader, RingNumbersSectorsFromItsWindowStart) {
     ASSERT_TRUE(ring.Setup(10000, 100, 20));
     std::vector<uint8_t> block(100 * 512);
     for (uint64_t b = 0; b < 25; ++b) {
-        for (uint64_t s = 0; s < 100; ++s) StampedDevice::Stamp(block.data() + s * 512, 10000 + b * 100 + s);
+        for (uint64_t s = 0; s < 100; ++s) MemoryDevice::Stamp(block.data() + s * 512, 10000 + b * 100 + s);
         ring.AppendBlock(block.data());
     }
     ASSERT_EQ(ring.GetStartSector(), 10500u);
@@ -63,23 +63,23 @@ TEST(SectorWindowReader, RingNumbersSectorsFromItsWindowStart) {
 // A carved file is recovered up to damage: the window gives the sectors before the first unreadable one.
 TEST(SectorWindowReader, BadSectorInMidDeviceEndsTheWindowThere) {
     RawWindowLease lease;
-    StampedDevice device(10000);
+    MemoryDevice device = MemoryDevice::Stamped(10000);
     SectorWindowReader r(&device, 4000);
     EXPECT_TRUE(StampedAt(r, 0, 4000));
-    device.FailSectors(5200, 1);
+    device.AddBadSectors(5200, 1);
     SectorWindowReader bad(&device, 4500);
     EXPECT_TRUE(StampedAt(bad, 0, 4500));
     EXPECT_TRUE(StampedAt(bad, 699 * 512, 5199));
     EXPECT_EQ(bad.GetAt(700 * 512), nullptr);
     EXPECT_EQ(bad.GetAt(1000 * 512), nullptr);
-    device.FailSectors(4500, 1);
+    device.AddBadSectors(4500, 1);
     SectorWindowReader none(&device, 4500);
     EXPECT_EQ(none.GetAt(0), nullptr);
 }
 
 TEST(SectorWindowReader, AReaderWhoseWindowWasReplacedLoadsAgain) {
     RawWindowLease lease;
-    StampedDevice device(100000);
+    MemoryDevice device = MemoryDevice::Stamped(100000);
     SectorWindowReader a(&device, 0);
     SectorWindowReader b(&device, 50000);
     EXPECT_TRUE(StampedAt(a, 10, 0));
@@ -91,7 +91,7 @@ TEST(SectorWindowReader, AReaderWhoseWindowWasReplacedLoadsAgain) {
 }
 
 TEST(SectorWindowReader, OneJobAtATime) {
-    StampedDevice device(100);
+    MemoryDevice device = MemoryDevice::Stamped(100);
     SectorWindowReader r(&device, 0);
     EXPECT_EQ(r.GetAt(0), nullptr) << "no lease held";
     {
@@ -132,7 +132,7 @@ TEST(RawFileInfo, TwoHitsAtOneSectorAreBothOwned) {
     Nothing analyser;
     EXPECT_EQ(analyser.typeCode, -1);
     CRawFileInfo probe;
-    StampedDevice device(10);
+    MemoryDevice device = MemoryDevice::Stamped(10);
     EXPECT_TRUE(analyser.DetermineLength(probe, &device));
     EXPECT_EQ(probe.size, 0u);
     EXPECT_EQ(probe.analyserCode, kNoAnalyserCode);

@@ -17,6 +17,7 @@
 #include "engine/model/CRawFileInfo.h"
 #include "raw/RawAnalyserRegistry.h"
 #include "support/MemoryDevice.h"
+#include "support/ParamName.h"
 
 using velta::test::CarvingSample;
 
@@ -170,7 +171,8 @@ TEST_P(RawTreeGroups, GroupsOf300NewestFirst) {
 INSTANTIATE_TEST_SUITE_P(Counts, RawTreeGroups,
                          ::testing::Values(GroupCase{7, {}}, GroupCase{299, {}}, GroupCase{300, {"1-300"}},
                                            GroupCase{301, {"301-301", "1-300"}}, GroupCase{600, {"301-600", "1-300"}},
-                                           GroupCase{650, {"601-650", "301-600", "1-300"}}));
+                                           GroupCase{650, {"601-650", "301-600", "1-300"}}),
+                         [](const auto& info) { return std::to_string(info.param.files) + "_files"; });
 
 TEST_F(RawTree, UsedClustersUnselectedTypesAndCustomHitsAreLeftOut) {
     AddHit(50, 40, 1000, 40);

@@ -2,6 +2,7 @@
 #include "FixtureCache.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <filesystem>
 #include <sys/file.h>
 #include <unistd.h>
@@ -46,7 +47,9 @@ std::string CachedFixture(const std::string& script, const std::string& args, co
         WriteFileBytes(stamp, want);
         return path;
     }
+    // 77: the machine lacks root or FUSE, a reason to skip; any other failure fails the test that needed the image.
     why = rc == 77 ? out : script + " failed (" + std::to_string(rc) + "): " + out;
+    if (rc != 77) ADD_FAILURE() << why;
     return {};
 }
 

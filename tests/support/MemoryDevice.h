@@ -1,7 +1,9 @@
 // A sector device over bytes in memory, for tests and fuzz targets that enter through the production calls. Reads
-// past the end fail, as on an image file; sectors can be marked unreadable.
+// past the end fail, as on an image file; sectors can be marked unreadable; every read is logged.
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -11,33 +13,89 @@
 
 class MemoryDevice : public IStorageDevice {
 public:
+    // n zeroed sectors.
     explicit MemoryDevice(uint64_t sectors) : m_bytes(sectors * kSectorSize, 0) {}
-    MemoryDevice(const uint8_t* data, size_t size) : m_bytes(data, data + size) {
-        m_bytes.resize((size + kSectorSize - 1) / kSectorSize * kSectorSize, 0);
+    // A copy of the bytes; a last partial sector is padded with zeros.
+    explicit MemoryDevice(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {
+        m_bytes.resize((m_bytes.size() + kSectorSize - 1) / kSectorSize * kSectorSize, 0);
     }
+    MemoryDevice(const uint8_t* data, size_t size) : MemoryDevice(std::vector<uint8_t>(data, data + size)) {}
     explicit MemoryDevice(const std::string& bytes)
         : MemoryDevice(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) {}
+
+    // The bytes in place, not copied (a fuzz input); a last partial sector is left out, as an image file's is.
+    static MemoryDevice View(const uint8_t* data, size_t size) {
+        MemoryDevice device(uint64_t{0});
+        device.m_view = data;
+        device.m_viewSectors = size / kSectorSize;
+        return device;
+    }
+    // n sectors, each holding its own number in every 8-byte word, so a read shows where its bytes came from.
+    static MemoryDevice Stamped(uint64_t sectors) {
+        MemoryDevice device(sectors);
+        for (uint64_t s = 0; s < sectors; ++s) Stamp(device.Sector(s), s);
+        return device;
+    }
+    static void Stamp(uint8_t* sector, uint64_t number) {
+        for (size_t i = 0; i < kSectorSize; i += 8) std::memcpy(sector + i, &number, 8);
+    }
+    static bool IsStamped(const uint8_t* sector, uint64_t number) {
+        for (size_t i = 0; i < kSectorSize; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, sector + i, 8);
+            if (v != number) return false;
+        }
+        return true;
+    }
+
     bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override {
         ++readCalls;
+        reads.emplace_back(firstSector, sectorCount);
         const uint64_t total = GetTotalSectors();
         if (firstSector >= total || sectorCount > total - firstSector) return false;
         for (const auto& [first, count] : m_bad) {
             if (firstSector < first + count && first < firstSector + sectorCount) return false;
         }
-        std::memcpy(buffer, m_bytes.data() + firstSector * kSectorSize, sectorCount * kSectorSize);
+        std::memcpy(buffer, Data() + firstSector * kSectorSize, sectorCount * kSectorSize);
         return true;
     }
-    uint64_t GetTotalSectors() override { return m_bytes.size() / kSectorSize; }
+    uint64_t GetTotalSectors() override { return m_view != nullptr ? m_viewSectors : m_bytes.size() / kSectorSize; }
     bool Open() override { return true; }
     bool Close() override { return true; }
 
-    uint8_t* Sector(uint64_t n) { return m_bytes.data() + n * kSectorSize; }
+    // Writable access to an owned device's bytes (not a view's).
+    uint8_t* Sector(uint64_t n) {
+        assert(m_view == nullptr);
+        return m_bytes.data() + n * kSectorSize;
+    }
+    std::vector<uint8_t>& Bytes() {
+        assert(m_view == nullptr);
+        return m_bytes;
+    }
+    // Bytes written from the start of a sector on.
+    void Put(uint64_t sector, const std::string& bytes) {
+        assert(sector * kSectorSize + bytes.size() <= Bytes().size());
+        std::memcpy(Sector(sector), bytes.data(), bytes.size());
+    }
+    // length bytes from the start of a sector on (to the end by default).
+    std::string Contents(uint64_t sector = 0, size_t length = std::string::npos) const {
+        const size_t size = m_view != nullptr ? m_viewSectors * kSectorSize : m_bytes.size();
+        const size_t at = sector * kSectorSize;
+        if (at >= size) return {};
+        return std::string(reinterpret_cast<const char*>(Data()) + at, std::min(length, size - at));
+    }
+
     // Sectors [first, first + count) fail every read that touches them.
     void AddBadSectors(uint64_t first, uint64_t count) { m_bad.emplace_back(first, count); }
 
     uint64_t readCalls = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> reads;  // (first, count) of each call, failed ones too
 
 private:
+    const uint8_t* Data() const { return m_view != nullptr ? m_view : m_bytes.data(); }
+
     std::vector<uint8_t> m_bytes;
+    const uint8_t* m_view = nullptr;
+    uint64_t m_viewSectors = 0;
     std::vector<std::pair<uint64_t, uint64_t>> m_bad;
 };

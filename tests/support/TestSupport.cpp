@@ -9,6 +9,7 @@
 #include <sstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace velta::test {
 
@@ -28,6 +29,15 @@ std::string ScratchDir(const std::string& name) {
 }
 
 bool HaveTool(const std::string& tool) { return RunShell("command -v " + tool + " >/dev/null 2>&1") == 0; }
+
+::testing::AssertionResult ToolsInstalled(std::initializer_list<const char*> tools) {
+    std::string missing;
+    for (const char* tool : tools) {
+        if (!HaveTool(tool)) missing += std::string(missing.empty() ? "" : ", ") + tool;
+    }
+    if (missing.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << missing << " not installed: scripts/install-deps installs it";
+}
 
 int RunShell(const std::string& command, std::string* out) {
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -53,33 +63,50 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::vector<std::vector<std::string>> ReadManifest(const std::string& path) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(ReadFileBytes(path));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+        rows.push_back(std::move(fields));
+    }
+    return rows;
+}
+
+std::string Sha256File(const std::string& path) {
+    std::string out;
+    if (RunShell("sha256sum < '" + path + "'", &out) != 0 || out.size() < 64) return {};
+    return out.substr(0, 64);
+}
+
+std::string Sha256Bytes(const std::string& bytes) {
+    std::string file = (std::filesystem::temp_directory_path() / "velta-sha-XXXXXX").string();
+    const int fd = ::mkstemp(file.data());
+    if (fd < 0) return {};
+    ::close(fd);
+    WriteFileBytes(file, bytes);
+    std::string digest = Sha256File(file);
+    std::filesystem::remove(file);
+    return digest;
+}
+
+std::map<std::string, std::string> Sha256Tree(const std::string& dir) {
+    std::string out;
+    RunShell("cd '" + dir + "' && find . -type f -exec sha256sum {} +", &out);
+    std::map<std::string, std::string> digests;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        // "<64 hex>  ./relative/path"
+        if (line.size() > 68 && line.compare(64, 4, "  ./") == 0) digests[line.substr(68)] = line.substr(0, 64);
+    }
+    return digests;
+}
+
 std::string ProbePath() { return std::string(VELTA_TEST_TOOLS_DIR) + "/velta-probe"; }
 
 std::string SourcePath(const std::string& relative) { return std::string(VELTA_SOURCE_DIR) + "/" + relative; }
-
-void StampedDevice::Stamp(uint8_t* sector, uint64_t number) {
-    for (size_t i = 0; i < kSectorSize; i += 8) std::memcpy(sector + i, &number, 8);
-}
-
-bool StampedDevice::IsStamped(const uint8_t* sector, uint64_t number) {
-    for (size_t i = 0; i < kSectorSize; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, sector + i, 8);
-        if (v != number) return false;
-    }
-    return true;
-}
-
-bool StampedDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
-    reads.emplace_back(firstSector, sectorCount);
-    if (firstSector >= m_total) return false;
-    const uint64_t n = sectorCount < m_total - firstSector ? sectorCount : m_total - firstSector;
-    for (uint64_t i = 0; i < n; ++i) {
-        const uint64_t s = firstSector + i;
-        if (m_failCount != 0 && s >= m_failFirst && s < m_failFirst + m_failCount) return false;
-        Stamp(static_cast<uint8_t*>(buffer) + i * kSectorSize, s);
-    }
-    return n == sectorCount;
-}
 
 }  // namespace velta::test

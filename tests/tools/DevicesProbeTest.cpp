@@ -7,17 +7,10 @@ using namespace velta::test;
 
 namespace {
 
-bool HaveFixtureTools() {
-    for (const char* t : {"sfdisk", "sgdisk", "mkfs.fat", "mke2fs", "mkntfs", "mkfs.exfat", "jq"}) {
-        if (!HaveTool(t)) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 TEST(ProbeDevices, ListingEqualsGoldenFile) {
-    if (!HaveFixtureTools()) GTEST_SKIP() << "sfdisk, sgdisk, mkfs.fat, mke2fs, mkntfs, mkfs.exfat or jq not installed";
+    ASSERT_TRUE(ToolsInstalled({"sfdisk", "sgdisk", "mkfs.fat", "mke2fs", "mkntfs", "mkfs.exfat", "jq"}));
     const std::string dir = std::string(VELTA_TEST_WORK_DIR_FOR_FIXTURES) + "/partitioned";
     ASSERT_EQ(RunShell(SourcePath("tests/fixtures/make-partitioned-disks.sh") + " " + dir + " >/dev/null 2>&1"), 0);
     ASSERT_EQ(RunShell(SourcePath("tests/fixtures/make-dynamic-disks.sh") + " " VELTA_MAKE_LDM_DISKS " " + dir + "/dynamic >/dev/null 2>&1"), 0);

@@ -31,17 +31,17 @@ struct ManifestRow {
     int64_t mtimeNs = 0;
 };
 
-std::vector<ManifestRow> ReadManifest(const std::string& path) {
+// Rows of make-ntfs-recovery-volume.sh's and make-ntfs-large-file.sh's manifests.
+std::vector<ManifestRow> NtfsManifest(const std::string& path) {
     std::vector<ManifestRow> rows;
-    std::ifstream in(path);
-    for (ManifestRow r; in >> r.state >> r.size >> r.path >> r.sha256 >> r.atimeNs >> r.mtimeNs;) rows.push_back(r);
+    for (const std::vector<std::string>& f : velta::test::ReadManifest(path)) {
+        if (f.size() != 6) {
+            ADD_FAILURE() << "manifest row of " << f.size() << " fields in " << path;
+            continue;
+        }
+        rows.push_back({f[0], std::stoull(f[1]), f[2], f[3], std::stoll(f[4]), std::stoll(f[5])});
+    }
     return rows;
-}
-
-std::string Sha256(const std::string& path) {
-    std::string out;
-    RunShell("sha256sum '" + path + "' | cut -c1-64", &out);
-    return out.substr(0, 64);
 }
 
 // The one dated folder a run made under out.
@@ -70,7 +70,7 @@ protected:
         m_image = velta::test::CachedFixture("make-ntfs-recovery-volume.sh", cluster,
                                              "ntfs-recovery-" + cluster + ".img", why);
         if (m_image.empty()) GTEST_SKIP() << why;
-        m_rows = ReadManifest(m_image + ".manifest");
+        m_rows = NtfsManifest(m_image + ".manifest");
         ASSERT_FALSE(m_rows.empty());
     }
 
@@ -87,7 +87,7 @@ protected:
             EXPECT_EQ(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, r.mtimeNs) << r.path;
             EXPECT_EQ(st.st_atim.tv_sec * 1000000000LL + st.st_atim.tv_nsec, r.atimeNs) << r.path;
             EXPECT_EQ(static_cast<uint64_t>(st.st_size), r.size) << r.path;
-            EXPECT_EQ(Sha256(path), r.sha256) << r.path;
+            EXPECT_EQ(velta::test::Sha256File(path), r.sha256) << r.path;
             ++checked;
         }
         EXPECT_GT(checked, 4u);
@@ -165,7 +165,7 @@ TEST(NtfsRecoveryProbe, FileOfSeveralGiBComesBackExactly) {
     std::string why;
     const std::string image = velta::test::CachedFixture("make-ntfs-large-file.sh", "", "ntfs-large-file.img", why);
     if (image.empty()) GTEST_SKIP() << why;
-    const std::vector<ManifestRow> rows = ReadManifest(image + ".manifest");
+    const std::vector<ManifestRow> rows = NtfsManifest(image + ".manifest");
     ASSERT_EQ(rows.size(), 1u);
     std::vector<std::pair<uint64_t, uint64_t>> pieces;
     std::ifstream list(image + ".pieces");

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -10,6 +9,7 @@
 
 #include "support/FixtureCache.h"
 #include "support/TestSupport.h"
+#include "support/ParamName.h"
 
 using velta::test::ProbePath;
 using velta::test::RunShell;
@@ -63,7 +63,7 @@ std::map<int64_t, std::vector<Listed>> ListByRecord(const std::string& image) {
 class ProbeTree : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        if (!velta::test::HaveTool("ntfsls")) GTEST_SKIP() << "ntfsls not installed";
+        ASSERT_TRUE(velta::test::ToolsInstalled({"ntfsls"}));
         std::string why;
         const std::string cluster = std::to_string(GetParam());
         m_image = velta::test::CachedFixture("make-ntfs-volume.sh", cluster, "ntfs-" + cluster + ".img", why);
@@ -106,11 +106,12 @@ TEST_P(ProbeTree, HoldsWhatNtfslsListsAndTheDeletedFiles) {
         }
         EXPECT_EQ(found, 1) << first.path;
     }
-    std::ifstream manifest(m_image + ".manifest");
     size_t deleted = 0;
-    for (std::string state, path, digest; manifest >> state;) {
-        int64_t size;
-        manifest >> size >> path >> digest;
+    for (const std::vector<std::string>& row : velta::test::ReadManifest(m_image + ".manifest")) {
+        ASSERT_EQ(row.size(), 4u);  // state, size, path, sha256
+        const std::string& state = row[0];
+        const int64_t size = std::stoll(row[1]);
+        const std::string& path = row[2];
         if (state != "D") continue;
         const auto it = tree.find(path);
         if (path == "x.jpg") {  // random bytes under a picture's name: its header check fails
@@ -200,13 +201,14 @@ TEST_P(ProbeTree, DamagedVolumesEndCleanly) {
     EXPECT_EQ(selfList.size(), good.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Clusters, ProbeTree, ::testing::Values(512, 4096, 65536));
+INSTANTIATE_TEST_SUITE_P(Clusters, ProbeTree, ::testing::Values(512, 4096, 65536),
+                         velta::test::ParamName());
 
 TEST(ProbeTreeWindow, PartitionOfADiskImage) {
     std::string why;
     const std::string image = velta::test::CachedFixture("make-ntfs-volume.sh", "4096", "ntfs-4096.img", why);
     if (image.empty()) GTEST_SKIP() << why;
-    if (!velta::test::HaveTool("sfdisk")) GTEST_SKIP() << "sfdisk not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"sfdisk"}));
     const std::string dir = velta::test::ScratchDir("window");
     const std::string disk = dir + "/disk.img";
     ASSERT_EQ(RunShell("truncate -s 80M '" + disk + "' && echo 'start=2048, type=7' | sfdisk -q '" + disk +

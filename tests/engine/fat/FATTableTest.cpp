@@ -10,6 +10,7 @@
 #include "engine/model/IDataRunList.h"
 #include "storage/device/CImageFileDevice.h"
 #include "support/TestSupport.h"
+#include "support/ParamName.h"
 
 using namespace velta::test;
 
@@ -80,7 +81,8 @@ TEST_P(FatChains, NextClusterWalksEqualMshowfat) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MtoolsImages, FatChains, ::testing::Values("fat12", "fat16", "fat32"));
+INSTANTIATE_TEST_SUITE_P(MtoolsImages, FatChains, ::testing::Values("fat12", "fat16", "fat32"),
+                         velta::test::ParamName());
 
 namespace {
 

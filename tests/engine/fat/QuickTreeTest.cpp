@@ -17,6 +17,7 @@
 #include "engine/model/IDataRunList.h"
 #include "storage/device/CImageFileDevice.h"
 #include "support/TestSupport.h"
+#include "support/ParamName.h"
 
 using namespace velta::test;
 
@@ -52,18 +53,11 @@ struct ManifestRow {
     bool reused;
 };
 
+// make-fat-image.sh's manifest: path, size, sha256, reused 0/1.
 std::map<std::string, ManifestRow> Manifest(const std::string& path) {
     std::map<std::string, ManifestRow> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name, size, sha, reused;
-        std::getline(fields, name, '\t');
-        std::getline(fields, size, '\t');
-        std::getline(fields, sha, '\t');
-        std::getline(fields, reused, '\t');
-        out[name] = {std::stoll(size), sha, reused == "1"};
+    for (const std::vector<std::string>& f : velta::test::ReadManifest(path)) {
+        if (f.size() == 4) out[f[0]] = {std::stoll(f[1]), f[2], f[3] == "1"};
     }
     return out;
 }
@@ -84,15 +78,6 @@ std::string Extract(IStorageDevice& device, const CFileNode* node) {
         if (static_cast<int64_t>(out.size()) >= size) break;
     }
     out.resize(static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(out.size()))));
-    return out;
-}
-
-std::string Sha256(const std::string& bytes) {
-    const std::string file = ScratchDir("sha") + "/x";
-    WriteFileBytes(file, bytes);
-    std::string out;
-    RunShell("sha256sum " + file + " | cut -d' ' -f1", &out);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
 
@@ -141,13 +126,14 @@ TEST_P(MtoolsDeletedTree, ListsExactlyTheDeletedFilesAndRestoresThem) {
         auto it = listed.find(path);
         if (it == listed.end() || row.reused) continue;
         EXPECT_TRUE(it->second.deleted) << path;
-        EXPECT_EQ(Sha256(Extract(device, it->second.node)), row.sha256) << path;
+        EXPECT_EQ(velta::test::Sha256Bytes(Extract(device, it->second.node)), row.sha256) << path;
     }
     const char* label = static_cast<CFileSystemNode*>(root.get())->GetLabel();
     EXPECT_STREQ(label, kind == "fat12" ? "FLOPPYVOL" : kind == "fat16" ? "DATAVOL" : "CHAINLABEL");
 }
 
-INSTANTIATE_TEST_SUITE_P(MtoolsImages, MtoolsDeletedTree, ::testing::Values("fat12", "fat16", "fat32"));
+INSTANTIATE_TEST_SUITE_P(MtoolsImages, MtoolsDeletedTree, ::testing::Values("fat12", "fat16", "fat32"),
+                         velta::test::ParamName());
 
 TEST(DamagedFatVolumes, ZeroedBootSectorUsesTheFat32BackupOnly) {
     for (const char* kind : {"fat32", "fat16"}) {
@@ -466,26 +452,12 @@ TEST_P(MtoolsDeletedTree, ProbeRecoverRestoresEveryDeletedFileByteForByte) {
     std::string printed;
     ASSERT_EQ(RunShell(ProbePath() + " recover --deleted " + dir + "/" + kind + ".img " + out + " 2>/dev/null", &printed), 0)
         << printed;
-    std::string sums;
-    ASSERT_EQ(RunShell("cd '" + out + "'/Recovered\\ data\\ * && find . -type f -exec sha256sum {} + | sed 's|  \\./|\\t|'", &sums), 0);
-    std::map<std::string, std::string> got;
-    std::istringstream lines(sums);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t tab = line.find('\t');
-        if (tab != std::string::npos) got[line.substr(tab + 1)] = line.substr(0, tab);
-    }
-    std::ifstream manifest(dir + "/" + kind + ".manifest");
+    std::map<std::string, std::string> got;  // by path under the run's dated folder
+    for (const auto& [path, sha] : velta::test::Sha256Tree(out)) got[path.substr(path.find('/') + 1)] = sha;
     size_t checked = 0;
-    while (std::getline(manifest, line)) {
-        std::istringstream fields(line);
-        std::string path, size, sha, reused;
-        std::getline(fields, path, '\t');
-        std::getline(fields, size, '\t');
-        std::getline(fields, sha, '\t');
-        std::getline(fields, reused);
-        if (reused != "0") continue;  // clusters taken by a later file cannot come back
-        EXPECT_EQ(got[path], sha) << path;
+    for (const auto& [path, row] : Manifest(dir + "/" + kind + ".manifest")) {
+        if (row.reused) continue;  // clusters taken by a later file cannot come back
+        EXPECT_EQ(got[path], row.sha256) << path;
         ++checked;
     }
     EXPECT_GT(checked, 0u);

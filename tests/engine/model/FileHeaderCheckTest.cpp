@@ -7,6 +7,7 @@
 
 #include "engine/model/FileHeaderCheck.h"
 #include "support/TestSupport.h"
+#include "support/ParamName.h"
 
 using velta::test::ReadFileBytes;
 using velta::test::RunShell;
@@ -39,7 +40,7 @@ class HeaderFromTool : public ::testing::TestWithParam<ToolCase> {};
 TEST_P(HeaderFromTool, PassesOwnTypeFailsAnother) {
     const ToolCase& c = GetParam();
     const std::string tool = std::string(c.command).substr(0, std::string(c.command).find(' '));
-    if (!velta::test::HaveTool(tool)) GTEST_SKIP() << tool << " not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({tool.c_str()}));
     const std::string dir = velta::test::ScratchDir("h");
     ASSERT_EQ(RunShell("cd '" + dir + "' && " + c.command + " >/dev/null 2>&1"), 0) << c.command;
     const std::string bytes = ReadFileBytes(dir + "/" + c.file);
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "python3 -c \"import wave;w=wave.open('a.wav','wb');w.setnchannels(1);w.setsampwidth(2);"
                                "w.setframerate(8000);w.writeframes(bytes(800));w.close()\"",
                                kWav, 10}),
-    [](const auto& info) { return std::string(info.param.file).substr(0, 1) + std::to_string(info.param.type); });
+    [](const auto& info) { return velta::test::CaseName(info.param.file) + "_type" + std::to_string(info.param.type); });
 
 TEST(HeaderCheck, HandBuiltRows) {
     struct Row {

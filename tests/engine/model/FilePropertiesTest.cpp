@@ -11,6 +11,7 @@
 #include "engine/model/CRAWFileProperties.h"
 #include "platform/ByteReader.h"
 #include "support/TestSupport.h"
+#include "support/ParamName.h"
 
 using velta::test::Hex;
 using velta::test::MemoryStream;
@@ -206,12 +207,14 @@ INSTANTIATE_TEST_SUITE_P(FileProperties, DosDateTimes,
                                            DosCase{Date(2000, 1, 1), Time(24, 0, 0), false, 0},
                                            DosCase{Date(2000, 1, 1), Time(0, 60, 0), false, 0},
                                            DosCase{Date(2000, 1, 1), 30, false, 0}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) {
+                             return "date" + std::to_string(info.param.date) + "_time" + std::to_string(info.param.time);
+                         });
 
 // mtools writes the directory entry; its date and time words convert to the file's own modification time.
 TEST(FileProperties, DosTimeOfAnMtoolsCopy) {
     for (const char* tool : {"mkfs.fat", "mcopy"}) {
-        if (!velta::test::HaveTool(tool)) GTEST_SKIP() << tool << " not installed";
+        ASSERT_TRUE(velta::test::ToolsInstalled({tool}));
     }
     const std::string dir = velta::test::ScratchDir("fat");
     const std::string img = dir + "/fat.img";

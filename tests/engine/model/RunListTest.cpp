@@ -13,6 +13,7 @@
 #include "engine/model/IDataRunList.h"
 #include "platform/ByteReader.h"
 #include "support/TestSupport.h"
+#include "support/ParamName.h"
 
 using velta::test::Hex;
 
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(RunLists, MappingPairVectors,
                                            PairVector{{{5, 0x80}}, "12 80 00 05 00"},
                                            PairVector{{{0x7FFFFFFFFFFFFFFF, 1}}, "81 01 ff ff ff ff ff ff ff 7f 00"},
                                            PairVector{{{0, 3}}, "11 03 00 00"}),
-                         [](const auto& info) { return "vector" + std::to_string(info.index); });
+                         [](const auto& info) { return velta::test::CaseName(info.param.hex); });
 
 TEST(RunLists, CompactLengthAndSignExtension) {
     CNoneResidentNTFSDataRunList list;
@@ -179,7 +180,7 @@ TEST(RunLists, MalformedPairsAreRejectedWithinTheBlob) {
 
 TEST(RunLists, FragmentedNtfsFileMatchesNtfsinfo) {
     for (const char* tool : {"mkntfs", "ntfscp", "ntfsinfo"}) {
-        if (!velta::test::HaveTool(tool)) GTEST_SKIP() << tool << " not installed";
+        ASSERT_TRUE(velta::test::ToolsInstalled({tool}));
     }
     const std::string dir = velta::test::ScratchDir("ntfs");
     ASSERT_EQ(velta::test::RunShell("sh " + velta::test::SourcePath("tests/fixtures/make-ntfs-fragmented.sh") + " " + dir), 0);

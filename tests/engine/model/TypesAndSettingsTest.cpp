@@ -9,6 +9,7 @@
 #include "engine/model/CScanSettings.h"
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/RawFileType.h"
+#include "support/ParamName.h"
 
 struct NameCase {
     const char* name;
@@ -30,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(RawFileType, TypeFromName,
                                            NameCase{"ab", 0}, NameCase{".z", 0}, NameCase{"file.", 0}, NameCase{"file.jpeg", 0},
                                            NameCase{"file.abcde", 0}, NameCase{"noext", 0}, NameCase{"x.docx", 25},
                                            NameCase{"A.FH11", 31}, NameCase{"a.raw", 0}, NameCase{"x.zip", 84}),
-                         [](const auto& info) { return "name" + std::to_string(info.index); });
+                         [](const auto& info) { return velta::test::CaseName(info.param.name); });
 
 TEST(RawFileType, TableRowsAndLongNames) {
     const RawFileTypeRow* t = GetRawFileTypeTable();

@@ -13,6 +13,7 @@
 #include "support/FixtureCache.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
+#include "support/ParamName.h"
 
 using velta::ByteWriter;
 using velta::test::RecordBuilder;
@@ -138,7 +139,8 @@ TEST_P(MftOnVolume, StopsWhenTheCallerSaysSo) {
     for (int64_t n : seen) EXPECT_LT(n, 64) << n;  // one chunk holds records 0..63
 }
 
-INSTANTIATE_TEST_SUITE_P(Clusters, MftOnVolume, ::testing::Values(512, 4096, 65536));
+INSTANTIATE_TEST_SUITE_P(Clusters, MftOnVolume, ::testing::Values(512, 4096, 65536),
+                         velta::test::ParamName());
 
 // A table whose $MFT record lists two extension records, one of which only the other's runs can place.
 TEST(MftReader, AttributeListRunsGatheredOverPassesAndSorted) {

@@ -20,6 +20,7 @@
 #include "support/FixtureCache.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
+#include "support/ParamName.h"
 
 using velta::test::RecordBuilder;
 
@@ -314,4 +315,5 @@ TEST_P(VolumeTree, SmallFileReaderOnRealRecords) {
     FreeNTFSTree(root);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clusters, VolumeTree, ::testing::Values(512, 4096, 65536));
+INSTANTIATE_TEST_SUITE_P(Clusters, VolumeTree, ::testing::Values(512, 4096, 65536),
+                         velta::test::ParamName());

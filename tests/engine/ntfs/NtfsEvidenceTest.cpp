@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "FakeStream.h"
+#include "engine/MemoryStream.h"
 #include "RecordBuilder.h"
 #include "engine/ntfs/FileRecordView.h"
 #include "engine/ntfs/MftLocation.h"
@@ -12,7 +12,8 @@
 #include "storage/device/CImageFileDevice.h"
 #include "support/FixtureCache.h"
 
-using velta::test::FakeStream;
+using velta::test::MemoryStream;
+using velta::test::ShortRead;
 using velta::test::RecordBuilder;
 
 namespace {
@@ -35,9 +36,9 @@ TEST(NtfsEvidence, FileRecordRunExtendsByTwoSectors) {
     EXPECT_FALSE(run.TryExtend(1007));
     EXPECT_TRUE(run.TryExtend(1008));
     EXPECT_EQ(run.recordCount, 5);
-    FakeStream s;
+    MemoryStream s(ShortRead::Fails);
     run.Save(&s);
-    EXPECT_EQ(s.bytes, (std::vector<uint8_t>{0xE8, 3, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(s.Bytes(), (std::vector<uint8_t>{0xE8, 3, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0}));
     FileRecordRun back;
     ASSERT_TRUE(back.Load(&s));
     EXPECT_EQ(back.firstSector, 1000);
@@ -51,20 +52,20 @@ TEST(NtfsEvidence, MftLocationFromRecordAndSavedBytes) {
     ASSERT_NE(location, nullptr);
     EXPECT_EQ(location->GetSectorsPerClusterEstimate(), 8);
     EXPECT_EQ(location->GetClusterOfVcn0(), 4);
-    FakeStream s;
+    MemoryStream s(ShortRead::Fails);
     location->Save(&s);
     const std::vector<uint8_t> golden = {32, 0, 0, 0, 0, 0, 0, 0, 2, 8, 1, 0, 0, 0, 0, 0, 0, 0,
                                          4,  0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                          0,  0, 0, 0, 0, 0};
-    EXPECT_EQ(s.bytes, golden);
+    EXPECT_EQ(s.Bytes(), golden);
     MftLocation back;
     ASSERT_TRUE(back.Load(&s));
     EXPECT_EQ(back.GetRecordSector(), 32);
     EXPECT_EQ(back.GetRuns().Count(), 1u);
 
     for (const auto& [at, value] : {std::pair{8, 3}, {9, 3}, {9, 255}}) {
-        FakeStream bad{golden};
-        bad.bytes[at] = static_cast<uint8_t>(value);
+        MemoryStream bad(golden, ShortRead::Fails);
+        bad.data[at] = static_cast<char>(value);
         EXPECT_FALSE(MftLocation().Load(&bad)) << at << "=" << value;
     }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "FakeStream.h"
+#include "engine/MemoryStream.h"
 #include "RecordBuilder.h"
 #include "engine/ntfs/CNTFSDBR.h"
 #include "engine/ntfs/FileRecordView.h"
@@ -16,7 +16,8 @@
 #include "engine/ntfs/NtfsFixup.h"
 
 using velta::ByteWriter;
-using velta::test::FakeStream;
+using velta::test::MemoryStream;
+using velta::test::ShortRead;
 using velta::test::RecordBuilder;
 
 namespace {
@@ -166,22 +167,22 @@ TEST(NtfsRunList, SavedFormIsCountThenLcnLengthVcn) {
     NTFSRunList runs;
     runs.Append({0x60, 0, 0x30});
     runs.Append({-1, 0x30, 2});
-    FakeStream s;
+    MemoryStream s(ShortRead::Fails);
     ASSERT_TRUE(runs.Save(&s));
-    ASSERT_EQ(s.bytes.size(), 8u + 48);
+    ASSERT_EQ(s.data.size(), 8u + 48);
     const std::vector<uint8_t> head = {2, 0, 0, 0, 0, 0, 0, 0, 0x60, 0, 0, 0, 0, 0, 0, 0, 0x30, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(std::vector<uint8_t>(s.bytes.begin(), s.bytes.begin() + 24), head);
-    EXPECT_EQ(s.bytes[32], 0xFF);  // the sparse mark
+    EXPECT_EQ(std::vector<uint8_t>(s.data.begin(), s.data.begin() + 24), head);
+    EXPECT_EQ(s.Bytes()[32], 0xFF);  // the sparse mark
     NTFSRunList back;
     ASSERT_TRUE(back.Load(&s));
     ASSERT_EQ(back.Count(), 2u);
     EXPECT_EQ(back.Runs()[1].lcn, -1);
     EXPECT_EQ(back.Runs()[1].vcn, 0x30);
 
-    FakeStream truncated{std::vector<uint8_t>(s.bytes.begin(), s.bytes.end() - 1)};
+    MemoryStream truncated(s.data.substr(0, s.data.size() - 1), ShortRead::Fails);
     EXPECT_FALSE(back.Load(&truncated));
     EXPECT_TRUE(back.IsEmpty());
-    FakeStream huge{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}};
+    MemoryStream huge(std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, ShortRead::Fails);
     EXPECT_FALSE(back.Load(&huge));  // a count the stream cannot back ends at its end
 }
 

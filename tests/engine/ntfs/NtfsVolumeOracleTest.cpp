@@ -17,6 +17,7 @@
 #include "storage/device/CImageFileDevice.h"
 #include "support/FixtureCache.h"
 #include "support/TestSupport.h"
+#include "support/ParamName.h"
 
 using velta::test::RunShell;
 
@@ -239,4 +240,5 @@ TEST_P(NtfsVolume, LabelIndexesAndTornRecords) {
     EXPECT_TRUE(IsValidFileRecord(torn.data(), torn.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Clusters, NtfsVolume, ::testing::Values(512, 4096, 65536));
+INSTANTIATE_TEST_SUITE_P(Clusters, NtfsVolume, ::testing::Values(512, 4096, 65536),
+                         velta::test::ParamName());

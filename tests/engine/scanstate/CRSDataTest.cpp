@@ -102,7 +102,7 @@ TEST(CRSData, GoldenLayout) {
 }
 
 TEST(CRSData, IndependentReaderSeesTheSamePayloads) {
-    if (!velta::test::HaveTool("python3")) GTEST_SKIP() << "python3 not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"python3"}));
     const std::string dir = ScratchDir("rdf");
     const std::string path = MakeGoldenFile(dir);
     std::string out;

@@ -10,9 +10,9 @@
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/CRawFileInfo.h"
 #include "platform/Log.h"
+#include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 
-using velta::test::StampedDevice;
 
 namespace {
 
@@ -40,7 +40,7 @@ public:
             for (uint64_t i = 0; i < count; ++i) {
                 const uint8_t* sector = block.data() + i * 512;
                 const bool zero = std::all_of(sector, sector + 512, [](uint8_t b) { return b == 0; });
-                if (!zero && !StampedDevice::IsStamped(sector, first + i)) m_journal->sawForeignBytes = true;
+                if (!zero && !MemoryDevice::IsStamped(sector, first + i)) m_journal->sawForeignBytes = true;
             }
         }
         stats->counters[7] += 1;
@@ -87,7 +87,7 @@ public:
 }  // namespace
 
 TEST(IntelligentSearch, BlocksOfAThousandSectorsToEverySearcher) {
-    StampedDevice device(2500);
+    MemoryDevice device = MemoryDevice::Stamped(2500);
     Journal a, b;
     auto* first = new MockSearcher(&a);
     auto* second = new MockSearcher(&b);
@@ -113,7 +113,7 @@ TEST(IntelligentSearch, BlocksOfAThousandSectorsToEverySearcher) {
 TEST(IntelligentSearch, EmptyDeviceStillEndsTheSearchAndLogsZeros) {
     const std::string log = velta::test::ScratchDir("log") + "/scan.log";
     InitLog(log.c_str(), 2, 0);
-    StampedDevice device(0);
+    MemoryDevice device = MemoryDevice::Stamped(0);
     Journal a;
     auto* searcher = new MockSearcher(&a);
     CIntelligentSearchController search;
@@ -136,7 +136,7 @@ TEST(IntelligentSearch, EmptyDeviceStillEndsTheSearchAndLogsZeros) {
 }
 
 TEST(IntelligentSearch, SearcherThatFailsToPrepareIsDeletedAndThrowsLoseOneBlock) {
-    StampedDevice device(3000);
+    MemoryDevice device = MemoryDevice::Stamped(3000);
     Journal dropped, thrower, after;
     auto* bad = new MockSearcher(&dropped, false);
     auto* throwing = new MockSearcher(&thrower);
@@ -161,7 +161,7 @@ TEST(IntelligentSearch, SearcherThatFailsToPrepareIsDeletedAndThrowsLoseOneBlock
 }
 
 TEST(IntelligentSearch, CancelEndsTheLoopButEverySearcherStillEnds) {
-    StampedDevice device(10000);
+    MemoryDevice device = MemoryDevice::Stamped(10000);
     Journal a;
     auto* searcher = new MockSearcher(&a);
     CIntelligentSearchController search;
@@ -178,8 +178,8 @@ TEST(IntelligentSearch, CancelEndsTheLoopButEverySearcherStillEnds) {
 // A block with an unreadable sector is read again piece by piece: the rest is the block's own, never the
 // previous block's bytes.
 TEST(IntelligentSearch, UnreadableSectorReadsAsZerosNotStaleBytes) {
-    StampedDevice device(3000);
-    device.FailSectors(1500, 3);
+    MemoryDevice device = MemoryDevice::Stamped(3000);
+    device.AddBadSectors(1500, 3);
     Journal a;
     auto* searcher = new MockSearcher(&a);
     searcher->readsBlock = true;

@@ -26,6 +26,7 @@
 #include "engine/writer/EfsStream.h"
 #include "engine/writer/NtfsValueReaders.h"
 #include "engine/writer/RecoveredFileWriter.h"
+#include "storage/device/IStorageDevice.h"
 
 namespace fs = std::filesystem;
 using velta::test::ReadFileBytes;

@@ -119,7 +119,7 @@ TEST(CZlibCompressor, LevelsAndDefault) {
 }
 
 TEST(CZlibCompressor, PythonInflatesOurBlock) {
-    if (!HaveTool("python3")) GTEST_SKIP() << "python3 not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"python3"}));
     const std::string dir = ScratchDir("codec-zlib");
     std::unique_ptr<ICompressor> c(CreateZlibCompressor());
     const std::string input = SampleBlock();
@@ -131,7 +131,7 @@ TEST(CZlibCompressor, PythonInflatesOurBlock) {
 }
 
 TEST(czlibdecompressor, ReadsPythonOutputAndRejectsOtherBytes) {
-    if (!HaveTool("python3")) GTEST_SKIP() << "python3 not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"python3"}));
     const std::string dir = ScratchDir("codec-zlib-in");
     const std::string input = SampleBlock();
     WriteFileBytes(dir + "/plain", input);
@@ -144,7 +144,7 @@ TEST(czlibdecompressor, ReadsPythonOutputAndRejectsOtherBytes) {
 }
 
 TEST(CBzip2Compressor, ToolReadsOursAndWeReadTheTool) {
-    if (!HaveTool("bzip2")) GTEST_SKIP() << "bzip2 not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"bzip2"}));
     const std::string dir = ScratchDir("codec-bzip2");
     const std::string input = SampleBlock();
     std::unique_ptr<ICompressor> c(CreateCompressor(kCompressBzip2));
@@ -162,7 +162,7 @@ TEST(CBzip2Compressor, ToolReadsOursAndWeReadTheTool) {
 }
 
 TEST(CLZMACompressor, XzReadsOurBlockOnceTheSizeFieldIsIn) {
-    if (!HaveTool("xz")) GTEST_SKIP() << "xz not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"xz"}));
     const std::string dir = ScratchDir("codec-lzma");
     const std::string input = SampleBlock();
     std::unique_ptr<ICompressor> c(CreateCompressor(kCompressLzma));
@@ -178,7 +178,7 @@ TEST(CLZMACompressor, XzReadsOurBlockOnceTheSizeFieldIsIn) {
 }
 
 TEST(clzmadecompressor, ReadsXzOutputWithoutItsSizeField) {
-    if (!HaveTool("xz")) GTEST_SKIP() << "xz not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"xz"}));
     const std::string dir = ScratchDir("codec-lzma-in");
     const std::string input = SampleBlock();
     WriteFileBytes(dir + "/plain", input);

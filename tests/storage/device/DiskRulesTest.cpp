@@ -4,6 +4,7 @@
 
 #include "storage/device/DiskGeometry.h"
 #include "storage/device/DiskInfo.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -29,7 +30,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{kChs, true, kChs - 1, kChs + 16065, 0, 16065, kChs},      // a whole cylinder more: ignored
                       SizeCase{kChs, false, 0, kChs + 3, kChs + 7, 16065, kChs + 3},     // target 0 first
                       SizeCase{kChs, true, kChs - 1, kChs, kChs, 16065, kChs},           // equal to CHS: not more
-                      SizeCase{0, true, 7, 0, 0, 16065, 7}));                            // smaller than a cylinder
+                      SizeCase{0, true, 7, 0, 0, 16065, 7}),
+                         [](const auto& info) {
+                             const SizeCase& c = info.param;
+                             return "chs" + std::to_string(c.chs) + (c.lengthKnown ? "_length" + std::to_string(c.length) : "_nolength") +
+                                    "_targets" + std::to_string(c.cap0) + "_" + std::to_string(c.cap1);
+                         });                            // smaller than a cylinder
 
 struct TrimCase {
     const char* in;
@@ -43,7 +49,8 @@ TEST_P(DeviceTextTrim, Trims) { EXPECT_EQ(TrimDeviceText(std::string(GetParam().
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceTextTrim,
                          ::testing::Values(TrimCase{"ABCDEFGHIJK    L", "ABCDEFGHIJK "}, TrimCase{"  WDC", ""},
                                            TrimCase{"WD C Blue 1", "WD C Blue 1"}, TrimCase{" X", "X"},
-                                           TrimCase{" ", " "}, TrimCase{"", ""}, TrimCase{"ATA     ", "ATA "}));
+                                           TrimCase{" ", " "}, TrimCase{"", ""}, TrimCase{"ATA     ", "ATA "}),
+                         [](const auto& info) { return velta::test::CaseName(info.param.in); });
 
 }  // namespace
 

@@ -13,9 +13,10 @@
 #include "storage/device/CImageFileDevice.h"
 #include "storage/device/CStorageDeviceWithCache.h"
 #include "storage/device/CVolumeDevice.h"
+#include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
+#include "support/ParamName.h"
 
-using velta::test::StampedDevice;
 
 namespace {
 
@@ -34,7 +35,7 @@ bool AllBytes(const uint8_t* p, size_t n, uint8_t value) {
 // An image of n stamped sectors plus extraBytes of a partial sector.
 std::string StampedImage(const std::string& name, uint64_t n, size_t extraBytes = 0) {
     std::string bytes(n * kSectorSize + extraBytes, '\0');
-    for (uint64_t s = 0; s < n; ++s) StampedDevice::Stamp(reinterpret_cast<uint8_t*>(bytes.data()) + s * kSectorSize, s);
+    for (uint64_t s = 0; s < n; ++s) MemoryDevice::Stamp(reinterpret_cast<uint8_t*>(bytes.data()) + s * kSectorSize, s);
     const std::string path = velta::test::ScratchDir(name) + "/image.img";
     velta::test::WriteFileBytes(path, bytes);
     return path;
@@ -43,17 +44,17 @@ std::string StampedImage(const std::string& name, uint64_t n, size_t extraBytes 
 }  // namespace
 
 TEST(CBasicPartitionDevice, ReadPastWindowEndZeroFillsExactlyTheTail) {
-    StampedDevice disk(1000);
+    MemoryDevice disk = MemoryDevice::Stamped(1000);
     CBasicPartitionDevice window(&disk, 100, 50);
     auto buffer = Sectors(10);
     EXPECT_TRUE(window.ReadSectors(buffer.data(), 45, 10));
     ASSERT_EQ(disk.reads.back(), Read(145, 5));
-    for (uint64_t i = 0; i < 5; ++i) EXPECT_TRUE(StampedDevice::IsStamped(&buffer[i * kSectorSize], 145 + i));
+    for (uint64_t i = 0; i < 5; ++i) EXPECT_TRUE(MemoryDevice::IsStamped(&buffer[i * kSectorSize], 145 + i));
     EXPECT_TRUE(AllBytes(&buffer[5 * kSectorSize], 5 * kSectorSize, 0));
 }
 
 TEST(CBasicPartitionDevice, RequestLongerThanWindowFailsUntouched) {
-    StampedDevice disk(1000);
+    MemoryDevice disk = MemoryDevice::Stamped(1000);
     CBasicPartitionDevice window(&disk, 100, 50);
     auto buffer = Sectors(51);
     EXPECT_FALSE(window.ReadSectors(buffer.data(), 0, 51));
@@ -63,8 +64,8 @@ TEST(CBasicPartitionDevice, RequestLongerThanWindowFailsUntouched) {
 }
 
 TEST(CBasicPartitionDevice, FailedUnderlyingReadStillZeroFillsTail) {
-    StampedDevice disk(1000);
-    disk.FailSectors(147, 1);
+    MemoryDevice disk = MemoryDevice::Stamped(1000);
+    disk.AddBadSectors(147, 1);
     CBasicPartitionDevice window(&disk, 100, 50);
     auto buffer = Sectors(10);
     EXPECT_FALSE(window.ReadSectors(buffer.data(), 45, 10));
@@ -80,14 +81,14 @@ class CacheTrace : public ::testing::TestWithParam<CacheCase> {};
 
 TEST_P(CacheTrace, ReadsAroundTheLoadedBlock) {
     const CacheCase& c = GetParam();
-    StampedDevice disk(5000);
+    MemoryDevice disk = MemoryDevice::Stamped(5000);
     CStorageDeviceWithCache cache(&disk);
     ASSERT_TRUE(cache.LoadBlock(2));
     disk.reads.clear();
     auto buffer = Sectors(c.count);
     EXPECT_TRUE(cache.ReadSectors(buffer.data(), c.first, c.count));
     EXPECT_EQ(disk.reads, c.wrappedReads);
-    for (uint64_t i = 0; i < c.count; ++i) EXPECT_TRUE(StampedDevice::IsStamped(&buffer[i * kSectorSize], c.first + i)) << i;
+    for (uint64_t i = 0; i < c.count; ++i) EXPECT_TRUE(MemoryDevice::IsStamped(&buffer[i * kSectorSize], c.first + i)) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CacheTrace,
@@ -95,10 +96,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CacheTrace,
                                            CacheCase{2990, 20, {{3000, 10}}},
                                            CacheCase{2100, 50, {}},
                                            CacheCase{3000, 5, {{3000, 5}}},
-                                           CacheCase{100, 5, {{100, 5}}}));
+                                           CacheCase{100, 5, {{100, 5}}}),
+                         [](const auto& info) { return "sectors" + std::to_string(info.param.first) + "_count" + std::to_string(info.param.count); });
 
 TEST(CStorageDeviceWithCache, LastPartialBlockLoadsClipped) {
-    StampedDevice disk(2500);
+    MemoryDevice disk = MemoryDevice::Stamped(2500);
     CStorageDeviceWithCache cache(&disk);
     EXPECT_TRUE(cache.IsValidBlock(2));
     EXPECT_FALSE(cache.IsValidBlock(3));
@@ -108,8 +110,8 @@ TEST(CStorageDeviceWithCache, LastPartialBlockLoadsClipped) {
 }
 
 TEST(CStorageDeviceWithCache, FailedBlockReadGivesZerosNotThePreviousBlock) {
-    StampedDevice disk(3000);
-    disk.FailSectors(1500, 2);
+    MemoryDevice disk = MemoryDevice::Stamped(3000);
+    disk.AddBadSectors(1500, 2);
     CStorageDeviceWithCache cache(&disk);
     ASSERT_TRUE(cache.LoadBlock(0));
     EXPECT_TRUE(cache.IsLoadedBlockIntact());
@@ -117,9 +119,9 @@ TEST(CStorageDeviceWithCache, FailedBlockReadGivesZerosNotThePreviousBlock) {
     EXPECT_FALSE(cache.IsLoadedBlockIntact());
     auto buffer = Sectors(1000);
     ASSERT_TRUE(cache.ReadSectors(buffer.data(), 1000, 1000));
-    EXPECT_TRUE(StampedDevice::IsStamped(&buffer[499 * kSectorSize], 1499));
+    EXPECT_TRUE(MemoryDevice::IsStamped(&buffer[499 * kSectorSize], 1499));
     EXPECT_TRUE(AllBytes(&buffer[500 * kSectorSize], 2 * kSectorSize, 0));
-    EXPECT_TRUE(StampedDevice::IsStamped(&buffer[502 * kSectorSize], 1502));
+    EXPECT_TRUE(MemoryDevice::IsStamped(&buffer[502 * kSectorSize], 1502));
 }
 
 TEST(CBufferStorageDevice, RingWrapsAfterThreeAppends) {
@@ -127,7 +129,7 @@ TEST(CBufferStorageDevice, RingWrapsAfterThreeAppends) {
     ASSERT_TRUE(ring.Setup(0, 4, 2));
     auto block = Sectors(4);
     for (uint64_t b = 0; b < 3; ++b) {
-        for (uint64_t s = 0; s < 4; ++s) StampedDevice::Stamp(&block[s * kSectorSize], b * 4 + s);
+        for (uint64_t s = 0; s < 4; ++s) MemoryDevice::Stamp(&block[s * kSectorSize], b * 4 + s);
         ring.AppendBlock(block.data());
     }
     EXPECT_EQ(ring.GetStartSector(), 4u);
@@ -135,7 +137,7 @@ TEST(CBufferStorageDevice, RingWrapsAfterThreeAppends) {
     EXPECT_TRUE(ring.IsFull());
     auto buffer = Sectors(4);
     ASSERT_TRUE(ring.ReadSectors(buffer.data(), 6, 4));
-    for (uint64_t i = 0; i < 4; ++i) EXPECT_TRUE(StampedDevice::IsStamped(&buffer[i * kSectorSize], 6 + i)) << i;
+    for (uint64_t i = 0; i < 4; ++i) EXPECT_TRUE(MemoryDevice::IsStamped(&buffer[i * kSectorSize], 6 + i)) << i;
     EXPECT_FALSE(ring.ReadSectors(buffer.data(), 3, 1));
     EXPECT_FALSE(ring.ReadSectors(buffer.data(), 10, 4));
 }
@@ -144,11 +146,11 @@ TEST(CBufferStorageDevice, ReadsBeforeTheFirstWrap) {
     CBufferStorageDevice ring;
     ASSERT_TRUE(ring.Setup(0, 4, 3));
     auto block = Sectors(4);
-    for (uint64_t s = 0; s < 4; ++s) StampedDevice::Stamp(&block[s * kSectorSize], s);
+    for (uint64_t s = 0; s < 4; ++s) MemoryDevice::Stamp(&block[s * kSectorSize], s);
     ring.AppendBlock(block.data());
     auto buffer = Sectors(2);
     ASSERT_TRUE(ring.ReadSectors(buffer.data(), 1, 2));
-    EXPECT_TRUE(StampedDevice::IsStamped(buffer.data(), 1));
+    EXPECT_TRUE(MemoryDevice::IsStamped(buffer.data(), 1));
     EXPECT_FALSE(ring.ReadSectors(buffer.data(), 4, 1));
 }
 
@@ -190,7 +192,7 @@ TEST_F(DiskOverImages, NoReadBeforeSizeIsKnownThenClippedReadLeavesTail) {
     EXPECT_FALSE(disk.ReadSectors(buffer.data(), 0, 1));
     EXPECT_EQ(disk.GetTotalSectors(), 100u);
     EXPECT_TRUE(disk.ReadSectors(buffer.data(), 95, 10));
-    EXPECT_TRUE(StampedDevice::IsStamped(&buffer[4 * kSectorSize], 99));
+    EXPECT_TRUE(MemoryDevice::IsStamped(&buffer[4 * kSectorSize], 99));
     EXPECT_TRUE(AllBytes(&buffer[5 * kSectorSize], 5 * kSectorSize, 0xCC));
     EXPECT_FALSE(disk.ReadSectors(buffer.data(), 100, 1));
     EXPECT_FALSE(disk.ReadSectors(buffer.data(), 0, 0));

@@ -13,6 +13,7 @@
 #include "storage/dynamic/CSimpleVolumeDevice.h"
 #include "storage/partition/LdmDatabase.h"
 #include "support/LdmImageWriter.h"
+#include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 
 using namespace velta::test;
@@ -35,10 +36,8 @@ protected:
         m_dir = ScratchDir("dynamic");
         m_layout = SampleLdmLayout();
         for (size_t d = 0; d < 3; ++d) {
-            std::string bytes(m_layout.totalSectors * kSectorSize, '\0');
-            for (uint64_t s = 0; s < m_layout.totalSectors; ++s) StampedDevice::Stamp(reinterpret_cast<uint8_t*>(&bytes[s * kSectorSize]), s);
             const std::string path = m_dir + "/d" + std::to_string(d) + ".img";
-            WriteFileBytes(path, bytes);
+            WriteFileBytes(path, MemoryDevice::Stamped(m_layout.totalSectors).Contents());
             WriteLdmDisk(path, m_layout, d, d != 2, d != 1);
         }
     }

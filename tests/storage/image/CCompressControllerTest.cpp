@@ -41,7 +41,7 @@ TEST(ImageWriter, StoredImageHasTheExactHeaderIndexAndSliceBytes) {
     const std::string slice = ReadFileBytes(dir + "/a.part0.edf");
     ASSERT_EQ(slice.size(), 512u + 1000 * 512);
     EXPECT_EQ(slice.substr(0, 512), std::string(512, '\0'));
-    EXPECT_EQ(slice.substr(512), source.Bytes());
+    EXPECT_EQ(slice.substr(512), source.Contents());
 }
 
 TEST(ImageWriter, SlicesOfTwoThousandSectorsHoldSevenBlocks) {
@@ -139,7 +139,7 @@ TEST(ImageWriter, FiftyNineSlicesFitAndASixtiethFailsTheJob) {
     CImageFileDeviceWithDecompress image((dir + "/f.edi").c_str());
     std::string back(59 * 256 * 512, '\x55');
     ASSERT_TRUE(image.ReadSectors(back.data(), 0, 59 * 256));
-    EXPECT_TRUE(back == fits.Bytes());
+    EXPECT_TRUE(back == fits.Contents());
 
     MemoryDevice tooMany = MemoryDevice::Stamped(60 * 256);
     std::string error;
@@ -192,7 +192,7 @@ TEST(ImageWriter, ThreadsWriteTheSameBytesAsOneThread) {
     const std::string dir = ScratchDir("img");
     std::string bytes;
     for (int b = 0; b < 24; ++b) {
-        bytes += b % 3 == 0 ? NoiseBytes(kImageBlockBytes, b) : MemoryDevice::Stamped(256).Bytes();
+        bytes += b % 3 == 0 ? NoiseBytes(kImageBlockBytes, b) : MemoryDevice::Stamped(256).Contents();
     }
     bytes.resize(bytes.size() - 40 * 512);
     MemoryDevice source(bytes);

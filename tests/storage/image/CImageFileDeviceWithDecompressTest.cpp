@@ -35,7 +35,7 @@ TEST_P(ImageRoundTrip, EverySectorComesBackAndTheTailReadsAsZeros) {
     // Stamped sectors compress; a block of noise in the middle has to be stored raw even in a compressed image.
     MemoryDevice source = MemoryDevice::Stamped(1000);
     const std::string noise = NoiseBytes(kImageBlockBytes, 3);
-    source.Bytes().replace(256 * 512, noise.size(), noise);
+    source.Put(256, noise);
     ImageOptions o;
     o.method = GetParam().method;
     o.level = GetParam().level;
@@ -48,7 +48,7 @@ TEST_P(ImageRoundTrip, EverySectorComesBackAndTheTailReadsAsZeros) {
     bool ok = false;
     const std::string all = Read(image, 0, 1024, &ok);
     EXPECT_TRUE(ok);
-    EXPECT_TRUE(all.substr(0, 1000 * 512) == source.Bytes());
+    EXPECT_TRUE(all.substr(0, 1000 * 512) == source.Contents());
     EXPECT_EQ(all.substr(1000 * 512), std::string(24 * 512, '\0'));
 }
 
@@ -68,14 +68,14 @@ TEST(ImageDevice, ReadsAcrossBlocksSlicesAndTheEnd) {
     CImageFileDeviceWithDecompress image((dir + "/e.edi").c_str());
     ASSERT_EQ(image.GetTotalSectors(), 2048u);
 
-    EXPECT_EQ(Read(image, 250, 10), source.Bytes().substr(250 * 512, 10 * 512));
-    EXPECT_EQ(Read(image, 1790, 20), source.Bytes().substr(1790 * 512, 20 * 512));
-    EXPECT_EQ(Read(image, 3, 600), source.Bytes().substr(3 * 512, 600 * 512));
+    EXPECT_EQ(Read(image, 250, 10), source.Contents(250, 10 * 512));
+    EXPECT_EQ(Read(image, 1790, 20), source.Contents(1790, 20 * 512));
+    EXPECT_EQ(Read(image, 3, 600), source.Contents(3, 600 * 512));
 
     bool ok = false;
     const std::string tail = Read(image, 2044, 10, &ok);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(tail.substr(0, 4 * 512), source.Bytes().substr(2044 * 512, 4 * 512));
+    EXPECT_EQ(tail.substr(0, 4 * 512), source.Contents(2044, 4 * 512));
     EXPECT_EQ(tail.substr(4 * 512), std::string(6 * 512, '\0'));
 
     EXPECT_EQ(Read(image, 2048, 1, &ok), std::string(512, '\0'));
@@ -91,7 +91,7 @@ TEST(ImageDevice, AForcedSliceWhoseFirstBlockIsLargerReadsBack) {
     const std::string dir = ScratchDir("img");
     MemoryDevice source = MemoryDevice::Stamped(512);
     const std::string noise = NoiseBytes(kImageBlockBytes, 11);
-    source.Bytes().replace(256 * 512, noise.size(), noise);
+    source.Put(256, noise);
     ScriptedCallBack callback;
     callback.newSliceAt = 1;
     ImageOptions o;
@@ -99,7 +99,7 @@ TEST(ImageDevice, AForcedSliceWhoseFirstBlockIsLargerReadsBack) {
     o.callback = &callback;
     ASSERT_TRUE(WriteImage(source, dir + "/f.edi", o));
     CImageFileDeviceWithDecompress image((dir + "/f.edi").c_str());
-    EXPECT_TRUE(Read(image, 0, 512) == source.Bytes());
+    EXPECT_TRUE(Read(image, 0, 512) == source.Contents());
 }
 
 TEST(ImageDevice, ADeletedSliceFailsVerificationAndReadsAsZeros) {
@@ -112,7 +112,7 @@ TEST(ImageDevice, ADeletedSliceFailsVerificationAndReadsAsZeros) {
     CImageFileDeviceWithDecompress image((dir + "/d.edi").c_str());
     EXPECT_FALSE(image.VerifySliceFiles());
     const std::string all = Read(image, 0, 2048);
-    EXPECT_TRUE(all.substr(0, 7 * 256 * 512) == source.Bytes().substr(0, 7 * 256 * 512));
+    EXPECT_TRUE(all.substr(0, 7 * 256 * 512) == source.Contents().substr(0, 7 * 256 * 512));
     EXPECT_EQ(all.substr(7 * 256 * 512), std::string(256 * 512, '\0'));
 }
 
@@ -128,13 +128,13 @@ TEST(ImageDevice, SlicesMovedWithTheIndexAreFoundBesideIt) {
     }
     CImageFileDeviceWithDecompress moved((dir + "/moved/m.edi").c_str());
     EXPECT_TRUE(moved.VerifySliceFiles());
-    EXPECT_TRUE(Read(moved, 0, 2048) == source.Bytes());
+    EXPECT_TRUE(Read(moved, 0, 2048) == source.Contents());
 
     // A list written on Windows names the slices with drive letters and backslashes.
     WriteFileBytes(dir + "/moved/m.edp", "D:\\Images\\m.part0.edf\r\nD:\\Images\\m.part1.edf\r\n");
     CImageFileDeviceWithDecompress windows((dir + "/moved/m.edi").c_str());
     EXPECT_TRUE(windows.VerifySliceFiles());
-    EXPECT_TRUE(Read(windows, 0, 2048) == source.Bytes());
+    EXPECT_TRUE(Read(windows, 0, 2048) == source.Contents());
 }
 
 TEST(ImageDevice, DamagedIndexValuesReadAsZerosWithALogLine) {
@@ -154,7 +154,7 @@ TEST(ImageDevice, DamagedIndexValuesReadAsZerosWithALogLine) {
         ::testing::internal::CaptureStderr();
         const std::string all = Read(image, 0, 1024);
         const std::string log = ::testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(all.substr(0, 256 * 512) == source.Bytes().substr(0, 256 * 512));
+        EXPECT_TRUE(all.substr(0, 256 * 512) == source.Contents().substr(0, 256 * 512));
         EXPECT_EQ(all.substr(256 * 512, 256 * 512), std::string(256 * 512, '\0'));
         EXPECT_NE(log.find("block 1"), std::string::npos) << log;
     }

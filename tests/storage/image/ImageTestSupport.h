@@ -1,4 +1,4 @@
-// Shared pieces of the disk-image tests: an in-memory source, a scripted run page, and writing an image.
+// Shared pieces of the disk-image tests: a scripted run page, noise bytes, and writing an image.
 #pragma once
 
 #include <cstdint>
@@ -7,33 +7,10 @@
 #include <vector>
 
 #include "storage/image/CCompressController.h"
+#include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 
 namespace velta::test {
-
-// Sectors held in memory: stamped ones, random ones, or both.
-class MemoryDevice : public IStorageDevice {
-public:
-    explicit MemoryDevice(std::string bytes) : m_bytes(std::move(bytes)) {}
-    static MemoryDevice Stamped(uint64_t sectors) {
-        std::string b(sectors * kSectorSize, '\0');
-        for (uint64_t s = 0; s < sectors; ++s) StampedDevice::Stamp(reinterpret_cast<uint8_t*>(&b[s * kSectorSize]), s);
-        return MemoryDevice(std::move(b));
-    }
-    bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
-        if (first > GetTotalSectors() || count > GetTotalSectors() - first) return false;
-        std::memcpy(buffer, m_bytes.data() + first * kSectorSize, count * kSectorSize);
-        return true;
-    }
-    uint64_t GetTotalSectors() override { return m_bytes.size() / kSectorSize; }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-    const std::string& Bytes() const { return m_bytes; }
-    std::string& Bytes() { return m_bytes; }
-
-private:
-    std::string m_bytes;
-};
 
 // Deterministic bytes that no compressor can shrink.
 inline std::string NoiseBytes(size_t length, uint32_t seed) {

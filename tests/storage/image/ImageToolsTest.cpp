@@ -30,7 +30,7 @@ std::string CutBlockCommand(const std::string& edi, uint32_t block) {
 }  // namespace
 
 TEST_F(ImageTools, FatVolumeRoundTripsForEveryMethodAndARange) {
-    if (!HaveTool("mkfs.fat") || !HaveTool("mcopy")) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"mkfs.fat", "mcopy"}));
     const std::string fat = m_dir + "/fat.img";
     ASSERT_EQ(RunShell("mkfs.fat -C -i 12345678 -n VELTA " + fat + " 3000 >/dev/null && seq 1 40000 > " + m_dir +
                        "/n.txt && MTOOLS_SKIP_CHECK=1 mcopy -i " + fat + " " + m_dir + "/n.txt ::n.txt"), 0);
@@ -53,9 +53,9 @@ TEST_F(ImageTools, FatVolumeRoundTripsForEveryMethodAndARange) {
 }
 
 TEST_F(ImageTools, BlocksInflateWithPythonZlibAndBzip2) {
-    if (!HaveTool("python3") || !HaveTool("bzip2")) GTEST_SKIP() << "python3 or bzip2 not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"python3", "bzip2"}));
     MemoryDevice source = MemoryDevice::Stamped(1000);
-    WriteFileBytes(m_dir + "/s.img", source.Bytes());
+    WriteFileBytes(m_dir + "/s.img", source.Contents());
     for (const char* level : {"1", "5", "9"}) {
         const std::string edi = m_dir + "/z" + level + ".edi";
         ASSERT_EQ(Probe("image-create " + m_dir + "/s.img " + edi + " --method zlib --level " + level + " >/dev/null"), 0);
@@ -95,11 +95,11 @@ TEST_F(ImageTools, AFullDestinationFailsTheJob) {
 TEST_F(ImageTools, TheImageNeverOverwritesItsSource) {
     // The source is named as the image's first slice would be.
     const std::string src = m_dir + "/disk.part0.edf";
-    WriteFileBytes(src, MemoryDevice::Stamped(64).Bytes());
+    WriteFileBytes(src, MemoryDevice::Stamped(64).Contents());
     std::string err;
     EXPECT_EQ(Probe("image-create " + src + " " + m_dir + "/disk.edi 2>&1 >/dev/null", &err), 1);
     EXPECT_NE(err.find("is the source being imaged"), std::string::npos) << err;
-    EXPECT_TRUE(ReadFileBytes(src) == MemoryDevice::Stamped(64).Bytes());
+    EXPECT_TRUE(ReadFileBytes(src) == MemoryDevice::Stamped(64).Contents());
     // A link planted where a slice goes is not followed.
     ASSERT_EQ(RunShell("ln -s " + m_dir + "/victim " + m_dir + "/img.part0.edf && echo keep > " + m_dir + "/victim"), 0);
     EXPECT_EQ(Probe("image-create " + src + " " + m_dir + "/img.edi 2>&1 >/dev/null", &err), 1);
@@ -107,7 +107,8 @@ TEST_F(ImageTools, TheImageNeverOverwritesItsSource) {
 }
 
 TEST_F(ImageTools, TheImageNeverLandsOnTheDeviceBeingImaged) {
-    if (::geteuid() != 0 || !HaveTool("losetup") || !HaveTool("mke2fs")) GTEST_SKIP() << "needs root, losetup and mke2fs";
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"losetup", "mke2fs"}));
     // A loop disk with a mounted file system: an image of the disk may not be written into that file system.
     const std::string script = m_dir + "/run.sh";
     WriteFileBytes(script,
@@ -130,7 +131,7 @@ TEST_F(ImageTools, TheImageNeverLandsOnTheDeviceBeingImaged) {
 }
 
 TEST_F(ImageTools, ProbeArgumentsAreChecked) {
-    WriteFileBytes(m_dir + "/s.img", MemoryDevice::Stamped(10).Bytes());
+    WriteFileBytes(m_dir + "/s.img", MemoryDevice::Stamped(10).Contents());
     EXPECT_EQ(Probe("image-create " + m_dir + "/s.img " + m_dir + "/a.edi --method zip 2>/dev/null"), 2);
     EXPECT_EQ(Probe("image-create " + m_dir + "/s.img " + m_dir + "/a.edi --slice-sectors 100 2>/dev/null"), 2);
     EXPECT_EQ(Probe("image-create " + m_dir + "/s.img " + m_dir + "/a.edi --first 5 2>/dev/null"), 2);

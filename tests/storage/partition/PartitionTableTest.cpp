@@ -14,20 +14,11 @@ using namespace velta::test;
 
 namespace {
 
-std::string FixtureDir() {
-    static const std::string dir = [] {
-        const std::string d = std::string(VELTA_TEST_WORK_DIR_FOR_FIXTURES) + "/partitioned";
-        RunShell(SourcePath("tests/fixtures/make-partitioned-disks.sh") + " " + d + " >/dev/null 2>&1");
-        return d;
-    }();
-    return dir;
-}
-
-bool HaveFixtureTools() {
-    for (const char* t : {"sfdisk", "sgdisk", "mkfs.fat", "mke2fs", "mkntfs", "mkfs.exfat", "jq", "blkid"}) {
-        if (!HaveTool(t)) return false;
-    }
-    return true;
+// The images' folder, or empty (with the script's output in why) when the script failed.
+std::string FixtureDir(std::string& why) {
+    const std::string d = std::string(VELTA_TEST_WORK_DIR_FOR_FIXTURES) + "/partitioned";
+    if (RunShell(SourcePath("tests/fixtures/make-partitioned-disks.sh") + " " + d + " 2>&1", &why) != 0) return {};
+    return d;
 }
 
 struct Listed {
@@ -75,8 +66,10 @@ std::string BlkidLabel(const std::string& image, uint64_t start) {
 class PartitionFixtures : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveFixtureTools()) GTEST_SKIP() << "sfdisk, sgdisk, mkfs.fat, mke2fs, mkntfs, mkfs.exfat, jq or blkid not installed";
-        m_dir = FixtureDir();
+        ASSERT_TRUE(ToolsInstalled({"sfdisk", "sgdisk", "mkfs.fat", "mke2fs", "mkntfs", "mkfs.exfat", "jq", "blkid"}));
+        std::string why;
+        m_dir = FixtureDir(why);
+        ASSERT_FALSE(m_dir.empty()) << why;
     }
     std::string m_dir;
 };
