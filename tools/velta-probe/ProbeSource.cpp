@@ -1,4 +1,4 @@
-// Sources the probe reads: disk numbers of the disk backend, block devices and image files.
+// Sources the probe reads (disk numbers of the disk backend, block devices and image files), and how it runs a job.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +8,11 @@
 #include "storage/device/CDiskDevice.h"
 #include "storage/device/CImageFileDevice.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
+
+const velta::JobRunner& ProbeJobRunner() {
+    static const velta::JobRunner inPlace = [](const std::function<void()>& job) { job(); };
+    return inPlace;
+}
 
 bool ParseProbeNumber(const char* text, const char* what, uint64_t& out) {
     if (text == nullptr || *text < '0' || *text > '9') {
