@@ -86,8 +86,9 @@ bool CheckAttribute(const uint8_t* attribute, size_t remaining) {
 }
 
 bool CheckFileNameChars(const uint8_t* name, size_t units) {
+    velta::ByteReader r(name, 2 * units);
     for (size_t i = 0; i < units; ++i) {
-        const char16_t c = static_cast<char16_t>(name[2 * i] | (name[2 * i + 1] << 8));
+        const char16_t c = static_cast<char16_t>(r.le16(2 * i));
         if (c == 0) break;
         for (const char16_t* f = kForbiddenNameChars; *f != 0; ++f) {
             if (c == *f) return false;

@@ -2,9 +2,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
+#include <string_view>
 
 #include "ProbeCommands.h"
+#include "platform/AsciiCase.h"
 #include "storage/device/CDiskDevice.h"
 #include "storage/device/CImageFileDevice.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
@@ -40,7 +41,7 @@ std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source) {
         }
         return disk;
     }
-    if (source.size() > 4 && strcasecmp(source.c_str() + source.size() - 4, ".edi") == 0) {
+    if (source.size() > 4 && velta::EqualsIgnoringAsciiCase(std::string_view(source).substr(source.size() - 4), ".edi")) {
         auto compressed = std::make_unique<CImageFileDeviceWithDecompress>(source.c_str());
         if (!compressed->IsOpen()) {
             std::fprintf(stderr, "velta-probe: cannot open %s\n", source.c_str());
