@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (device.GetTotalSectors() == 0) return 0;
     NTFSScanRequest request;
     request.info.totalSectors = static_cast<int64_t>(device.GetTotalSectors() - 1);
-    CFileSystemNode* root = BuildNTFSTree(&device, request, request.info, nullptr);
-    if (root != nullptr) {
-        PruneEmptyDirectories(root);
-        FreeNTFSTree(root);
+    const NTFSTreeResult root = BuildNTFSTree(&device, request, request.info, nullptr);
+    if (root.ok()) {
+        PruneEmptyDirectories(root.value());
+        FreeNTFSTree(root.value());
     }
     return 0;
 }

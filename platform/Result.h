@@ -24,18 +24,28 @@ template <typename T>
 class Result {
 public:
     Result(T value) : m_v(std::move(value)) {}
-    Result(ParseError error) : m_v(error) {}
+    // reason: a fixed text saying what failed, for a message or log line (the error's own text is generic).
+    Result(ParseError error, const char* reason = nullptr) : m_v(Failure{error, reason}) {}
 
     bool ok() const { return std::holds_alternative<T>(m_v); }
     explicit operator bool() const { return ok(); }
-    ParseError error() const { return std::get<ParseError>(m_v); }
+    ParseError error() const { return std::get<Failure>(m_v).error; }
+    // The reason given with the error, else the error's own text.
+    const char* reason() const {
+        const Failure& f = std::get<Failure>(m_v);
+        return f.reason != nullptr ? f.reason : ParseErrorText(f.error);
+    }
     T& value() { return std::get<T>(m_v); }
     const T& value() const { return std::get<T>(m_v); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
 private:
-    std::variant<T, ParseError> m_v;
+    struct Failure {
+        ParseError error;
+        const char* reason;
+    };
+    std::variant<T, Failure> m_v;
 };
 
 // The outcome of a step that gives no value.

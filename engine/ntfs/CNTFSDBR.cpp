@@ -2,11 +2,14 @@
 #include "CNTFSDBR.h"
 
 #include <cstring>
+#include <span>
 
+#include "platform/AsciiCase.h"
 #include "platform/ByteReader.h"
 
 namespace {
 
+constexpr size_t kSectorBytes = 512;
 constexpr size_t kOemName = 3;
 constexpr size_t kBytesPerSector = 11;
 constexpr size_t kSectorsPerCluster = 13;
@@ -17,34 +20,30 @@ constexpr size_t kMftMirrLcn = 56;
 constexpr size_t kRecordSizeByte = 64;
 constexpr size_t kSerialNumber = 72;
 constexpr size_t kBootSignature = 510;
-constexpr char kOem[] = "NTFS    ";
+constexpr uint16_t kBootSignatureValue = 0xAA55;
+constexpr std::string_view kOem = "NTFS    ";
 // Fields every NTFS formatter leaves zero.
 constexpr size_t kZeroBytes[] = {16, 17, 18, 19, 20, 22, 23, 32, 33, 34, 35};
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
 CNTFSDBR::CNTFSDBR() { std::memset(m_sector, 0, sizeof m_sector); }
 
 bool CNTFSDBR::HasNTFSSignature(const uint8_t* sector) {
-    for (size_t i = 0; i < 8; ++i) {
-        if (Lower(static_cast<char>(sector[kOemName + i])) != Lower(kOem[i])) return false;
-    }
-    return true;
+    return velta::BytesMatchIgnoringAsciiCase(std::span<const uint8_t>(sector, kSectorBytes), kOemName, kOem);
 }
 
 bool CNTFSDBR::IsValidSector(const uint8_t* sector) {
-    velta::ByteReader r(sector, 512);
+    velta::ByteReader r(sector, kSectorBytes);
     if (!HasNTFSSignature(sector)) return false;
     if (r.le16(kBytesPerSector) != 512) return false;
     if (r.le16(kReservedSectors) != 0) return false;
     const uint8_t spc = r.u8(kSectorsPerCluster);
     if (spc == 0 || (spc & (spc - 1)) != 0) return false;
     for (size_t offset : kZeroBytes) {
-        if (sector[offset] != 0) return false;
+        if (r.u8(offset) != 0) return false;
     }
-    return sector[kBootSignature] == 0x55 && sector[kBootSignature + 1] == 0xAA;
+    return r.le16(kBootSignature) == kBootSignatureValue;
 }
 
 bool CNTFSDBR::Assign(const uint8_t* sector) {
@@ -53,27 +52,27 @@ bool CNTFSDBR::Assign(const uint8_t* sector) {
     return true;
 }
 
-uint8_t CNTFSDBR::GetSectorsPerCluster() const { return m_sector[kSectorsPerCluster]; }
+uint8_t CNTFSDBR::GetSectorsPerCluster() const { return Reader().u8(kSectorsPerCluster); }
 
-uint64_t CNTFSDBR::GetTotalSectors() const { return velta::ByteReader(m_sector, 512).le64(kTotalSectors); }
+uint64_t CNTFSDBR::GetTotalSectors() const { return Reader().le64(kTotalSectors); }
 
 int64_t CNTFSDBR::GetMftLcn() const {
-    return static_cast<int64_t>(velta::ByteReader(m_sector, 512).le64(kMftLcn));
+    return static_cast<int64_t>(Reader().le64(kMftLcn));
 }
 
 int64_t CNTFSDBR::GetMftMirrLcn() const {
-    return static_cast<int64_t>(velta::ByteReader(m_sector, 512).le64(kMftMirrLcn));
+    return static_cast<int64_t>(Reader().le64(kMftMirrLcn));
 }
 
 uint32_t CNTFSDBR::GetFileRecordSize() const {
-    const int8_t n = static_cast<int8_t>(m_sector[kRecordSizeByte]);
+    const int8_t n = static_cast<int8_t>(Reader().u8(kRecordSizeByte));
     if (n == 0) return 1024;
     if (n < 0) return n > -32 ? (1u << -n) : 0;
-    const uint32_t bytesPerSector = velta::ByteReader(m_sector, 512).le16(kBytesPerSector);
+    const uint32_t bytesPerSector = Reader().le16(kBytesPerSector);
     return static_cast<uint32_t>(n) * GetSectorsPerCluster() * bytesPerSector;
 }
 
-uint64_t CNTFSDBR::GetSerialNumber() const { return velta::ByteReader(m_sector, 512).le64(kSerialNumber); }
+uint64_t CNTFSDBR::GetSerialNumber() const { return Reader().le64(kSerialNumber); }
 
 bool CNTFSDBR::HasUsableFileRecordSize() const {
     const uint32_t size = GetFileRecordSize();

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/ByteReader.h"
+
 class CNTFSDBR {
 public:
     CNTFSDBR();
@@ -25,5 +27,7 @@ public:
     const uint8_t* Bytes() const { return m_sector; }
 
 private:
+    velta::ByteReader Reader() const { return velta::ByteReader(m_sector, sizeof m_sector); }
+
     uint8_t m_sector[512];
 };

@@ -60,40 +60,49 @@ void CollectRunsThroughAttributeList(IStorageDevice* device, uint8_t* record, si
 
 }  // namespace
 
-bool LoadMftLocationAt(IStorageDevice* device, int64_t sector, uint32_t sectorsPerRecord, uint32_t sectorsPerCluster,
-                       int64_t partitionStart, MftLocation& location) {
+velta::Status LoadMftLocationAt(IStorageDevice* device, int64_t sector, uint32_t sectorsPerRecord,
+                                uint32_t sectorsPerCluster, int64_t partitionStart, MftLocation& location) {
+    using velta::ParseError;
     if (device == nullptr || sector < 0 || sectorsPerRecord == 0 || sectorsPerRecord > kMaxSectorsPerRecord ||
         sectorsPerCluster == 0) {
-        return false;
+        return ParseError::BadGeometry;
     }
     uint8_t record[kMaxSectorsPerRecord * 512];
     const size_t length = sectorsPerRecord * 512u;
-    if (!device->ReadSectors(record, static_cast<uint64_t>(sector), sectorsPerRecord)) return false;
-    if (!IsValidFileRecord(record, length) || !IsNamedSystemFile(record, length, u"$MFT")) return false;
+    if (!device->ReadSectors(record, static_cast<uint64_t>(sector), sectorsPerRecord)) return ParseError::ReadFailure;
+    if (!IsValidFileRecord(record, length) || !IsNamedSystemFile(record, length, u"$MFT")) {
+        return ParseError::BadSignature;
+    }
 
     {
         const FileRecordView view(record, length, false);
-        if (!view.Find(ntfs::kAttrAttributeList, 0)) return location.FillFromRecord(view, sector);
+        if (!view.Find(ntfs::kAttrAttributeList, 0)) {
+            if (!location.FillFromRecord(view, sector)) return ParseError::Corrupt;
+            return velta::Ok();
+        }
     }
     LogInfo("MFT file record has 0x20 attribute, MFT start sector is %" PRId64 "\n", sector);
     location.SetRecordSector(sector);
     CollectRunsThroughAttributeList(device, record, length, sectorsPerRecord, sectorsPerCluster, partitionStart,
                                     location.GetRuns());
-    return true;
+    return velta::Ok();
 }
 
-bool LocateMft(IStorageDevice* device, const CNTFSDBR& boot, int64_t partitionStart, MftLocation& location) {
+velta::Status LocateMft(IStorageDevice* device, const CNTFSDBR& boot, int64_t partitionStart, MftLocation& location) {
     const uint32_t spr = boot.GetFileRecordSize() / 512;
     const uint32_t spc = boot.GetSectorsPerCluster();
+    velta::Status outcome = velta::ParseError::BadGeometry;
     for (const int64_t lcn : {boot.GetMftLcn(), boot.GetMftMirrLcn()}) {
         MftLocation attempt;
         const int64_t sector = ClusterSector(lcn, spc, partitionStart);
-        if (sector >= 0 && LoadMftLocationAt(device, sector, spr, spc, partitionStart, attempt)) {
+        outcome = sector >= 0 ? LoadMftLocationAt(device, sector, spr, spc, partitionStart, attempt)
+                              : velta::Status(velta::ParseError::BadGeometry);
+        if (outcome) {
             location = std::move(attempt);
-            return true;
+            return outcome;
         }
     }
-    return false;
+    return outcome;
 }
 
 int64_t CountMftChunks(const NTFSRunList& mftRuns, uint32_t sectorsPerCluster) {

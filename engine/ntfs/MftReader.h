@@ -7,16 +7,18 @@
 
 #include "MftLocation.h"
 #include "NTFSRunList.h"
+#include "platform/Result.h"
 
 class CNTFSDBR;
 class IStorageDevice;
 
 // One attempt: the $MFT record at sector must check and be named "$MFT"; its runs come from the base record and,
-// when it has an attribute list, from the extension records the runs found so far can place.
-bool LoadMftLocationAt(IStorageDevice* device, int64_t sector, uint32_t sectorsPerRecord, uint32_t sectorsPerCluster,
+// when it has an attribute list, from the extension records the runs found so far can place. A read failure when
+// the record cannot be read.
+velta::Status LoadMftLocationAt(IStorageDevice* device, int64_t sector, uint32_t sectorsPerRecord, uint32_t sectorsPerCluster,
                        int64_t partitionStart, MftLocation& location);
-// The $MFT through its cluster number, else through the $MFTMirr's.
-bool LocateMft(IStorageDevice* device, const CNTFSDBR& boot, int64_t partitionStart, MftLocation& location);
+// The $MFT through its cluster number, else through the $MFTMirr's; when both fail, why the mirror did.
+velta::Status LocateMft(IStorageDevice* device, const CNTFSDBR& boot, int64_t partitionStart, MftLocation& location);
 
 // One FILE record of the table as read: the bytes sit in the reader's chunk buffer until visit returns.
 struct MftRecordSlot {

@@ -9,6 +9,7 @@
 #include "engine/model/IDataRunList.h"
 #include "engine/model/RawFileType.h"
 #include "engine/search/CSearchedPartitionInfo.h"
+#include "platform/AsciiCase.h"
 #include "platform/Utf16.h"
 #include "storage/device/IStorageDevice.h"
 
@@ -28,26 +29,17 @@ constexpr std::string_view kSystemNamePrefixes[] = {
     "$TxfLogContainer00000000000000000002",
 };
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(text[i]) != lower(prefix[i])) return false;
-    }
-    return true;
-}
-
 FILETIME TimeAt(const AttributeRef& a, size_t offset) { return a.reader().le64(offset); }
 
 }  // namespace
 
 bool IsNTFSSystemFileName(std::string_view name) {
     return std::any_of(std::begin(kSystemNamePrefixes), std::end(kSystemNamePrefixes),
-                       [&](std::string_view p) { return StartsWithNoCase(name, p); });
+                       [&](std::string_view p) { return velta::StartsWithIgnoringAsciiCase(name, p); });
 }
 
 bool IsTransactionDirName(std::string_view name) {
-    return StartsWithNoCase(name, "$TxfLog") || StartsWithNoCase(name, "$Txf");
+    return velta::StartsWithIgnoringAsciiCase(name, "$TxfLog") || velta::StartsWithIgnoringAsciiCase(name, "$Txf");
 }
 
 std::unique_ptr<CNTFSFileProperties> ParseFileRecord(MultiRecordFile& file, int64_t recordSector, int64_t& parent) {

@@ -5,11 +5,11 @@
 
 namespace {
 
-// Little-endian field of size bytes; sign-extended when asked.
-uint64_t ReadField(const uint8_t* p, int size, bool sign) {
+// Little-endian field of size bytes at offset; sign-extended when asked.
+uint64_t ReadField(velta::ByteReader& r, size_t offset, int size, bool sign) {
     uint64_t v = 0;
-    for (int i = 0; i < size; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
-    if (sign && size > 0 && size < 8 && (p[size - 1] & 0x80) != 0) v |= ~uint64_t{0} << (8 * size);
+    for (int i = 0; i < size; ++i) v |= static_cast<uint64_t>(r.u8(offset + i)) << (8 * i);
+    if (sign && size > 0 && size < 8 && (r.u8(offset + size - 1) & 0x80) != 0) v |= ~uint64_t{0} << (8 * size);
     return v;
 }
 
@@ -22,47 +22,52 @@ bool InRun(int64_t value, int64_t first, int64_t length) {
 
 bool ValidateMappingPairs(const uint8_t* bytes, int length) {
     if (bytes == nullptr || length <= 0) return false;
-    if (bytes[0] == 0) return true;
+    velta::ByteReader r(bytes, static_cast<size_t>(length));
+    if (r.u8(0) == 0) return true;
     int consumed = 0;
     while (true) {
-        const uint8_t h = bytes[consumed];
+        const uint8_t h = r.u8(consumed);
         if (h >= 0x80) return false;
         if ((h & 15) > 8) return false;
         consumed += 1 + (h & 15) + (h >> 4);
         if (consumed >= length) return false;
-        if (bytes[consumed] == 0) return true;
+        if (r.u8(consumed) == 0) return true;
     }
 }
 
 int64_t SumMappingPairLengths(const uint8_t* bytes, int length) {
+    if (bytes == nullptr || length <= 0) return 0;
+    velta::ByteReader r(bytes, static_cast<size_t>(length));
     uint64_t sum = 0;
     int pos = 0;
-    while (pos < length && bytes[pos] != 0) {
-        const int l = bytes[pos] & 15, o = bytes[pos] >> 4;
+    while (pos < length && r.u8(pos) != 0) {
+        const int l = r.u8(pos) & 15, o = r.u8(pos) >> 4;
         if (l > 8 || o > 8 || pos + 1 + l + o > length) break;
-        sum += ReadField(bytes + pos + 1, l, false);
+        sum += ReadField(r, pos + 1, l, false);
         pos += 1 + l + o;
     }
     return static_cast<int64_t>(sum);
 }
 
 bool DecodeMappingPairs(const uint8_t* bytes, int length, NTFSRunList& runs) {
+    if (bytes == nullptr || length <= 0) return true;
+    velta::ByteReader r(bytes, static_cast<size_t>(length));
     uint64_t cluster = 0, vcn = 0;
     int pos = 0;
-    while (pos < length && bytes[pos] != 0) {
-        const int l = bytes[pos] & 15, o = bytes[pos] >> 4;
+    while (pos < length && r.u8(pos) != 0) {
+        const int l = r.u8(pos) & 15, o = r.u8(pos) >> 4;
         if (l > 8 || o > 8 || pos + 1 + l + o > length) {
             runs.Clear();
             return false;
         }
-        const uint64_t runLength = ReadField(bytes + pos + 1, l, false);
+        const uint64_t runLength = ReadField(r, pos + 1, l, false);
         NTFSRun run;
         run.vcn = static_cast<int64_t>(vcn);
         run.length = static_cast<int64_t>(runLength);
         if (o == 0) {
             run.lcn = -1;
         } else {
-            cluster += ReadField(bytes + pos + 1 + l, o, true);  // wraps, never undefined
+            cluster += ReadField(r, pos + 1 + l, o, true);  // wraps, never undefined
             run.lcn = static_cast<int64_t>(cluster);
         }
         runs.Append(run);

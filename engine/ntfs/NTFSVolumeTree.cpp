@@ -1,8 +1,6 @@
 // The found-file tree of an NTFS volume read through its own master file table: the deleted-file mode's scan.
 #include "NTFSVolumeTree.h"
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "CNTFSDBR.h"
@@ -15,6 +13,7 @@
 #include "engine/model/CNTFSFileProperties.h"
 #include "engine/model/CollectTreeNodes.h"
 #include "engine/model/EngineCallbacks.h"
+#include "platform/AsciiCase.h"
 #include "storage/device/IStorageDevice.h"
 
 namespace {
@@ -22,25 +21,24 @@ namespace {
 constexpr int64_t kFirstUserParent = 5;
 constexpr int64_t kMaxKeptFileSize = 25 * (int64_t{1} << 32);  // 100 GiB
 constexpr size_t kShortestCheckedName = 3;
-constexpr auto kPumpInterval = std::chrono::milliseconds(10);
+
+// Why a volume gives no tree, as the user is told.
+constexpr const char* kNoSectors = "the source has no sectors";
+constexpr const char* kNoBootSector = "no NTFS boot sector";
+constexpr const char* kUnusableRecordSize = "the boot sector gives an unusable FILE record size";
+constexpr const char* kNoMft = "neither the $MFT nor its mirror could be read";
+constexpr const char* kNoFiles = "no files found";
 
 // Boot sector at start, or (only when that read fails) at its backup in the volume's last sector.
-bool ReadBootSector(IStorageDevice* device, int64_t start, int64_t totalSectors, CNTFSDBR& boot) {
+velta::Result<CNTFSDBR> ReadBootSector(IStorageDevice* device, int64_t start, int64_t totalSectors) {
     uint8_t sector[512];
     if (!device->ReadSectors(sector, static_cast<uint64_t>(start), 1) &&
         !device->ReadSectors(sector, static_cast<uint64_t>(start + totalSectors), 1)) {
-        return false;
+        return {velta::ParseError::ReadFailure, kNoBootSector};
     }
-    return boot.Assign(sector);
-}
-
-bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(text[i]) != lower(prefix[i])) return false;
-    }
-    return true;
+    CNTFSDBR boot;
+    if (!boot.Assign(sector)) return {velta::ParseError::BadSignature, kNoBootSector};
+    return boot;
 }
 
 int64_t NamesParent(const FileRecordView& view) {
@@ -91,11 +89,11 @@ void ProcessRecord(const MftRecordSlot& slot, IStorageDevice* device, const MftL
 
     const std::string name(p->GetName(), p->GetNameLength());
     if (p->IsDirectory()) {
-        if (StartsWithNoCase(name, "$RmMetadata") || IsTransactionDirName(name)) return;
+        if (velta::StartsWithIgnoringAsciiCase(name, "$RmMetadata") || IsTransactionDirName(name)) return;
     } else {
         const int64_t size = p->GetFileSize();
         if (size < 1 || size > kMaxKeptFileSize) return;
-        if (StartsWithNoCase(name, "$LogFile") || IsNTFSSystemFileName(name)) return;
+        if (velta::StartsWithIgnoringAsciiCase(name, "$LogFile") || IsNTFSSystemFileName(name)) return;
         if ((p->GetStateFlags() & kStateDeleted) && name.size() >= kShortestCheckedName && p->GetFirstCluster() != 0 &&
             !CheckDeletedFileHeader(name.data(), name.size(), p->GetFirstCluster(), size, start, spc, device, info)) {
             return;
@@ -108,22 +106,15 @@ void ProcessRecord(const MftRecordSlot& slot, IStorageDevice* device, const MftL
 
 }  // namespace
 
-CFileSystemNode* BuildNTFSTree(IStorageDevice* device, NTFSScanRequest& request, CSearchedPartitionInfo& info,
-                               IDIRBuildCallback* callback) {
+NTFSTreeResult BuildNTFSTree(IStorageDevice* device, NTFSScanRequest& request, CSearchedPartitionInfo& info,
+                             IDIRBuildCallback* callback) {
     ResetLostFilesCounter();
-    CNTFSDBR boot;
-    if (!ReadBootSector(device, info.cluster0Sector, info.totalSectors, boot)) {
-        request.failure = "no NTFS boot sector";
-        return nullptr;
-    }
-    if (!boot.HasUsableFileRecordSize()) {
-        request.failure = "the boot sector gives an unusable FILE record size";
-        return nullptr;
-    }
+    const velta::Result<CNTFSDBR> boot = ReadBootSector(device, info.cluster0Sector, info.totalSectors);
+    if (!boot) return {boot.error(), boot.reason()};
+    if (!boot->HasUsableFileRecordSize()) return {velta::ParseError::BadGeometry, kUnusableRecordSize};
     MftLocation mft;
-    if (!LocateMft(device, boot, info.cluster0Sector, mft)) {
-        request.failure = "neither the $MFT nor its mirror could be read";
-        return nullptr;
+    if (const velta::Status located = LocateMft(device, boot.value(), info.cluster0Sector, mft); !located) {
+        return {located.error(), kNoMft};
     }
     NTFSTreeBuildContext context;
     context.mft = &mft;
@@ -132,8 +123,8 @@ CFileSystemNode* BuildNTFSTree(IStorageDevice* device, NTFSScanRequest& request,
     std::string label;
     const bool haveLabel = ReadVolumeLabelAt(device, mft.GetRecordSector(), label);
 
-    const uint32_t spr = boot.GetFileRecordSize() / 512;
-    const uint32_t spc = boot.GetSectorsPerCluster();
+    const uint32_t spr = boot->GetFileRecordSize() / 512;
+    const uint32_t spc = boot->GetSectorsPerCluster();
     if (callback != nullptr) {
         const int64_t chunks = CountMftChunks(mft.GetRuns(), spc);
         callback->BeginStep("NTFS:Reading files", static_cast<int>(std::min<int64_t>(chunks, INT32_MAX)));
@@ -166,54 +157,38 @@ CFileSystemNode* BuildNTFSTree(IStorageDevice* device, NTFSScanRequest& request,
     request.context = nullptr;
     if (root->firstChild == nullptr) {
         FreeNTFSTree(root);
-        request.failure = "no files found";
-        return nullptr;
+        return {velta::ParseError::Corrupt, kNoFiles};
     }
     return root;
 }
 
-CFileSystemNode* StartNTFSScan(NTFSScanRequest& request, IStorageDevice* device, IDIRBuildCallback* callback,
-                               const MessagePump& pump) {
-    request.failure.clear();
+NTFSTreeResult ScanNTFSVolume(NTFSScanRequest& request) {
     request.root = nullptr;
-    request.done = false;
-    if (device == nullptr || device->GetTotalSectors() == 0) {
-        request.failure = "the source has no sectors";
+    NTFSTreeResult built = BuildNTFSTree(request.device, request, request.info, request.callback);
+    if (IsCancelledBy(request.callback)) {
+        if (built) FreeNTFSTree(built.value());
         return nullptr;
     }
+    if (!built) return built;
+    PruneEmptyDirectories(built.value());
+    request.root = built.value();
+    return built;
+}
+
+NTFSTreeResult StartNTFSScan(NTFSScanRequest& request, IStorageDevice* device, IDIRBuildCallback* callback,
+                             const velta::JobRunner& runner) {
+    request.root = nullptr;
+    if (device == nullptr || device->GetTotalSectors() == 0) return {velta::ParseError::Truncated, kNoSectors};
     request.info.totalSectors = static_cast<int64_t>(device->GetTotalSectors() - 1);
     request.info.cluster0Sector = 0;
     request.info.sectorsPerCluster = 1;
     request.device = device;
     request.callback = callback;
-    CNTFSDBR boot;
-    if (!ReadBootSector(device, 0, request.info.totalSectors, boot)) {
-        request.failure = "no NTFS boot sector";
-        return nullptr;
-    }
-    request.info.sectorsPerCluster = boot.GetSectorsPerCluster();
+    const velta::Result<CNTFSDBR> boot = ReadBootSector(device, 0, request.info.totalSectors);
+    if (!boot) return {boot.error(), boot.reason()};
+    request.info.sectorsPerCluster = boot->GetSectorsPerCluster();
 
-    std::thread worker([&request] {
-        CFileSystemNode* root = BuildNTFSTree(request.device, request, request.info, request.callback);
-        if (IsCancelledBy(request.callback)) {
-            FreeNTFSTree(root);
-            root = nullptr;
-            request.failure.clear();
-        } else if (root != nullptr) {
-            PruneEmptyDirectories(root);
-        }
-        request.root = root;
-        request.done = true;
-        request.done.notify_all();
-    });
-    if (pump) {
-        while (!request.done) {
-            pump();
-            std::this_thread::sleep_for(kPumpInterval);
-        }
-    } else {
-        request.done.wait(false);
-    }
-    worker.join();
-    return request.root;
+    NTFSTreeResult result = nullptr;
+    velta::RunJob(runner, [&] { result = ScanNTFSVolume(request); });
+    return result;
 }

@@ -1,12 +1,11 @@
 // The found-file tree of an NTFS volume read through its own master file table: the deleted-file mode's scan.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
-#include <string>
 
 #include "engine/search/CSearchedPartitionInfo.h"
+#include "platform/Result.h"
+#include "platform/WorkerJob.h"
 
 class CFileSystemNode;
 class IDIRBuildCallback;
@@ -19,18 +18,19 @@ struct NTFSScanRequest {
     IStorageDevice* device = nullptr;
     IDIRBuildCallback* callback = nullptr;
     CFileSystemNode* root = nullptr;
-    std::atomic<bool> done{false};
-    // Why no tree came back, for the caller to show; empty when one did or the build was cancelled.
-    std::string failure;
 };
 
-// Called on the waiting thread until the worker ends (the program runs its event loop there); may be empty.
-using MessagePump = std::function<void()>;
+// The tree of a volume, or why there is none (the reason is what a user is shown). A cancelled build, or one that
+// found no worker thread to run on (logged), gives no tree and no error.
+using NTFSTreeResult = velta::Result<CFileSystemNode*>;
 
-// Checks the boot sector (sector 0, the last sector only when sector 0 cannot be read), then builds the tree on a
-// worker thread while the caller waits. Null when the volume is not NTFS, nothing was found or it was cancelled.
-CFileSystemNode* StartNTFSScan(NTFSScanRequest& request, IStorageDevice* device, IDIRBuildCallback* callback,
-                               const MessagePump& pump = {});
-// The worker's body.
-CFileSystemNode* BuildNTFSTree(IStorageDevice* device, NTFSScanRequest& request, CSearchedPartitionInfo& info,
-                               IDIRBuildCallback* callback);
+// Checks the boot sector (sector 0, the last sector only when sector 0 cannot be read), then runs ScanNTFSVolume
+// through runner while the caller waits in its own way (an empty runner: a worker thread, joined).
+NTFSTreeResult StartNTFSScan(NTFSScanRequest& request, IStorageDevice* device, IDIRBuildCallback* callback,
+                             const velta::JobRunner& runner = {});
+// The job StartNTFSScan runs, on the calling thread: the build, then no tree when it was cancelled, else the
+// tree without its empty folders. Sets request.root.
+NTFSTreeResult ScanNTFSVolume(NTFSScanRequest& request);
+// The build itself.
+NTFSTreeResult BuildNTFSTree(IStorageDevice* device, NTFSScanRequest& request, CSearchedPartitionInfo& info,
+                             IDIRBuildCallback* callback);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "NtfsFixup.h"
 #include "platform/Utf16.h"
@@ -29,7 +30,17 @@ void WalkAttributes(const uint8_t* record, size_t length, Visit visit) {
     }
 }
 
-constexpr char16_t kForbiddenNameChars[] = u"\"*/:<>?\\|";
+constexpr std::u16string_view kForbiddenNameChars = u"\"*/:<>?\\|";
+
+// Every name character is looked up here, so the check costs one load whatever the list holds.
+struct ForbiddenNameChars {
+    bool ascii[128] = {};
+    constexpr ForbiddenNameChars() {
+        for (const char16_t c : kForbiddenNameChars) ascii[c] = true;
+    }
+    constexpr bool Holds(char16_t c) const { return c < 128 && ascii[c]; }
+};
+constexpr ForbiddenNameChars kForbidden;
 
 }  // namespace
 
@@ -86,12 +97,11 @@ bool CheckAttribute(const uint8_t* attribute, size_t remaining) {
 }
 
 bool CheckFileNameChars(const uint8_t* name, size_t units) {
+    velta::ByteReader r(name, 2 * units);
     for (size_t i = 0; i < units; ++i) {
-        const char16_t c = static_cast<char16_t>(name[2 * i] | (name[2 * i + 1] << 8));
+        const char16_t c = static_cast<char16_t>(r.le16(2 * i));
         if (c == 0) break;
-        for (const char16_t* f = kForbiddenNameChars; *f != 0; ++f) {
-            if (c == *f) return false;
-        }
+        if (kForbidden.Holds(c)) return false;
     }
     return true;
 }

@@ -20,12 +20,6 @@ bool UsaInBounds(const uint8_t* b, size_t length, uint16_t& offset, uint16_t& co
     return static_cast<size_t>(offset) + 2u * count <= length && static_cast<size_t>(count - 1) * 512 <= length;
 }
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void SetWord(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 }  // namespace
 
 bool CheckFileRecordHeader(const uint8_t* record, size_t length) {
@@ -42,27 +36,32 @@ bool VerifyUpdateSequence(const uint8_t* record, size_t length) {
     uint16_t offset, count;
     if (!UsaInBounds(record, length, offset, count)) return false;
     if (count <= 1) return true;
-    const uint16_t sequence = Word(record + offset);
+    velta::ByteReader r(record, length);
+    const uint16_t sequence = r.le16(offset);
     for (uint16_t i = 0; i + 1 < count; ++i) {
-        if (Word(record + i * 512 + 510) != sequence) return false;
+        if (r.le16(i * 512u + 510) != sequence) return false;
     }
-    return true;
+    return r.ok();
 }
 
 bool ApplyFixup(uint8_t* record, size_t length) {
     if (!VerifyUpdateSequence(record, length)) return false;
     uint16_t offset, count;
     UsaInBounds(record, length, offset, count);
-    for (uint16_t i = 0; i + 1 < count; ++i) SetWord(record + i * 512 + 510, Word(record + offset + 2 * (i + 1)));
+    velta::ByteReader r(record, length);
+    velta::ByteWriter w(record, length);
+    for (uint16_t i = 0; i + 1 < count; ++i) w.le16(i * 512u + 510, r.le16(offset + 2u * (i + 1)));
     return true;
 }
 
 void UndoFixup(uint8_t* record, size_t length) {
     uint16_t offset, count;
     if (!UsaInBounds(record, length, offset, count) || count <= 1) return;
-    const uint16_t sequence = Word(record + offset);
+    velta::ByteReader r(record, length);
+    velta::ByteWriter w(record, length);
+    const uint16_t sequence = r.le16(offset);
     for (uint16_t i = 0; i + 1 < count; ++i) {
-        SetWord(record + offset + 2 * (i + 1), Word(record + i * 512 + 510));
-        SetWord(record + i * 512 + 510, sequence);
+        w.le16(offset + 2u * (i + 1), r.le16(i * 512u + 510));
+        w.le16(i * 512u + 510, sequence);
     }
 }

@@ -1,10 +1,9 @@
-// The deep-scan pass over a device and its worker thread.
+// The deep-scan pass over a device.
 #include "CIntelligentSearchController.h"
 
 #include <algorithm>
 #include <cinttypes>
-#include <system_error>
-#include <thread>
+#include <exception>
 
 #include "engine/model/EngineCallbacks.h"
 #include "platform/Log.h"
@@ -30,39 +29,39 @@ void LogSummary(const SearchStats& stats) {
     LogInfo("%s\r\n", kRule);
 }
 
-bool PrepareOne(IFileSystemSearchController* controller) {
+// A searcher's fault costs it the step it failed in, never the whole scan: the one place that catches one. Builds
+// that hunt for faults (VELTA_SEE_FAULTS: fuzzing, sanitizer tests) let it through instead.
+template <typename Step>
+bool ContainSearcherFault(const char* step, Step&& run) {
+#ifdef VELTA_SEE_FAULTS
+    (void)step;
+    run();
+    return true;
+#else
     try {
-        return controller->Prepare();
+        run();
+        return true;
+    } catch (const std::exception& e) {
+        LogInfo("A searcher failed in %s: %s", step, e.what());
     } catch (...) {
-        return false;
+        LogInfo("A searcher failed in %s: unknown exception", step);
     }
+    return false;
+#endif
 }
 
 }  // namespace
 
 CIntelligentSearchController::CIntelligentSearchController() : stats(std::make_unique<SearchStats>()) {}
 
-void CIntelligentSearchController::SetDone() {
-    {
-        std::lock_guard<std::mutex> lock(m_doneMutex);
-        done.store(1);
-    }
-    m_doneChanged.notify_all();
-}
-
-void CIntelligentSearchController::WaitUntilDone() {
-    std::unique_lock<std::mutex> lock(m_doneMutex);
-    m_doneChanged.wait(lock, [this] { return done.load() != 0; });
-}
-
 bool CIntelligentSearchController::IntelligentSearchThread() {
     if (device == nullptr) {
-        SetDone();
+        done.store(1);
         return false;
     }
     CStorageDeviceWithCache cache(device);
     if (!cache.SetBlockSize(kSearchBlockSectors)) {
-        SetDone();
+        done.store(1);
         return false;
     }
 
@@ -71,7 +70,8 @@ bool CIntelligentSearchController::IntelligentSearchThread() {
     for (IFileSystemSearchController* c : controllers) c->SetStepSectors(kSearchBlockSectors);
     SearchControllerList prepared;
     for (IFileSystemSearchController* c : controllers) {
-        if (PrepareOne(c)) {
+        bool ready = false;
+        if (ContainSearcherFault("Prepare", [&] { ready = c->Prepare(); }) && ready) {
             prepared.push_back(c);
         } else {
             delete c;
@@ -94,9 +94,7 @@ bool CIntelligentSearchController::IntelligentSearchThread() {
         const uint64_t count = std::min<uint64_t>(kSearchBlockSectors, total - first);
         bool result = false;
         for (IFileSystemSearchController* c : controllers) {
-            try {
-                result = c->AnalyzeSectors(first, count, stats.get());
-            } catch (...) {
+            if (!ContainSearcherFault("AnalyzeSectors", [&] { result = c->AnalyzeSectors(first, count, stats.get()); })) {
                 // The rest of the searchers skip this block only.
                 result = false;
                 break;
@@ -109,30 +107,18 @@ bool CIntelligentSearchController::IntelligentSearchThread() {
         }
     }
 
-    for (IFileSystemSearchController* c : controllers) {
-        try {
-            c->EndSearch();
-        } catch (...) {
-        }
-    }
+    for (IFileSystemSearchController* c : controllers) ContainSearcherFault("EndSearch", [c] { c->EndSearch(); });
     LogSummary(*stats);
-    SetDone();
+    done.store(1);
     return true;
 }
 
-bool RunIntelligentSearch(IIntelligentSearchCallback* callback, CIntelligentSearchController* search) {
+bool RunIntelligentSearch(IIntelligentSearchCallback* callback, CIntelligentSearchController* search,
+                          const velta::JobRunner& runner) {
     if (search == nullptr) return false;
     search->callback = callback;
     search->done.store(0);
-    std::thread worker;
-    try {
-        worker = std::thread([search] { search->IntelligentSearchThread(); });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    search->WaitUntilDone();
-    worker.join();
-    return true;
+    return velta::RunJob(runner, [search] { search->IntelligentSearchThread(); });
 }
 
 void SetRawFileInfoListForAll(SearchControllerList& controllers, CRawFileInfoList* hits) {

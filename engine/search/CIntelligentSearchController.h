@@ -2,15 +2,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "IFileSystemSearchController.h"
 #include "SearchStats.h"
+#include "platform/WorkerJob.h"
 
 class CFileNode;
 class IDIRBuildCallback;
@@ -32,28 +30,22 @@ public:
     void AddController(IFileSystemSearchController* controller) override { controllers.push_back(controller); }
     void SetDevice(IStorageDevice* scanned) { device = scanned; }
 
-    // The worker's body: prepare, the block loop, EndSearch, the summary. False when no block cache could be made.
+    // The pass itself, on the calling thread: prepare, the block loop, EndSearch, the summary; sets done at the
+    // end. False when no block cache could be made.
     bool IntelligentSearchThread();
     bool IsDone() const { return done.load() != 0; }
-    // Blocks until the worker has set done.
-    void WaitUntilDone();
 
     SearchControllerList controllers;
     IStorageDevice* device = nullptr;
     std::unique_ptr<SearchStats> stats;
     IIntelligentSearchCallback* callback = nullptr;
     std::atomic<uint32_t> done{0};
-
-private:
-    void SetDone();
-
-    std::mutex m_doneMutex;
-    std::condition_variable m_doneChanged;
 };
 
-// Runs the pass on a worker thread and waits for it without spinning; false (nothing touched) when the thread
-// cannot be started.
-bool RunIntelligentSearch(IIntelligentSearchCallback* callback, CIntelligentSearchController* search);
+// Runs the pass through runner while the caller waits in its own way (an empty runner: a worker thread, joined);
+// false (nothing touched) when no thread could be started.
+bool RunIntelligentSearch(IIntelligentSearchCallback* callback, CIntelligentSearchController* search,
+                          const velta::JobRunner& runner = {});
 
 // Calls SetRawFileInfoList on every searcher of the list.
 void SetRawFileInfoListForAll(SearchControllerList& controllers, CRawFileInfoList* hits);

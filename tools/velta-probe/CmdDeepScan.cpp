@@ -81,7 +81,7 @@ bool RunProbeDeepScan(IStorageDevice* device, CRawFileInfoList& hits, CandidateL
     if (GetScanSettings()->recoverRaw != 0) search.AddController(new CRAWSearchController);
     SetRawFileInfoListForAll(search.controllers, &hits);
     ProbeSearchProgress progress;
-    if (!RunIntelligentSearch(&progress, &search)) {
+    if (!RunIntelligentSearch(&progress, &search, ProbeJobRunner())) {
         std::fprintf(stderr, "velta-probe: cannot start the search\n");
         return false;
     }

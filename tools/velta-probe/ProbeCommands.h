@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/WorkerJob.h"
 #include "storage/device/IStorageDevice.h"
 
 int CmdDisks(int argc, char** argv);
@@ -20,6 +21,9 @@ int CmdCarve(int argc, char** argv);
 
 // Opens SOURCE read-only: "disk:N", a block device, an ".edi" disk image or a raw image file. Prints why on failure.
 std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);
+
+// How every command runs an engine job: in place on the probe's one thread, which has no window to keep alive.
+const velta::JobRunner& ProbeJobRunner();
 
 // Parses an unsigned decimal argument; false (with a message) when it is not one.
 bool ParseProbeNumber(const char* text, const char* what, uint64_t& out);

@@ -1,13 +1,19 @@
-// Sources the probe reads: disk numbers of the disk backend, block devices and image files.
+// Sources the probe reads (disk numbers of the disk backend, block devices and image files), and how it runs a job.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
+#include <string_view>
 
 #include "ProbeCommands.h"
+#include "platform/AsciiCase.h"
 #include "storage/device/CDiskDevice.h"
 #include "storage/device/CImageFileDevice.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
+
+const velta::JobRunner& ProbeJobRunner() {
+    static const velta::JobRunner inPlace = [](const std::function<void()>& job) { job(); };
+    return inPlace;
+}
 
 bool ParseProbeNumber(const char* text, const char* what, uint64_t& out) {
     if (text == nullptr || *text < '0' || *text > '9') {
@@ -35,7 +41,7 @@ std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source) {
         }
         return disk;
     }
-    if (source.size() > 4 && strcasecmp(source.c_str() + source.size() - 4, ".edi") == 0) {
+    if (source.size() > 4 && velta::EqualsIgnoringAsciiCase(std::string_view(source).substr(source.size() - 4), ".edi")) {
         auto compressed = std::make_unique<CImageFileDeviceWithDecompress>(source.c_str());
         if (!compressed->IsOpen()) {
             std::fprintf(stderr, "velta-probe: cannot open %s\n", source.c_str());

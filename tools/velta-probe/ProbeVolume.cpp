@@ -80,12 +80,13 @@ bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out) {
         return true;
     }
     NTFSScanRequest request;
-    out.root = StartNTFSScan(request, out.volume, nullptr);
+    const NTFSTreeResult ntfs = StartNTFSScan(request, out.volume, nullptr, ProbeJobRunner());
     out.ntfs = true;
-    if (out.root == nullptr) {
+    if (!ntfs.ok() || ntfs.value() == nullptr) {
         std::fprintf(stderr, "velta-probe: %s: no NTFS tree: %s\n", source.c_str(),
-                     request.failure.empty() ? "nothing found" : request.failure.c_str());
+                     ntfs.ok() ? "nothing found" : ntfs.reason());
         return false;
     }
+    out.root = ntfs.value();
     return true;
 }

@@ -20,23 +20,6 @@ using velta::test::RecordBuilder;
 
 namespace {
 
-// Reads of the wrapped device fail when they touch [failFirst, failFirst + failCount).
-class FailingDevice : public IStorageDevice {
-public:
-    FailingDevice(IStorageDevice* inner, uint64_t first, uint64_t count) : m_inner(inner), m_first(first), m_count(count) {}
-    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override {
-        if (firstSector < m_first + m_count && m_first < firstSector + sectorCount) return false;
-        return m_inner->ReadSectors(buffer, firstSector, sectorCount);
-    }
-    uint64_t GetTotalSectors() override { return m_inner->GetTotalSectors(); }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-private:
-    IStorageDevice* m_inner;
-    uint64_t m_first, m_count;
-};
-
 std::set<int64_t> UserRecords(const std::string& image) {
     std::string out;
     velta::test::RunShell("ntfsls -R -a -i '" + image + "' 2>/dev/null | awk '$1 >= 16 && $1 != 24 && $1 != 25 && $1 != 26 {print $1}'", &out);
@@ -114,15 +97,12 @@ TEST_P(MftOnVolume, RecordZeroDamagedFallsBackToTheMirror) {
 }
 
 TEST_P(MftOnVolume, FailedReadsYieldNoRecordsAndNoDuplicates) {
-    CImageFileDevice image(m_path.c_str());
-    ASSERT_TRUE(image.Open());
-    uint8_t sector[512];
-    ASSERT_TRUE(image.ReadSectors(sector, 0, 1));
+    MemoryDevice device(velta::test::ReadFileBytes(m_path));
     CNTFSDBR boot;
-    ASSERT_TRUE(boot.Assign(sector));
+    ASSERT_TRUE(boot.Assign(device.Sector(0)));
     const uint64_t mftSector = static_cast<uint64_t>(boot.GetMftLcn()) * boot.GetSectorsPerCluster();
     // Fails the chunk that holds records 64..127 (where ntfs-3g puts the first user files).
-    FailingDevice device(&image, mftSector + 128, 1);
+    device.AddBadSectors(mftSector + 128, 1);
     const std::multiset<int64_t> seen = ReadAll(&device);
     EXPECT_EQ(std::set<int64_t>(seen.begin(), seen.end()).size(), seen.size());
     for (int64_t n : m_expected) {

@@ -1,7 +1,9 @@
 // The NTFS volume tree: record parsing and linking rules over built records, and whole builds of real volumes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "RecordBuilder.h"
@@ -10,6 +12,7 @@
 #include "engine/model/CollectTreeNodes.h"
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/IDataRunList.h"
+#include "engine/ntfs/CNTFSDBR.h"
 #include "engine/ntfs/FileRecordView.h"
 #include "engine/ntfs/MultiRecordFile.h"
 #include "engine/ntfs/NTFSRecordParser.h"
@@ -194,8 +197,17 @@ protected:
 // Every kept file's bytes, read through its run list, hash as the fixture script wrote them.
 TEST_P(VolumeTree, FileBytesThroughRunListsMatchTheManifest) {
     NTFSScanRequest request;
-    CFileSystemNode* root = StartNTFSScan(request, m_device.get(), nullptr, [] {});
-    ASSERT_NE(root, nullptr) << request.failure;
+    int runs = 0;
+    const velta::JobRunner onWorker = [&](const std::function<void()>& job) {
+        ++runs;
+        ASSERT_TRUE(velta::RunOnWorker(job));
+    };
+    const NTFSTreeResult built = StartNTFSScan(request, m_device.get(), nullptr, onWorker);
+    ASSERT_TRUE(built.ok()) << built.reason();
+    CFileSystemNode* root = built.value();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(request.root, root);
     EXPECT_STREQ(root->GetLabel(), "VeltaFix");
     const std::string dir = velta::test::ScratchDir("bytes");
     std::vector<std::pair<const CFileNode*, std::string>> todo{{root, ""}};
@@ -256,11 +268,92 @@ TEST_P(VolumeTree, FileBytesThroughRunListsMatchTheManifest) {
 TEST_P(VolumeTree, CancelWhileReadingLeavesNoTree) {
     CancelAfter callback(1);
     NTFSScanRequest request;
-    EXPECT_EQ(StartNTFSScan(request, m_device.get(), &callback), nullptr);
+    // A cancelled build gives no tree and no reason.
+    const NTFSTreeResult cancelled = StartNTFSScan(request, m_device.get(), &callback);
+    EXPECT_TRUE(cancelled.ok() && cancelled.value() == nullptr);
     ASSERT_FALSE(callback.steps.empty());
     EXPECT_EQ(callback.steps.front(), "NTFS:Reading files");
 }
 
+
+// A damaged copy of a real volume gives no tree; each damage keeps its class and the words the user is shown.
+struct ScanFailureCase {
+    const char* name;
+    std::function<void(MemoryDevice&, const CNTFSDBR&)> damage;
+    velta::ParseError error;
+    const char* reason;
+};
+
+void PrintTo(const ScanFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class NTFSScanFailure : public ::testing::TestWithParam<ScanFailureCase> {};
+
+TEST_P(NTFSScanFailure, CarriesItsClassAndReason) {
+    std::string why;
+    const std::string image = velta::test::CachedFixture("make-ntfs-volume.sh", "4096", "ntfs-4096.img", why);
+    if (image.empty()) GTEST_SKIP() << why;
+    MemoryDevice device(velta::test::ReadFileBytes(image));
+    CNTFSDBR boot;
+    ASSERT_TRUE(boot.Assign(device.Sector(0)));
+    GetParam().damage(device, boot);
+    NTFSScanRequest request;
+    const NTFSTreeResult result = StartNTFSScan(request, &device, nullptr);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), GetParam().error);
+    EXPECT_STREQ(result.reason(), GetParam().reason);
+    EXPECT_EQ(request.root, nullptr);
+}
+
+const ScanFailureCase kScanFailures[] = {
+    {"ZeroedBootSector", [](MemoryDevice& d, const CNTFSDBR&) { std::memset(d.Sector(0), 0, 512); },
+     velta::ParseError::BadSignature, "no NTFS boot sector"},
+    {"UnreadableBootSectorAndBackup",
+     [](MemoryDevice& d, const CNTFSDBR&) {
+         d.AddBadSectors(0, 1);
+         d.AddBadSectors(d.GetTotalSectors() - 1, 1);
+     },
+     velta::ParseError::ReadFailure, "no NTFS boot sector"},
+    {"RecordSizeByteNoWalkCanUse", [](MemoryDevice& d, const CNTFSDBR&) { d.Sector(0)[64] = 0x7F; },
+     velta::ParseError::BadGeometry, "the boot sector gives an unusable FILE record size"},
+    {"UnreadableMftAndMirror",
+     [](MemoryDevice& d, const CNTFSDBR& boot) {
+         d.AddBadSectors(static_cast<uint64_t>(boot.GetMftLcn()) * boot.GetSectorsPerCluster(), 1);
+         d.AddBadSectors(static_cast<uint64_t>(boot.GetMftMirrLcn()) * boot.GetSectorsPerCluster(), 1);
+     },
+     velta::ParseError::ReadFailure, "neither the $MFT nor its mirror could be read"},
+    {"ZeroedMftAndMirror",
+     [](MemoryDevice& d, const CNTFSDBR& boot) {
+         std::memset(d.Sector(static_cast<uint64_t>(boot.GetMftLcn()) * boot.GetSectorsPerCluster()), 0, 1024);
+         std::memset(d.Sector(static_cast<uint64_t>(boot.GetMftMirrLcn()) * boot.GetSectorsPerCluster()), 0, 1024);
+     },
+     velta::ParseError::BadSignature, "neither the $MFT nor its mirror could be read"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Damage, NTFSScanFailure, ::testing::ValuesIn(kScanFailures),
+                         [](const ::testing::TestParamInfo<ScanFailureCase>& info) { return info.param.name; });
+
+TEST(NTFSScanFailure, SourceWithoutSectors) {
+    MemoryDevice empty(uint64_t{0});
+    NTFSScanRequest request;
+    const NTFSTreeResult result = StartNTFSScan(request, &empty, nullptr);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), velta::ParseError::Truncated);
+    EXPECT_STREQ(result.reason(), "the source has no sectors");
+}
+
+// Sector 0 unreadable: the backup in the last sector is read instead, and the tree comes back whole.
+TEST(NTFSScanFailure, UnreadableBootSectorFallsBackToTheBackup) {
+    std::string why;
+    const std::string image = velta::test::CachedFixture("make-ntfs-volume.sh", "4096", "ntfs-4096.img", why);
+    if (image.empty()) GTEST_SKIP() << why;
+    MemoryDevice device(velta::test::ReadFileBytes(image));
+    device.AddBadSectors(0, 1);
+    NTFSScanRequest request;
+    const NTFSTreeResult result = StartNTFSScan(request, &device, nullptr);
+    ASSERT_TRUE(result.ok()) << result.reason();
+    ASSERT_NE(result.value(), nullptr);
+    DeleteFileTree(result.value());
+}
 
 TEST(SmallFileReader, ResidentDataAndEfsStream) {
     MemoryDevice device(64);
@@ -300,7 +393,9 @@ TEST(SmallFileReader, ResidentDataAndEfsStream) {
 
 TEST_P(VolumeTree, SmallFileReaderOnRealRecords) {
     NTFSScanRequest request;
-    CFileSystemNode* root = StartNTFSScan(request, m_device.get(), nullptr);
+    const NTFSTreeResult built = StartNTFSScan(request, m_device.get(), nullptr);
+    ASSERT_TRUE(built.ok()) << built.reason();
+    CFileSystemNode* root = built.value();
     ASSERT_NE(root, nullptr);
     std::map<std::string, CFileNode*> byName;
     std::vector<CFileNode*> nodes;

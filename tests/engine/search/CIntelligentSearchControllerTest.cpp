@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
+#include <system_error>
 
 #include "engine/model/CFileNode.h"
 #include "engine/model/EngineCallbacks.h"
@@ -149,6 +151,15 @@ TEST(IntelligentSearch, SearcherThatFailsToPrepareIsDeletedAndThrowsLoseOneBlock
     search.AddController(throwing);
     search.AddController(last);
     RecordingCallback callback;
+#ifdef VELTA_SEE_FAULTS
+    // Builds that hunt for faults let a searcher's exception reach the caller of the pass.
+    search.callback = &callback;
+    EXPECT_THROW(search.IntelligentSearchThread(), std::runtime_error);
+    EXPECT_TRUE(dropped.deleted);
+    EXPECT_EQ(search.controllers, (SearchControllerList{throwing, last}));
+    EXPECT_EQ(after.blocks, (std::vector<std::pair<uint64_t, uint64_t>>{{0, 1000}}));
+    EXPECT_EQ(callback.progress, (std::vector<uint64_t>{0}));
+#else
     ASSERT_TRUE(RunIntelligentSearch(&callback, &search));
     EXPECT_TRUE(dropped.deleted);
     EXPECT_EQ(search.controllers, (SearchControllerList{throwing, last}));
@@ -156,8 +167,42 @@ TEST(IntelligentSearch, SearcherThatFailsToPrepareIsDeletedAndThrowsLoseOneBlock
     EXPECT_EQ(after.blocks, (std::vector<std::pair<uint64_t, uint64_t>>{{0, 1000}, {2000, 1000}}));
     EXPECT_EQ(callback.progress, (std::vector<uint64_t>{0, 2}));
     EXPECT_EQ(after.endSearches, 1);
+#endif
     delete throwing;
     delete last;
+}
+
+// The pass runs through the caller's runner, once, and is done when it returns.
+TEST(IntelligentSearch, RunsThroughTheCallersRunner) {
+    StampedDevice device(1500);
+    Journal a;
+    auto* searcher = new MockSearcher(&a);
+    CIntelligentSearchController search;
+    search.SetDevice(&device);
+    search.AddController(searcher);
+    int runs = 0;
+    const velta::JobRunner inPlace = [&](const std::function<void()>& job) {
+        ++runs;
+        job();
+    };
+    ASSERT_TRUE(RunIntelligentSearch(nullptr, &search, inPlace));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(search.IsDone());
+    EXPECT_EQ(a.blocks.size(), 2u);
+    // A runner that cannot start the job leaves the searchers untouched.
+    Journal b;
+    auto* untouched = new MockSearcher(&b);
+    CIntelligentSearchController refused;
+    refused.SetDevice(&device);
+    refused.AddController(untouched);
+    const velta::JobRunner noThread = [](const std::function<void()>&) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    EXPECT_FALSE(RunIntelligentSearch(nullptr, &refused, noThread));
+    EXPECT_TRUE(b.blocks.empty());
+    EXPECT_EQ(b.endSearches, 0);
+    delete searcher;
+    delete untouched;
 }
 
 TEST(IntelligentSearch, CancelEndsTheLoopButEverySearcherStillEnds) {
