@@ -6,10 +6,12 @@
 
 #include "FatFuzzImages.h"
 #include "FuzzSeeds.h"
+#include "engine/fat/CFATDBR.h"
 #include "engine/fat/FATDirSectorInfo.h"
 #include "engine/fat/FATEntrySet.h"
 #include "engine/fat/FATQuickTree.h"
 #include "engine/fat/FATTable.h"
+#include "engine/fat/FatLayout.h"
 #include "engine/model/CFATFileProperties.h"
 #include "engine/model/CFileNode.h"
 
@@ -33,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A volume around the cluster so run lists and header checks have sectors to read.
     const std::string image = mode == 2 ? BuildExFatFuzzImage() : BuildFat12FuzzImage();
     FuzzInputDevice device(reinterpret_cast<const uint8_t*>(image.data()), image.size());
-    std::unique_ptr<CDoubleFATTable> table(
-        mode == 2 ? CreateDoubleFatTable(&device, 24, 8, 256, true, true) : CreateDoubleFatTable(&device, 1, 0, 1, true, true));
+    const velta::Result<FatLayout> layout = ReadFatLayout(CFATDBR(reinterpret_cast<const uint8_t*>(image.data())), 0);
+    if (!layout) return 0;
+    std::unique_ptr<CDoubleFATTable> table(CreateDoubleFatTable(&device, layout.value(), true, true));
     FATBuildContext context;
-    if (mode == 2) InitFATBuildContext(&device, 8, &context, nullptr, 0, 1, 0, 0, 4, true, 280, 480, table.get());
-    else InitFATBuildContext(&device, 0, &context, nullptr, 0, 1, 3, 14, 0, true, 17, 200, table.get());
+    InitFATBuildContext(&device, layout.value(), &context, nullptr, true, table.get());
     CFileSystemNode* root = CreateFATRootNode(&context, 0);
     context.rootNode = root;
     CFATFileProperties* parent = static_cast<CFATFileProperties*>(root->GetProperties());
