@@ -7,10 +7,12 @@
 
 #include "FatFuzzImages.h"
 #include "FuzzSeeds.h"
+#include "engine/fat/CFATDBR.h"
 #include "engine/fat/FATDirSectorInfo.h"
 #include "engine/fat/FATEntrySet.h"
 #include "engine/fat/FATQuickTree.h"
 #include "engine/fat/FATTable.h"
+#include "engine/fat/FatLayout.h"
 #include "engine/model/CFATFileProperties.h"
 #include "engine/model/CFileNode.h"
 #include "tests/support/MemoryDevice.h"
@@ -35,11 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A volume around the cluster so run lists and header checks have sectors to read.
     static MemoryDevice fat12(BuildFat12FuzzImage()), exfat(BuildExFatFuzzImage());
     MemoryDevice& device = mode == 2 ? exfat : fat12;
-    std::unique_ptr<CDoubleFATTable> table(
-        mode == 2 ? CreateDoubleFatTable(&device, 24, 8, 256, true, true) : CreateDoubleFatTable(&device, 1, 0, 1, true, true));
+    uint8_t boot[512];
+    if (!device.ReadSectors(boot, 0, 1)) return 0;
+    const velta::Result<FatLayout> layout = ReadFatLayout(CFATDBR(boot), 0);
+    if (!layout) return 0;
+    std::unique_ptr<CDoubleFATTable> table(CreateDoubleFatTable(&device, layout.value(), true, true));
     FATBuildContext context;
-    if (mode == 2) InitFATBuildContext(&device, 8, &context, nullptr, 0, 1, 0, 0, 4, true, 280, 480, table.get());
-    else InitFATBuildContext(&device, 0, &context, nullptr, 0, 1, 3, 14, 0, true, 17, 200, table.get());
+    InitFATBuildContext(&device, layout.value(), &context, nullptr, true, table.get());
     CFileSystemNode* root = CreateFATRootNode(&context, 0);
     context.rootNode = root;
     CFATFileProperties* parent = static_cast<CFATFileProperties*>(root->GetProperties());

@@ -1,10 +1,12 @@
 // Classifies FAT and exFAT boot sectors and reads their geometry fields.
 #include "CFATDBR.h"
 
-#include <cctype>
+#include <span>
+#include <string_view>
 
 #include "FATTable.h"
 #include "FatFormat.h"
+#include "platform/AsciiCase.h"
 #include "platform/ByteReader.h"
 
 using velta::ByteReader;
@@ -23,11 +25,9 @@ constexpr uint32_t kMaxExFatClusterShift = 16;
 
 ByteReader Bytes(const uint8_t* sector) { return ByteReader(sector, kSectorBytes); }
 
-bool TextIs(const uint8_t* sector, size_t offset, const char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        if (std::toupper(sector[offset + i]) != static_cast<unsigned char>(text[i])) return false;
-    }
-    return true;
+// Formatters write the type text in either case ("fat16   " passes); the texts asked for are upper case.
+bool TextIs(const uint8_t* sector, size_t offset, std::string_view text) {
+    return velta::BytesMatchIgnoringAsciiCase(std::span<const uint8_t>(sector, kSectorBytes), offset, text);
 }
 
 bool IsClusterPowerOfTwo(uint32_t spc) { return spc != 0 && spc <= 128 && (spc & (spc - 1)) == 0; }
@@ -54,21 +54,21 @@ void CFATDBR::Classify() {
 bool CFATDBR::IsFAT12BootSector() const {
     ByteReader r = Bytes(m_sector);
     const uint32_t spf = r.le16(kBootSectorsPerFat16);
-    return TextIs(m_sector, kBootFat1216TypeText, "FAT12   ", 8) && r.u8(kBootFatCount) == 2 &&
+    return TextIs(m_sector, kBootFat1216TypeText, "FAT12   ") && r.u8(kBootFatCount) == 2 &&
            IsClusterPowerOfTwo(r.u8(kBootSectorsPerCluster)) && RootEntriesPlausible(r.le16(kBootRootEntryCount)) &&
            spf >= 1 && spf <= kMaxFat12Sectors && HasEndSignature(m_sector);
 }
 
 bool CFATDBR::IsFAT16BootSector() const {
     ByteReader r = Bytes(m_sector);
-    return TextIs(m_sector, kBootFat1216TypeText, "FAT16   ", 8) && r.u8(kBootFatCount) == 2 &&
+    return TextIs(m_sector, kBootFat1216TypeText, "FAT16   ") && r.u8(kBootFatCount) == 2 &&
            IsClusterPowerOfTwo(r.u8(kBootSectorsPerCluster)) && RootEntriesPlausible(r.le16(kBootRootEntryCount)) &&
            r.le16(kBootSectorsPerFat16) != 0 && HasEndSignature(m_sector);
 }
 
 bool CFATDBR::IsFAT32BootSector() const {
     ByteReader r = Bytes(m_sector);
-    return TextIs(m_sector, kBootFat32TypeText, "FAT32   ", 8) && r.u8(kBootFatCount) == 2 &&
+    return TextIs(m_sector, kBootFat32TypeText, "FAT32   ") && r.u8(kBootFatCount) == 2 &&
            IsClusterPowerOfTwo(r.u8(kBootSectorsPerCluster)) && r.le32(kBootSectorsPerFat32) != 0 &&
            HasEndSignature(m_sector);
 }
@@ -78,7 +78,7 @@ bool CFATDBR::IsExFATBootSector() const {
     const uint32_t fats = r.u8(kExFatCount);
     const uint32_t sectorShift = r.u8(kExBytesPerSectorShift);
     const uint32_t clusterShift = r.u8(kExSectorsPerClusterShift);
-    return TextIs(m_sector, kBootExFatName, "EXFAT", 5) && (fats == 1 || fats == 2) &&
+    return TextIs(m_sector, kBootExFatName, "EXFAT") && (fats == 1 || fats == 2) &&
            sectorShift >= kMinExFatSectorShift && sectorShift + clusterShift <= kMaxExFatShiftSum &&
            r.le32(kExFatLength) != 0 && HasEndSignature(m_sector);
 }

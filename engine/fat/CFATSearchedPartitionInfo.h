@@ -46,13 +46,36 @@ static_assert(CFATSearchedPartitionInfo::kSavedBytes == 92);
 
 CFATSearchedPartitionInfo* CreateFATSearchedPartitionInfo();
 
-// A directory sector the FAT search saw: (dot, dotdot) for a first sector, (FFFFFFFF, FFFFFFFF) for a further
-// one, (FFFFFFFF, 2) for an exFAT sector starting with a file entry set, (FFFFFFFF, 3) for another exFAT one.
+// A directory sector the FAT search saw. The pair (a, b) is stored as it stands: (dot, dotdot) for the first
+// sector of a FAT directory, (kNotFirst, kFurtherPart) for a further one, (kNotFirst, kExFATSetStart) for an exFAT
+// sector starting with a file entry set, (kNotFirst, kExFATOther) for another exFAT one. A first sector's "."
+// names its own cluster, and kNotFirst lies past the 28-bit cluster numbers of FAT32, so no real directory has it.
 struct FATDirSectorRecord {
     static constexpr size_t kStoredBytes = 16;
+    static constexpr uint32_t kNotFirst = 0xFFFFFFFF;
+    static constexpr uint32_t kFurtherPart = 0xFFFFFFFF;
+    static constexpr uint32_t kExFATSetStart = 2;
+    static constexpr uint32_t kExFATOther = 3;
+
     int64_t sector = 0;
     uint32_t a = 0;
     uint32_t b = 0;
+
+    static FATDirSectorRecord FirstSector(int64_t sector, uint32_t dotCluster, uint32_t dotDotCluster) {
+        return {sector, dotCluster, dotDotCluster};
+    }
+    static FATDirSectorRecord FurtherPart(int64_t sector) { return {sector, kNotFirst, kFurtherPart}; }
+    static FATDirSectorRecord ExFATSector(int64_t sector, bool startsWithSet) {
+        return {sector, kNotFirst, startsWithSet ? kExFATSetStart : kExFATOther};
+    }
+
+    bool IsFirstSector() const { return a != kNotFirst; }
+    bool IsFurtherPart() const { return a == kNotFirst && b == kFurtherPart; }
+    bool IsExFATSetStart() const { return a == kNotFirst && b == kExFATSetStart; }
+    bool IsExFATOther() const { return a == kNotFirst && b == kExFATOther; }
+    // First sectors only: the clusters that "." and ".." name.
+    uint32_t DotCluster() const { return a; }
+    uint32_t DotDotCluster() const { return b; }
 
     void Encode(uint8_t out[kStoredBytes]) const;
     static FATDirSectorRecord Decode(const uint8_t in[kStoredBytes]);

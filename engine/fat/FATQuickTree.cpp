@@ -3,13 +3,11 @@
 #include "FATQuickTree.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cinttypes>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <new>
-#include <thread>
+#include <optional>
 #include <vector>
 
 #include "CFATDBR.h"
@@ -26,6 +24,7 @@
 #include "engine/model/IDataRunList.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/Result.h"
 
 using namespace fatfmt;
 
@@ -56,32 +55,6 @@ void DeleteNode(CFileNode* node) {
     delete node->properties;
     node->properties = nullptr;
     delete node;
-}
-
-// What a boot sector must describe before anything is sized from it.
-bool GeometryUsable(const CFATDBR& dbr, const char** why) {
-    const uint64_t total = dbr.GetTotalSectors();
-    const uint64_t data = dbr.GetDataStartSector();
-    const uint32_t spc = dbr.GetSectorsPerCluster();
-    const uint64_t fatEnd = dbr.GetFirstFATSector() + static_cast<uint64_t>(dbr.GetFATCount()) * dbr.GetFATSize();
-    if (spc == 0 || (spc & (spc - 1)) != 0 || spc > (dbr.IsExFAT() ? kExFatLargeMaxSectors : 128)) {
-        *why = "sectors per cluster";
-        return false;
-    }
-    if (data >= total || fatEnd > data) {
-        *why = "data area outside the volume";
-        return false;
-    }
-    const uint64_t clusters = (total - data) / spc;
-    const uint64_t fatBytes = static_cast<uint64_t>(dbr.GetFATSize()) * kSectorBytes;
-    uint64_t entries = fatBytes / 4;
-    if (dbr.GetType() == CFATDBR::kTypeFAT12) entries = fatBytes * 2 / 3;
-    if (dbr.GetType() == CFATDBR::kTypeFAT16) entries = fatBytes / 2;
-    if (clusters == 0 || clusters + 2 > entries) {
-        *why = "cluster count beyond the table";
-        return false;
-    }
-    return true;
 }
 
 // Whether node lies at or below ancestor, walking up the parent links (bounded by the tree's own depth).
@@ -202,7 +175,7 @@ uint32_t ParseFATEntries(FATDirectoryQueue& queue, FATBuildContext* c, const uin
         }
         if (!listAll && !parentDeleted && !e.IsDirectory() && !e.IsDeleted()) continue;
         const uint32_t cluster = e.GetFirstCluster();
-        if (cluster > 2 && static_cast<uint64_t>(cluster - 2) * c->sectorsPerCluster > c->totalSectors) {
+        if (cluster > 2 && static_cast<uint64_t>(cluster - 2) * c->SectorsPerCluster() > c->layout.TotalSectors()) {
             if (strict) return length;
             continue;
         }
@@ -216,7 +189,7 @@ uint32_t ParseFATEntries(FATDirectoryQueue& queue, FATBuildContext* c, const uin
         if (node == nullptr) continue;
         const bool deleted = IsDeleted(props);
         if (e.IsDirectory()) {
-            if (c->type == CFATDBR::kTypeFAT32 && cluster > 2 && deleted &&
+            if (c->Type() == CFATDBR::kTypeFAT32 && cluster > 2 && deleted &&
                 !FindDirectoryStartCluster(c, cluster, 0, props)) {
                 DeleteNode(node);
                 continue;
@@ -225,7 +198,7 @@ uint32_t ParseFATEntries(FATDirectoryQueue& queue, FATBuildContext* c, const uin
             continue;
         }
         if (deleted) {
-            const bool found = c->type == CFATDBR::kTypeFAT32
+            const bool found = c->Type() == CFATDBR::kTypeFAT32
                                    ? FindFileStartCluster(c, props->GetName(), props->GetNameLength(), cluster, 0, props)
                                    : CheckDeletedFATFileHeader(c, props->GetName(), props->GetNameLength(), cluster, 0,
                                                                props);
@@ -274,8 +247,8 @@ uint32_t ParseExFATEntries(FATDirectoryQueue& queue, FATBuildContext* c, const u
             !stream.HasDataCluster())
             continue;
         const uint32_t cluster = stream.GetFirstCluster();
-        if (c->totalSectors < (1ull << 32) &&
-            static_cast<uint64_t>(cluster - 2) * c->sectorsPerCluster > c->totalSectors) {
+        if (c->layout.TotalSectors() < (1ull << 32) &&
+            static_cast<uint64_t>(cluster - 2) * c->SectorsPerCluster() > c->layout.TotalSectors()) {
             if (strict) return length;
             continue;
         }
@@ -370,7 +343,7 @@ private:
 
 bool Cancelled(FATBuildContext* c) {
     if (!IsCancelledBy(c->callback)) return false;
-    c->buildStatus = kBuildCancelled;
+    c->cancelled = true;
     return true;
 }
 
@@ -378,7 +351,7 @@ bool ReadFATDirectoryChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNo
                            bool listAll) {
     DirectoryReader reader(queue, c, node, listAll);
     if (!reader.ok() || c->fatTable == nullptr) return false;
-    const uint32_t spc = c->sectorsPerCluster;
+    const uint32_t spc = c->SectorsPerCluster();
     const uint32_t maxClusters = std::max<uint32_t>(1, kMaxRunSectors / spc);
     uint32_t cl = f;
     while (cl < kFatChainEnd) {
@@ -395,7 +368,7 @@ bool ReadFATDirectoryChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNo
         for (uint32_t k = 0; k < count; ++k) c->visitedClusters.insert(cl + k);
         const uint32_t sectors = static_cast<uint32_t>(
             std::min<uint64_t>(static_cast<uint64_t>(count) * spc,
-                               c->partitionStart + c->totalSectors - c->ClusterToSector(cl)));
+                               c->layout.EndSector() - c->ClusterToSector(cl)));
         if (!reader.Read(c->ClusterToSector(cl), sectors)) return false;
         if (cl == f) {
             // The first entries tell a subdirectory (".", "..") from a root that is not one.
@@ -415,7 +388,7 @@ bool ReadFATDirectoryChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNo
 // exFAT: the root and subdirectories, by chain or as contiguous clusters, in pieces of at most 128 sectors.
 bool ReadExFATChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* node, uint32_t f, bool isRoot,
                     bool listAll) {
-    const uint32_t spc = c->sectorsPerCluster;
+    const uint32_t spc = c->SectorsPerCluster();
     if (spc > kMaxRunSectors && (spc < 256 || spc > kExFatLargeMaxSectors)) return false;
     const CFATFileProperties* props = FatProps(node);
     const uint8_t flags = isRoot ? kExFlagsFatChain : props->GetAllocationFlags();
@@ -423,7 +396,7 @@ bool ReadExFATChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* nod
     if (!isRoot && f <= 3) return true;
     DirectoryReader reader(queue, c, node, listAll);
     if (!reader.ok()) return false;
-    const uint64_t rootFirstSector = c->ClusterToSector(c->rootCluster);
+    const uint64_t rootFirstSector = c->ClusterToSector(c->layout.RootCluster());
     const uint64_t wanted = isRoot ? ~0ull : static_cast<uint64_t>(std::max<int64_t>(props->GetFileSize(), 0));
     uint64_t bytesRead = 0;
     uint32_t cl = f;
@@ -498,14 +471,14 @@ CFileSystemNode* CreateFATRootNode(FATBuildContext* c, int index) {
         return nullptr;
     }
     char name[32];
-    std::snprintf(name, sizeof name, "%d %s", index + 1, FileSystemTypeName(c->type));
+    std::snprintf(name, sizeof name, "%d %s", index + 1, FileSystemTypeName(c->Type()));
     props->SetName(name);
     props->SetAttributes(props->GetAttributes() | ::kAttrDirectory);
     props->SetFirstCluster(0);
     props->SetParentCluster(0xFFFFFFFF);
     root->properties = props;
-    root->SetGeometry(static_cast<int64_t>(c->dataStart), c->sectorsPerCluster);
-    root->SetFileSystemType(c->type);
+    root->SetGeometry(static_cast<int64_t>(c->layout.DataStartSector()), c->SectorsPerCluster());
+    root->SetFileSystemType(c->Type());
     return root;
 }
 
@@ -531,24 +504,24 @@ int CompareDuplicateDirectories(const CFATFileProperties* newer, const CFATFileP
 uint32_t ParseFATDirectoryBuffer(FATDirectoryQueue& queue, FATBuildContext* c, const uint8_t* buffer, uint32_t length,
                                  CFileNode* parent, bool strict, bool listAll) {
     if (parent == nullptr || parent->GetProperties() == nullptr || buffer == nullptr) return kDirectoryEnded;
-    if (c->type == CFATDBR::kTypeExFAT) return ParseExFATEntries(queue, c, buffer, length, parent, strict, listAll);
+    if (c->Type() == CFATDBR::kTypeExFAT) return ParseExFATEntries(queue, c, buffer, length, parent, strict, listAll);
     return ParseFATEntries(queue, c, buffer, length, parent, strict, listAll);
 }
 
 bool ReadDirectoryClusters(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* node, uint32_t f, bool isRoot,
                            bool listAll) {
     if (node == nullptr || f < 2) return false;
-    if (c->type == CFATDBR::kTypeExFAT) return ReadExFATChain(queue, c, node, f, isRoot, listAll);
+    if (c->Type() == CFATDBR::kTypeExFAT) return ReadExFATChain(queue, c, node, f, isRoot, listAll);
     return ReadFATDirectoryChain(queue, c, node, f, isRoot, listAll);
 }
 
 int ReadRootDirectory(FATBuildContext* c, CFileSystemNode* root, FATDirectoryQueue& queue, bool listAll) {
     if (!c->rootKnown) return 0;
-    if (c->type == CFATDBR::kTypeFAT32 || c->type == CFATDBR::kTypeExFAT)
-        return ReadDirectoryClusters(queue, c, root, c->rootCluster, true, listAll) ? 1 : 0;
-    const size_t bytes = static_cast<size_t>(c->rootSectors) * kSectorBytes;
+    if (c->Type() == CFATDBR::kTypeFAT32 || c->Type() == CFATDBR::kTypeExFAT)
+        return ReadDirectoryClusters(queue, c, root, c->layout.RootCluster(), true, listAll) ? 1 : 0;
+    const size_t bytes = static_cast<size_t>(c->layout.RootSectors()) * kSectorBytes;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bytes]);
-    if (!buffer || bytes == 0 || !c->device->ReadSectors(buffer.get(), c->rootSector, c->rootSectors)) return 0;
+    if (!buffer || bytes == 0 || !c->device->ReadSectors(buffer.get(), c->layout.RootSector(), c->layout.RootSectors())) return 0;
     return static_cast<int>(ParseFATDirectoryBuffer(queue, c, buffer.get(), static_cast<uint32_t>(bytes), root, false,
                                                     listAll) != 0);
 }
@@ -591,7 +564,7 @@ CFileSystemNode* BuildTreeFromRoot(FATBuildContext* c, bool listAll) {
             if (progress > p) {
                 p = progress;
                 if (CancelRequested(SetPos(c->callback, p))) {
-                    c->buildStatus = kBuildCancelled;
+                    c->cancelled = true;
                     break;
                 }
             }
@@ -599,7 +572,7 @@ CFileSystemNode* BuildTreeFromRoot(FATBuildContext* c, bool listAll) {
             queue.pop_front();
             if (node->GetFirstChild() == nullptr &&
                 !ReadDirectoryClusters(queue, c, node, FatProps(node)->GetFirstCluster(), false, listAll) &&
-                c->buildStatus == kBuildCancelled) {
+                c->cancelled) {
                 FreeBuildTree(c, c->rootNode);
                 c->rootNode = nullptr;
                 return nullptr;
@@ -607,7 +580,7 @@ CFileSystemNode* BuildTreeFromRoot(FATBuildContext* c, bool listAll) {
             ++k;
         }
     }
-    if (c->buildStatus == kBuildCancelled) {
+    if (c->cancelled) {
         FreeBuildTree(c, c->rootNode);
         c->rootNode = nullptr;
         return nullptr;
@@ -622,11 +595,18 @@ CFileNode* QuickBuildFATTree(uint64_t s, uint32_t flags, IStorageDevice* device,
     Begin(callback, "Reading partition parameters...", 100);
     uint8_t sector[kSectorBytes];
     const char* why = nullptr;
-    // A sector is taken when it probes as a FAT boot sector and its geometry can describe the volume; a damaged
-    // main copy then leaves the backup a chance.
+    std::optional<FatLayout> layout;
+    // A sector is taken when it probes as a FAT boot sector and its layout can describe the volume; a damaged
+    // main copy then leaves the backup a chance. The reason logged is that of the last layout refused.
     auto take = [&](uint64_t at) {
-        return device->ReadSectors(sector, at, 1) && ProbeFATBootSector(device, sector, s) &&
-               GeometryUsable(CFATDBR(sector), &why);
+        if (!device->ReadSectors(sector, at, 1) || !ProbeFATBootSector(device, sector, s)) return false;
+        velta::Result<FatLayout> read = ReadFatLayout(CFATDBR(sector), s);
+        if (!read) {
+            why = FatLayoutErrorText(read.error());
+            return false;
+        }
+        layout = read.value();
+        return true;
     };
     bool taken = (flags & kFATEvidenceBootAtStart) && take(s);
     Advance(callback, 30);
@@ -639,32 +619,14 @@ CFileNode* QuickBuildFATTree(uint64_t s, uint32_t flags, IStorageDevice* device,
         End(callback);
         return nullptr;
     }
-    CFATDBR dbr(sector);
-    std::unique_ptr<CDoubleFATTable> fat(CreateDoubleFatTable(device, s + dbr.GetFirstFATSector(), dbr.GetType(),
-                                                              dbr.GetFATSize(), (flags & kFATEvidenceFirstCopyUsed) != 0,
+    std::unique_ptr<CDoubleFATTable> fat(CreateDoubleFatTable(device, *layout, (flags & kFATEvidenceFirstCopyUsed) != 0,
                                                               (flags & kFATEvidenceSecondCopyUsed) != 0));
     if (CancelRequested(End(callback))) {
         ReleaseTrace("User abort searching!");
         return nullptr;
     }
-    const uint32_t n = dbr.GetFATCount(), z = dbr.GetFATSize(), r = dbr.GetFirstFATSector();
-    const uint32_t spc = dbr.GetSectorsPerCluster();
-    uint64_t dataStart, rootSector;
-    uint32_t rootSectors = 0;
-    if (dbr.GetType() == CFATDBR::kTypeFAT32) {
-        dataStart = s + r + static_cast<uint64_t>(n) * z;
-        rootSector = dataStart + static_cast<uint64_t>(dbr.GetRootCluster() - 2) * spc;
-    } else if (dbr.GetType() == CFATDBR::kTypeExFAT) {
-        dataStart = s + dbr.GetDataStartSector();
-        rootSector = dataStart + static_cast<uint64_t>(dbr.GetRootCluster() - 2) * spc;
-    } else {
-        rootSector = s + r + static_cast<uint64_t>(n) * z;
-        rootSectors = dbr.GetRootEntryCount() * 32 / kSectorBytes;
-        dataStart = rootSector + rootSectors;
-    }
     FATBuildContext context;
-    if (!InitFATBuildContext(device, dbr.GetType(), &context, callback, s, spc, rootSector, rootSectors,
-                             dbr.GetRootCluster(), true, dataStart, dbr.GetTotalSectors(), fat.get())) {
+    if (!InitFATBuildContext(device, *layout, &context, callback, true, fat.get())) {
         ReleaseTrace("Failed to read DBR information!");
         return nullptr;
     }
@@ -698,20 +660,13 @@ CFileNode* QuickBuildFATTree(const CFATSearchedPartitionInfo* candidate, IStorag
                              listAll);
 }
 
-CFileNode* StartQuickFATBuild(FATTreeBuildRequest* request, const std::function<void()>& waitStep) {
+CFileNode* StartQuickFATBuild(FATTreeBuildRequest* request, const velta::JobRunner& runner) {
     request->result = nullptr;
     request->done = false;
-    std::promise<void> finished;
-    std::future<void> waiter = finished.get_future();
-    std::thread worker([request, &finished] {
+    const bool ran = velta::RunJob(runner, [request] {
         request->result = QuickBuildFATTree(request->startSector, request->evidenceFlags, request->device,
                                             request->callback, request->listAll);
         request->done = true;
-        finished.set_value();
     });
-    while (waiter.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-        if (waitStep) waitStep();
-    }
-    worker.join();
-    return request->result;
+    return ran ? request->result.load() : nullptr;
 }

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <functional>
 
 #include "FATBuildContext.h"
 #include "engine/fat/CFATSearchedPartitionInfo.h"
+#include "platform/WorkerJob.h"
 
 class CFATFileProperties;
 class CFileNode;
@@ -20,7 +20,7 @@ class IStorageDevice;
 inline constexpr uint32_t kFATEvidenceBootAtStart =
     kFATEvidenceFAT12Boot | kFATEvidenceFAT16Boot | kFATEvidenceFAT32Boot | kFATEvidenceExFATBoot;
 
-// The block the caller provides and the worker fills.
+// The block the caller provides and the job fills.
 struct FATTreeBuildRequest {
     IDIRBuildCallback* callback = nullptr;
     IStorageDevice* device = nullptr;
@@ -33,9 +33,9 @@ struct FATTreeBuildRequest {
 
 using FATDirectoryQueue = std::deque<CFileNode*>;
 
-// Runs the build on a worker thread; waitStep (the caller's event pump, may be empty) runs about every 10 ms
-// until the worker is done.
-CFileNode* StartQuickFATBuild(FATTreeBuildRequest* request, const std::function<void()>& waitStep = {});
+// Runs the build as a job of runner (empty: a worker thread joined here) and answers its root; null as well when
+// no thread could be started.
+CFileNode* StartQuickFATBuild(FATTreeBuildRequest* request, const velta::JobRunner& runner = {});
 
 // The build itself, synchronous: the volume at startSector with the candidate's evidence bits.
 CFileNode* QuickBuildFATTree(uint64_t startSector, uint32_t evidenceFlags, IStorageDevice* device,

@@ -27,11 +27,13 @@ int64_t RemainderCount(const FATBuildContext* c, int64_t size, int64_t covered) 
     return (left + cb - 1) / cb;
 }
 
-// The run ends within the partition (both counted as the lenient bound of the design does).
+// The run ends within the partition. Its end is counted in sectors from cluster 2 but compared with the
+// partition's size counted from the partition's first sector, so the bound is loose by the sectors before the data
+// area: it drops the runs of an entry that leaves the volume by more than that, and keeps everything else.
 bool RunEndInside(const FATBuildContext* c, const DataRun& run) {
     if (run.start < 0 || run.count < 0) return false;
-    const unsigned __int128 end = static_cast<unsigned __int128>(run.start + run.count) * c->sectorsPerCluster;
-    if (end > c->totalSectors) {
+    const unsigned __int128 end = static_cast<unsigned __int128>(run.start + run.count) * c->SectorsPerCluster();
+    if (end > c->layout.TotalSectors()) {
         ReleaseTrace("File overflows partition!");
         return false;
     }
@@ -85,8 +87,8 @@ bool ContiguousExFATRun(FATBuildContext* c, CFATDataRunList* list, uint32_t a, i
     const DataRun run{RunStart(a), RemainderCount(c, size, 0)};
     if (a < 2 || run.start == 0 || run.count <= 0) return false;
     const unsigned __int128 endSector =
-        c->dataStart + static_cast<unsigned __int128>(run.start + run.count) * c->sectorsPerCluster;
-    if (endSector > c->partitionStart + c->totalSectors) return false;
+        c->layout.DataStartSector() + static_cast<unsigned __int128>(run.start + run.count) * c->SectorsPerCluster();
+    if (endSector > c->layout.EndSector()) return false;
     return list->AddRun(run);
 }
 

@@ -20,24 +20,30 @@ constexpr uint32_t kFat32LinkMax = 0x0FFFFFF6;
 constexpr uint32_t kEndOfChain = 0xFFFFFFFF;
 constexpr uint32_t kEndMarker = 0x0FFFFFF8;
 
-uint32_t Le32(const uint8_t* p) { return ByteReader(p, 4).le32(0); }
-uint32_t Le16(const uint8_t* p) { return ByteReader(p, 2).le16(0); }
+// The first sector of a copy, which the start tests look at.
+ByteReader StartSector(const uint8_t* sector) { return ByteReader(sector, kSectorBytes); }
 
-uint32_t EntryAt(const uint8_t* table, uint32_t i, uint32_t entryBytes) {
-    return entryBytes == 2 ? Le16(table + 2ull * i) : Le32(table + 4ull * i);
+// Entry i of n entries of entryBytes each; 0 past them.
+uint32_t EntryAt(ByteReader& table, uint32_t i, uint32_t entryBytes) {
+    return entryBytes == 2 ? table.le16(2ull * i) : table.le32(4ull * i);
 }
 
 }  // namespace
 
-bool IsFAT12TableStart(const uint8_t* s) { return (Le32(s) & 0x00FFFFF0) == 0x00FFFFF0; }
-bool IsFAT16TableStart(const uint8_t* s) { return Le32(s) == 0xFFFFFFF8; }
+bool IsFAT12TableStart(const uint8_t* s) { return (StartSector(s).le32(0) & 0x00FFFFF0) == 0x00FFFFF0; }
+bool IsFAT16TableStart(const uint8_t* s) { return StartSector(s).le32(0) == 0xFFFFFFF8; }
 bool IsFAT32TableStart(const uint8_t* s) {
-    const uint32_t v = Le32(s) & 0x0FFFFFFF;
-    return v == 0x0FFFFFF8 && (Le32(s + 4) & v) == v;
+    ByteReader r = StartSector(s);
+    const uint32_t v = r.le32(0) & 0x0FFFFFFF;
+    return v == 0x0FFFFFF8 && (r.le32(4) & v) == v;
 }
-bool IsExFATTableStart(const uint8_t* s) { return Le32(s) == 0xFFFFFFF8 && Le32(s + 4) >= 0xFFFFFFF8; }
+bool IsExFATTableStart(const uint8_t* s) {
+    ByteReader r = StartSector(s);
+    return r.le32(0) == 0xFFFFFFF8 && r.le32(4) >= 0xFFFFFFF8;
+}
 
-bool FatEntriesPlausible(const uint8_t* table, uint32_t n, uint32_t entryBytes, uint32_t linkMax) {
+bool FatEntriesPlausible(const uint8_t* bytes, uint32_t n, uint32_t entryBytes, uint32_t linkMax) {
+    ByteReader table(bytes, static_cast<size_t>(n) * entryBytes);
     auto isLink = [linkMax](uint32_t e) { return e >= 2 && e <= linkMax; };
     // A link past the table, the value 1, or a cluster that points to itself.
     for (uint32_t i = 2; i < n; ++i) {
@@ -92,14 +98,17 @@ IRealFATTable::IRealFATTable(IStorageDevice* device, uint64_t firstSector, uint3
     if (!device->ReadSectors(m_buffer.get(), firstSector, sectorCount)) std::memset(m_buffer.get(), 0, bytes);
 }
 
+ByteReader IRealFATTable::Table() const {
+    return ByteReader(m_buffer.get(), static_cast<size_t>(m_sectorCount) * kSectorBytes);
+}
+
 CFAT12Table::CFAT12Table(IStorageDevice* device, uint64_t firstSector, uint32_t sectorCount)
     : IRealFATTable(device, firstSector, sectorCount, kFat12Min, kFat12Max) {}
 
 uint32_t CFAT12Table::NextCluster(uint32_t cluster) {
     if (!m_buffer) return 0;
-    const uint64_t offset = static_cast<uint64_t>(cluster) * 3 / 2;
-    if (offset + 2 > static_cast<uint64_t>(m_sectorCount) * kSectorBytes) return 0;
-    const uint32_t word = Le16(m_buffer.get() + offset);
+    // A word that would end past the copy reads as 0: a free cluster.
+    const uint32_t word = Table().le16(static_cast<uint64_t>(cluster) * 3 / 2);
     const uint32_t e = (cluster & 1) ? word >> 4 : word & 0xFFF;
     if (e == 0xFFF) return kEndOfChain;
     if (e >= 0xFF8) return kEndMarker;
@@ -112,8 +121,8 @@ CFAT16Table::CFAT16Table(IStorageDevice* device, uint64_t firstSector, uint32_t 
     : IRealFATTable(device, firstSector, sectorCount, kFat16Min, kFat16Max) {}
 
 uint32_t CFAT16Table::NextCluster(uint32_t cluster) {
-    if (!m_buffer || cluster / 256 >= m_sectorCount) return 0;
-    const uint32_t e = Le16(m_buffer.get() + 2ull * cluster);
+    if (!m_buffer) return 0;
+    const uint32_t e = Table().le16(2ull * cluster);
     if (e == 0xFFFF) return kEndOfChain;
     if (e >= 0xFFF8) return kEndMarker;
     return e;
@@ -132,8 +141,8 @@ CFAT32Table::CFAT32Table(IStorageDevice* device, uint64_t firstSector, uint32_t 
     : IRealFATTable(device, firstSector, sectorCount, minSectors, maxSectors) {}
 
 uint32_t CFAT32Table::NextCluster(uint32_t cluster) {
-    if (!m_buffer || cluster / 128 >= m_sectorCount) return 0;
-    return Le32(m_buffer.get() + 4ull * cluster);
+    if (!m_buffer) return 0;
+    return Table().le32(4ull * cluster);
 }
 
 bool CFAT32Table::IsValid() {
@@ -168,8 +177,10 @@ IRealFATTable* CreateFatTable(IStorageDevice* device, uint32_t type, uint64_t fi
     return table;
 }
 
-CDoubleFATTable* CreateDoubleFatTable(IStorageDevice* device, uint64_t firstFATSector, uint32_t type,
-                                      uint32_t sectorCount, bool useFirst, bool useSecond) {
+CDoubleFATTable* CreateDoubleFatTable(IStorageDevice* device, const FatLayout& layout, bool useFirst, bool useSecond) {
+    const uint32_t type = layout.Type();
+    const uint64_t firstFATSector = layout.FirstFATSector();
+    const uint32_t sectorCount = layout.FATSectors();
     IRealFATTable* first = useFirst ? CreateFatTable(device, type, firstFATSector, sectorCount) : nullptr;
     IRealFATTable* second = nullptr;
     if (useSecond && first == nullptr) second = CreateFatTable(device, type, firstFATSector + sectorCount, sectorCount);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "FatLayout.h"
+#include "platform/ByteReader.h"
 #include "storage/device/IStorageDevice.h"
 
 class IFATTable {
@@ -22,6 +24,9 @@ public:
 protected:
     IRealFATTable(IStorageDevice* device, uint64_t firstSector, uint32_t sectorCount, uint32_t minSectors,
                   uint32_t maxSectors);
+
+    // The copy as held, bounded by its own size.
+    velta::ByteReader Table() const;
 
     IStorageDevice* m_device;
     uint64_t m_firstSector;
@@ -78,15 +83,17 @@ private:
 // type: 0 FAT12, 1 FAT16, 2 FAT32, 8 exFAT. Null for another type or a copy that is not plausible.
 IRealFATTable* CreateFatTable(IStorageDevice* device, uint32_t type, uint64_t firstSector, uint32_t sectorCount);
 
-// The second copy is read only when the first is not used or not plausible; never null.
-CDoubleFATTable* CreateDoubleFatTable(IStorageDevice* device, uint64_t firstFATSector, uint32_t type,
-                                      uint32_t sectorCount, bool useFirst, bool useSecond);
+// The volume's first copy and the one after it; the second is read only when the first is not used or not
+// plausible. Never null.
+CDoubleFATTable* CreateDoubleFatTable(IStorageDevice* device, const FatLayout& layout, bool useFirst, bool useSecond);
 
+// Start values of each kind of table in the 512 bytes of a copy's first sector.
 bool IsFAT12TableStart(const uint8_t* sector);
 bool IsFAT16TableStart(const uint8_t* sector);
 bool IsFAT32TableStart(const uint8_t* sector);
 bool IsExFATTableStart(const uint8_t* sector);
 
-// The plausibility tests of FAT16 and FAT32 copies over n entries read by entryAt; links lie in [2, linkMax].
+// The plausibility tests of FAT16 and FAT32 copies over the n entries of entryBytes each at table; links lie in
+// [2, linkMax].
 // Exposed for tests of the table rules on in-memory copies.
 bool FatEntriesPlausible(const uint8_t* table, uint32_t n, uint32_t entryBytes, uint32_t linkMax);

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/fat/CFATDBR.h"
 #include "engine/fat/FATDirEntry.h"
 #include "engine/fat/FatFormat.h"
 #include "engine/ntfs/CNTFSDBR.h"
@@ -27,28 +28,26 @@ constexpr uint32_t kMaxNtfsRecordBytes = 4096;
 
 }  // namespace
 
-uint64_t CVolumeLabelReader::ClusterToSector(uint64_t partitionStart, const CFATDBR& dbr, uint64_t cluster) {
-    if (!dbr.IsValid()) return ~0ull;
-    return partitionStart + dbr.GetDataStartSector() + (cluster - 2) * dbr.GetSectorsPerCluster();
-}
-
 bool CVolumeLabelReader::FindVolumeLabel(uint64_t partitionStart, const CFATDBR& dbr, std::string& out) {
-    switch (dbr.GetType()) {
-        case CFATDBR::kTypeFAT12: case CFATDBR::kTypeFAT16: return ScanRootRegionForLabel(partitionStart, dbr, out);
-        case CFATDBR::kTypeFAT32: case CFATDBR::kTypeExFAT: return ScanRootChainForLabel(partitionStart, dbr, out);
+    // The label search needs the layout's shape only (see FatLayoutCheck).
+    const velta::Result<FatLayout> layout = ReadFatLayout(dbr, partitionStart, FatLayoutCheck::Shape);
+    if (!layout) return false;
+    switch (layout->Type()) {
+        case kFsFat12: case kFsFat16: return ScanRootRegionForLabel(layout.value(), out);
+        case kFsFat32: case kFsExFat: return ScanRootChainForLabel(layout.value(), out);
         default: return false;
     }
 }
 
-bool CVolumeLabelReader::ScanClusterForLabel(uint64_t sector, const CFATDBR& dbr, std::string& out) {
-    const uint32_t spc = dbr.GetSectorsPerCluster();
-    const uint64_t bytes = static_cast<uint64_t>(spc) * kSectorBytes;
-    if (m_device == nullptr || spc == 0 || (dbr.IsExFAT() && bytes > kMaxExFatClusterBytes)) return false;
+bool CVolumeLabelReader::ScanClusterForLabel(uint64_t sector, const FatLayout& layout, std::string& out) {
+    const uint32_t spc = layout.SectorsPerCluster();
+    const uint64_t bytes = layout.ClusterBytes();
+    if (m_device == nullptr || spc == 0 || (layout.IsExFAT() && bytes > kMaxExFatClusterBytes)) return false;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bytes]);
     if (!buffer || !m_device->ReadSectors(buffer.get(), sector, spc)) return false;
     for (uint64_t offset = 0; offset + kEntryBytes <= bytes; offset += kEntryBytes) {
         const uint8_t* entry = buffer.get() + offset;
-        if (dbr.IsExFAT()) {
+        if (layout.IsExFAT()) {
             ExFATDirEntry e(entry);
             if (e.IsVolumeLabel() && e.GetLabel(out)) return true;
             continue;
@@ -63,41 +62,36 @@ bool CVolumeLabelReader::ScanClusterForLabel(uint64_t sector, const CFATDBR& dbr
     return false;
 }
 
-bool CVolumeLabelReader::ScanRootRegionForLabel(uint64_t partitionStart, const CFATDBR& dbr, std::string& out) {
-    const uint32_t spc = dbr.GetSectorsPerCluster();
-    const uint32_t rootSectors = dbr.GetRootEntryCount() / 16;
+bool CVolumeLabelReader::ScanRootRegionForLabel(const FatLayout& layout, std::string& out) {
+    const uint32_t spc = layout.SectorsPerCluster();
+    const uint32_t rootSectors = layout.RootSectors();
     if (spc == 0 || rootSectors == 0) return false;
-    const uint64_t rootStart =
-        partitionStart + dbr.GetFirstFATSector() + static_cast<uint64_t>(dbr.GetFATCount()) * dbr.GetFATSize();
+    // Cluster-sized pieces, so the last may reach into the data area.
     for (uint32_t i = 0; i <= (rootSectors - 1) / spc; ++i) {
-        if (ScanClusterForLabel(rootStart + static_cast<uint64_t>(i) * spc, dbr, out)) return true;
+        if (ScanClusterForLabel(layout.RootSector() + static_cast<uint64_t>(i) * spc, layout, out)) return true;
     }
     return false;
 }
 
-bool CVolumeLabelReader::ScanRootChainForLabel(uint64_t partitionStart, const CFATDBR& dbr, std::string& out) {
-    const uint32_t spc = dbr.GetSectorsPerCluster();
+bool CVolumeLabelReader::ScanRootChainForLabel(const FatLayout& layout, std::string& out) {
+    const uint32_t spc = layout.SectorsPerCluster();
     if (m_device == nullptr || spc == 0) return false;
     const uint64_t windowEntries = static_cast<uint64_t>(kEntriesPerFatSector) * spc;
     std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[static_cast<size_t>(spc) * kSectorBytes]);
     if (!window) return false;
-    const uint64_t fatStart = partitionStart + dbr.GetFirstFATSector();
-    const bool exfat = dbr.IsExFAT();
+    const bool exfat = layout.IsExFAT();
     // A root chain that loops would keep this probe (run on every device-list refresh) busy forever: each cluster
     // is scanned once, and the walk is never longer than the volume has clusters.
-    const uint64_t total = dbr.GetTotalSectors();
-    const uint64_t dataStart = dbr.GetDataStartSector();
-    const uint64_t clusterCount = total > dataStart ? (total - dataStart) / spc : 0;
     std::unordered_set<uint32_t> visited;
     uint64_t loadedWindow = ~0ull;
-    uint32_t c = dbr.GetRootCluster();
-    for (uint64_t steps = 0; steps <= clusterCount; ++steps) {
+    uint32_t c = layout.RootCluster();
+    for (uint64_t steps = 0; steps <= layout.ClusterCount(); ++steps) {
         const bool inChain = exfat ? IsValidClusterNumber(c) : (c >= 2 && c <= kFat32ChainMax);
         if (!inChain || !visited.insert(c).second) return false;
-        if (ScanClusterForLabel(ClusterToSector(partitionStart, dbr, c), dbr, out)) return true;
+        if (ScanClusterForLabel(layout.ClusterToSector(c), layout, out)) return true;
         const uint64_t w = c / windowEntries;
         if (w != loadedWindow) {
-            if (!m_device->ReadSectors(window.get(), fatStart + w * spc, spc)) return false;
+            if (!m_device->ReadSectors(window.get(), layout.FirstFATSector() + w * spc, spc)) return false;
             loadedWindow = w;
         }
         c = ByteReader(window.get(), static_cast<size_t>(spc) * kSectorBytes).le32((c % windowEntries) * 4);

@@ -1,6 +1,7 @@
 // Boot sectors written by mkfs.fat and mkfs.exfat, classified and measured against what minfo and dump.exfat print.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <regex>
 #include <sstream>

@@ -7,8 +7,10 @@
 #include "engine/fat/CFATDBR.h"
 #include "engine/fat/FATRunLists.h"
 #include "engine/fat/FATTable.h"
+#include "engine/fat/FatLayout.h"
 #include "engine/model/IDataRunList.h"
 #include "storage/device/CImageFileDevice.h"
+#include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 #include "support/ParamName.h"
 
@@ -45,9 +47,9 @@ TEST_P(FatChains, NextClusterWalksEqualMshowfat) {
     ASSERT_TRUE(device.Open());
     uint8_t boot[512];
     ASSERT_TRUE(device.ReadSectors(boot, 0, 1));
-    CFATDBR dbr(boot);
-    std::unique_ptr<CDoubleFATTable> fat(
-        CreateDoubleFatTable(&device, dbr.GetFirstFATSector(), dbr.GetType(), dbr.GetFATSize(), true, true));
+    const velta::Result<FatLayout> layout = ReadFatLayout(CFATDBR(boot), 0);
+    ASSERT_TRUE(layout.ok());
+    std::unique_ptr<CDoubleFATTable> fat(CreateDoubleFatTable(&device, layout.value(), true, true));
     ASSERT_TRUE(fat->HasFirst()) << "the first copy of a fresh volume is plausible";
     for (const char* file : {"fragmented d.bin", "a.bin", "c.bin", "Docs/keep.txt"}) {
         std::string shown;
@@ -64,9 +66,7 @@ TEST_P(FatChains, NextClusterWalksEqualMshowfat) {
         for (uint32_t c = first, steps = 0; c >= 2 && c < 0x0FFFFFF8 && steps < 100000; c = fat->NextCluster(c), ++steps)
             ++clusters;
         FATBuildContext context;
-        const uint64_t data = dbr.GetDataStartSector();
-        ASSERT_TRUE(InitFATBuildContext(&device, dbr.GetType(), &context, nullptr, 0, dbr.GetSectorsPerCluster(), 0, 0,
-                                        dbr.GetRootCluster(), true, data, dbr.GetTotalSectors(), fat.get()));
+        ASSERT_TRUE(InitFATBuildContext(&device, layout.value(), &context, nullptr, true, fat.get()));
         std::unique_ptr<CFATDataRunList> runs(
             BuildFATDataRunList(&context, first, static_cast<int64_t>(clusters * context.ClusterBytes()), false));
         ASSERT_NE(runs, nullptr);
@@ -119,7 +119,7 @@ TEST_P(FatCopyPlausibility, FollowsEntryAndChainTests) {
     const TableCase& c = GetParam();
     const uint32_t n = static_cast<uint32_t>(c.copy.size() / c.entryBytes);
     EXPECT_EQ(FatEntriesPlausible(c.copy.data(), n, c.entryBytes, c.entryBytes == 2 ? 0xFFF6 : 0x0FFFFFF6), c.plausible);
-    MemoryDevice device(c.copy);
+    MemoryDevice device(c.copy.data(), c.copy.size());
     std::unique_ptr<IRealFATTable> table(CreateFatTable(&device, c.entryBytes == 2 ? 1 : 2, 0,
                                                         static_cast<uint32_t>(c.copy.size() / 512)));
     EXPECT_EQ(table != nullptr, c.plausible);
@@ -166,7 +166,7 @@ TEST(Fat12Table, EvenAndOddEntriesShareThreeBytes) {
     t[3] = 0x45, t[4] = 0xC3, t[5] = 0xAB;
     // Entry 4 = 0xFFF (end), 5 = 0xFF8 (end marker).
     t[6] = 0xFF, t[7] = 0x8F, t[8] = 0xFF;
-    MemoryDevice device(t);
+    MemoryDevice device(t.data(), t.size());
     std::unique_ptr<IRealFATTable> fat(CreateFatTable(&device, 0, 0, 1));
     ASSERT_NE(fat, nullptr);
     EXPECT_EQ(fat->NextCluster(2), 0x345u);
@@ -182,22 +182,27 @@ TEST(DoubleFatTable, SecondCopyStandsInOnlyWhenAllowedAndNeeded) {
     std::vector<uint8_t> bytes = Fat16Copy({{3, 4}, {4, 0xFFFF}});
     std::vector<uint8_t> second = Fat16Copy({{3, 7}, {7, 0xFFFF}});
     bytes.insert(bytes.end(), second.begin(), second.end());
-    MemoryDevice device(bytes);
+    MemoryDevice device(bytes.data(), bytes.size());
+    // The copies' volume: FAT16, tables from sector 0, 3000 clusters after a root of 32 sectors.
+    const velta::Result<FatLayout> layout = CraftedLayout({kFsFat16, 0, 12, 1, 24 + 32 + 3000});
+    ASSERT_TRUE(layout.ok());
     auto next3 = [&](bool useFirst, bool useSecond) {
-        std::unique_ptr<CDoubleFATTable> t(CreateDoubleFatTable(&device, 0, 1, 12, useFirst, useSecond));
+        std::unique_ptr<CDoubleFATTable> t(CreateDoubleFatTable(&device, layout.value(), useFirst, useSecond));
         return t->NextCluster(3);
     };
     EXPECT_EQ(next3(true, true), 4u);
     EXPECT_EQ(next3(false, true), 7u);
     EXPECT_EQ(next3(true, false), 4u);
     EXPECT_EQ(next3(false, false), 0u);
-    PutLe32(device.Bytes().data(), 0);  // first copy damaged
+    PutLe32(device.Sector(0), 0);  // first copy damaged
     EXPECT_EQ(next3(true, true), 7u);
     EXPECT_EQ(next3(true, false), 0u);
     // Outside the size ranges there is no table: 300 sectors cannot be FAT16.
     EXPECT_EQ(CreateFatTable(&device, 1, 0, 300), nullptr);
     EXPECT_EQ(CreateFatTable(&device, 3, 0, 12), nullptr);
     // A copy that starts past the device's end is never read.
-    std::unique_ptr<CDoubleFATTable> far(CreateDoubleFatTable(&device, 1ull << 40, 8, 0x1FFFFFF, true, true));
+    const velta::Result<FatLayout> farLayout = CraftedLayout({kFsExFat, 0, 0x1FFFFFF, 1, 0x1FFFFFF + 1000}, 1ull << 40);
+    ASSERT_TRUE(farLayout.ok());
+    std::unique_ptr<CDoubleFATTable> far(CreateDoubleFatTable(&device, farLayout.value(), true, true));
     EXPECT_EQ(far->NextCluster(3), 0u);
 }

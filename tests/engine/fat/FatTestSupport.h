@@ -1,12 +1,11 @@
-// Shared pieces of the FAT tests: cached fixture images built by the scripts, and a device over bytes in memory.
+// Shared pieces of the FAT tests: cached fixture images built by the scripts, and boot sectors of crafted volumes.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "storage/device/IStorageDevice.h"
+#include "engine/fat/FatLayout.h"
 
 namespace velta::test {
 
@@ -20,28 +19,21 @@ std::string CopyFatFixture(const std::string& kind, const std::string& name);
 // Makes an exFAT image with mkfs.exfat (cluster size like "4K"); false when the tool is missing or fails.
 bool MakeExFatImage(const std::string& path, uint64_t bytes, const std::string& clusterSize, const std::string& label);
 
-class MemoryDevice : public IStorageDevice {
-public:
-    explicit MemoryDevice(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-    explicit MemoryDevice(uint64_t sectors) : m_bytes(sectors * kSectorSize, 0) {}
-
-    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override {
-        if (firstSector >= GetTotalSectors() || sectorCount > GetTotalSectors() - firstSector) return false;
-        std::memcpy(buffer, m_bytes.data() + firstSector * kSectorSize, sectorCount * kSectorSize);
-        ++reads;
-        return true;
-    }
-    uint64_t GetTotalSectors() override { return m_bytes.size() / kSectorSize; }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-    uint8_t* Sector(uint64_t n) { return m_bytes.data() + n * kSectorSize; }
-    std::vector<uint8_t>& Bytes() { return m_bytes; }
-    uint64_t reads = 0;
-
-private:
-    std::vector<uint8_t> m_bytes;
+// A volume no formatter makes, for layouts of crafted geometry: FAT16 (two FATs, a fixed root of rootEntries),
+// FAT32 (two FATs) or exFAT (one FAT); the data area follows the FATs and the root.
+struct CraftedVolume {
+    uint32_t type;
+    uint32_t firstFatSector;
+    uint32_t fatSectors;
+    uint32_t sectorsPerCluster;
+    uint64_t totalSectors;
+    uint32_t rootCluster = 2;
+    uint16_t rootEntries = 512;
 };
+
+// Its boot sector, and the layout read from it at partitionStart.
+std::vector<uint8_t> CraftedBootSector(const CraftedVolume& volume);
+velta::Result<FatLayout> CraftedLayout(const CraftedVolume& volume, uint64_t partitionStart = 0);
 
 // Bytes of a file at an offset, and a patch written in place (images are large; tests touch a few sectors).
 std::string ReadBytesAt(const std::string& path, uint64_t offset, size_t count);

@@ -10,6 +10,7 @@
 #include "engine/fat/FATBuildContext.h"
 #include "engine/fat/FATRunLists.h"
 #include "engine/fat/FATTable.h"
+#include "engine/fat/FatLayout.h"
 #include "engine/model/CFATFileProperties.h"
 #include "engine/model/IDataRunList.h"
 #include "engine/ntfs/CNTFSDBR.h"
@@ -115,9 +116,13 @@ public:
     }
 };
 
-// A FAT32 volume of 4 KiB clusters: 100000 clusters, data at sector 1000.
+// A FAT32 (or exFAT) volume of 4 KiB clusters: 100000 clusters, data at sector 1600.
 void Context(FATBuildContext& c, IFATTable* table, uint32_t type = 2, IStorageDevice* device = nullptr) {
-    InitFATBuildContext(device, type, &c, nullptr, 0, 8, 0, 0, 2, true, 1000, 1000 + 100000ull * 8, table);
+    const uint32_t fatSectors = type == kFsExFat ? 1568 : 784;
+    const velta::Result<FatLayout> layout = CraftedLayout({type, 32, fatSectors, 8, 1600 + 100000ull * 8});
+    ASSERT_TRUE(layout.ok());
+    ASSERT_EQ(layout->ClusterCount(), 100000u);
+    ASSERT_TRUE(InitFATBuildContext(device, layout.value(), &c, nullptr, true, table));
 }
 
 std::vector<DataRun> RunsOf(CFATDataRunList* list) {
@@ -214,8 +219,9 @@ TEST(DeletedFat32Entries, HighWordOfAJpegIsFoundAgain) {
     ASSERT_TRUE(device.Open());
     MapTable none;
     FATBuildContext c;
-    InitFATBuildContext(&device, 2, &c, nullptr, 0, 1, 0, 0, 2, true, dbr.GetDataStartSector(), dbr.GetTotalSectors(),
-                        &none);
+    const velta::Result<FatLayout> layout = ReadFatLayout(dbr, 0);
+    ASSERT_TRUE(layout.ok());
+    InitFATBuildContext(&device, layout.value(), &c, nullptr, true, &none);
     std::unique_ptr<CFATFileProperties> props(CreateFATFileProperties());
     props->SetFileSize(500);
     const uint32_t low = full & 0xFFFF;

@@ -385,10 +385,14 @@ TEST(QuickTreeWorker, ReportsStagesAndCancelFreesThePartialTree) {
     request.callback = &goOn;
     request.device = &device;
     request.evidenceFlags = FATEvidenceForVolumeType(CFATDBR::kTypeFAT16);
-    int pumped = 0;
-    Tree root(StartQuickFATBuild(&request, [&] { ++pumped; }));
+    int jobs = 0;
+    Tree root(StartQuickFATBuild(&request, [&](const std::function<void()>& job) {
+        ++jobs;
+        velta::RunOnWorker(job);
+    }));
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(request.done);
+    EXPECT_EQ(jobs, 1);
     EXPECT_EQ(goOn.steps, (std::vector<std::string>{"Reading partition parameters...", "Building Directories..."}));
 
     RecordingCallback cancel(1);  // the user cancels once the directories are being read
