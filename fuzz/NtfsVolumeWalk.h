@@ -15,8 +15,9 @@ inline void ForEachNtfsVolumeFile(IStorageDevice& device, const std::function<vo
     if (device.GetTotalSectors() == 0) return;
     NTFSScanRequest request;
     request.info.totalSectors = static_cast<int64_t>(device.GetTotalSectors() - 1);
-    CFileSystemNode* root = BuildNTFSTree(&device, request, request.info, nullptr);
-    if (root == nullptr) return;
+    const NTFSTreeResult built = BuildNTFSTree(&device, request, request.info, nullptr);
+    if (!built || built.value() == nullptr) return;
+    CFileSystemNode* root = built.value();
     std::function<void(CFileNode*)> walk = [&](CFileNode* node) {
         for (CFileNode* child = node->GetFirstChild(); child != nullptr && limit > 0; child = child->GetNextSibling()) {
             if (child->IsDirectory() || child->GetFirstChild() != nullptr) {

@@ -174,7 +174,7 @@ TEST(IntelligentSearch, SearcherThatFailsToPrepareIsDeletedAndThrowsLoseOneBlock
 
 // The pass runs through the caller's runner, once, and is done when it returns.
 TEST(IntelligentSearch, RunsThroughTheCallersRunner) {
-    StampedDevice device(1500);
+    MemoryDevice device = MemoryDevice::Stamped(1500);
     Journal a;
     auto* searcher = new MockSearcher(&a);
     CIntelligentSearchController search;
