@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/CheckedMath.h"
+
 class IRSData;
 
 enum SearchedPartitionKind : int {
@@ -29,9 +31,13 @@ public:
     void Encode(uint8_t out[kSavedBytes]) const;
     void Decode(const uint8_t in[kSavedBytes]);
 
-    // 50 × folders + the searcher's score + files: what the ranking weighs.
-    int64_t RankingValue() const { return 50 * matchedFolders + searcherScore + matchedFiles; }
-    int64_t EndSector() const { return startSector + totalSectors; }
+    // 50 × folders + the searcher's score + files: what the ranking weighs. Counters come from stored records
+    // too, so the sums stop at the limits instead of wrapping.
+    int64_t RankingValue() const {
+        return velta::SaturatingAdd(velta::SaturatingAdd(velta::SaturatingMul(50, matchedFolders), searcherScore),
+                                    matchedFiles);
+    }
+    int64_t EndSector() const { return velta::SaturatingAdd(startSector, totalSectors); }
 
     uint32_t fileSystemType;
     uint32_t sectorsPerCluster = 0;

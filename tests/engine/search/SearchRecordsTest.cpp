@@ -70,6 +70,22 @@ TEST(SearchedPartition, BaseRecordDefaultsAndStoredBytes) {
     EXPECT_NE(NextCandidateIdentityTag(), NextCandidateIdentityTag());
 }
 
+TEST(SearchedPartition, HugeStoredCountersRankAndEndAtTheLimitsWithoutWrapping) {
+    CSearchedPartitionInfo c;
+    c.matchedFolders = INT64_MAX / 10;
+    c.searcherScore = 100;
+    c.matchedFiles = 1;
+    EXPECT_EQ(c.RankingValue(), INT64_MAX);
+    c.matchedFolders = INT64_MIN / 10;
+    EXPECT_EQ(c.RankingValue(), INT64_MIN + 101);  // the product stops at the limit, the sums go on from there
+    c.startSector = INT64_MAX - 5;
+    c.totalSectors = 100;
+    EXPECT_EQ(c.EndSector(), INT64_MAX);
+    c.startSector = 2048;
+    c.totalSectors = 4096;
+    EXPECT_EQ(c.EndSector(), 6144);
+}
+
 TEST(SearchedPartition, NtfsRecordKeepsItsStatedSizeAndMinusOnes) {
     CSearchedNTFSPartitionInfo fresh;
     EXPECT_EQ(fresh.GetKind(), 0);
