@@ -14,8 +14,11 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 #include "engine/model/CFATFileProperties.h"
 #include "engine/model/CFileNode.h"
@@ -24,8 +27,8 @@
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/IDataRunList.h"
 #include "engine/writer/EfsStream.h"
-#include "engine/writer/NtfsValueReaders.h"
 #include "engine/writer/RecoveredFileWriter.h"
+#include "platform/WorkerJob.h"
 
 namespace fs = std::filesystem;
 using velta::test::ReadFileBytes;
@@ -33,35 +36,17 @@ using velta::test::ScratchDir;
 
 namespace {
 
-// Sector contents that tell every byte's place apart; some sectors can be made to fail.
-class MemoryDevice : public IStorageDevice {
+// Sector contents that tell every byte's place apart.
+class PatternDevice : public MemoryDevice {
 public:
-    explicit MemoryDevice(uint64_t sectors) : m_bytes(sectors * kSectorSize) {
-        for (size_t i = 0; i < m_bytes.size(); ++i) m_bytes[i] = static_cast<uint8_t>(i * 131 + i / 509 + 7);
+    explicit PatternDevice(uint64_t sectors) : MemoryDevice(sectors) {
+        uint8_t* bytes = Sector(0);
+        for (size_t i = 0; i < sectors * kSectorSize; ++i) bytes[i] = static_cast<uint8_t>(i * 131 + i / 509 + 7);
     }
-    bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
-        if (first >= GetTotalSectors() || count > GetTotalSectors() - first) return false;
-        for (uint64_t s = first; s < first + count; ++s) {
-            if (failing.count(s) != 0) return false;
-        }
-        std::memcpy(buffer, m_bytes.data() + first * kSectorSize, count * kSectorSize);
-        return true;
+    std::string Bytes(uint64_t sector, uint64_t length) {
+        return std::string(reinterpret_cast<const char*>(Sector(sector)), length);
     }
-    uint64_t GetTotalSectors() override { return m_bytes.size() / kSectorSize; }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-    std::string Bytes(uint64_t sector, uint64_t length) const {
-        return std::string(reinterpret_cast<const char*>(m_bytes.data() + sector * kSectorSize), length);
-    }
-    void Put(uint64_t sector, const std::string& bytes) {
-        std::memcpy(m_bytes.data() + sector * kSectorSize, bytes.data(), bytes.size());
-    }
-
-    std::set<uint64_t> failing;
-
-private:
-    std::vector<uint8_t> m_bytes;
+    void Put(uint64_t sector, const std::string& bytes) { std::memcpy(Sector(sector), bytes.data(), bytes.size()); }
 };
 
 // Counts what the writer reports and cancels on request.
@@ -83,6 +68,7 @@ public:
     }
     int SetCurrentFile(const char* name) override {
         names.emplace_back(name);
+        fileThread = std::this_thread::get_id();
         return cancelAtFile != 0 && static_cast<int>(names.size()) >= cancelAtFile ? kCallbackCancelled : 0;
     }
     int IsCancelled() override { return 0; }
@@ -94,6 +80,7 @@ public:
     int cancelAtBytesCall = 0;
     int cancelAtFile = 0;
     std::vector<std::string> names;
+    std::thread::id fileThread;
 };
 
 // FILETIME of a Unix time.
@@ -160,8 +147,10 @@ struct TreeRun {
     std::string folder;
 };
 
-TreeRun RunTree(Tree& tree, IStorageDevice* device, const std::string& out, IFileRecoverCallback* callback = nullptr) {
+TreeRun RunTree(Tree& tree, IStorageDevice* device, const std::string& out, IFileRecoverCallback* callback = nullptr,
+                const NtfsValueReaders& readers = {}) {
     RecoverTreeJob job;
+    job.readers = readers;
     char created[kCreatedFolderSize] = {};
     TreeRun r;
     r.threadResult = RecoverCheckedTree(callback, device, job, tree.Root(), out.c_str(), created);
@@ -191,7 +180,7 @@ constexpr uint64_t kClusterBytes = kSpc * kSectorSize;
 uint64_t SectorOf(int64_t cluster) { return static_cast<uint64_t>(kCluster0 + cluster * kSpc); }
 
 TEST(TreeRecovery, RunsHolesFoldersTimesAndAttributes) {
-    MemoryDevice device(4096);
+    PatternDevice device(4096);
     Tree tree(kCluster0, kSpc);
     CFileNode* root = tree.Root();
     const FILETIME mtime = FromUnix(1600000000) + 1234500;  // 123.45 ms past the second
@@ -251,7 +240,7 @@ TEST(TreeRecovery, RunsHolesFoldersTimesAndAttributes) {
 }
 
 TEST(TreeRecovery, UntickedRootWritesNothing) {
-    MemoryDevice device(64);
+    PatternDevice device(64);
     Tree tree(0, 1);
     tree.Root()->GetProperties()->SetCheckState(kCheckNone);
     tree.File(tree.Root(), "f", 10, {{1, 1}});
@@ -265,7 +254,7 @@ TEST(TreeRecovery, UntickedRootWritesNothing) {
 }
 
 TEST(TreeRecovery, NamesFromDiskStayInsideTheDatedFolder) {
-    MemoryDevice device(256);
+    PatternDevice device(256);
     Tree tree(0, 1);
     CFileNode* root = tree.Root();
     const std::string longName = std::string(296, 'L') + ".txt";
@@ -300,7 +289,7 @@ TEST(TreeRecovery, NamesFromDiskStayInsideTheDatedFolder) {
 }
 
 TEST(TreeRecovery, DeepTreeNeedsNoRecursionAndStaysInside) {
-    MemoryDevice device(64);
+    PatternDevice device(64);
     Tree tree(0, 1);
     CFileNode* folder = tree.Root();
     for (int depth = 0; depth < 3000; ++depth) folder = tree.Folder(folder, "d");
@@ -316,7 +305,7 @@ TEST(TreeRecovery, DeepTreeNeedsNoRecursionAndStaysInside) {
 }
 
 TEST(TreeRecovery, ClashesAreNumberedAndNeverOverwrite) {
-    MemoryDevice device(2048);
+    PatternDevice device(2048);
     Tree tree(0, 1);
     CFileNode* root = tree.Root();
     tree.File(root, "x.ext", 5, {{1, 1}});
@@ -344,7 +333,7 @@ TEST(TreeRecovery, ClashesAreNumberedAndNeverOverwrite) {
 }
 
 TEST(TreeRecovery, SecondRunInTheSameSecondGetsANumberedFolder) {
-    MemoryDevice device(64);
+    PatternDevice device(64);
     Tree tree(0, 1);
     tree.File(tree.Root(), "f", 5, {{1, 1}});
     const std::string out = ScratchDir("out");
@@ -359,7 +348,7 @@ TEST(TreeRecovery, SecondRunInTheSameSecondGetsANumberedFolder) {
 }
 
 TEST(TreeRecovery, CancelAtTheNextFileLeavesItUnwritten) {
-    MemoryDevice device(64);
+    PatternDevice device(64);
     Tree tree(0, 1);
     tree.File(tree.Root(), "one", 5, {{1, 1}});
     tree.File(tree.Root(), "two", 5, {{2, 1}});
@@ -375,7 +364,7 @@ TEST(TreeRecovery, CancelAtTheNextFileLeavesItUnwritten) {
 }
 
 TEST(TreeRecovery, CancelInsideAFileLeavesItPartAndUncounted) {
-    MemoryDevice device(1024);
+    PatternDevice device(1024);
     Tree tree(0, 1);
     tree.File(tree.Root(), "big", 300 * 512, {{1, 300}});
     tree.File(tree.Root(), "after", 5, {{2, 1}});
@@ -390,8 +379,8 @@ TEST(TreeRecovery, CancelInsideAFileLeavesItPartAndUncounted) {
 }
 
 TEST(TreeRecovery, ReadErrorsAreZerosAndFailTheFileOnly) {
-    MemoryDevice device(256);
-    device.failing = {12};
+    PatternDevice device(256);
+    device.AddBadSectors(12, 1);
     Tree tree(0, 1);
     tree.File(tree.Root(), "damaged", 4 * 512, {{10, 4}});
     tree.File(tree.Root(), "fine", 512, {{20, 1}});
@@ -404,7 +393,7 @@ TEST(TreeRecovery, ReadErrorsAreZerosAndFailTheFileOnly) {
 }
 
 TEST(TreeRecovery, RunsPastTheDeviceEndAreZerosWithoutReadingForever) {
-    MemoryDevice device(64);
+    PatternDevice device(64);
     Tree tree(0, 1);
     // A damaged record: a run of 2^40 sectors far past the end, and a size of 4 GiB.
     tree.File(tree.Root(), "wild", int64_t{1} << 32, {{int64_t{1} << 50, int64_t{1} << 40}});
@@ -414,7 +403,7 @@ TEST(TreeRecovery, RunsPastTheDeviceEndAreZerosWithoutReadingForever) {
 }
 
 TEST(TreeRecovery, WriteFailureUnderAFileSizeLimitFailsThatFileOnly) {
-    MemoryDevice device(2048);
+    PatternDevice device(2048);
     Tree tree(0, 1);
     tree.File(tree.Root(), "small1", 1000, {{1, 2}});
     tree.File(tree.Root(), "huge", 600 * 512, {{10, 600}});
@@ -447,7 +436,7 @@ TEST(TreeRecovery, WriteFailureUnderAFileSizeLimitFailsThatFileOnly) {
 TEST(CompressedFile, UnitsOfEveryClassComeBackExactly) {
     constexpr uint32_t spc = 8;
     constexpr uint64_t unit = 16 * spc * 512;
-    MemoryDevice device(4096);
+    PatternDevice device(4096);
     std::string compressed = std::string("\xFF\x3F", 2) + std::string(4096, 'P');
     compressed += std::string("\x05\xB0\x08" "abc\x03\x20", 8);
     compressed.resize(2 * spc * 512, '\0');
@@ -469,7 +458,7 @@ TEST(CompressedFile, UnitsOfEveryClassComeBackExactly) {
 }
 
 TEST(CompressedFile, LargeClustersAndDamagedChunksFail) {
-    MemoryDevice device(4096);
+    PatternDevice device(4096);
     Tree big(0, 16);
     big.File(big.Root(), "c", 100, {{1, 1}, {kSparseRunStart, 15}}, kAttrCompressed);
     EXPECT_EQ(RunTree(big, &device, ScratchDir("big")).failed, 1);
@@ -484,38 +473,22 @@ TEST(CompressedFile, LargeClustersAndDamagedChunksFail) {
 
 // Stand-ins for the volume's readers, so the special modes run without an NTFS image.
 const std::string kEfsStream = std::string("\x2C\x01\0\0\0\0\0\0", 8) + std::string(292, 'K');
-bool FakeEfs(std::vector<uint8_t>& buffer, CFileNode*, IStorageDevice*, uint64_t& length) {
-    buffer.assign(kEfsStream.begin(), kEfsStream.end());
-    length = kEfsStream.size();
-    return true;
+velta::Result<std::vector<uint8_t>> FakeEfs(IStorageDevice*, CFileNode*) {
+    return std::vector<uint8_t>(kEfsStream.begin(), kEfsStream.end());
 }
-bool NoEfs(std::vector<uint8_t>&, CFileNode*, IStorageDevice*, uint64_t&) { return false; }
-bool FakeResident(IStorageDevice*, CFileNode*, uint64_t& length, std::vector<uint8_t>& buffer) {
-    buffer.assign({'r', 'e', 's', 'i', 'd', 'e', 'n', 't', ' ', 'v', 'a', 'l', 'u', 'e'});
-    length = buffer.size();
-    return true;
+velta::Result<std::vector<uint8_t>> NoValue(IStorageDevice*, CFileNode*) { return velta::ParseError::Corrupt; }
+velta::Result<std::vector<uint8_t>> FakeResident(IStorageDevice*, CFileNode*) {
+    const std::string value = "resident value";
+    return std::vector<uint8_t>(value.begin(), value.end());
 }
 
-class WithReaders : public ::testing::Test {
-protected:
-    void Use(NtfsValueReaders r) {
-        m_readers = r;
-        SetNtfsValueReaders(&m_readers);
-    }
-    void TearDown() override { SetNtfsValueReaders(nullptr); }
-
-private:
-    NtfsValueReaders m_readers;
-};
-
-TEST_F(WithReaders, EncryptedFileBecomesABackupStream) {
-    Use({nullptr, FakeEfs});
-    MemoryDevice device(256);
+TEST(WithReaders, EncryptedFileBecomesABackupStream) {
+    PatternDevice device(256);
     Tree tree(0, 1);
     tree.File(tree.Root(), "secret.doc.EFS", 3, {{9, 1}});  // an earlier file of that name stays as it was
     tree.File(tree.Root(), "secret.doc", 700, {{5, 2}}, kAttrEncrypted);
     Recorder recorder;
-    const TreeRun run = RunTree(tree, &device, ScratchDir("out"), &recorder);
+    const TreeRun run = RunTree(tree, &device, ScratchDir("out"), &recorder, {nullptr, FakeEfs});
     ASSERT_EQ(run.recovered, 2);
     EXPECT_EQ(recorder.bytesUndone, 1024u - 700u);
     EXPECT_EQ(Listing(run.folder), (std::set<std::string>{"secret.doc.EFS", "secret.doc_000.EFS"}));
@@ -529,19 +502,17 @@ TEST_F(WithReaders, EncryptedFileBecomesABackupStream) {
     EXPECT_TRUE(ReadFileBytes(run.folder + "/secret.doc_000.EFS") == expected);
 }
 
-TEST_F(WithReaders, EncryptedFileWithoutItsStreamIsCopiedAsItIs) {
-    Use({nullptr, NoEfs});
-    MemoryDevice device(256);
+TEST(WithReaders, EncryptedFileWithoutItsStreamIsCopiedAsItIs) {
+    PatternDevice device(256);
     Tree tree(0, 1);
     tree.File(tree.Root(), "secret.doc", 700, {{5, 2}}, kAttrEncrypted);
-    const TreeRun run = RunTree(tree, &device, ScratchDir("out"));
+    const TreeRun run = RunTree(tree, &device, ScratchDir("out"), nullptr, {nullptr, NoValue});
     ASSERT_EQ(run.recovered, 1);
     EXPECT_EQ(ReadFileBytes(run.folder + "/secret.doc"), device.Bytes(5, 700));
 }
 
-TEST_F(WithReaders, ResidentValueIsWrittenFromTheRecord) {
-    Use({FakeResident, nullptr});
-    MemoryDevice device(64);
+TEST(WithReaders, ResidentValueIsWrittenFromTheRecord) {
+    PatternDevice device(64);
     Tree tree(0, 1);
     auto* p = CreateNTFSFileProperties();
     p->SetName("tiny.txt", 8);
@@ -551,16 +522,17 @@ TEST_F(WithReaders, ResidentValueIsWrittenFromTheRecord) {
     resident.SetResidentRun(40, 0x98);
     ASSERT_TRUE(p->SetRunList(&resident));
     tree.Add(tree.Root(), p);
-    const TreeRun run = RunTree(tree, &device, ScratchDir("out"));
+    const TreeRun run = RunTree(tree, &device, ScratchDir("out"), nullptr, {FakeResident, nullptr});
     ASSERT_EQ(run.recovered, 1);
     EXPECT_EQ(ReadFileBytes(run.folder + "/tiny.txt"), "resident value");
 
-    Use({nullptr, nullptr});  // no reader: the file fails instead of coming back empty
-    EXPECT_EQ(RunTree(tree, &device, ScratchDir("none")).failed, 1);
+    // No reader, or a value the reader cannot give: the file fails instead of coming back empty.
+    EXPECT_EQ(RunTree(tree, &device, ScratchDir("none"), nullptr, {nullptr, nullptr}).failed, 1);
+    EXPECT_EQ(RunTree(tree, &device, ScratchDir("unreadable"), nullptr, {NoValue, nullptr}).failed, 1);
 }
 
 TEST(TreeRecovery, FatAndRawFilesUseTheirOwnUnitsAndTimes) {
-    MemoryDevice device(512);
+    PatternDevice device(512);
     CFileSystemNode* root = CreateFileSystemNode();
     root->SetGeometry(100, 4);
     auto* rp = CreateFATFileProperties();
@@ -610,20 +582,27 @@ TEST(TreeRecovery, FatAndRawFilesUseTheirOwnUnitsAndTimes) {
 }
 
 TEST(SingleFile, WritesToThePathOnAWorkerAndNeverFollowsALink) {
-    MemoryDevice device(64);
+    PatternDevice device(64);
     Tree tree(0, 1);
     CFileNode* f = tree.File(tree.Root(), "one", 700, {{3, 2}});
     const std::string dir = ScratchDir("single");
     RecoverFileJob job;
     Recorder recorder;
-    int pumped = 0;
-    EXPECT_TRUE(RecoverOneFile(&recorder, &device, job, f, (dir + "/chosen.bin").c_str(), true, [&] { ++pumped; }));
-    EXPECT_GE(pumped, 1);
+    int waits = 0;
+    const velta::JobRunner runner = [&](const std::function<void()>& work) {
+        ++waits;
+        velta::RunOnWorker(work);
+    };
+    EXPECT_TRUE(RecoverOneFile(&recorder, &device, job, f, (dir + "/chosen.bin").c_str(), true, runner));
+    EXPECT_EQ(waits, 1);
+    EXPECT_NE(recorder.fileThread, std::this_thread::get_id());
     EXPECT_EQ(job.result, kRecoverDone);
     EXPECT_EQ(recorder.filesDone, 1);
     EXPECT_EQ(ReadFileBytes(dir + "/chosen.bin"), device.Bytes(3, 700));
-    // Again over the same path: emptied and rewritten.
-    EXPECT_TRUE(RecoverOneFile(nullptr, &device, job, f, (dir + "/chosen.bin").c_str(), false));
+    // Again over the same path, here: emptied and rewritten.
+    EXPECT_TRUE(RecoverOneFile(&recorder, &device, job, f, (dir + "/chosen.bin").c_str(), false, runner));
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(recorder.fileThread, std::this_thread::get_id());
     EXPECT_EQ(fs::file_size(dir + "/chosen.bin"), 700u);
 
     velta::test::WriteFileBytes(dir + "/victim", "keep me");
@@ -639,8 +618,29 @@ TEST(SingleFile, WritesToThePathOnAWorkerAndNeverFollowsALink) {
     EXPECT_EQ(WriteRecoveredFile(tree.Root(), ctx, (dir + "/z").c_str()), kRecoverFailed);  // a folder
 }
 
+// What a caller sees when no worker thread can be started: nothing written, nothing made.
+TEST(Worker, ThreadThatCannotStartWritesNothing) {
+    PatternDevice device(64);
+    Tree tree(0, 1);
+    CFileNode* f = tree.File(tree.Root(), "one", 700, {{3, 2}});
+    const std::string dir = ScratchDir("nothread");
+    const velta::JobRunner cannotStart = [](const std::function<void()>&) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    RecoverFileJob fileJob;
+    EXPECT_FALSE(RecoverOneFile(nullptr, &device, fileJob, f, (dir + "/one").c_str(), true, cannotStart));
+    EXPECT_FALSE(fs::exists(dir + "/one"));
+
+    RecoverTreeJob treeJob;
+    char created[kCreatedFolderSize] = "untouched";
+    EXPECT_EQ(RecoverCheckedTree(nullptr, &device, treeJob, tree.Root(), dir.c_str(), created, cannotStart), 0);
+    EXPECT_STREQ(created, "untouched");
+    EXPECT_EQ(treeJob.filesRecovered, 0);
+    EXPECT_TRUE(Listing(dir).empty());
+}
+
 TEST(SingleFile, SizeBeyondRunsOrWithoutRuns) {
-    MemoryDevice device(64);
+    PatternDevice device(64);
     Tree tree(0, 1);
     CFileNode* noRuns = tree.File(tree.Root(), "n", 10, {});
     const std::string dir = ScratchDir("single");
