@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Lznt1.h"
+#include "engine/model/CNTFSFileProperties.h"
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/IDataRunList.h"
 #include "engine/model/IFileProperties.h"
@@ -65,48 +66,80 @@ uint64_t ClusterBytes(const RecoveryContext& ctx, int64_t clusters) {
     return bytes ? *bytes : UINT64_MAX;
 }
 
-// Plain and hole mode: each run in chunks of 128 sectors until remaining bytes are written.
-int CopyRuns(RecoveryContext& ctx, IDataRunList* runs, OutputFile& out, uint64_t remaining, bool holeMode,
-             CopyState& state) {
-    auto buffer = std::make_unique<uint8_t[]>(kCopyBufferSize);
-    for (DataRun* run = runs->GetFirstRun(); run != nullptr && remaining > 0; run = runs->GetNextRun()) {
-        if (run->count <= 0) continue;
-        const uint64_t runBytes = ClusterBytes(ctx, run->count);
-        const bool hole = run->start == kSparseRunStart || (holeMode && run->start == 0);
-        uint64_t first = 0;
-        const bool mapped = !hole && RunSector(ctx, run->start, first);
-        const uint64_t total = ctx.device != nullptr ? ctx.device->GetTotalSectors() : 0;
-        if (hole || !mapped || first >= total) {
-            // Nothing to read: the bytes are zeros, left as a hole in one step however long the run.
-            const uint64_t n = std::min(runBytes, remaining);
-            if (!hole) state.unreadableSectors += (n + kSectorSize - 1) / kSectorSize;
-            if (!out.Skip(n)) return kRecoverFailed;
-            remaining -= n;
-            if (ReportBytes(ctx.callback, n) != kRecoverDone) return kRecoverCancelled;
-            continue;
+// Plain and hole mode: each run in chunks of 128 sectors until remaining bytes are written. Bytes from readable on
+// are zeros, and the clusters that hold them are not read.
+class RunCopy {
+public:
+    RunCopy(RecoveryContext& ctx, OutputFile& out, uint64_t remaining, uint64_t readable, CopyState& state)
+        : m_ctx(ctx),
+          m_out(out),
+          m_remaining(remaining),
+          m_readable(readable),
+          m_state(state),
+          m_buffer(std::make_unique<uint8_t[]>(kCopyBufferSize)) {}
+
+    int Run(IDataRunList* runs, bool holeMode) {
+        for (DataRun* run = runs->GetFirstRun(); run != nullptr && m_remaining > 0; run = runs->GetNextRun()) {
+            if (run->count <= 0) continue;
+            const bool hole = run->start == kSparseRunStart || (holeMode && run->start == 0);
+            if (int r = CopyRun(*run, hole); r != kRecoverDone) return r;
         }
-        for (uint64_t done = 0; done < runBytes && remaining > 0;) {
-            if (first + done / kSectorSize >= total) {
-                // The rest of the run lies past the device's end.
-                const uint64_t n = std::min(runBytes - done, remaining);
-                state.unreadableSectors += (n + kSectorSize - 1) / kSectorSize;
-                if (!out.Skip(n)) return kRecoverFailed;
-                remaining -= n;
-                if (ReportBytes(ctx.callback, n) != kRecoverDone) return kRecoverCancelled;
-                break;
-            }
-            const uint64_t chunkBytes = std::min<uint64_t>(kCopyBufferSize, runBytes - done);
-            const auto sectors = static_cast<uint32_t>((chunkBytes + kSectorSize - 1) / kSectorSize);
-            ReadSectorsSalvaging(ctx, buffer.get(), first + done / kSectorSize, sectors, state);
-            const uint64_t n = std::min(chunkBytes, remaining);
-            if (!out.Write(buffer.get(), static_cast<size_t>(n))) return kRecoverFailed;
-            remaining -= n;
-            done += chunkBytes;
-            if (ReportBytes(ctx.callback, n) != kRecoverDone) return kRecoverCancelled;
-        }
+        return kRecoverDone;
     }
-    return kRecoverDone;
-}
+
+private:
+    int CopyRun(const DataRun& run, bool hole) {
+        const uint64_t runBytes = ClusterBytes(m_ctx, run.count);
+        uint64_t first = 0;
+        const bool mapped = !hole && RunSector(m_ctx, run.start, first);
+        const uint64_t total = m_ctx.device != nullptr ? m_ctx.device->GetTotalSectors() : 0;
+        // Nothing to read: the bytes are zeros, left as a hole in one step however long the run.
+        if (hole || !mapped || first >= total) return Zeros(std::min(runBytes, m_remaining), !hole);
+        for (uint64_t done = 0; done < runBytes && m_remaining > 0; done += kCopyBufferSize) {
+            const uint64_t left = runBytes - done;
+            if (m_position >= m_readable) return Zeros(std::min(left, m_remaining), false);
+            // The rest of the run lies past the device's end.
+            if (first + done / kSectorSize >= total) return Zeros(std::min(left, m_remaining), true);
+            const uint64_t chunkBytes = std::min<uint64_t>(kCopyBufferSize, left);
+            if (int r = Chunk(first + done / kSectorSize, chunkBytes); r != kRecoverDone) return r;
+        }
+        return kRecoverDone;
+    }
+
+    // Zeros of the file; unread: they stand for sectors that could not be read (those past readable never count).
+    int Zeros(uint64_t n, bool unread) {
+        if (unread && m_position < m_readable) {
+            m_state.unreadableSectors += (std::min(n, m_readable - m_position) + kSectorSize - 1) / kSectorSize;
+        }
+        if (!m_out.Skip(n)) return kRecoverFailed;
+        return Advance(n);
+    }
+
+    // One chunk of a run, read only as far as readable goes.
+    int Chunk(uint64_t sector, uint64_t chunkBytes) {
+        const uint64_t n = std::min(chunkBytes, m_remaining);
+        const uint64_t readBytes = std::min(chunkBytes, m_readable - m_position);
+        const auto sectors = static_cast<uint32_t>((readBytes + kSectorSize - 1) / kSectorSize);
+        ReadSectorsSalvaging(m_ctx, m_buffer.get(), sector, sectors, m_state);
+        if (readBytes < n) std::memset(m_buffer.get() + readBytes, 0, static_cast<size_t>(n - readBytes));
+        if (!m_out.Write(m_buffer.get(), static_cast<size_t>(n))) return kRecoverFailed;
+        return Advance(n);
+    }
+
+    int Advance(uint64_t n) {
+        m_remaining -= n;
+        m_position += n;
+        return ReportBytes(m_ctx.callback, n);
+    }
+
+    RecoveryContext& m_ctx;
+    OutputFile& m_out;
+    uint64_t m_remaining;
+    const uint64_t m_readable;
+    uint64_t m_position = 0;
+    CopyState& m_state;
+    std::unique_ptr<uint8_t[]> m_buffer;
+};
 
 // One compression unit: its pieces and how it is stored.
 enum UnitClass { kUnitStored = 0, kUnitCompressed = 1, kUnitSparse = 2 };
@@ -116,12 +149,15 @@ struct UnitPiece {
     int64_t count;
 };
 
+// Compression units of 16 clusters; bytes from readable on are zeros. A unit that starts there is not read; one
+// that straddles it is read whole, since its data decodes only as a whole.
 class CompressedCopy {
 public:
-    CompressedCopy(RecoveryContext& ctx, OutputFile& out, uint64_t remaining, CopyState& state)
+    CompressedCopy(RecoveryContext& ctx, OutputFile& out, uint64_t remaining, uint64_t readable, CopyState& state)
         : m_ctx(ctx),
           m_out(out),
           m_remaining(remaining),
+          m_readable(readable),
           m_state(state),
           m_in(std::make_unique<uint8_t[]>(kCopyBufferSize)),
           m_decoded(std::make_unique<uint8_t[]>(kCopyBufferSize)) {}
@@ -163,23 +199,35 @@ public:
     }
 
 private:
-    int Emit(const uint8_t* data, uint64_t length) {
+    // Writes data, zeroed from readable on.
+    int Emit(uint8_t* data, uint64_t length) {
         const uint64_t n = std::min(length, m_remaining);
+        const uint64_t kept = m_readable > m_position ? m_readable - m_position : 0;
+        if (kept < n) std::memset(data + kept, 0, static_cast<size_t>(n - kept));
         if (!m_out.Write(data, static_cast<size_t>(n))) return kRecoverFailed;
-        m_remaining -= n;
-        return ReportBytes(m_ctx.callback, n);
+        return Advance(n);
     }
 
-    int SparseUnits(int64_t units) {
-        const uint64_t n = std::min(ClusterBytes(m_ctx, units * kUnitClusters), m_remaining);
+    int Zeros(uint64_t length) {
+        const uint64_t n = std::min(length, m_remaining);
         if (!m_out.Skip(n)) return kRecoverFailed;
+        return Advance(n);
+    }
+
+    int SparseUnits(int64_t units) { return Zeros(ClusterBytes(m_ctx, units * kUnitClusters)); }
+
+    int Advance(uint64_t n) {
         m_remaining -= n;
+        m_position += n;
         return ReportBytes(m_ctx.callback, n);
     }
 
-    // Reads a piece's clusters to `to`; a piece that names no place on the device reads as zeros.
-    void ReadPiece(const UnitPiece& piece, uint8_t* to) {
-        const auto sectors = static_cast<uint32_t>(piece.count * m_ctx.sectorsPerCluster);
+    // Reads a piece's clusters to `to`, at most as far as the sectors that hold limit bytes; a piece that names no
+    // place on the device reads as zeros.
+    void ReadPiece(const UnitPiece& piece, uint8_t* to, uint64_t limit = UINT64_MAX) {
+        const uint64_t pieceSectors = static_cast<uint64_t>(piece.count) * m_ctx.sectorsPerCluster;
+        const uint64_t limitSectors = limit / kSectorSize + (limit % kSectorSize != 0 ? 1 : 0);
+        const auto sectors = static_cast<uint32_t>(std::min(pieceSectors, limitSectors));
         uint64_t first = 0;
         if (!RunSector(m_ctx, piece.start, first)) {
             std::memset(to, 0, static_cast<size_t>(sectors) * kSectorSize);
@@ -196,15 +244,20 @@ private:
             for (const UnitPiece& piece : pieces) {
                 if (m_remaining == 0) break;
                 const uint64_t bytes = static_cast<uint64_t>(piece.count) * clusterBytes;
+                if (m_position >= m_readable) {
+                    if (int r = Zeros(bytes); r != kRecoverDone) return r;
+                    continue;
+                }
                 if (piece.start == kSparseRunStart) {
                     std::memset(m_in.get(), 0, static_cast<size_t>(bytes));
                 } else {
-                    ReadPiece(piece, m_in.get());
+                    ReadPiece(piece, m_in.get(), m_readable - m_position);
                 }
                 if (int r = Emit(m_in.get(), bytes); r != kRecoverDone) return r;
             }
             return kRecoverDone;
         }
+        if (m_position >= m_readable) return Zeros(kUnitClusters * clusterBytes);
         // The compressed clusters of the unit, one after another.
         size_t read = 0;
         for (const UnitPiece& piece : pieces) {
@@ -226,6 +279,8 @@ private:
     RecoveryContext& m_ctx;
     OutputFile& m_out;
     uint64_t m_remaining;
+    const uint64_t m_readable;
+    uint64_t m_position = 0;
     CopyState& m_state;
     std::unique_ptr<uint8_t[]> m_in;
     std::unique_ptr<uint8_t[]> m_decoded;
@@ -247,6 +302,16 @@ WriteOutcome CopyResidentValue(RecoveryContext& ctx, CFileNode* node, OutputFile
     return outcome;
 }
 
+// Bytes from the start of the file that come from its clusters: NTFS reads zeros past the initialised size.
+// Encrypted data is copied as the volume holds it.
+uint64_t ReadableBytes(const IFileProperties& props) {
+    const auto* ntfs = dynamic_cast<const CNTFSFileProperties*>(&props);
+    if (ntfs == nullptr || ntfs->GetInitializedSize() < 0 || (props.GetAttributes() & kAttrEncrypted) != 0) {
+        return UINT64_MAX;
+    }
+    return static_cast<uint64_t>(ntfs->GetInitializedSize());
+}
+
 WriteOutcome NoDataRuns(uint64_t size) {
     if (size == 0) return {kRecoverDone, {}};
     return {kRecoverFailed, "no data runs"};
@@ -259,12 +324,15 @@ WriteOutcome CopyFileData(RecoveryContext& ctx, CFileNode* node, const IFileProp
     const uint16_t attributes = props.GetAttributes();
     const auto size = static_cast<uint64_t>(props.GetFileSize());
     const std::unique_ptr<IDataRunList> runs(props.CreateDataRunList());
+    const uint64_t readable = ReadableBytes(props);
     if (props.GetFileSystemKind() == kFileSystemKindExt2 && (attributes & kAttrSparse) != 0) {
         if (runs == nullptr) return NoDataRuns(size);
-        return {CopyRuns(ctx, runs.get(), out, amount, true, state), {}};
+        return {RunCopy(ctx, out, amount, readable, state).Run(runs.get(), true), {}};
     }
     if (runs == nullptr) return NoDataRuns(size);
     if (runs->IsResident()) return CopyResidentValue(ctx, node, out);
-    if ((attributes & kAttrCompressed) == 0) return {CopyRuns(ctx, runs.get(), out, amount, false, state), {}};
-    return {CompressedCopy(ctx, out, amount, state).Run(runs.get()), {}};
+    if ((attributes & kAttrCompressed) == 0) {
+        return {RunCopy(ctx, out, amount, readable, state).Run(runs.get(), false), {}};
+    }
+    return {CompressedCopy(ctx, out, amount, readable, state).Run(runs.get()), {}};
 }

@@ -471,6 +471,88 @@ TEST(CompressedFile, LargeClustersAndDamagedChunksFail) {
     EXPECT_EQ(ReadFileBytes(run.folder + "/c"), std::string(8192, '\0'));
 }
 
+// A file whose initialised size is below its size reads as zeros from there on, as NTFS gives it; the sectors that
+// hold only such bytes fail every read, so touching one would fail the file.
+struct InitializedCase {
+    const char* name;
+    int64_t size;
+    std::vector<DataRun> runs;
+    uint16_t attributes;
+    int64_t initialized;
+    std::vector<std::pair<uint64_t, uint64_t>> unreadable;  // first sector, count
+    std::function<std::string(PatternDevice&)> expected;
+};
+
+void PrintTo(const InitializedCase& c, std::ostream* os) { *os << c.name; }
+
+class InitializedSize : public ::testing::TestWithParam<InitializedCase> {};
+
+TEST_P(InitializedSize, BytesPastItAreZerosAndNeverRead) {
+    const InitializedCase& c = GetParam();
+    PatternDevice device(4096);
+    const uint32_t spc = (c.attributes & kAttrCompressed) != 0 ? 8 : kSpc;
+    const int64_t cluster0 = (c.attributes & kAttrCompressed) != 0 ? 0 : kCluster0;
+    if ((c.attributes & kAttrCompressed) != 0) {
+        // One compressed unit of 4096 'P' and "abcabcabc", then zeros.
+        std::string unit = std::string("\xFF\x3F", 2) + std::string(4096, 'P');
+        unit += std::string("\x05\xB0\x08" "abc\x03\x20", 8);
+        unit.resize(2 * spc * 512, '\0');
+        device.Put(10 * spc, unit);
+    }
+    const std::string expected = c.expected(device);
+    for (const auto& [first, count] : c.unreadable) device.AddBadSectors(first, count);
+    Tree tree(cluster0, spc);
+    CFileNode* file = tree.File(tree.Root(), "f", c.size, c.runs, c.attributes);
+    static_cast<CNTFSFileProperties*>(file->GetProperties())->SetInitializedSize(c.initialized);
+    Recorder recorder;
+    const TreeRun run = RunTree(tree, &device, ScratchDir("out"), &recorder);
+    EXPECT_EQ(run.recovered, 1);
+    EXPECT_EQ(recorder.bytesDone, static_cast<uint64_t>(c.size));
+    const std::string got = ReadFileBytes(run.folder + "/f");
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+}
+
+constexpr uint64_t kUnit8 = 16 * 8 * 512;  // a compression unit of 4 KiB clusters
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, InitializedSize,
+    ::testing::Values(
+        InitializedCase{"PlainInsideASector", 3000, {{10, 2}, {40, 1}}, 0, 1500,
+                        {{SectorOf(10) + 3, 1}, {SectorOf(40), 2}},
+                        [](PatternDevice& d) { return d.Bytes(SectorOf(10), 1500) + std::string(1500, '\0'); }},
+        InitializedCase{"PlainAtZero", 3000, {{10, 2}, {40, 1}}, 0, 0, {{SectorOf(10), 4}, {SectorOf(40), 2}},
+                        [](PatternDevice&) { return std::string(3000, '\0'); }},
+        InitializedCase{"PlainWholeFile", 3000, {{10, 2}, {40, 1}}, 0, 3000, {},
+                        [](PatternDevice& d) { return d.Bytes(SectorOf(10), 2048) + d.Bytes(SectorOf(40), 952); }},
+        InitializedCase{"PlainUnknown", 3000, {{10, 2}, {40, 1}}, 0, -1, {},
+                        [](PatternDevice& d) { return d.Bytes(SectorOf(10), 2048) + d.Bytes(SectorOf(40), 952); }},
+        InitializedCase{"SparseAfterTheHole", 4 * 1024, {{5, 1}, {kSparseRunStart, 2}, {20, 1}}, 0, 3500,
+                        {{SectorOf(20) + 1, 1}},
+                        [](PatternDevice& d) {
+                            return d.Bytes(SectorOf(5), 1024) + std::string(2048, '\0') + d.Bytes(SectorOf(20), 428) +
+                                   std::string(596, '\0');
+                        }},
+        InitializedCase{"CompressedInsideAUnit", static_cast<int64_t>(2 * kUnit8 + 5000),
+                        {{10, 2}, {kSparseRunStart, 14}, {100, 16}, {200, 2}}, kAttrCompressed, 4100,
+                        {{100 * 8, 16 * 8}, {200 * 8, 2 * 8}},
+                        [](PatternDevice&) {
+                            std::string e = std::string(4096, 'P') + "abca";
+                            e.resize(2 * kUnit8 + 5000, '\0');
+                            return e;
+                        }},
+        InitializedCase{"CompressedInsideAStoredUnit", static_cast<int64_t>(2 * kUnit8 + 5000),
+                        {{10, 2}, {kSparseRunStart, 14}, {100, 16}, {200, 2}}, kAttrCompressed,
+                        static_cast<int64_t>(kUnit8 + 1000), {{100 * 8 + 2, 16 * 8 - 2}, {200 * 8, 2 * 8}},
+                        [](PatternDevice& d) {
+                            std::string e = std::string(4096, 'P') + "abcabcabc";
+                            e.resize(kUnit8, '\0');
+                            e += d.Bytes(100 * 8, 1000);
+                            e.resize(2 * kUnit8 + 5000, '\0');
+                            return e;
+                        }}),
+    [](const ::testing::TestParamInfo<InitializedCase>& info) { return std::string(info.param.name); });
+
 // Stand-ins for the volume's readers, so the special modes run without an NTFS image.
 const std::string kEfsStream = std::string("\x2C\x01\0\0\0\0\0\0", 8) + std::string(292, 'K');
 velta::Result<std::vector<uint8_t>> FakeEfs(IStorageDevice*, CFileNode*) {
