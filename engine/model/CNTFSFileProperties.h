@@ -50,6 +50,10 @@ public:
     const CompactRunList* GetCompactRunList() const { return m_runs.get(); }
     const std::vector<NTFSExtentPair>& GetExtentPairs() const { return m_extentPairs; }
     void SetExtentPairs(std::vector<NTFSExtentPair> pairs) { m_extentPairs = std::move(pairs); }
+    // How many bytes of the unnamed $DATA were ever written; the file reads as zeros from there to its size.
+    // Known only for a tree read from the volume (-1 otherwise): the stored record has no field for it.
+    int64_t GetInitializedSize() const { return m_initializedSize; }
+    void SetInitializedSize(int64_t size) { m_initializedSize = size; }
 
 private:
     static FILETIME* Put(FILETIME* out, FILETIME v) {
@@ -70,6 +74,7 @@ private:
     int64_t m_recordSector = 0;
     std::unique_ptr<CompactRunList> m_runs;
     std::vector<NTFSExtentPair> m_extentPairs;
+    int64_t m_initializedSize = -1;
 };
 
 CNTFSFileProperties* CreateNTFSFileProperties();

@@ -103,6 +103,10 @@ std::unique_ptr<CNTFSFileProperties> ParseFileRecord(MultiRecordFile& file, int6
         int64_t extentSize = -1, startVcn = -1;
         GetDataExtentRuns(data, extentSize, startVcn, runs);
         if (startVcn == 0) size = size <= 0 ? extentSize : std::max(size, extentSize);
+        // Sizes live in the first extent only; an initialised size above the data size is not believed.
+        if (startVcn == 0 && extentSize >= 0 && data.InitializedSize() <= static_cast<uint64_t>(extentSize)) {
+            p->SetInitializedSize(static_cast<int64_t>(data.InitializedSize()));
+        }
     }
     if (!list) {
         const int64_t firstCluster = runs.VcnToLcn(0);

@@ -1,19 +1,33 @@
-// Which NTFS readers serve the writer: the volume's own unless a test puts others in.
+// The writer's view of the NTFS value readers: each answer checked against its bound, as a result.
 #include "NtfsValueReaders.h"
 
-#include <atomic>
+#include <cstddef>
+#include <utility>
 
 #include "engine/ntfs/SmallFileReader.h"
 
 namespace {
 
-const NtfsValueReaders kVolumeReaders{ReadSmallFileData, ReadEfsStream};
-std::atomic<const NtfsValueReaders*> g_readers{&kVolumeReaders};
+// The readers cannot tell a failed read from a record without the value: either way there is nothing to copy.
+velta::Result<std::vector<uint8_t>> Bounded(bool read, std::vector<uint8_t>& buffer, uint64_t length,
+                                            uint64_t minimum, uint64_t maximum) {
+    if (!read || length < minimum || length > maximum || length > buffer.size()) return velta::ParseError::Corrupt;
+    buffer.resize(static_cast<size_t>(length));
+    return std::move(buffer);
+}
 
 }  // namespace
 
-const NtfsValueReaders& GetNtfsValueReaders() { return *g_readers.load(); }
+velta::Result<std::vector<uint8_t>> ReadResidentValue(IStorageDevice* device, CFileNode* node) {
+    std::vector<uint8_t> buffer;
+    uint64_t length = 0;
+    const bool read = ReadSmallFileData(device, node, length, buffer);
+    return Bounded(read, buffer, length, 0, kResidentValueMax);
+}
 
-void SetNtfsValueReaders(const NtfsValueReaders* readers) {
-    g_readers.store(readers != nullptr ? readers : &kVolumeReaders);
+velta::Result<std::vector<uint8_t>> ReadEfsStreamValue(IStorageDevice* device, CFileNode* node) {
+    std::vector<uint8_t> buffer;
+    uint64_t length = 0;
+    const bool read = ReadEfsStream(buffer, node, device, length);
+    return Bounded(read, buffer, length, 1, kEfsStreamMax);
 }

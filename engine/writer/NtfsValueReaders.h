@@ -4,21 +4,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Result.h"
+
 class CFileNode;
 class IStorageDevice;
 
 inline constexpr uint32_t kResidentValueMax = 4096;
 inline constexpr uint32_t kEfsStreamMax = 65536;
 
-struct NtfsValueReaders {
-    // Up to 4096 bytes of the file's resident unnamed data into buffer.
-    bool (*readSmallFileData)(IStorageDevice* device, CFileNode* node, uint64_t& length,
-                              std::vector<uint8_t>& buffer) = nullptr;
-    // Up to 65536 bytes of the file's $LOGGED_UTILITY_STREAM into buffer.
-    bool (*readEfsStream)(std::vector<uint8_t>& buffer, CFileNode* node, IStorageDevice* device,
-                          uint64_t& length) = nullptr;
-};
+// The value's bytes, or why there are none.
+using NtfsValueRead = velta::Result<std::vector<uint8_t>> (*)(IStorageDevice* device, CFileNode* node);
 
-// The readers in use; tests put their own in, nullptr puts the volume readers back.
-const NtfsValueReaders& GetNtfsValueReaders();
-void SetNtfsValueReaders(const NtfsValueReaders* readers);
+// The file's resident unnamed data, at most 4096 bytes, read from its FILE record.
+velta::Result<std::vector<uint8_t>> ReadResidentValue(IStorageDevice* device, CFileNode* node);
+// The file's $LOGGED_UTILITY_STREAM, 1 to 65536 bytes.
+velta::Result<std::vector<uint8_t>> ReadEfsStreamValue(IStorageDevice* device, CFileNode* node);
+
+// Which readers a recovery uses: the volume's own unless a caller passes others; null: the value cannot be read.
+struct NtfsValueReaders {
+    NtfsValueRead residentValue = ReadResidentValue;
+    NtfsValueRead efsStream = ReadEfsStreamValue;
+};

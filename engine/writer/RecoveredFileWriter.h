@@ -4,47 +4,35 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
+
+#include "RecoveryContext.h"
+#include "platform/WorkerJob.h"
 
 class CFileNode;
 class IFileRecoverCallback;
 class IStorageDevice;
 
-inline constexpr int kRecoverDone = 0;
-inline constexpr int kRecoverFailed = 1;
-inline constexpr int kRecoverCancelled = 2;
-
 inline constexpr size_t kCreatedFolderSize = 520;
 inline constexpr const char* kRecoveredDataName = "Recovered data";
 
-// One call's view of the device: filled from each file's geometry before its runs are read.
-struct RecoveryContext {
-    IFileRecoverCallback* callback = nullptr;
-    IStorageDevice* device = nullptr;
-    int64_t cluster0Sector = 0;
-    uint32_t sectorsPerCluster = 1;
-};
-
-// A single-file recovery, owned by the caller.
-struct RecoverFileJob {
+// What both recoveries keep for their caller: what to recover from, and how it went.
+struct RecoveryJob {
     std::atomic<int> result{kRecoverDone};
-    std::atomic<bool> done{false};
-    std::atomic<int> threadResult{0};
+    std::atomic<int> threadResult{0};  // the answer of the job's function
     IFileRecoverCallback* callback = nullptr;
     IStorageDevice* device = nullptr;
     CFileNode* node = nullptr;
+    NtfsValueReaders readers{};  // handed to the recovery context
+};
+
+// A single-file recovery, owned by the caller.
+struct RecoverFileJob : RecoveryJob {
     std::string targetPath;
 };
 
 // A tree recovery, owned by the caller.
-struct RecoverTreeJob {
-    std::atomic<int> result{kRecoverDone};
-    std::atomic<bool> done{false};
-    std::atomic<int> threadResult{0};
-    IFileRecoverCallback* callback = nullptr;
-    IStorageDevice* device = nullptr;
-    CFileNode* node = nullptr;
+struct RecoverTreeJob : RecoveryJob {
     std::string outputFolder;
     std::string createdFolder;  // the dated folder's full path once made
     std::atomic<int> filesRecovered{0};
@@ -54,19 +42,21 @@ struct RecoverTreeJob {
 // Writes job.node to job.targetPath (created or emptied) under the node's lock; true when the result is 0.
 bool RecoverFileToPath(RecoverFileJob& job);
 
-// Called every 10 ms on the waiting thread until the worker ends (the program runs its event loop there).
-using RecoverWaitPump = std::function<void()>;
+// Every ticked file under job.node into job.outputFolder/"Recovered data Y-M-D-h-m-s"/ with the folders between,
+// here. 1 when the tree was walked, 0 when the root is not ticked or the folder could not be made; job.result
+// then tells done (0) or cancelled (2).
+int RecoverTreeToFolder(RecoverTreeJob& job);
 
-// Fills the job and runs RecoverFileToPath here, or on a worker while this thread waits.
+// Fills the job and runs RecoverFileToPath here, or through runner (empty: a worker thread) while this thread waits.
+// False when the file was not written or no worker could start.
 bool RecoverOneFile(IFileRecoverCallback* callback, IStorageDevice* device, RecoverFileJob& job, CFileNode* node,
-                    const char* targetPath, bool useThread, const RecoverWaitPump& pump = {});
+                    const char* targetPath, bool useThread, const velta::JobRunner& runner = {});
 
-// Every ticked file under node into outputFolder/"Recovered data Y-M-D-h-m-s"/ with the folders between,
-// on a worker while this thread waits. 1 when the tree was walked, 0 when the root is not ticked or the
-// folder could not be made; job.result then tells done (0) or cancelled (2). createdFolder (may be null)
-// receives the dated folder's path, cut to 520 bytes.
+// Fills the job and runs RecoverTreeToFolder through runner (empty: a worker thread) while this thread waits; its
+// answer, or 0 when no worker could start. createdFolder (may be null) receives the dated folder's path, cut to
+// 520 bytes.
 int RecoverCheckedTree(IFileRecoverCallback* callback, IStorageDevice* device, RecoverTreeJob& job, CFileNode* node,
-                       const char* outputFolder, char* createdFolder, const RecoverWaitPump& pump = {});
+                       const char* outputFolder, char* createdFolder, const velta::JobRunner& runner = {});
 
 // One file to a path (created or emptied, never through a link): 0 done, 1 failed, 2 cancelled.
 int WriteRecoveredFile(CFileNode* node, RecoveryContext& context, const char* targetPath);

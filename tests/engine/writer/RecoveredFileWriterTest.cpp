@@ -14,8 +14,11 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 #include "engine/model/CFATFileProperties.h"
 #include "engine/model/CFileNode.h"
@@ -24,8 +27,8 @@
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/IDataRunList.h"
 #include "engine/writer/EfsStream.h"
-#include "engine/writer/NtfsValueReaders.h"
 #include "engine/writer/RecoveredFileWriter.h"
+#include "platform/WorkerJob.h"
 #include "storage/device/IStorageDevice.h"
 
 namespace fs = std::filesystem;
@@ -34,35 +37,17 @@ using velta::test::ScratchDir;
 
 namespace {
 
-// Sector contents that tell every byte's place apart; some sectors can be made to fail.
-class MemoryDevice : public IStorageDevice {
+// Sector contents that tell every byte's place apart.
+class PatternDevice : public MemoryDevice {
 public:
-    explicit MemoryDevice(uint64_t sectors) : m_bytes(sectors * kSectorSize) {
-        for (size_t i = 0; i < m_bytes.size(); ++i) m_bytes[i] = static_cast<uint8_t>(i * 131 + i / 509 + 7);
+    explicit PatternDevice(uint64_t sectors) : MemoryDevice(sectors) {
+        uint8_t* bytes = Sector(0);
+        for (size_t i = 0; i < sectors * kSectorSize; ++i) bytes[i] = static_cast<uint8_t>(i * 131 + i / 509 + 7);
     }
-    bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
-        if (first >= GetTotalSectors() || count > GetTotalSectors() - first) return false;
-        for (uint64_t s = first; s < first + count; ++s) {
-            if (failing.count(s) != 0) return false;
-        }
-        std::memcpy(buffer, m_bytes.data() + first * kSectorSize, count * kSectorSize);
-        return true;
+    std::string Bytes(uint64_t sector, uint64_t length) {
+        return std::string(reinterpret_cast<const char*>(Sector(sector)), length);
     }
-    uint64_t GetTotalSectors() override { return m_bytes.size() / kSectorSize; }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-    std::string Bytes(uint64_t sector, uint64_t length) const {
-        return std::string(reinterpret_cast<const char*>(m_bytes.data() + sector * kSectorSize), length);
-    }
-    void Put(uint64_t sector, const std::string& bytes) {
-        std::memcpy(m_bytes.data() + sector * kSectorSize, bytes.data(), bytes.size());
-    }
-
-    std::set<uint64_t> failing;
-
-private:
-    std::vector<uint8_t> m_bytes;
+    void Put(uint64_t sector, const std::string& bytes) { std::memcpy(Sector(sector), bytes.data(), bytes.size()); }
 };
 
 // Counts what the writer reports and cancels on request.
@@ -84,6 +69,7 @@ public:
     }
     int SetCurrentFile(const char* name) override {
         names.emplace_back(name);
+        fileThread = std::this_thread::get_id();
         return cancelAtFile != 0 && static_cast<int>(names.size()) >= cancelAtFile ? kCallbackCancelled : 0;
     }
     int IsCancelled() override { return 0; }
@@ -95,6 +81,7 @@ public:
     int cancelAtBytesCall = 0;
     int cancelAtFile = 0;
     std::vector<std::string> names;
+    std::thread::id fileThread;
 };
 
 // FILETIME of a Unix time.
@@ -161,8 +148,10 @@ struct TreeRun {
     std::string folder;
 };
 
-TreeRun RunTree(Tree& tree, IStorageDevice* device, const std::string& out, IFileRecoverCallback* callback = nullptr) {
+TreeRun RunTree(Tree& tree, IStorageDevice* device, const std::string& out, IFileRecoverCallback* callback = nullptr,
+                const NtfsValueReaders& readers = {}) {
     RecoverTreeJob job;
+    job.readers = readers;
     char created[kCreatedFolderSize] = {};
     TreeRun r;
     r.threadResult = RecoverCheckedTree(callback, device, job, tree.Root(), out.c_str(), created);
@@ -192,7 +181,7 @@ constexpr uint64_t kClusterBytes = kSpc * kSectorSize;
 uint64_t SectorOf(int64_t cluster) { return static_cast<uint64_t>(kCluster0 + cluster * kSpc); }
 
 TEST(TreeRecovery, RunsHolesFoldersTimesAndAttributes) {
-    MemoryDevice device(4096);
+    PatternDevice device(4096);
     Tree tree(kCluster0, kSpc);
     CFileNode* root = tree.Root();
     const FILETIME mtime = FromUnix(1600000000) + 1234500;  // 123.45 ms past the second
@@ -252,7 +241,7 @@ TEST(TreeRecovery, RunsHolesFoldersTimesAndAttributes) {
 }
 
 TEST(TreeRecovery, UntickedRootWritesNothing) {
-    MemoryDevice device(64);
+    PatternDevice device(64);
     Tree tree(0, 1);
     tree.Root()->GetProperties()->SetCheckState(kCheckNone);
     tree.File(tree.Root(), "f", 10, {{1, 1}});
@@ -266,7 +255,7 @@ TEST(TreeRecovery, UntickedRootWritesNothing) {
 }
 
 TEST(TreeRecovery, NamesFromDiskStayInsideTheDatedFolder) {
-    MemoryDevice device(256);
+    PatternDevice device(256);
     Tree tree(0, 1);
     CFileNode* root = tree.Root();
     const std::string longName = std::string(296, 'L') + ".txt";
@@ -301,7 +290,7 @@ TEST(TreeRecovery, NamesFromDiskStayInsideTheDatedFolder) {
 }
 
 TEST(TreeRecovery, DeepTreeNeedsNoRecursionAndStaysInside) {
-    MemoryDevice device(64);
+    PatternDevice device(64);
     Tree tree(0, 1);
     CFileNode* folder = tree.Root();
     for (int depth = 0; depth < 3000; ++depth) folder = tree.Folder(folder, "d");
@@ -317,7 +306,7 @@ TEST(TreeRecovery, DeepTreeNeedsNoRecursionAndStaysInside) {
 }
 
 TEST(TreeRecovery, ClashesAreNumberedAndNeverOverwrite) {
-    MemoryDevice device(2048);
+    PatternDevice device(2048);
     Tree tree(0, 1);
     CFileNode* root = tree.Root();
     tree.File(root, "x.ext", 5, {{1, 1}});
@@ -345,7 +334,7 @@ TEST(TreeRecovery, ClashesAreNumberedAndNeverOverwrite) {
 }
 
 TEST(TreeRecovery, SecondRunInTheSameSecondGetsANumberedFolder) {
-    MemoryDevice device(64);
+    PatternDevice device(64);
     Tree tree(0, 1);
     tree.File(tree.Root(), "f", 5, {{1, 1}});
     const std::string out = ScratchDir("out");
@@ -360,7 +349,7 @@ TEST(TreeRecovery, SecondRunInTheSameSecondGetsANumberedFolder) {
 }
 
 TEST(TreeRecovery, CancelAtTheNextFileLeavesItUnwritten) {
-    MemoryDevice device(64);
+    PatternDevice device(64);
     Tree tree(0, 1);
     tree.File(tree.Root(), "one", 5, {{1, 1}});
     tree.File(tree.Root(), "two", 5, {{2, 1}});
@@ -376,7 +365,7 @@ TEST(TreeRecovery, CancelAtTheNextFileLeavesItUnwritten) {
 }
 
 TEST(TreeRecovery, CancelInsideAFileLeavesItPartAndUncounted) {
-    MemoryDevice device(1024);
+    PatternDevice device(1024);
     Tree tree(0, 1);
     tree.File(tree.Root(), "big", 300 * 512, {{1, 300}});
     tree.File(tree.Root(), "after", 5, {{2, 1}});
@@ -391,8 +380,8 @@ TEST(TreeRecovery, CancelInsideAFileLeavesItPartAndUncounted) {
 }
 
 TEST(TreeRecovery, ReadErrorsAreZerosAndFailTheFileOnly) {
-    MemoryDevice device(256);
-    device.failing = {12};
+    PatternDevice device(256);
+    device.AddBadSectors(12, 1);
     Tree tree(0, 1);
     tree.File(tree.Root(), "damaged", 4 * 512, {{10, 4}});
     tree.File(tree.Root(), "fine", 512, {{20, 1}});
@@ -405,7 +394,7 @@ TEST(TreeRecovery, ReadErrorsAreZerosAndFailTheFileOnly) {
 }
 
 TEST(TreeRecovery, RunsPastTheDeviceEndAreZerosWithoutReadingForever) {
-    MemoryDevice device(64);
+    PatternDevice device(64);
     Tree tree(0, 1);
     // A damaged record: a run of 2^40 sectors far past the end, and a size of 4 GiB.
     tree.File(tree.Root(), "wild", int64_t{1} << 32, {{int64_t{1} << 50, int64_t{1} << 40}});
@@ -415,7 +404,7 @@ TEST(TreeRecovery, RunsPastTheDeviceEndAreZerosWithoutReadingForever) {
 }
 
 TEST(TreeRecovery, WriteFailureUnderAFileSizeLimitFailsThatFileOnly) {
-    MemoryDevice device(2048);
+    PatternDevice device(2048);
     Tree tree(0, 1);
     tree.File(tree.Root(), "small1", 1000, {{1, 2}});
     tree.File(tree.Root(), "huge", 600 * 512, {{10, 600}});
@@ -448,7 +437,7 @@ TEST(TreeRecovery, WriteFailureUnderAFileSizeLimitFailsThatFileOnly) {
 TEST(CompressedFile, UnitsOfEveryClassComeBackExactly) {
     constexpr uint32_t spc = 8;
     constexpr uint64_t unit = 16 * spc * 512;
-    MemoryDevice device(4096);
+    PatternDevice device(4096);
     std::string compressed = std::string("\xFF\x3F", 2) + std::string(4096, 'P');
     compressed += std::string("\x05\xB0\x08" "abc\x03\x20", 8);
     compressed.resize(2 * spc * 512, '\0');
@@ -470,7 +459,7 @@ TEST(CompressedFile, UnitsOfEveryClassComeBackExactly) {
 }
 
 TEST(CompressedFile, LargeClustersAndDamagedChunksFail) {
-    MemoryDevice device(4096);
+    PatternDevice device(4096);
     Tree big(0, 16);
     big.File(big.Root(), "c", 100, {{1, 1}, {kSparseRunStart, 15}}, kAttrCompressed);
     EXPECT_EQ(RunTree(big, &device, ScratchDir("big")).failed, 1);
@@ -483,40 +472,106 @@ TEST(CompressedFile, LargeClustersAndDamagedChunksFail) {
     EXPECT_EQ(ReadFileBytes(run.folder + "/c"), std::string(8192, '\0'));
 }
 
-// Stand-ins for the volume's readers, so the special modes run without an NTFS image.
-const std::string kEfsStream = std::string("\x2C\x01\0\0\0\0\0\0", 8) + std::string(292, 'K');
-bool FakeEfs(std::vector<uint8_t>& buffer, CFileNode*, IStorageDevice*, uint64_t& length) {
-    buffer.assign(kEfsStream.begin(), kEfsStream.end());
-    length = kEfsStream.size();
-    return true;
-}
-bool NoEfs(std::vector<uint8_t>&, CFileNode*, IStorageDevice*, uint64_t&) { return false; }
-bool FakeResident(IStorageDevice*, CFileNode*, uint64_t& length, std::vector<uint8_t>& buffer) {
-    buffer.assign({'r', 'e', 's', 'i', 'd', 'e', 'n', 't', ' ', 'v', 'a', 'l', 'u', 'e'});
-    length = buffer.size();
-    return true;
-}
-
-class WithReaders : public ::testing::Test {
-protected:
-    void Use(NtfsValueReaders r) {
-        m_readers = r;
-        SetNtfsValueReaders(&m_readers);
-    }
-    void TearDown() override { SetNtfsValueReaders(nullptr); }
-
-private:
-    NtfsValueReaders m_readers;
+// A file whose initialised size is below its size reads as zeros from there on, as NTFS gives it; the sectors that
+// hold only such bytes fail every read, so touching one would fail the file.
+struct InitializedCase {
+    const char* name;
+    int64_t size;
+    std::vector<DataRun> runs;
+    uint16_t attributes;
+    int64_t initialized;
+    std::vector<std::pair<uint64_t, uint64_t>> unreadable;  // first sector, count
+    std::function<std::string(PatternDevice&)> expected;
 };
 
-TEST_F(WithReaders, EncryptedFileBecomesABackupStream) {
-    Use({nullptr, FakeEfs});
-    MemoryDevice device(256);
+void PrintTo(const InitializedCase& c, std::ostream* os) { *os << c.name; }
+
+class InitializedSize : public ::testing::TestWithParam<InitializedCase> {};
+
+TEST_P(InitializedSize, BytesPastItAreZerosAndNeverRead) {
+    const InitializedCase& c = GetParam();
+    PatternDevice device(4096);
+    const uint32_t spc = (c.attributes & kAttrCompressed) != 0 ? 8 : kSpc;
+    const int64_t cluster0 = (c.attributes & kAttrCompressed) != 0 ? 0 : kCluster0;
+    if ((c.attributes & kAttrCompressed) != 0) {
+        // One compressed unit of 4096 'P' and "abcabcabc", then zeros.
+        std::string unit = std::string("\xFF\x3F", 2) + std::string(4096, 'P');
+        unit += std::string("\x05\xB0\x08" "abc\x03\x20", 8);
+        unit.resize(2 * spc * 512, '\0');
+        device.Put(10 * spc, unit);
+    }
+    const std::string expected = c.expected(device);
+    for (const auto& [first, count] : c.unreadable) device.AddBadSectors(first, count);
+    Tree tree(cluster0, spc);
+    CFileNode* file = tree.File(tree.Root(), "f", c.size, c.runs, c.attributes);
+    static_cast<CNTFSFileProperties*>(file->GetProperties())->SetInitializedSize(c.initialized);
+    Recorder recorder;
+    const TreeRun run = RunTree(tree, &device, ScratchDir("out"), &recorder);
+    EXPECT_EQ(run.recovered, 1);
+    EXPECT_EQ(recorder.bytesDone, static_cast<uint64_t>(c.size));
+    const std::string got = ReadFileBytes(run.folder + "/f");
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+}
+
+constexpr uint64_t kUnit8 = 16 * 8 * 512;  // a compression unit of 4 KiB clusters
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, InitializedSize,
+    ::testing::Values(
+        InitializedCase{"PlainInsideASector", 3000, {{10, 2}, {40, 1}}, 0, 1500,
+                        {{SectorOf(10) + 3, 1}, {SectorOf(40), 2}},
+                        [](PatternDevice& d) { return d.Bytes(SectorOf(10), 1500) + std::string(1500, '\0'); }},
+        InitializedCase{"PlainAtZero", 3000, {{10, 2}, {40, 1}}, 0, 0, {{SectorOf(10), 4}, {SectorOf(40), 2}},
+                        [](PatternDevice&) { return std::string(3000, '\0'); }},
+        InitializedCase{"PlainWholeFile", 3000, {{10, 2}, {40, 1}}, 0, 3000, {},
+                        [](PatternDevice& d) { return d.Bytes(SectorOf(10), 2048) + d.Bytes(SectorOf(40), 952); }},
+        InitializedCase{"PlainUnknown", 3000, {{10, 2}, {40, 1}}, 0, -1, {},
+                        [](PatternDevice& d) { return d.Bytes(SectorOf(10), 2048) + d.Bytes(SectorOf(40), 952); }},
+        InitializedCase{"SparseAfterTheHole", 4 * 1024, {{5, 1}, {kSparseRunStart, 2}, {20, 1}}, 0, 3500,
+                        {{SectorOf(20) + 1, 1}},
+                        [](PatternDevice& d) {
+                            return d.Bytes(SectorOf(5), 1024) + std::string(2048, '\0') + d.Bytes(SectorOf(20), 428) +
+                                   std::string(596, '\0');
+                        }},
+        InitializedCase{"CompressedInsideAUnit", static_cast<int64_t>(2 * kUnit8 + 5000),
+                        {{10, 2}, {kSparseRunStart, 14}, {100, 16}, {200, 2}}, kAttrCompressed, 4100,
+                        {{100 * 8, 16 * 8}, {200 * 8, 2 * 8}},
+                        [](PatternDevice&) {
+                            std::string e = std::string(4096, 'P') + "abca";
+                            e.resize(2 * kUnit8 + 5000, '\0');
+                            return e;
+                        }},
+        InitializedCase{"CompressedInsideAStoredUnit", static_cast<int64_t>(2 * kUnit8 + 5000),
+                        {{10, 2}, {kSparseRunStart, 14}, {100, 16}, {200, 2}}, kAttrCompressed,
+                        static_cast<int64_t>(kUnit8 + 1000), {{100 * 8 + 2, 16 * 8 - 2}, {200 * 8, 2 * 8}},
+                        [](PatternDevice& d) {
+                            std::string e = std::string(4096, 'P') + "abcabcabc";
+                            e.resize(kUnit8, '\0');
+                            e += d.Bytes(100 * 8, 1000);
+                            e.resize(2 * kUnit8 + 5000, '\0');
+                            return e;
+                        }}),
+    [](const ::testing::TestParamInfo<InitializedCase>& info) { return std::string(info.param.name); });
+
+// Stand-ins for the volume's readers, so the special modes run without an NTFS image.
+const std::string kEfsStream = std::string("\x2C\x01\0\0\0\0\0\0", 8) + std::string(292, 'K');
+velta::Result<std::vector<uint8_t>> FakeEfs(IStorageDevice*, CFileNode*) {
+    return std::vector<uint8_t>(kEfsStream.begin(), kEfsStream.end());
+}
+velta::Result<std::vector<uint8_t>> NoValue(IStorageDevice*, CFileNode*) { return velta::ParseError::Corrupt; }
+velta::Result<std::vector<uint8_t>> FakeResident(IStorageDevice*, CFileNode*) {
+    const std::string value = "resident value";
+    return std::vector<uint8_t>(value.begin(), value.end());
+}
+
+TEST(WithReaders, EncryptedFileBecomesABackupStream) {
+    PatternDevice device(256);
     Tree tree(0, 1);
     tree.File(tree.Root(), "secret.doc.EFS", 3, {{9, 1}});  // an earlier file of that name stays as it was
     tree.File(tree.Root(), "secret.doc", 700, {{5, 2}}, kAttrEncrypted);
     Recorder recorder;
-    const TreeRun run = RunTree(tree, &device, ScratchDir("out"), &recorder);
+    const TreeRun run = RunTree(tree, &device, ScratchDir("out"), &recorder, {nullptr, FakeEfs});
     ASSERT_EQ(run.recovered, 2);
     EXPECT_EQ(recorder.bytesUndone, 1024u - 700u);
     EXPECT_EQ(Listing(run.folder), (std::set<std::string>{"secret.doc.EFS", "secret.doc_000.EFS"}));
@@ -530,19 +585,17 @@ TEST_F(WithReaders, EncryptedFileBecomesABackupStream) {
     EXPECT_TRUE(ReadFileBytes(run.folder + "/secret.doc_000.EFS") == expected);
 }
 
-TEST_F(WithReaders, EncryptedFileWithoutItsStreamIsCopiedAsItIs) {
-    Use({nullptr, NoEfs});
-    MemoryDevice device(256);
+TEST(WithReaders, EncryptedFileWithoutItsStreamIsCopiedAsItIs) {
+    PatternDevice device(256);
     Tree tree(0, 1);
     tree.File(tree.Root(), "secret.doc", 700, {{5, 2}}, kAttrEncrypted);
-    const TreeRun run = RunTree(tree, &device, ScratchDir("out"));
+    const TreeRun run = RunTree(tree, &device, ScratchDir("out"), nullptr, {nullptr, NoValue});
     ASSERT_EQ(run.recovered, 1);
     EXPECT_EQ(ReadFileBytes(run.folder + "/secret.doc"), device.Bytes(5, 700));
 }
 
-TEST_F(WithReaders, ResidentValueIsWrittenFromTheRecord) {
-    Use({FakeResident, nullptr});
-    MemoryDevice device(64);
+TEST(WithReaders, ResidentValueIsWrittenFromTheRecord) {
+    PatternDevice device(64);
     Tree tree(0, 1);
     auto* p = CreateNTFSFileProperties();
     p->SetName("tiny.txt", 8);
@@ -552,16 +605,17 @@ TEST_F(WithReaders, ResidentValueIsWrittenFromTheRecord) {
     resident.SetResidentRun(40, 0x98);
     ASSERT_TRUE(p->SetRunList(&resident));
     tree.Add(tree.Root(), p);
-    const TreeRun run = RunTree(tree, &device, ScratchDir("out"));
+    const TreeRun run = RunTree(tree, &device, ScratchDir("out"), nullptr, {FakeResident, nullptr});
     ASSERT_EQ(run.recovered, 1);
     EXPECT_EQ(ReadFileBytes(run.folder + "/tiny.txt"), "resident value");
 
-    Use({nullptr, nullptr});  // no reader: the file fails instead of coming back empty
-    EXPECT_EQ(RunTree(tree, &device, ScratchDir("none")).failed, 1);
+    // No reader, or a value the reader cannot give: the file fails instead of coming back empty.
+    EXPECT_EQ(RunTree(tree, &device, ScratchDir("none"), nullptr, {nullptr, nullptr}).failed, 1);
+    EXPECT_EQ(RunTree(tree, &device, ScratchDir("unreadable"), nullptr, {NoValue, nullptr}).failed, 1);
 }
 
 TEST(TreeRecovery, FatAndRawFilesUseTheirOwnUnitsAndTimes) {
-    MemoryDevice device(512);
+    PatternDevice device(512);
     CFileSystemNode* root = CreateFileSystemNode();
     root->SetGeometry(100, 4);
     auto* rp = CreateFATFileProperties();
@@ -611,20 +665,27 @@ TEST(TreeRecovery, FatAndRawFilesUseTheirOwnUnitsAndTimes) {
 }
 
 TEST(SingleFile, WritesToThePathOnAWorkerAndNeverFollowsALink) {
-    MemoryDevice device(64);
+    PatternDevice device(64);
     Tree tree(0, 1);
     CFileNode* f = tree.File(tree.Root(), "one", 700, {{3, 2}});
     const std::string dir = ScratchDir("single");
     RecoverFileJob job;
     Recorder recorder;
-    int pumped = 0;
-    EXPECT_TRUE(RecoverOneFile(&recorder, &device, job, f, (dir + "/chosen.bin").c_str(), true, [&] { ++pumped; }));
-    EXPECT_GE(pumped, 1);
+    int waits = 0;
+    const velta::JobRunner runner = [&](const std::function<void()>& work) {
+        ++waits;
+        velta::RunOnWorker(work);
+    };
+    EXPECT_TRUE(RecoverOneFile(&recorder, &device, job, f, (dir + "/chosen.bin").c_str(), true, runner));
+    EXPECT_EQ(waits, 1);
+    EXPECT_NE(recorder.fileThread, std::this_thread::get_id());
     EXPECT_EQ(job.result, kRecoverDone);
     EXPECT_EQ(recorder.filesDone, 1);
     EXPECT_EQ(ReadFileBytes(dir + "/chosen.bin"), device.Bytes(3, 700));
-    // Again over the same path: emptied and rewritten.
-    EXPECT_TRUE(RecoverOneFile(nullptr, &device, job, f, (dir + "/chosen.bin").c_str(), false));
+    // Again over the same path, here: emptied and rewritten.
+    EXPECT_TRUE(RecoverOneFile(&recorder, &device, job, f, (dir + "/chosen.bin").c_str(), false, runner));
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(recorder.fileThread, std::this_thread::get_id());
     EXPECT_EQ(fs::file_size(dir + "/chosen.bin"), 700u);
 
     velta::test::WriteFileBytes(dir + "/victim", "keep me");
@@ -640,8 +701,29 @@ TEST(SingleFile, WritesToThePathOnAWorkerAndNeverFollowsALink) {
     EXPECT_EQ(WriteRecoveredFile(tree.Root(), ctx, (dir + "/z").c_str()), kRecoverFailed);  // a folder
 }
 
+// What a caller sees when no worker thread can be started: nothing written, nothing made.
+TEST(Worker, ThreadThatCannotStartWritesNothing) {
+    PatternDevice device(64);
+    Tree tree(0, 1);
+    CFileNode* f = tree.File(tree.Root(), "one", 700, {{3, 2}});
+    const std::string dir = ScratchDir("nothread");
+    const velta::JobRunner cannotStart = [](const std::function<void()>&) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    RecoverFileJob fileJob;
+    EXPECT_FALSE(RecoverOneFile(nullptr, &device, fileJob, f, (dir + "/one").c_str(), true, cannotStart));
+    EXPECT_FALSE(fs::exists(dir + "/one"));
+
+    RecoverTreeJob treeJob;
+    char created[kCreatedFolderSize] = "untouched";
+    EXPECT_EQ(RecoverCheckedTree(nullptr, &device, treeJob, tree.Root(), dir.c_str(), created, cannotStart), 0);
+    EXPECT_STREQ(created, "untouched");
+    EXPECT_EQ(treeJob.filesRecovered, 0);
+    EXPECT_TRUE(Listing(dir).empty());
+}
+
 TEST(SingleFile, SizeBeyondRunsOrWithoutRuns) {
-    MemoryDevice device(64);
+    PatternDevice device(64);
     Tree tree(0, 1);
     CFileNode* noRuns = tree.File(tree.Root(), "n", 10, {});
     const std::string dir = ScratchDir("single");

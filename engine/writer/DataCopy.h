@@ -1,0 +1,32 @@
+// Copies one file's data from the device to its output, in the mode its runs call for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "RecoveryContext.h"
+
+class CFileNode;
+class IFileProperties;
+namespace velta {
+class OutputFile;
+}
+
+// What one file's copy ran into besides its result.
+struct CopyState {
+    uint64_t unreadableSectors = 0;
+    bool damagedCompression = false;
+};
+
+// A step of one file's recovery: kRecoverDone goes on; anything else ends the file, with why when more can be said
+// than the result.
+struct WriteOutcome {
+    int result = kRecoverFailed;
+    std::string reason;
+};
+
+// Sectors that cannot be read and data that cannot be decoded are written as zeros and counted in state.
+// Reports BytesDone as it writes; the file's attributes and kind choose the mode: an Ext2 file with holes, a file
+// without runs, a resident value, plain runs, or NTFS compression units.
+WriteOutcome CopyFileData(RecoveryContext& ctx, CFileNode* node, const IFileProperties& props, velta::OutputFile& out,
+                          uint64_t amount, CopyState& state);

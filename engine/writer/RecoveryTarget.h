@@ -1,0 +1,57 @@
+// Where recovered files and folders are made: a path the caller chose, or a name inside the recovery's folders.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "platform/FileOutput.h"
+
+// Where one file's bytes go; the writer asks for it only once it knows what it will write.
+class RecoveryTarget {
+public:
+    virtual ~RecoveryTarget() = default;
+    // efsStream: the file becomes an encrypted backup stream.
+    virtual bool Open(bool efsStream, velta::OutputFile& out) = 0;
+    // A private scratch file beside the target.
+    virtual bool CreateScratch(velta::OutputFile& out) = 0;
+    virtual const std::string& ShownName() const = 0;
+};
+
+// One file to the path the caller chose.
+class PathTarget : public RecoveryTarget {
+public:
+    explicit PathTarget(std::string path) : m_path(std::move(path)) {}
+
+    // The path is the caller's choice: what is there is emptied, but never deleted to make room.
+    bool Open(bool efsStream, velta::OutputFile& out) override;
+    bool CreateScratch(velta::OutputFile& out) override;
+
+    const std::string& ShownName() const override { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// A file of a tree recovery: in folder, or in the dated folder when folder is null or cannot take it.
+class TreeTarget : public RecoveryTarget {
+public:
+    TreeTarget(const velta::OutputFolder* folder, const velta::OutputFolder& dated, std::string name)
+        : m_folder(folder), m_dated(dated), m_name(std::move(name)), m_shown(m_name) {}
+
+    // Create-new of the name, falling back to numbered names and to the dated folder; an encrypted backup stream
+    // takes ".EFS" on its name.
+    bool Open(bool efsStream, velta::OutputFile& out) override;
+    bool CreateScratch(velta::OutputFile& out) override;
+
+    const std::string& ShownName() const override { return m_shown; }
+
+private:
+    const velta::OutputFolder* m_folder;
+    const velta::OutputFolder& m_dated;
+    std::string m_name;
+    std::string m_shown;
+};
+
+// mkdirat of name, then name_000, name_001 … while the name is taken; a Windows code.
+int MakeUniqueDirectory(const velta::OutputFolder& parent, const std::string& name, velta::OutputFolder& out,
+                        std::string& made);
