@@ -19,7 +19,7 @@ std::vector<std::string> VeltaFuzzSeeds() { return {BuildFat12FuzzImage(), Build
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryDevice device(data, size);
     if (device.GetTotalSectors() == 0) return 0;
-    DeleteFileTree(QuickBuildFATTree(0, 0xFFF, &device, nullptr, false));
+    FreeFileTree(QuickBuildFATTree(0, 0xFFF, &device, nullptr, false));
     uint8_t sector[512];
     if (!device.ReadSectors(sector, 0, 1)) return 0;
     const CFATDBR dbr(sector);
@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     candidate.startSector = 0;
     candidate.totalSectors = static_cast<int64_t>(device.GetTotalSectors());
     candidate.evidenceFlags = FATEvidenceForVolumeType(dbr.GetType()) | kFATEvidenceFolder;
-    DeleteFileTree(QuickBuildFATTree(&candidate, &device, nullptr, true));
+    FreeFileTree(QuickBuildFATTree(&candidate, &device, nullptr, true));
     return 0;
 }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const NTFSTreeResult root = BuildNTFSTree(&device, request, request.info, nullptr);
     if (root.ok()) {
         PruneEmptyDirectories(root.value());
-        FreeNTFSTree(root.value());
+        FreeFileTree(root.value());
     }
     return 0;
 }

@@ -29,5 +29,5 @@ inline void ForEachNtfsVolumeFile(IStorageDevice& device, const std::function<vo
         }
     };
     walk(root);
-    DeleteFileTree(root);
+    FreeFileTree(root);
 }

@@ -35,7 +35,7 @@ std::string Load() { return GetFuzzFile(ScratchPath()); }
 
 std::vector<std::string> VeltaFuzzSeeds() {
     CFileSystemNode* root = CreateFileSystemNode();
-    root->properties = CreateMyFileProperties();
+    root->SetProperties(CreateMyFileProperties());
     for (int i = 0; i < 6; ++i) {
         CFileNode* n = i == 2 ? CreateFileSystemNode() : CreateFileNode();
         CNTFSFileProperties* p = CreateNTFSFileProperties();
@@ -47,14 +47,14 @@ std::vector<std::string> VeltaFuzzSeeds() {
         runs.AppendRun({-1, 2});
         p->SetRunList(&runs);
         p->SetExtentPairs({{5, 6}});
-        n->properties = p;
+        n->SetProperties(p);
         root->AddChild(n);
         if (i % 2) {
             CFileNode* leaf = CreateFileNode();
             CRAWFileProperties* r = CreateRAWFileProperties();
             r->SetName("leaf.jpg");
             CRawFileInfo::FillFileProperties(CRawFileInfo{900, 3000, 40, 40, nullptr}, r);
-            leaf->properties = r;
+            leaf->SetProperties(r);
             n->AddChild(leaf);
         }
     }
@@ -69,7 +69,7 @@ std::vector<std::string> VeltaFuzzSeeds() {
     SaveRawFileInfoList(&hits, w);
     w->CloseSection();
     w->Close();
-    DeleteFileTree(root);
+    FreeFileTree(root);
     return {Load()};
 }
 
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r->Open(ScratchPath().c_str(), false);
     try {
         CFileSystemNode* tree = LoadFileTree(r, nullptr);
-        if (tree != nullptr) DeleteFileTree(tree);
+        if (tree != nullptr) FreeFileTree(tree);
     } catch (const IRSException&) {
     }
     r->Open(ScratchPath().c_str(), false);

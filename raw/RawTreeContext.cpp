@@ -50,7 +50,7 @@ CFileNode* CreateRawFolderNode(const char* name) {
     CRAWFileProperties* properties = MakeProperties(none, kFolderAttributes, name);
     if (properties == nullptr) return nullptr;
     CFileNode* node = CreateFileNode();
-    node->properties = properties;
+    node->SetProperties(properties);
     return node;
 }
 
@@ -61,7 +61,7 @@ bool CreateRawRoot(RawTreeContext* ctx) {
     if (properties == nullptr) return false;
     properties->SetStateFlags(kRootStateFlags);
     CFileSystemNode* root = CreateFileSystemNode();
-    root->properties = properties;
+    root->SetProperties(properties);
     root->SetGeometry(0, 1);
     root->SetFileSystemType(kRawFileSystemType);
     ctx->root = root;
@@ -104,7 +104,7 @@ CFileNode* MakeRawFileNode(const CRawFileInfo& file, RawTreeContext* ctx) {
     CRAWFileProperties* properties = MakeProperties(file, kFileAttributes, name);
     if (properties == nullptr) return nullptr;
     CFileNode* node = CreateFileNode();
-    node->properties = properties;
+    node->SetProperties(properties);
     return node;
 }
 
@@ -135,7 +135,7 @@ void AddRawFileNode(const CRawFileInfo& file, RawTreeContext* ctx) {
     if ((n - 1) % static_cast<int>(kRawFilesPerGroup) == 0) {
         CFileNode* group = CreateRawFolderNode(FormatGroupName(n, n + kRawFilesPerGroup - 1).c_str());
         if (group == nullptr) {
-            DeleteFileTree(node);
+            FreeFileTree(node);
             return;
         }
         folder->AddChild(group);

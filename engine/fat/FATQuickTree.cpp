@@ -51,11 +51,6 @@ CFATFileProperties* FatProps(const CFileNode* node) {
 
 bool IsDeleted(const CFATFileProperties* p) { return (p->GetStateFlags() & kStateDeleted) != 0; }
 
-void DeleteNode(CFileNode* node) {
-    delete node->properties;
-    node->properties = nullptr;
-    delete node;
-}
 
 // Whether node lies at or below ancestor, walking up the parent links (bounded by the tree's own depth).
 bool IsAtOrBelow(const CFileNode* node, const CFileNode* ancestor) {
@@ -82,17 +77,17 @@ void PlaceDirectory(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* nod
     if (CompareDuplicateDirectories(props, old) >= 0) {
         DebugTrace("Discard a directory named %s, cur:%x, parent:%x", props->GetName(), cluster,
                    props->GetParentCluster());
-        DeleteNode(node);
+        FreeFileNode(node);
         return;
     }
     if (strict) {
         props->SetParentCluster(old->GetParentCluster());
         DebugTrace("Discard a directory named %s, cur: %x, parent:%x", old->GetName(), old->GetFirstCluster(),
                    old->GetParentCluster());
-        existing->properties = props;
-        node->properties = nullptr;
-        delete old;
-        delete node;
+        // The kept node takes the newer entry; the older one goes with the spare node.
+        existing->SetProperties(props);
+        node->SetProperties(old);
+        FreeFileNode(node);
         return;
     }
     // Moving the old folder's children under a node placed inside that old folder would make a cycle cut off
@@ -100,7 +95,7 @@ void PlaceDirectory(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* nod
     if (IsAtOrBelow(parent, existing)) {
         DebugTrace("Discard a directory named %s, cur:%x, parent:%x", props->GetName(), cluster,
                    props->GetParentCluster());
-        DeleteNode(node);
+        FreeFileNode(node);
         return;
     }
     if (existing->GetParent() != nullptr) CFileNode::RemoveChild(existing->GetParent(), existing);
@@ -112,7 +107,7 @@ void PlaceDirectory(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* nod
     queue.erase(std::remove(queue.begin(), queue.end(), existing), queue.end());
     DebugTrace("Discard a directory named %s, cur: %x, parent:%x", old->GetName(), old->GetFirstCluster(),
                old->GetParentCluster());
-    DeleteNode(existing);
+    FreeFileNode(existing);
     queue.push_back(node);
     parent->AddChild(node);
 }
@@ -134,7 +129,7 @@ CFileNode* NewNode(CFATFileProperties* props) {
         delete props;
         return nullptr;
     }
-    node->properties = props;
+    node->SetProperties(props);
     return node;
 }
 
@@ -191,7 +186,7 @@ uint32_t ParseFATEntries(FATDirectoryQueue& queue, FATBuildContext* c, const uin
         if (e.IsDirectory()) {
             if (c->Type() == CFATDBR::kTypeFAT32 && cluster > 2 && deleted &&
                 !FindDirectoryStartCluster(c, cluster, 0, props)) {
-                DeleteNode(node);
+                FreeFileNode(node);
                 continue;
             }
             PlaceDirectory(queue, c, node, parent, strict);
@@ -203,13 +198,13 @@ uint32_t ParseFATEntries(FATDirectoryQueue& queue, FATBuildContext* c, const uin
                                    : CheckDeletedFATFileHeader(c, props->GetName(), props->GetNameLength(), cluster, 0,
                                                                props);
             if (!found) {
-                DeleteNode(node);
+                FreeFileNode(node);
                 continue;
             }
         }
         DebugTrace("Found a File %s!", props->GetName());
         if (!PlaceFile(node, parent, BuildFATDataRunList(c, props->GetFirstCluster(), props->GetFileSize(), deleted)))
-            DeleteNode(node);
+            FreeFileNode(node);
     }
     if (pending) {
         ReleaseTrace("Unporcessed long file name directory entry at %d", static_cast<int>(pendingStart));
@@ -277,13 +272,13 @@ uint32_t ParseExFATEntries(FATDirectoryQueue& queue, FATBuildContext* c, const u
             continue;
         }
         if (deleted && !CheckDeletedFATFileHeader(c, props->GetName(), props->GetNameLength(), cluster, 0, props)) {
-            DeleteNode(node);
+            FreeFileNode(node);
             continue;
         }
         DebugTrace("Found a File %s!", props->GetName());
         if (!PlaceFile(node, parent, BuildExFATDataRunList(cluster, c, props->GetFileSize(),
                                                            props->GetAllocationFlags(), deleted)))
-            DeleteNode(node);
+            FreeFileNode(node);
     }
     return length;
 }
@@ -476,7 +471,7 @@ CFileSystemNode* CreateFATRootNode(FATBuildContext* c, int index) {
     props->SetAttributes(props->GetAttributes() | ::kAttrDirectory);
     props->SetFirstCluster(0);
     props->SetParentCluster(0xFFFFFFFF);
-    root->properties = props;
+    root->SetProperties(props);
     root->SetGeometry(static_cast<int64_t>(c->layout.DataStartSector()), c->SectorsPerCluster());
     root->SetFileSystemType(c->Type());
     return root;
@@ -526,7 +521,6 @@ int ReadRootDirectory(FATBuildContext* c, CFileSystemNode* root, FATDirectoryQue
                                                     listAll) != 0);
 }
 
-void FreeFileTree(CFileNode* root) { DeleteFileTree(root); }
 
 void FreeBuildTree(FATBuildContext* c, CFileNode* root) {
     // Nodes that only the map holds (not yet placed) are freed with everything below them; the map then forgets
@@ -540,7 +534,7 @@ void FreeBuildTree(FATBuildContext* c, CFileNode* root) {
             auto it = c->nodesByCluster.find(p->GetFirstCluster());
             if (it != c->nodesByCluster.end() && it->second == n) c->nodesByCluster.erase(it);
         }
-        DeleteFileTree(top);
+        FreeFileTree(top);
     };
     if (root != nullptr) freeSubtree(root);
     while (!c->nodesByCluster.empty()) {

@@ -60,5 +60,4 @@ uint32_t ParseFATDirectoryBuffer(FATDirectoryQueue& queue, FATBuildContext* cont
 inline constexpr uint32_t kDirectoryEnded = 0xFFFFFFFF;
 // Below 0 when the new folder replaces the existing one.
 int CompareDuplicateDirectories(const CFATFileProperties* newer, const CFATFileProperties* existing);
-void FreeFileTree(CFileNode* root);
 void FreeBuildTree(FATBuildContext* context, CFileNode* root);

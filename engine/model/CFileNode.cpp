@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kStatisticsBytes = 40;
 
 void CountFile(const CFileNode* node, FileStatistics& s) {
-    const IFileProperties* p = node->properties;
+    const IFileProperties* p = node->GetProperties();
     if (p == nullptr || p->IsDirectory()) return;
     const uint64_t size = static_cast<uint64_t>(p->GetFileSize());
     const uint16_t attributes = p->GetAttributes();
@@ -42,7 +42,7 @@ FileStatistics CountSubtree(CFileNode* top, std::vector<CFileNode*>* nestedFileS
         queue.pop_front();
         CountFile(n, s);
         if (nestedFileSystems != nullptr && n != top && n->IsFileSystemNode()) nestedFileSystems->push_back(n);
-        for (CFileNode* c = n->firstChild; c != nullptr; c = c->nextSibling) queue.push_back(c);
+        for (CFileNode* c = n->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) queue.push_back(c);
     }
     return s;
 }
@@ -107,6 +107,14 @@ void CFileNode::AddChild(CFileNode* child) {
     firstChild = child;
 }
 
+void CFileNode::AppendChild(CFileNode* child) {
+    CFileNode** link = &firstChild;
+    while (*link != nullptr) link = &(*link)->nextSibling;
+    child->parent = this;
+    child->nextSibling = nullptr;
+    *link = child;
+}
+
 bool CFileNode::RemoveChild(CFileNode* parent, CFileNode* child) {
     if (parent == nullptr || child == nullptr) return false;
     for (CFileNode** link = &parent->firstChild; *link != nullptr; link = &(*link)->nextSibling) {
@@ -153,8 +161,8 @@ void CFileSystemNode::SetLabel(CFileSystemNode* node, const char* text) {
 }
 
 int CFileSystemNode::SetPropertiesMark(CFileNode* node, uint8_t mark) {
-    if (node == nullptr || node->properties == nullptr) return 0;
-    return node->properties->SetMark(mark);
+    if (node == nullptr || node->GetProperties() == nullptr) return 0;
+    return node->GetProperties()->SetMark(mark);
 }
 
 bool CFileSystemNode::GetStatistics(FileStatistics* out) const {
@@ -169,9 +177,9 @@ bool CFileSystemNode::RecomputeStatistics() {
 
 uint8_t FolderCheckState(const CFileNode* folder) {
     size_t all = 0, full = 0, part = 0;
-    for (const CFileNode* c = folder->firstChild; c != nullptr; c = c->nextSibling) {
+    for (const CFileNode* c = folder->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
         ++all;
-        const uint8_t state = c->properties != nullptr ? c->properties->GetCheckState() : kCheckNone;
+        const uint8_t state = c->GetProperties() != nullptr ? c->GetProperties()->GetCheckState() : kCheckNone;
         if (state == kCheckFull) ++full;
         if (state == kCheckPartial) ++part;
     }
@@ -180,10 +188,10 @@ uint8_t FolderCheckState(const CFileNode* folder) {
 }
 
 bool CFileSystemNode::ToggleCheck(CFileNode* node, bool onlySelf) {
-    if (node == nullptr || node->properties == nullptr) return true;
-    const uint8_t newState = node->properties->GetCheckState() == kCheckFull ? kCheckNone : kCheckFull;
+    if (node == nullptr || node->GetProperties() == nullptr) return true;
+    const uint8_t newState = node->GetProperties()->GetCheckState() == kCheckFull ? kCheckNone : kCheckFull;
     if (onlySelf) {
-        node->properties->SetCheckState(newState);
+        node->GetProperties()->SetCheckState(newState);
         return true;
     }
     const bool checking = newState == kCheckFull;
@@ -198,15 +206,15 @@ bool CFileSystemNode::ToggleCheck(CFileNode* node, bool onlySelf) {
     while (!queue.empty()) {
         CFileNode* n = queue.front();
         queue.pop_front();
-        if (n->properties != nullptr) n->properties->SetCheckState(newState);
-        for (CFileNode* c = n->firstChild; c != nullptr; c = c->nextSibling) queue.push_back(c);
+        if (n->GetProperties() != nullptr) n->GetProperties()->SetCheckState(newState);
+        for (CFileNode* c = n->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) queue.push_back(c);
     }
     for (size_t i = 0; i < nested.size(); ++i) {
         ApplyCheckChange(static_cast<CFileSystemNode*>(nested[i])->m_statistics, nestedBefore[i], checking);
     }
     if (node->IsFileSystemNode()) ApplyCheckChange(static_cast<CFileSystemNode*>(node)->m_statistics, subtree, checking);
-    for (CFileNode* a = node->parent; a != nullptr; a = a->parent) {
-        if (a->properties != nullptr) a->properties->SetCheckState(FolderCheckState(a));
+    for (CFileNode* a = node->GetParent(); a != nullptr; a = a->GetParent()) {
+        if (a->GetProperties() != nullptr) a->GetProperties()->SetCheckState(FolderCheckState(a));
         if (a->IsFileSystemNode()) ApplyCheckChange(static_cast<CFileSystemNode*>(a)->m_statistics, subtree, checking);
     }
     return true;
@@ -218,11 +226,11 @@ bool UpdateDirectoryChecks(CFileNode* node) {
     // Folders in pre-order; walking them backwards settles every child folder before its parent.
     std::vector<CFileNode*> folders{node};
     for (size_t i = 0; i < folders.size(); ++i) {
-        for (CFileNode* c = folders[i]->firstChild; c != nullptr; c = c->nextSibling) {
+        for (CFileNode* c = folders[i]->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
             if (c->IsDirectory()) folders.push_back(c);
         }
     }
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) (*it)->properties->SetCheckState(FolderCheckState(*it));
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) (*it)->GetProperties()->SetCheckState(FolderCheckState(*it));
     return true;
 }
 
@@ -269,13 +277,16 @@ bool CFileSystemNode::Load(IRSData* stream) {
     return true;
 }
 
-void DeleteFileTree(CFileNode* root) {
+void FreeFileTree(CFileNode* root) {
     std::vector<CFileNode*> nodes;
     CollectTreeNodes(root, nodes);
-    for (CFileNode* n : nodes) {
-        delete n->properties;
-        delete n;
-    }
+    for (CFileNode* n : nodes) FreeFileNode(n);
+}
+
+void FreeFileNode(CFileNode* node) {
+    if (node == nullptr) return;
+    delete node->GetProperties();
+    delete node;
 }
 
 void PruneEmptyDirectories(CFileNode* root) {
@@ -284,13 +295,12 @@ void PruneEmptyDirectories(CFileNode* root) {
     while (!queue.empty()) {
         CFileNode* node = queue.front();
         queue.pop_front();
-        if (node->properties == nullptr || !node->properties->IsDirectory()) continue;
-        if (node->firstChild != nullptr) {
-            for (CFileNode* c = node->firstChild; c != nullptr; c = c->nextSibling) queue.push_back(c);
-        } else if (node->parent != nullptr) {
-            CFileNode::RemoveChild(node->parent, node);
-            delete node->properties;
-            delete node;
+        if (node->GetProperties() == nullptr || !node->GetProperties()->IsDirectory()) continue;
+        if (node->GetFirstChild() != nullptr) {
+            for (CFileNode* c = node->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) queue.push_back(c);
+        } else if (node->GetParent() != nullptr) {
+            CFileNode::RemoveChild(node->GetParent(), node);
+            FreeFileNode(node);
         }
     }
 }

@@ -54,18 +54,27 @@ public:
 
     // Children go to the front of the chain, so it lists them in reverse order of addition.
     void AddChild(CFileNode* child);
+    // At the end of the chain instead; walks it.
+    void AppendChild(CFileNode* child);
     // Unlinks child from parent's chain; false when it is not there. Nothing is freed.
     static bool RemoveChild(CFileNode* parent, CFileNode* child);
 
-    CFileNode* parent = nullptr;
-    CFileNode* firstChild = nullptr;
-    CFileNode* nextSibling = nullptr;
-    IFileProperties* properties = nullptr;
-    void* builderLink = nullptr;  // the tree builder's own; never saved, never owned
+    // The properties travel with the node: FreeFileTree deletes them with it.
+    void SetProperties(IFileProperties* p) { properties = p; }
+    // The tree builder's own; never saved, never owned.
+    void* GetBuilderLink() const { return builderLink; }
+    void SetBuilderLink(void* link) { builderLink = link; }
 
 protected:
     CFileNode() = default;
     friend CFileNode* CreateFileNode();
+
+private:
+    CFileNode* parent = nullptr;
+    CFileNode* firstChild = nullptr;
+    CFileNode* nextSibling = nullptr;
+    IFileProperties* properties = nullptr;
+    void* builderLink = nullptr;
 };
 
 class CFileSystemNode : public CFileNode {
@@ -118,11 +127,13 @@ bool UpdateDirectoryChecks(CFileNode* node);
 uint8_t FolderCheckState(const CFileNode* folder);
 
 // Frees every node of the tree and its properties; for trees that own their properties.
-void DeleteFileTree(CFileNode* root);
+void FreeFileTree(CFileNode* root);
+// Frees one node that no tree links any more, with its properties.
+void FreeFileNode(CFileNode* node);
 
 // An owning handle of a found tree: the tree goes with its properties when the handle does.
 struct FileTreeDeleter {
-    void operator()(CFileNode* root) const { DeleteFileTree(root); }
+    void operator()(CFileNode* root) const { FreeFileTree(root); }
 };
 template <typename Node = CFileNode>
 using FileTreeHandle = std::unique_ptr<Node, FileTreeDeleter>;

@@ -26,12 +26,12 @@ constexpr int64_t kVolumeRecordOffset = 6;
 
 std::atomic<int> g_lostFilesCounter{0};
 
-NTFSNodeRecord* RecordOf(const CFileNode* node) { return static_cast<NTFSNodeRecord*>(node->builderLink); }
+NTFSNodeRecord* RecordOf(const CFileNode* node) { return static_cast<NTFSNodeRecord*>(node->GetBuilderLink()); }
 
 CFileNode* TakeOver(NTFSNodeRecord* record) {
     CFileNode* node = CreateFileNode();
-    node->properties = record->properties;
-    node->builderLink = record;
+    node->SetProperties(record->properties);
+    node->SetBuilderLink(record);
     record->properties = nullptr;
     return node;
 }
@@ -44,7 +44,7 @@ CFileNode* CreateLostFilesNode() {
     p->SetAttributes(kAttrDirectory);
     p->SetStateFlags(kStateTemp);
     CFileNode* node = CreateFileNode();
-    node->properties = p;
+    node->SetProperties(p);
     return node;
 }
 
@@ -72,7 +72,7 @@ NTFSNodeRecord::~NTFSNodeRecord() { delete properties; }
 NTFSTreeBuildContext::NTFSTreeBuildContext() : holder(CreateFileNode()) {}
 
 NTFSTreeBuildContext::~NTFSTreeBuildContext() {
-    if (holder != nullptr) FreeNTFSTree(holder);
+    if (holder != nullptr) FreeFileTree(holder);
 }
 
 void ResetLostFilesCounter() { g_lostFilesCounter = 0; }
@@ -154,14 +154,14 @@ CFileNode* LinkByParent(NTFSRecordSet& records, IDIRBuildCallback* callback) {
             CFileNode* child = it->second;
             // A node without a parent tops its own subtree: adopting it is only wrong when dir lies inside it.
             const size_t childIndex = index.at(child);
-            if (child->parent == nullptr && child != dir && tops.Find(index.at(dir)) != childIndex) {
+            if (child->GetParent() == nullptr && child != dir && tops.Find(index.at(dir)) != childIndex) {
                 dir->AddChild(child);
                 tops.Join(childIndex, index.at(dir));
             }
         }
         if (callback != nullptr && CancelRequested(callback->Advance(1))) break;
     }
-    std::erase_if(byParent, [](const auto& entry) { return entry.second->parent != nullptr; });
+    std::erase_if(byParent, [](const auto& entry) { return entry.second->GetParent() != nullptr; });
     if (byParent.empty()) return nullptr;
     CFileNode* lost = CreateLostFilesNode();
     for (const auto& entry : byParent) lost->AddChild(entry.second);
@@ -175,7 +175,7 @@ CFileSystemNode* CreateNTFSRootNode(int64_t partitionStart, uint8_t sectorsPerCl
     const int n = std::snprintf(name, sizeof name, "%d NTFS", index + 1);
     p->SetName(name, static_cast<size_t>(n));
     p->SetAttributes(kAttrDirectory);
-    root->properties = p;
+    root->SetProperties(p);
     root->SetGeometry(partitionStart, sectorsPerCluster);
     root->SetFileSystemType(3);
     if (label != nullptr) {
@@ -194,4 +194,3 @@ bool ReadVolumeLabelAt(IStorageDevice* device, int64_t mftRecordSector, std::str
     return true;
 }
 
-void FreeNTFSTree(CFileNode* root) { DeleteFileTree(root); }

@@ -58,5 +58,3 @@ void ResetLostFilesCounter();
 CFileSystemNode* CreateNTFSRootNode(int64_t partitionStart, uint8_t sectorsPerCluster, int index, const char* label);
 // The label of the $Volume record (record 3: sector + 6 when records are 2 sectors); false without one.
 bool ReadVolumeLabelAt(IStorageDevice* device, int64_t mftRecordSector, std::string& label);
-// Frees the nodes, children first, with their properties.
-void FreeNTFSTree(CFileNode* root);

@@ -146,17 +146,17 @@ NTFSTreeResult BuildNTFSTree(IStorageDevice* device, NTFSScanRequest& request, C
     CFileNode* holder = LinkNTFSDirectoryTree(set, callback, &context, info);
     CFileSystemNode* root = CreateNTFSRootNode(info.cluster0Sector, static_cast<uint8_t>(spc), 0,
                                                haveLabel && !label.empty() ? label.c_str() : nullptr);
-    while (CFileNode* child = holder->firstChild) {
+    while (CFileNode* child = holder->GetFirstChild()) {
         CFileNode::RemoveChild(holder, child);
         root->AddChild(child);
     }
     // The node records go with the context: no node may keep pointing at one.
     std::vector<CFileNode*> nodes;
     CollectTreeNodes<CFileNode>(root, nodes);
-    for (CFileNode* n : nodes) n->builderLink = nullptr;
+    for (CFileNode* n : nodes) n->SetBuilderLink(nullptr);
     request.context = nullptr;
-    if (root->firstChild == nullptr) {
-        FreeNTFSTree(root);
+    if (root->GetFirstChild() == nullptr) {
+        FreeFileTree(root);
         return {velta::ParseError::Corrupt, kNoFiles};
     }
     return root;
@@ -166,7 +166,7 @@ NTFSTreeResult ScanNTFSVolume(NTFSScanRequest& request) {
     request.root = nullptr;
     NTFSTreeResult built = BuildNTFSTree(request.device, request, request.info, request.callback);
     if (IsCancelledBy(request.callback)) {
-        if (built) FreeNTFSTree(built.value());
+        if (built) FreeFileTree(built.value());
         return nullptr;
     }
     if (!built) return built;

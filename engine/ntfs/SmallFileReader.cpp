@@ -29,7 +29,7 @@ struct OpenedRecord {
 
 bool Open(IStorageDevice* device, CFileNode* node, OpenedRecord& out) {
     if (device == nullptr || node == nullptr || node->IsFileSystemNode()) return false;
-    auto* p = dynamic_cast<CNTFSFileProperties*>(node->properties);
+    auto* p = dynamic_cast<CNTFSFileProperties*>(node->GetProperties());
     if (p == nullptr || p->IsDirectory() || p->GetRecordSector() < 0) return false;
     if (!device->ReadSectors(out.bytes.data(), static_cast<uint64_t>(p->GetRecordSector()), kReadSectors)) return false;
     velta::ByteReader r(out.bytes.data(), out.bytes.size());

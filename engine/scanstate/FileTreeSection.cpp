@@ -43,19 +43,19 @@ private:
 void WriteTree(IRSData* stream, CFileSystemNode* root, IDIRBuildCallback* callback) {
     rdf::PutU32(stream, kTreeMarkerFileSystemNode);
     root->Save(stream);
-    SaveFileProperties(stream, root->properties);
+    SaveFileProperties(stream, root->GetProperties());
     TreeProgress progress(callback);
     std::deque<CFileNode*> queue{root};
     while (!queue.empty()) {
         progress.Taking(queue.size());
         CFileNode* node = queue.front();
         queue.pop_front();
-        for (CFileNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+        for (CFileNode* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
             // A node still without properties has no record to store.
-            if (child->properties == nullptr) continue;
+            if (child->GetProperties() == nullptr) continue;
             rdf::PutU32(stream, child->IsFileSystemNode() ? kTreeMarkerFileSystemNode : kTreeMarkerFileNode);
             child->Save(stream);
-            SaveFileProperties(stream, child->properties);
+            SaveFileProperties(stream, child->GetProperties());
             if (child->IsDirectory()) queue.push_back(child);
             progress.Poll();
         }
@@ -63,19 +63,12 @@ void WriteTree(IRSData* stream, CFileSystemNode* root, IDIRBuildCallback* callba
     }
 }
 
-// Frees a half-read node and its properties.
-void DropNode(CFileNode* node) {
-    if (node == nullptr) return;
-    delete node->properties;
-    delete node;
-}
-
 // Reads one node record and its properties; null (with nothing left allocated) when either fails.
 CFileNode* ReadNode(IRSData* stream, uint32_t marker, CFileNode*& pending) {
     pending = marker == kTreeMarkerFileSystemNode ? static_cast<CFileNode*>(CreateFileSystemNode()) : CreateFileNode();
     if (!pending->Load(stream)) return nullptr;
-    pending->properties = LoadFileProperties(stream);
-    if (pending->properties == nullptr) return nullptr;
+    pending->SetProperties(LoadFileProperties(stream));
+    if (pending->GetProperties() == nullptr) return nullptr;
     CFileNode* node = pending;
     pending = nullptr;
     return node;
@@ -84,7 +77,7 @@ CFileNode* ReadNode(IRSData* stream, uint32_t marker, CFileNode*& pending) {
 }  // namespace
 
 bool SaveFileTree(IRSData* stream, CFileSystemNode* root, IDIRBuildCallback* progress) {
-    if (stream == nullptr || root == nullptr || root->properties == nullptr) return false;
+    if (stream == nullptr || root == nullptr || root->GetProperties() == nullptr) return false;
     try {
         stream->OpenSection(&kFileTreeSection);
         WriteTree(stream, root, progress);
@@ -102,9 +95,9 @@ CFileSystemNode* LoadFileTree(IRSData* stream, IDIRBuildCallback* callback) {
     CFileNode* pending = nullptr;
     // Any record that fails leaves the stream out of step, so the whole tree is given up.
     auto giveUp = [&] {
-        DropNode(pending);
+        FreeFileNode(pending);
         pending = nullptr;
-        if (root != nullptr) DeleteFileTree(root);
+        if (root != nullptr) FreeFileTree(root);
         root = nullptr;
     };
     try {

@@ -42,7 +42,7 @@ std::map<uint64_t, int64_t> TreeLengths(IStorageDevice& device, CRawFileInfoList
             out[static_cast<uint64_t>(runs->Runs()[0].start)] = file->GetProperties()->GetFileSize();
         }
     }
-    DeleteFileTree(root);
+    FreeFileTree(root);
     return out;
 }
 

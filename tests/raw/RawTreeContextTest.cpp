@@ -103,7 +103,7 @@ protected:
     }
     void TearDown() override {
         *GetScanSettings() = m_saved;
-        DeleteFileTree(m_root);
+        FreeFileTree(m_root);
     }
 
     void AddHit(uint64_t sector, uint32_t type, uint64_t size, uint16_t code) {

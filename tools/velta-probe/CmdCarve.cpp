@@ -125,7 +125,7 @@ int CmdCarve(int argc, char** argv) {
     std::printf("carved\t%d\n", job.filesRecovered.load());
     const int failed = job.filesFailed.load();
     if (failed != 0) std::printf("failed\t%d\n", failed);
-    DeleteFileTree(root);
+    FreeFileTree(root);
     if (walked != 1) {
         std::fprintf(stderr, "velta-probe: cannot write into %s\n", out.c_str());
         return 1;

@@ -53,15 +53,15 @@ int TickFiles(CFileNode* root, const Selection& selection) {
     };
     int ticked = 0;
     std::vector<Frame> stack;
-    for (CFileNode* c = root->firstChild; c != nullptr; c = c->nextSibling) stack.push_back({c, ""});
+    for (CFileNode* c = root->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) stack.push_back({c, ""});
     while (!stack.empty()) {
         Frame f = std::move(stack.back());
         stack.pop_back();
-        IFileProperties* p = f.node->properties;
+        IFileProperties* p = f.node->GetProperties();
         if (p == nullptr) continue;
         const std::string path = f.path + std::string(p->GetName(), p->GetNameLength());
         if (p->IsDirectory()) {
-            for (CFileNode* c = f.node->firstChild; c != nullptr; c = c->nextSibling) stack.push_back({c, path + "/"});
+            for (CFileNode* c = f.node->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) stack.push_back({c, path + "/"});
             continue;
         }
         const bool wanted = selection.Wants(p, path);

@@ -34,9 +34,9 @@ struct Printer {
         std::vector<CFileNode*> children;
         auto push = [&](CFileNode* parent, const std::string& prefix) {
             children.clear();
-            for (CFileNode* c = parent->firstChild; c != nullptr; c = c->nextSibling) children.push_back(c);
+            for (CFileNode* c = parent->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) children.push_back(c);
             for (auto it = children.rbegin(); it != children.rend(); ++it) {
-                const IFileProperties* p = (*it)->properties;
+                const IFileProperties* p = (*it)->GetProperties();
                 stack.push_back({*it, prefix + (p != nullptr ? std::string(p->GetName(), p->GetNameLength()) : "")});
             }
         };
@@ -44,12 +44,12 @@ struct Printer {
         while (!stack.empty()) {
             Frame f = std::move(stack.back());
             stack.pop_back();
-            const IFileProperties* p = f.node->properties;
+            const IFileProperties* p = f.node->GetProperties();
             const bool folder = p != nullptr && p->IsDirectory();
             if (deletedOnly && !HoldsState(f.node)) continue;
             std::printf("%s\t%lld\t%s%s\n", StateLetters(p != nullptr ? p->GetStateFlags() : 0).c_str(),
                         static_cast<long long>(p != nullptr ? p->GetFileSize() : 0), f.path.c_str(), folder ? "/" : "");
-            if (f.node->firstChild != nullptr) push(f.node, f.path + "/");
+            if (f.node->GetFirstChild() != nullptr) push(f.node, f.path + "/");
         }
     }
 
@@ -59,8 +59,8 @@ struct Printer {
         while (!todo.empty()) {
             CFileNode* n = todo.back();
             todo.pop_back();
-            if (n->properties != nullptr && n->properties->GetStateFlags() != 0) return true;
-            for (CFileNode* c = n->firstChild; c != nullptr; c = c->nextSibling) todo.push_back(c);
+            if (n->GetProperties() != nullptr && n->GetProperties()->GetStateFlags() != 0) return true;
+            for (CFileNode* c = n->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) todo.push_back(c);
         }
         return false;
     }

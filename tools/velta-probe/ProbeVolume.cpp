@@ -48,8 +48,8 @@ CFileNode* BuildProbeFATTree(IStorageDevice* volume, uint32_t type) {
 
 ProbeVolumeTree::~ProbeVolumeTree() {
     if (root == nullptr) return;
-    if (ntfs) FreeNTFSTree(root);
-    else DeleteFileTree(root);
+    if (ntfs) FreeFileTree(root);
+    else FreeFileTree(root);
 }
 
 bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out) {

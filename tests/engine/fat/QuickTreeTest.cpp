@@ -82,7 +82,7 @@ std::string Extract(IStorageDevice& device, const CFileNode* node) {
 }
 
 struct TreeDeleter {
-    void operator()(CFileNode* root) const { DeleteFileTree(root); }
+    void operator()(CFileNode* root) const { FreeFileTree(root); }
 };
 using Tree = std::unique_ptr<CFileNode, TreeDeleter>;
 

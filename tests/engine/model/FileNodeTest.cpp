@@ -17,7 +17,7 @@ using velta::test::MemoryStream;
 namespace {
 
 struct TreeDeleter {
-    void operator()(CFileNode* root) const { DeleteFileTree(root); }
+    void operator()(CFileNode* root) const { FreeFileTree(root); }
 };
 
 IFileProperties* Props(const std::string& name, bool folder, int64_t size, uint16_t extra = 0) {
@@ -29,7 +29,7 @@ IFileProperties* Props(const std::string& name, bool folder, int64_t size, uint1
 }
 
 CFileNode* Add(CFileNode* parent, CFileNode* child, const std::string& name, bool folder, int64_t size = 0, uint16_t extra = 0) {
-    child->properties = Props(name, folder, size, extra);
+    child->SetProperties(Props(name, folder, size, extra));
     parent->AddChild(child);
     return child;
 }
@@ -38,24 +38,20 @@ CFileNode* AddNode(CFileNode* parent, const std::string& name, bool folder, int6
     return Add(parent, CreateFileNode(), name, folder, size, extra);
 }
 
-uint8_t State(const CFileNode* n) { return n->properties->GetCheckState(); }
+uint8_t State(const CFileNode* n) { return n->GetProperties()->GetCheckState(); }
 
 // Sets the states of a folder's children by a pattern of '0', '1' and '2'.
 void SetChildStates(CFileNode* folder, const std::string& pattern) {
     size_t i = 0;
-    for (CFileNode* c = folder->firstChild; c != nullptr; c = c->nextSibling) c->properties->SetCheckState(static_cast<uint8_t>(pattern[i++] - '0'));
+    for (CFileNode* c = folder->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) c->GetProperties()->SetCheckState(static_cast<uint8_t>(pattern[i++] - '0'));
 }
 
-// A fresh count of the checked files below a file-system node.
+// A fresh count of the checked files below a file-system node. Recounting resets the node's totals, so a drift is
+// seen at the step that made it.
 FileStatistics Recount(CFileSystemNode* fs) {
-    std::unique_ptr<CFileSystemNode, void (*)(CFileSystemNode*)> copy(CreateFileSystemNode(), [](CFileSystemNode* n) {
-        n->firstChild = nullptr;
-        delete n;
-    });
-    copy->firstChild = fs->firstChild;
-    copy->RecomputeStatistics();
+    fs->RecomputeStatistics();
     FileStatistics s;
-    copy->GetStatistics(&s);
+    fs->GetStatistics(&s);
     return s;
 }
 
@@ -71,7 +67,7 @@ TEST(FileNode, GeometryAndTypeComeFromTheNearestFileSystemNode) {
     EXPECT_EQ(lone->GetFileSystemType(), kFileSystemTypeUnknown);
 
     std::unique_ptr<CFileSystemNode, TreeDeleter> root(CreateFileSystemNode());
-    root->properties = Props("Root", true, 0);
+    root->SetProperties(Props("Root", true, 0));
     root->SetGeometry(63, 8);
     root->SetFileSystemType(5);
     CFileSystemNode* inner = CreateFileSystemNode();
@@ -88,11 +84,11 @@ TEST(FileNode, GeometryAndTypeComeFromTheNearestFileSystemNode) {
     EXPECT_EQ(top->GetFileSystemType(), 5u);
 
     EXPECT_FALSE(CFileNode::RemoveChild(root.get(), file));
-    EXPECT_EQ(inner->firstChild, file);
+    EXPECT_EQ(inner->GetFirstChild(), file);
     EXPECT_TRUE(CFileNode::RemoveChild(inner, file));
-    EXPECT_EQ(inner->firstChild, nullptr);
-    EXPECT_EQ(file->parent, nullptr);
-    DeleteFileTree(file);
+    EXPECT_EQ(inner->GetFirstChild(), nullptr);
+    EXPECT_EQ(file->GetParent(), nullptr);
+    FreeFileTree(file);
 }
 
 struct FolderCase {
@@ -104,8 +100,8 @@ class FolderRule : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(FolderRule, UpdateDirectoryChecks) {
     std::unique_ptr<CFileNode, TreeDeleter> folder(CreateFileNode());
-    folder->properties = Props("d", true, 0);
-    folder->properties->SetCheckState(kCheckFull);
+    folder->SetProperties(Props("d", true, 0));
+    folder->GetProperties()->SetCheckState(kCheckFull);
     const std::string pattern = GetParam().children;
     for (size_t i = 0; i < pattern.size(); ++i) AddNode(folder.get(), "c" + std::to_string(i), false);
     SetChildStates(folder.get(), pattern);
@@ -120,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(FileNode, FolderRule,
 
 TEST(FileNode, ToggleRules) {
     std::unique_ptr<CFileSystemNode, TreeDeleter> root(CreateFileSystemNode());
-    root->properties = Props("Root", true, 0);
+    root->SetProperties(Props("Root", true, 0));
     CFileNode* dir = AddNode(root.get(), "dir", true);
     CFileNode* sub = AddNode(dir, "sub", true);
     CFileNode* a = AddNode(sub, "a", false, 100, kAttrCompressed);
@@ -163,13 +159,13 @@ TEST(FileNode, ToggleRules) {
     EXPECT_EQ(s.checkedFiles, 0u);
     EXPECT_EQ(root->SetPropertiesMark(b, 4), 0);
     EXPECT_EQ(root->SetPropertiesMark(nullptr, 4), 0);
-    EXPECT_EQ(b->properties->GetMark(), 4);
+    EXPECT_EQ(b->GetProperties()->GetMark(), 4);
 }
 
 TEST(FileNode, CheckedCountersMatchARecountAfterRandomToggles) {
     std::mt19937 rng(2024);
     std::unique_ptr<CFileSystemNode, TreeDeleter> root(CreateFileSystemNode());
-    root->properties = Props("Root", true, 0);
+    root->SetProperties(Props("Root", true, 0));
     std::vector<CFileNode*> all{root.get()};
     std::vector<CFileSystemNode*> fileSystems{root.get()};
     std::vector<CFileNode*> folders{root.get()};
@@ -195,16 +191,16 @@ TEST(FileNode, CheckedCountersMatchARecountAfterRandomToggles) {
         for (CFileSystemNode* fs : fileSystems) {
             FileStatistics kept;
             fs->GetStatistics(&kept);
-            ASSERT_EQ(kept, Recount(fs)) << "step " << step << " node " << fs->properties->GetName();
+            ASSERT_EQ(kept, Recount(fs)) << "step " << step << " node " << fs->GetProperties()->GetName();
         }
     }
 }
 
 TEST(FileNode, StoredFileSystemNode) {
     std::unique_ptr<CFileSystemNode, TreeDeleter> root(CreateFileSystemNode());
-    root->properties = Props("Root", true, 0);
+    root->SetProperties(Props("Root", true, 0));
     AddNode(root.get(), "a", false, 0x1000, kAttrEncrypted);
-    root->ToggleCheck(root->firstChild, false);
+    root->ToggleCheck(root->GetFirstChild(), false);
     root->RecomputeStatistics();
     root->SetGeometry(-1, 0x80);
     root->SetFileSystemType(4);
@@ -233,12 +229,12 @@ TEST(FileNode, StoredFileSystemNode) {
 
 TEST(FileNode, DeepTreesNeedNoCallStack) {
     std::unique_ptr<CFileSystemNode, TreeDeleter> root(CreateFileSystemNode());
-    root->properties = Props("Root", true, 0);
+    root->SetProperties(Props("Root", true, 0));
     CFileNode* at = root.get();
     for (int i = 0; i < 200000; ++i) at = AddNode(at, "d", true);
     AddNode(at, "leaf", false, 1);
     root->RecomputeStatistics();
-    root->ToggleCheck(root->firstChild, false);
+    root->ToggleCheck(root->GetFirstChild(), false);
     EXPECT_TRUE(UpdateDirectoryChecks(root.get()));
     EXPECT_EQ(State(root.get()), kCheckFull);
     FileStatistics s;

@@ -13,7 +13,7 @@ CFileNode* AddNamed(CFileNode* parent, const std::string& name) {
     CFileNode* node = CreateFileNode();
     CNTFSFileProperties* p = CreateNTFSFileProperties();
     p->SetName(name.c_str(), name.size());
-    node->properties = p;
+    node->SetProperties(p);
     parent->AddChild(node);
     return node;
 }

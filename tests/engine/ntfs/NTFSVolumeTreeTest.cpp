@@ -43,8 +43,8 @@ std::unique_ptr<NTFSNodeRecord> Record(const char* name, int64_t number, int64_t
 
 std::string Names(const CFileNode* parent) {
     std::string s;
-    for (const CFileNode* c = parent->firstChild; c != nullptr; c = c->nextSibling) {
-        s += std::string(c->properties->GetName()) + (c->firstChild ? "(" + Names(c) + ")" : "") + " ";
+    for (const CFileNode* c = parent->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
+        s += std::string(c->GetProperties()->GetName()) + (c->GetFirstChild() ? "(" + Names(c) + ")" : "") + " ";
     }
     return s;
 }
@@ -93,9 +93,9 @@ TEST(NTFSTreeLinking, ParentsOrderAndLostFiles) {
     // parent number, folder 25 adopts its child, 24 does not, and a folder never adopts its own ancestor.
     EXPECT_EQ(Names(holder), "LostFiles1(dir25(into25.txt ) meta24 loopB(loopA ) into24.txt under3.txt ) top.txt "
                              "docs(b.txt a.txt ) ");
-    const CFileNode* lost = holder->firstChild;
-    EXPECT_EQ(lost->properties->GetStateFlags(), kStateTemp);
-    EXPECT_TRUE(lost->properties->IsDirectory());
+    const CFileNode* lost = holder->GetFirstChild();
+    EXPECT_EQ(lost->GetProperties()->GetStateFlags(), kStateTemp);
+    EXPECT_TRUE(lost->GetProperties()->IsDirectory());
 }
 
 // Leftover folders chained parent to child, as a crafted volume can hold them: one nested branch under
@@ -108,11 +108,11 @@ TEST(NTFSTreeLinking, LongLeftoverChainNests) {
     NTFSRecordSet set;
     ResetLostFilesCounter();
     CFileNode* holder = LinkNTFSDirectoryTree(set, nullptr, &context, CSearchedPartitionInfo());
-    ASSERT_NE(holder->firstChild, nullptr);
+    ASSERT_NE(holder->GetFirstChild(), nullptr);
     int depth = 0;
-    for (const CFileNode* n = holder->firstChild->firstChild; n != nullptr; n = n->firstChild) {
+    for (const CFileNode* n = holder->GetFirstChild()->GetFirstChild(); n != nullptr; n = n->GetFirstChild()) {
         ++depth;
-        EXPECT_EQ(n->nextSibling, nullptr);
+        EXPECT_EQ(n->GetNextSibling(), nullptr);
     }
     EXPECT_EQ(depth, kDepth);
 }
@@ -124,7 +124,7 @@ TEST(NTFSTreeLinking, PruneIsOnePass) {
         CNTFSFileProperties* p = CreateNTFSFileProperties();
         p->SetName(name, std::strlen(name));
         p->SetAttributes(folder ? kAttrDirectory : 0);
-        n->properties = p;
+        n->SetProperties(p);
         parent->AddChild(n);
         return n;
     };
@@ -134,10 +134,10 @@ TEST(NTFSTreeLinking, PruneIsOnePass) {
     add(add(root, "full", true), "f.txt", false);
     PruneEmptyDirectories(root);
     EXPECT_EQ(Names(root), "full(f.txt ) outer ");  // outer lost its only child in this pass, so it stays
-    EXPECT_STREQ(root->properties->GetName(), "1 NTFS");
+    EXPECT_STREQ(root->GetProperties()->GetName(), "1 NTFS");
     EXPECT_STREQ(root->GetLabel(), "Label");
     EXPECT_EQ(root->GetFileSystemType(), 3u);
-    FreeNTFSTree(root);
+    FreeFileTree(root);
 }
 
 TEST(NTFSRecordParser, NamesTimesFlagsAndData) {
@@ -216,16 +216,16 @@ TEST_P(VolumeTree, FileBytesThroughRunListsMatchTheManifest) {
     while (!todo.empty()) {
         auto [node, path] = todo.back();
         todo.pop_back();
-        for (const CFileNode* c = node->firstChild; c != nullptr; c = c->nextSibling) {
-            const std::string childPath = path + (path.empty() ? "" : "/") + c->properties->GetName();
-            if (c->properties->IsDirectory()) {
+        for (const CFileNode* c = node->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
+            const std::string childPath = path + (path.empty() ? "" : "/") + c->GetProperties()->GetName();
+            if (c->GetProperties()->IsDirectory()) {
                 todo.push_back({c, childPath});
                 continue;
             }
-            if (c->properties->GetAttributes() & kAttrCompressed) continue;  // stored compressed
-            std::unique_ptr<IDataRunList> runs(c->properties->CreateDataRunList());
+            if (c->GetProperties()->GetAttributes() & kAttrCompressed) continue;  // stored compressed
+            std::unique_ptr<IDataRunList> runs(c->GetProperties()->CreateDataRunList());
             ASSERT_NE(runs, nullptr) << childPath;
-            const int64_t size = c->properties->GetFileSize();
+            const int64_t size = c->GetProperties()->GetFileSize();
             std::string bytes;
             if (runs->IsResident()) {
                 std::vector<uint8_t> record(1024);
@@ -249,7 +249,7 @@ TEST_P(VolumeTree, FileBytesThroughRunListsMatchTheManifest) {
             ours[childPath] = out;
         }
     }
-    FreeNTFSTree(root);
+    FreeFileTree(root);
     std::ifstream manifest(m_image + ".manifest");
     int matched = 0;
     for (std::string state, path, digest; manifest >> state;) {
@@ -352,7 +352,7 @@ TEST(NTFSScanFailure, UnreadableBootSectorFallsBackToTheBackup) {
     const NTFSTreeResult result = StartNTFSScan(request, &device, nullptr);
     ASSERT_TRUE(result.ok()) << result.reason();
     ASSERT_NE(result.value(), nullptr);
-    DeleteFileTree(result.value());
+    FreeFileTree(result.value());
 }
 
 TEST(SmallFileReader, ResidentDataAndEfsStream) {
@@ -371,7 +371,7 @@ TEST(SmallFileReader, ResidentDataAndEfsStream) {
     CNTFSFileProperties* p = CreateNTFSFileProperties();
     p->SetName("secret.txt", 10);
     p->SetRecordSector(20);
-    node->properties = p;
+    node->SetProperties(p);
     root->AddChild(node);
     uint64_t length = 0;
     std::vector<uint8_t> bytes;
@@ -388,7 +388,7 @@ TEST(SmallFileReader, ResidentDataAndEfsStream) {
     const std::vector<uint8_t> next(1024, 'N');
     std::memcpy(device.Sector(22), next.data(), next.size());
     EXPECT_FALSE(ReadSmallFileData(&device, node, length, bytes));
-    FreeNTFSTree(root);
+    FreeFileTree(root);
 }
 
 TEST_P(VolumeTree, SmallFileReaderOnRealRecords) {
@@ -400,14 +400,14 @@ TEST_P(VolumeTree, SmallFileReaderOnRealRecords) {
     std::map<std::string, CFileNode*> byName;
     std::vector<CFileNode*> nodes;
     CollectTreeNodes<CFileNode>(root, nodes);
-    for (CFileNode* n : nodes) byName[n->properties->GetName()] = n;
+    for (CFileNode* n : nodes) byName[n->GetProperties()->GetName()] = n;
     uint64_t length = 0;
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(ReadSmallFileData(m_device.get(), byName.at("readme.txt"), length, bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "hello\n");
     EXPECT_FALSE(ReadSmallFileData(m_device.get(), byName.at("big.bin"), length, bytes));
     EXPECT_FALSE(ReadSmallFileData(m_device.get(), byName.at("docs"), length, bytes));
-    FreeNTFSTree(root);
+    FreeFileTree(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, VolumeTree, ::testing::Values(512, 4096, 65536),

@@ -33,19 +33,19 @@ IFileProperties* RawProps(const std::string& name, bool folder, uint64_t size = 
 
 CFileNode* Add(CFileNode* parent, const std::string& name, bool folder, uint64_t size = 0) {
     CFileNode* n = CreateFileNode();
-    n->properties = RawProps(name, folder, size);
+    n->SetProperties(RawProps(name, folder, size));
     parent->AddChild(n);
     return n;
 }
 
 struct TreeDeleter {
-    void operator()(CFileSystemNode* root) const { DeleteFileTree(root); }
+    void operator()(CFileSystemNode* root) const { FreeFileTree(root); }
 };
 using Tree = std::unique_ptr<CFileSystemNode, TreeDeleter>;
 
 Tree MakeRoot() {
     Tree root(CreateFileSystemNode());
-    root->properties = CreateMyFileProperties();
+    root->SetProperties(CreateMyFileProperties());
     return root;
 }
 
@@ -55,7 +55,7 @@ Tree MakeSampleTree() {
     Add(root.get(), "empty", true);
     Add(root.get(), "b.txt", false, 1234);
     CFileSystemNode* part = CreateFileSystemNode();
-    part->properties = RawProps("part", true);
+    part->SetProperties(RawProps("part", true));
     part->SetGeometry(2048, 8);
     part->SetFileSystemType(3);
     CFileSystemNode::SetLabel(part, "DATA");
@@ -73,16 +73,16 @@ Tree MakeSampleTree() {
 
 // Names in chain order, folders with their children in brackets.
 std::string Dump(const CFileNode* node) {
-    std::string s = node->properties->GetName();
+    std::string s = node->GetProperties()->GetName();
     if (node->IsFileSystemNode()) {
         int64_t c0;
         uint32_t spc;
         node->GetGeometry(&c0, &spc);
         s += "@" + std::to_string(c0) + "/" + std::to_string(spc) + "/" + std::to_string(node->GetFileSystemType());
     }
-    if (node->firstChild != nullptr) {
+    if (node->GetFirstChild() != nullptr) {
         s += "[";
-        for (const CFileNode* c = node->firstChild; c != nullptr; c = c->nextSibling) s += Dump(c) + (c->nextSibling ? "," : "");
+        for (const CFileNode* c = node->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) s += Dump(c) + (c->GetNextSibling() ? "," : "");
         s += "]";
     }
     return s;
@@ -133,7 +133,7 @@ TEST(FileTreeSection, RootWithTwoFilesAndAnEmptyFolderStream) {
     ASSERT_TRUE(SaveFileTree(&s, root.get(), nullptr));
     auto record = [](CFileNode* n) {
         MemoryStream one;
-        SaveFileProperties(&one, n->properties);
+        SaveFileProperties(&one, n->GetProperties());
         return one.data;
     };
     const std::string rootRecord = std::string(40, '\0') + std::string(8, '\0') + U32(0) + U32(7) + U32(0);
@@ -163,15 +163,15 @@ TEST(FileTreeSection, RoundTripReversesChildrenAndTwiceRestoresThem) {
     EXPECT_EQ(Dump(twice.get()), want);
 
     // The nested file-system node keeps geometry, type and label, not its volume description.
-    CFileNode* part = once->firstChild->nextSibling->nextSibling;
+    CFileNode* part = once->GetFirstChild()->GetNextSibling()->GetNextSibling();
     ASSERT_TRUE(part->IsFileSystemNode());
     auto* fs = static_cast<CFileSystemNode*>(part);
     EXPECT_STREQ(fs->GetLabel(), "DATA");
     uint8_t blob[kVolumeDescriptionSize];
     fs->GetVolumeBlob(blob);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(blob), sizeof blob), std::string(kVolumeDescriptionSize, '\0'));
-    EXPECT_EQ(part->firstChild->properties->GetFileSize(), 99999);
-    EXPECT_STREQ(once->properties->GetName(), "Root");
+    EXPECT_EQ(part->GetFirstChild()->GetProperties()->GetFileSize(), 99999);
+    EXPECT_STREQ(once->GetProperties()->GetName(), "Root");
 }
 
 TEST(FileTreeSection, BadRecordsRejectTheWholeTree) {

@@ -258,5 +258,5 @@ TEST(IntelligentSearch, HitListForAllAndTreeByTheFirstSupportingSearcher) {
     EXPECT_EQ(BuildFileTreeByFsType(later, &candidate, nullptr, 0, nullptr), marker);
     candidate.fileSystemType = 6;
     EXPECT_EQ(BuildFileTreeByFsType(later, &candidate, nullptr, 0, nullptr), nullptr);
-    DeleteFileTree(marker);
+    FreeFileTree(marker);
 }

@@ -53,7 +53,7 @@ CFileNode* AddFile(CFileNode* parent, const std::string& name, int64_t size, con
     for (const DataRun& r : runs) list->AddRun(r);
     EXPECT_TRUE(p->TakeRunList(list));
     CFileNode* n = CreateFileNode();
-    n->properties = p;
+    n->SetProperties(p);
     parent->AddChild(n);
     return n;
 }
@@ -92,12 +92,12 @@ TEST(FatRecovery, FragmentedAndNestedFilesFromAnMtoolsImage) {
     auto* rootProps = CreateFATFileProperties();
     rootProps->SetName("root");
     rootProps->SetAttributes(kAttrDirectory);
-    root->properties = rootProps;
+    root->SetProperties(rootProps);
     auto* subProps = CreateFATFileProperties();
     subProps->SetName("SUB");
     subProps->SetAttributes(kAttrDirectory);
     CFileNode* sub = CreateFileNode();
-    sub->properties = subProps;
+    sub->SetProperties(subProps);
     AddFile(sub, "D.TXT", 5000, Chain(image, "sub/d.txt"), kCheckFull);
     root->AddChild(sub);
     AddFile(root, "C.BIN", 70000, cRuns, kCheckFull);
@@ -111,7 +111,7 @@ TEST(FatRecovery, FragmentedAndNestedFilesFromAnMtoolsImage) {
     EXPECT_TRUE(ReadFileBytes(job.createdFolder + "/C.BIN") == c);
     EXPECT_TRUE(ReadFileBytes(job.createdFolder + "/SUB/D.TXT") == d);
     EXPECT_FALSE(fs::exists(job.createdFolder + "/B.BIN"));
-    DeleteFileTree(root);
+    FreeFileTree(root);
 }
 
 }  // namespace

@@ -97,9 +97,9 @@ public:
         p->SetName("root", 4);
         p->SetAttributes(kAttrDirectory);
         p->SetCheckState(kCheckPartial);
-        m_root->properties = p;
+        m_root->SetProperties(p);
     }
-    ~Tree() { DeleteFileTree(m_root); }
+    ~Tree() { FreeFileTree(m_root); }
 
     CFileNode* Root() { return m_root; }
 
@@ -127,12 +127,9 @@ public:
 
     CFileNode* Add(CFileNode* parent, IFileProperties* p) {
         CFileNode* n = CreateFileNode();
-        n->properties = p;
-        // Append at the end of the chain, so the walk order is the order of the calls.
-        n->parent = parent;
-        CFileNode** link = &parent->firstChild;
-        while (*link != nullptr) link = &(*link)->nextSibling;
-        *link = n;
+        n->SetProperties(p);
+        // At the end of the chain, so the walk order is the order of the calls.
+        parent->AppendChild(n);
         return n;
     }
 
@@ -622,7 +619,7 @@ TEST(TreeRecovery, FatAndRawFilesUseTheirOwnUnitsAndTimes) {
     rp->SetName("root");
     rp->SetAttributes(kAttrDirectory);
     rp->SetCheckState(kCheckPartial);
-    root->properties = rp;
+    root->SetProperties(rp);
     auto* fat = CreateFATFileProperties();
     fat->SetName("DOC.TXT");
     fat->SetFileSize(3000);
@@ -633,9 +630,8 @@ TEST(TreeRecovery, FatAndRawFilesUseTheirOwnUnitsAndTimes) {
     runs.AddRun({7, 1});
     ASSERT_TRUE(fat->TakeRunList(new CFATDataRunList(runs)));
     CFileNode* f = CreateFileNode();
-    f->properties = fat;
+    f->SetProperties(fat);
     root->AddChild(f);
-    f->parent = root;
     auto* raw = CreateRAWFileProperties();
     raw->SetName("carved.jpg");
     raw->SetFileSize(600);
@@ -644,9 +640,8 @@ TEST(TreeRecovery, FatAndRawFilesUseTheirOwnUnitsAndTimes) {
     rawRuns.AppendRun(9, 2);
     raw->SetRuns(std::unique_ptr<CompactRunList>(MakeCompactRunList(&rawRuns)));
     CFileNode* r = CreateFileNode();
-    r->properties = raw;
+    r->SetProperties(raw);
     root->AddChild(r);
-    r->parent = root;
 
     RecoverTreeJob job;
     const std::string out = ScratchDir("out");
@@ -661,7 +656,7 @@ TEST(TreeRecovery, FatAndRawFilesUseTheirOwnUnitsAndTimes) {
     FILETIME ft = 0;
     fat->GetModificationTime(&ft);
     EXPECT_EQ(st.st_mtim.tv_sec, static_cast<time_t>(ft / 10000000ULL - 11644473600ULL));
-    DeleteFileTree(root);
+    FreeFileTree(root);
 }
 
 TEST(SingleFile, WritesToThePathOnAWorkerAndNeverFollowsALink) {
