@@ -7,14 +7,14 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/model/CRawFileInfo.h"
 #include "RawAnalyserRegistry.h"
 #include "SectorWindowReader.h"
-#include "engine/model/IIsClusterUsed.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/CRAWFileProperties.h"
+#include "engine/model/CRawFileInfo.h"
 #include "engine/model/CScanSettings.h"
 #include "engine/model/EngineCallbacks.h"
+#include "engine/model/IIsClusterUsed.h"
 #include "engine/model/RawFileType.h"
 #include "storage/device/IStorageDevice.h"
 
@@ -27,10 +27,12 @@ constexpr uint32_t kRawFileSystemType = 6;
 constexpr const char* kRootName = "Raw Files";
 constexpr const char* kStepText = "Building RAW file tree.";
 
-// Analysers whose measured lengths are never cut to the settings' maximum (long videos and archives).
+// Analysers whose measured lengths are never cut to the settings' maximum (long recordings and archives).
 bool KeepsLongLength(int code) {
     switch (code) {
-    case 2: case 10: case 33: case 45: case 48: case 50: case 53: case 66: case 68: case 77: case 81: return true;
+    case kRawType3gp: case kRawTypeAvi: case kRawTypeFlv: case kRawTypeMkv: case kRawTypeMov: case kRawTypeMp4:
+    case kRawTypeMts: case kRawTypeRar: case kRawTypeRm: case kRawTypeWav: case kRawTypeWmv:
+        return true;
     default: return false;
     }
 }

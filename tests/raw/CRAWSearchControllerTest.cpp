@@ -57,7 +57,7 @@ protected:
 class CountingAnalyser : public IRawFileAnalyser {
 public:
     explicit CountingAnalyser(bool throws) : m_throws(throws) { typeCode = 40; }
-    bool Identify(const uint8_t*, CRawFileInfo& hit) override {
+    bool Identify(SectorBytes, CRawFileInfo& hit) override {
         ++offered;
         if (m_throws) throw std::runtime_error("broken analyser");
         hit.typeCode = 40;
