@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "AnalyserCalls.h"
 #include "IRawFileAnalyser.h"
 #include "RawAnalyserRegistry.h"
 #include "engine/model/CScanSettings.h"
@@ -82,13 +83,7 @@ bool CRAWSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
         }
         IRawFileAnalyser* matched = nullptr;
         for (const auto& analyser : registry) {
-            bool answer = false;
-            try {
-                answer = analyser->Identify(sector, *spare);
-            } catch (...) {
-                answer = false;
-            }
-            if (answer) {
+            if (CallIdentify(*analyser, sector, *spare)) {
                 matched = analyser.get();
                 break;
             }
@@ -126,11 +121,7 @@ void CRAWSearchController::MeasurePendingHits(uint64_t count) {
         if (hit->startSector > ringStart + count - 1) break;
         m_pendingHits.pop_front();
         if (hit->analyser == nullptr) continue;
-        try {
-            hit->analyser->DetermineLength(*hit, &m_ringWindow);
-        } catch (...) {
-            hit->size = 0;
-        }
+        CallDetermineLength(*hit->analyser, *hit, &m_ringWindow);
         // A walk that ran into the end of the ring saw only part of the file, and one across unreadable sectors
         // saw zeros there; the tree measures such hits again over the device.
         if (hit->size != 0 && (hit->size >= ringEndByte - hit->startSector * kSectorSize || CrossesDamage(hit->startSector, hit->size))) {
