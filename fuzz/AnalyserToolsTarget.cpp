@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GetZipRecordLength(sector, length);
     IsZipRecord(sector);
     for (int available : {0, 6, 7, 13, 16, 39, 40, static_cast<int>(size < 512 ? size : 512)}) {
-        IsRarBlockValid(sector, available);
-        GetRarBlockLength(sector, available, low, high);
+        const std::span<const uint8_t> block(sector, static_cast<size_t>(available));
+        IsRarBlockValid(block);
+        GetRarBlockLength(block, low, high);
     }
     IsRarFileBlockValid(sector);
     IsGzipHeader(sector);

@@ -1,4 +1,5 @@
-// One analyser over a memory device: Identify on every sector, the length walk from the first and from every hit.
+// Every analyser of the registry in turn over a memory device: Identify on every sector, the length walk from the
+// first sector and from every hit.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,10 +27,10 @@ std::string Segment(char marker, const std::string& payload) {
     return std::string("\xFF", 1) + marker + static_cast<char>(n >> 8) + static_cast<char>(n & 0xFF) + payload;
 }
 
-std::unique_ptr<IRawFileAnalyser> MakeAnalyser() {
+RawAnalyserList AllAnalysers() {
     RawAnalyserList list;
-    CreateRawAnalysersForType(VELTA_FUZZ_ANALYSER, list);
-    return list.empty() ? nullptr : std::move(list.front());
+    CreateAllRawAnalysers(list);
+    return list;
 }
 
 }  // namespace
@@ -51,20 +52,22 @@ std::vector<std::string> VeltaFuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::unique_ptr<IRawFileAnalyser> analyser = MakeAnalyser();
-    if (!analyser || size == 0) return 0;
+    static const RawAnalyserList analysers = AllAnalysers();
+    if (size == 0) return 0;
     std::string bytes(reinterpret_cast<const char*>(data), std::min(size, kMaxSectors * kSectorSize));
     MemoryDevice device(bytes);
     RawWindowLease lease(RawWindowLease::Mode::Wait);
     const uint64_t sectors = device.GetTotalSectors();
-    for (uint64_t s = 0; s < sectors; ++s) {
-        CRawFileInfo hit;
-        hit.startSector = s;
-        const bool found = analyser->Identify(device.Sector(s), hit);
-        if (found || s == 0) {
-            hit.size = 0;
-            analyser->DetermineLength(hit, &device);
-            if (hit.size > 8589934591ull) __builtin_trap();  // no walk states more than 8 GiB - 1
+    for (const auto& analyser : analysers) {
+        for (uint64_t s = 0; s < sectors; ++s) {
+            CRawFileInfo hit;
+            hit.startSector = s;
+            const bool found = analyser->Identify(SectorBytes(device.Sector(s), kSectorSize), hit);
+            if (found || s == 0) {
+                hit.size = 0;
+                analyser->DetermineLength(hit, &device);
+                if (hit.size > 8589934591ull) __builtin_trap();  // no walk states more than 8 GiB - 1
+            }
         }
     }
     return 0;

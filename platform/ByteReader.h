@@ -17,6 +17,7 @@ public:
     bool ok() const { return m_ok; }
     size_t size() const { return m_size; }
     const uint8_t* data() const { return m_data; }
+    std::span<const uint8_t> span() const { return {m_data, m_size}; }
 
     bool has(size_t offset, size_t length) const { return offset <= m_size && length <= m_size - offset; }
 

@@ -3,9 +3,12 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
+#include <string_view>
 
 #include "SectorWindowReader.h"
 #include "engine/model/CScanSettings.h"
+#include "platform/AsciiCase.h"
 #include "platform/ByteReader.h"
 
 namespace {
@@ -13,30 +16,31 @@ namespace {
 constexpr uint32_t kZipCentralHeader = 0x02014B50;
 constexpr uint32_t kZipLocalHeader = 0x04034B50;
 constexpr uint32_t kZipEndOfDirectory = 0x06054B50;
-constexpr size_t kZipRecordBytes = 46;
 constexpr uint16_t kZipMaxMethod = 10;
 constexpr uint16_t kZipMaxNameLength = 1040;
 
 constexpr uint8_t kRarMarker = 0x72, kRarArchive = 0x73, kRarFile = 0x74, kRarComment = 0x75, kRarAuthenticity = 0x76,
                   kRarOldSubBlock = 0x77, kRarRecovery = 0x78, kRarSignature = 0x79, kRarNewSubBlock = 0x7A, kRarEnd = 0x7B;
 constexpr uint16_t kRarLargeFile = 0x100;
-constexpr int kRarBaseHeader = 7;
-constexpr int kRarFileBlockBytes = 40;
+constexpr size_t kRarBaseHeader = 7;
+constexpr size_t kRarFileBlockBytes = 40;
+constexpr size_t kRarFileFixedFields = 16;
+constexpr size_t kRarTypeOffset = 2;
+constexpr size_t kRarOldSubBlockLevel = 13;
+constexpr size_t kGzipHeaderBytes = 10;
 
 constexpr uint32_t kCrc32cReflected = 0x82F63B78;
 constexpr uint64_t kPumpEvery = 512;
 
 std::atomic<PumpHook> g_pump{nullptr};
 
-char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The file-block fields of a block with avail readable bytes, or false when they are not all there.
-bool RarFileBlockValid(const uint8_t* block, int available) {
-    if (available < 16) return false;
-    velta::ByteReader r(block, static_cast<size_t>(available));
+// The file-block fields, or false when they are not all there.
+bool RarFileBlockValid(std::span<const uint8_t> block) {
+    if (block.size() < kRarFileFixedFields) return false;
+    velta::ByteReader r(block);
     uint64_t packed = r.le32(7), unpacked = r.le32(11);
     if ((r.le16(3) & kRarLargeFile) != 0) {
-        if (available < kRarFileBlockBytes) return false;
+        if (block.size() < kRarFileBlockBytes) return false;
         packed |= uint64_t{r.le32(32)} << 32;
         unpacked |= uint64_t{r.le32(36)} << 32;
     }
@@ -61,65 +65,65 @@ bool FindEndMarker(CRawFileInfo& hit, IStorageDevice* device, const EndMarker& m
             hit.size = offset;
             return true;
         }
-        const uint8_t* p = reader.GetAt(offset);
-        if (p == nullptr) return false;
-        uint32_t i = 0;
-        while (i < marker.length && FoldAscii(static_cast<char>(p[i])) == FoldAscii(marker.text[i])) ++i;
-        if (i == marker.length) {
+        const std::optional<velta::ByteReader> at = reader.GetAt(offset);
+        if (!at) return false;
+        if (velta::BytesMatchIgnoringAsciiCase(at->span(), 0, std::string_view(marker.text, marker.length))) {
             hit.size = offset + marker.length;
             return true;
         }
     }
 }
 
-bool GetZipRecordLength(const uint8_t* record, uint32_t& length) {
-    if (record == nullptr) return false;
-    velta::ByteReader r(record, kZipRecordBytes);
+bool GetZipRecordLength(std::span<const uint8_t> record, uint32_t& length) {
+    velta::ByteReader r(record);
+    uint32_t found = 0;
     switch (r.le32(0)) {
-    case kZipCentralHeader: length = 46u + r.le16(28); return true;
-    case kZipLocalHeader: length = 30u + r.le16(26) + r.le16(28) + r.le32(18); return true;
-    case kZipEndOfDirectory: length = 22; return true;
+    case kZipCentralHeader: found = 46u + r.le16(28); break;
+    case kZipLocalHeader: found = 30u + r.le16(26) + r.le16(28) + r.le32(18); break;
+    case kZipEndOfDirectory: found = 22; break;
     default: return false;
     }
+    if (!r.ok()) return false;
+    length = found;
+    return true;
 }
 
-bool IsZipRecord(const uint8_t* record) {
-    if (record == nullptr) return false;
-    velta::ByteReader r(record, kZipRecordBytes);
+bool IsZipRecord(std::span<const uint8_t> record) {
+    velta::ByteReader r(record);
     switch (r.le32(0)) {
     case kZipCentralHeader:
     case kZipEndOfDirectory: return true;
-    case kZipLocalHeader: return r.le16(8) <= kZipMaxMethod && r.le16(26) <= kZipMaxNameLength;
+    case kZipLocalHeader: return r.le16(8) <= kZipMaxMethod && r.le16(26) <= kZipMaxNameLength && r.ok();
     default: return false;
     }
 }
 
-bool IsRarBlockValid(const uint8_t* block, int available) {
-    if (block == nullptr || available < kRarBaseHeader) return false;
-    switch (block[2]) {
+bool IsRarBlockValid(std::span<const uint8_t> block) {
+    if (block.size() < kRarBaseHeader) return false;
+    switch (block[kRarTypeOffset]) {
     case kRarArchive:
     case kRarComment:
     case kRarAuthenticity:
     case kRarRecovery:
     case kRarNewSubBlock:
     case kRarEnd: return true;
-    case kRarFile: return RarFileBlockValid(block, available);
-    case kRarOldSubBlock: return available > 13 && block[13] == 0;
+    case kRarFile: return RarFileBlockValid(block);
+    case kRarOldSubBlock: return block.size() > kRarOldSubBlockLevel && block[kRarOldSubBlockLevel] == 0;
     case kRarMarker:
     case kRarSignature:
     default: return false;
     }
 }
 
-bool IsRarFileBlockValid(const uint8_t* block) { return block != nullptr && RarFileBlockValid(block, kRarFileBlockBytes); }
+bool IsRarFileBlockValid(std::span<const uint8_t> block) { return RarFileBlockValid(block); }
 
-bool GetRarBlockLength(const uint8_t* block, int available, uint32_t& lengthLow, uint32_t& lengthHigh) {
-    if (!IsRarBlockValid(block, available)) return false;
-    velta::ByteReader r(block, static_cast<size_t>(available));
+bool GetRarBlockLength(std::span<const uint8_t> block, uint32_t& lengthLow, uint32_t& lengthHigh) {
+    if (!IsRarBlockValid(block)) return false;
+    velta::ByteReader r(block);
     const uint64_t headerSize = r.le16(5);
     if (headerSize < kRarBaseHeader) return false;
     uint64_t length = headerSize;
-    switch (block[2]) {
+    switch (block[kRarTypeOffset]) {
     case kRarArchive:
         if (headerSize < 10) return false;
         break;
@@ -141,8 +145,8 @@ bool GetRarBlockLength(const uint8_t* block, int available, uint32_t& lengthLow,
     return true;
 }
 
-bool IsGzipHeader(const uint8_t* header) {
-    if (header == nullptr) return false;
+bool IsGzipHeader(std::span<const uint8_t> header) {
+    if (header.size() < kGzipHeaderBytes) return false;
     return header[0] == 0x1F && header[1] == 0x8B && header[2] == 8 && (header[3] & 0xE0) == 0 && header[9] <= 13;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "engine/model/CRawFileInfo.h"
 
@@ -24,48 +25,21 @@ using PumpHook = void (*)();
 void SetPumpHook(PumpHook hook);
 void PumpOneWindowMessage();
 
-// The record at record needs 46 readable bytes.
-bool GetZipRecordLength(const uint8_t* record, uint32_t& length);
-bool IsZipRecord(const uint8_t* record);
+// ZIP records (local and central headers, end of the central directory); false for a record cut short.
+bool GetZipRecordLength(std::span<const uint8_t> record, uint32_t& length);
+bool IsZipRecord(std::span<const uint8_t> record);
 
-// RAR 1.5 to 4.x blocks; available bounds every field read.
-bool IsRarBlockValid(const uint8_t* block, int available);
-bool GetRarBlockLength(const uint8_t* block, int available, uint32_t& lengthLow, uint32_t& lengthHigh);
-// The block needs 40 readable bytes.
-bool IsRarFileBlockValid(const uint8_t* block);
+// RAR 1.5 to 4.x blocks; the bytes given bound every field read.
+bool IsRarBlockValid(std::span<const uint8_t> block);
+bool GetRarBlockLength(std::span<const uint8_t> block, uint32_t& lengthLow, uint32_t& lengthHigh);
+// A file block's sizes and host system; false when the fields it needs are not all there.
+bool IsRarFileBlockValid(std::span<const uint8_t> block);
 
-// The header needs 10 readable bytes.
-bool IsGzipHeader(const uint8_t* header);
+// The gzip member header; false for fewer than 10 bytes.
+bool IsGzipHeader(std::span<const uint8_t> header);
 
 // Reflected CRC-32C (0x82F63B78), starting at 0 each call, not inverted at the end.
 uint32_t Crc32Update(const void* data, uint32_t length);
-
-// The length bytes at data equal text, ASCII letter case ignored.
-inline bool MatchesIgnoringCase(const uint8_t* data, const char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        uint8_t a = data[i], b = static_cast<uint8_t>(text[i]);
-        if (a >= 'A' && a <= 'Z') a = static_cast<uint8_t>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<uint8_t>(b - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
-
-// The length bytes at data equal one of the texts, letter case ignored.
-template <size_t N>
-bool MatchesAnyIgnoringCase(const uint8_t* data, const char* const (&texts)[N], size_t length) {
-    for (const char* text : texts) {
-        if (MatchesIgnoringCase(data, text, length)) return true;
-    }
-    return false;
-}
-
-inline bool MatchesExactly(const uint8_t* data, const char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        if (data[i] != static_cast<uint8_t>(text[i])) return false;
-    }
-    return true;
-}
 
 // The settings' largest carved length in bytes (0 when the setting is not positive).
 uint64_t MaxRawFileBytes();

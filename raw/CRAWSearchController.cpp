@@ -4,9 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include "AnalyserCalls.h"
 #include "IRawFileAnalyser.h"
 #include "RawAnalyserRegistry.h"
 #include "engine/model/CScanSettings.h"
+#include "engine/model/RawFileType.h"
 #include "storage/device/CStorageDeviceWithCache.h"
 
 namespace {
@@ -14,12 +16,17 @@ namespace {
 constexpr int kFilesIdentified = 6;
 constexpr int kTotalFilesFound = 7;
 
-// Types whose length is left to the tree build over the whole device.
-bool MeasuredOnlyOnDevice(uint32_t type) { return type == 2 || type == 7 || type == 48 || type == 50 || type == 53; }
+// Types whose length is left to the tree build over the whole device: long movies and APE audio.
+bool MeasuredOnlyOnDevice(uint32_t type) {
+    switch (type) {
+    case kRawType3gp: case kRawTypeApe: case kRawTypeMov: case kRawTypeMp4: case kRawTypeMts: return true;
+    default: return false;
+    }
+}
 
-bool LeadingBytesZero(const uint8_t* sector) {
+bool LeadingBytesZero(SectorBytes sector) {
     static const uint8_t kZero[8] = {};
-    return std::memcmp(sector, kZero, 8) == 0;
+    return std::memcmp(sector.data(), kZero, sizeof kZero) == 0;
 }
 
 }  // namespace
@@ -68,7 +75,7 @@ bool CRAWSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
 
     std::unique_ptr<CRawFileInfo> spare;
     for (uint64_t i = 0; i < count; ++i) {
-        const uint8_t* sector = buffer + i * kSectorSize;
+        const SectorBytes sector(buffer + i * kSectorSize, kSectorSize);
         if (LeadingBytesZero(sector)) continue;
         if (!spare) {
             spare.reset(new (std::nothrow) CRawFileInfo());
@@ -76,13 +83,7 @@ bool CRAWSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
         }
         IRawFileAnalyser* matched = nullptr;
         for (const auto& analyser : registry) {
-            bool answer = false;
-            try {
-                answer = analyser->Identify(sector, *spare);
-            } catch (...) {
-                answer = false;
-            }
-            if (answer) {
+            if (CallIdentify(*analyser, sector, *spare)) {
                 matched = analyser.get();
                 break;
             }
@@ -120,11 +121,7 @@ void CRAWSearchController::MeasurePendingHits(uint64_t count) {
         if (hit->startSector > ringStart + count - 1) break;
         m_pendingHits.pop_front();
         if (hit->analyser == nullptr) continue;
-        try {
-            hit->analyser->DetermineLength(*hit, &m_ringWindow);
-        } catch (...) {
-            hit->size = 0;
-        }
+        CallDetermineLength(*hit->analyser, *hit, &m_ringWindow);
         // A walk that ran into the end of the ring saw only part of the file, and one across unreadable sectors
         // saw zeros there; the tree measures such hits again over the device.
         if (hit->size != 0 && (hit->size >= ringEndByte - hit->startSector * kSectorSize || CrossesDamage(hit->startSector, hit->size))) {

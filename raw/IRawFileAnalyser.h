@@ -4,11 +4,14 @@
 #include <cstdint>
 
 #include "engine/model/CRawFileInfo.h"
+#include "engine/model/FileSignatures.h"
 
 class IStorageDevice;
 
 class IRawFileAnalyser {
 public:
+    // classCode: the code of the analyser's registry row.
+    explicit IRawFileAnalyser(int classCode = -1) : typeCode(classCode) {}
     virtual ~IRawFileAnalyser() = default;
     // Called for a hit whose size is 0; reads only through a SectorWindowReader or whole sectors and sets
     // hit.size when it finds the end.
@@ -17,8 +20,9 @@ public:
         (void)device;
         return true;
     }
-    // Looks only at the 512 bytes given; on a match sets hit.typeCode (and hit.size when the header states it).
-    virtual bool Identify(const uint8_t* sector, CRawFileInfo& hit) = 0;
+    // Looks only at the sector given; on a match sets hit.typeCode (and hit.size when the header states it).
+    virtual bool Identify(SectorBytes sector, CRawFileInfo& hit) = 0;
 
-    int typeCode = -1;
+    // The class code, also the type its hits get unless it picks another.
+    int typeCode;
 };

@@ -1,4 +1,4 @@
-// Every analyser class in one table, in its fixed order, and the rule that maps a file type to its analysers.
+// Every analyser in one ordered table, one row a format, and the rule that maps a file type to its analysers.
 #include "RawAnalyserRegistry.h"
 
 #include <cstring>
@@ -7,33 +7,36 @@
 #include "analysers/FileJPGAnalyser.h"
 #include "analysers/FileMOVAnalyser.h"
 #include "analysers/FileMP4Analyser.h"
+#include "engine/model/RawFileType.h"
 
 namespace {
 
-struct AnalyserClass {
-    const char* name;  // the format part of the class name
-    int code;          // the class code each object of it carries
-    std::unique_ptr<IRawFileAnalyser> (*create)();
+struct RawAnalyserRow {
+    const char* name;  // the format part of the class name, File<name>Analyser
+    int code;          // the class code every analyser of the row carries
+    std::unique_ptr<IRawFileAnalyser> (*create)(int code);
 };
 
 template <typename T>
-std::unique_ptr<IRawFileAnalyser> Make() {
-    return std::make_unique<T>();
+std::unique_ptr<IRawFileAnalyser> Make(int code) {
+    return std::make_unique<T>(code);
 }
 
-// Alphabetical by format, the custom-signature analyser last. A class of a format joins here, in its place.
-const AnalyserClass kAnalyserClasses[] = {
-    {"3GP", 2, Make<File3GPAnalyser>},
-    {"JPG", 40, Make<FileJPGAnalyser>},
-    {"MOV", 48, Make<FileMOVAnalyser>},
-    {"MP4", 50, Make<FileMP4Analyser>},
+// The probing order of a scan of every type: alphabetical by format, the custom-signature analyser (class code
+// kCustomSignatureClass) last. A new format is one analyser file and one row here, in its place.
+constexpr int kCustomSignatureClass = -1;
+const RawAnalyserRow kAnalyserRows[] = {
+    {"3GP", kRawType3gp, Make<File3GPAnalyser>},
+    {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>},
+    {"MOV", kRawTypeMov, Make<FileMOVAnalyser>},
+    {"MP4", kRawTypeMp4, Make<FileMP4Analyser>},
 };
 
-// Types served by other classes than the one of their own code (or by several); every other code in 1 to 84
-// that is no class's code, and every code outside, is a custom signature.
+// Types served by other analysers than those of their own code, in the order given (an empty list: by none).
+// A type no rule and no row's code serves is a custom signature.
 struct TypeRule {
     uint32_t code;
-    const char* classes[2];
+    const char* rows[2];
 };
 const TypeRule kTypeRules[] = {
     {37, {"HTM", "UnicodeHTM"}},
@@ -48,34 +51,24 @@ const TypeRule kTypeRules[] = {
     {30, {}},
 };
 
-// The class codes of every format class, also of those not in the table yet.
-const uint32_t kClassCodes[] = {1,  2,  6,  7,  9,  11, 12, 14, 17, 18, 19, 22, 26, 27, 28, 29, 31,
-                                33, 34, 35, 36, 39, 40, 41, 43, 44, 45, 46, 48, 49, 50, 53, 54, 56,
-                                57, 58, 62, 63, 64, 66, 67, 68, 70, 72, 73, 74, 75, 80, 81, 84};
-
-void AppendClass(const char* name, RawAnalyserList& list) {
-    for (const AnalyserClass& c : kAnalyserClasses) {
-        if (std::strcmp(c.name, name) == 0) {
-            list.push_back(c.create());
+void AppendRowNamed(const char* name, RawAnalyserList& list) {
+    for (const RawAnalyserRow& row : kAnalyserRows) {
+        if (std::strcmp(row.name, name) == 0) {
+            list.push_back(row.create(row.code));
             return;
         }
     }
 }
 
-void AppendClassOfCode(uint32_t code, RawAnalyserList& list) {
-    for (const AnalyserClass& c : kAnalyserClasses) {
-        if (c.code == static_cast<int>(code)) {
-            list.push_back(c.create());
-            return;
-        }
+// Appends one analyser of every row whose class code is code; false when there is none.
+bool AppendRowsOfCode(int code, RawAnalyserList& list) {
+    bool any = false;
+    for (const RawAnalyserRow& row : kAnalyserRows) {
+        if (row.code != code) continue;
+        list.push_back(row.create(row.code));
+        any = true;
     }
-}
-
-bool IsClassCode(uint32_t code) {
-    for (uint32_t c : kClassCodes) {
-        if (c == code) return true;
-    }
-    return false;
+    return any;
 }
 
 }  // namespace
@@ -90,8 +83,7 @@ RawAnalyserList& GetRawAnalyserRegistry() {
 }
 
 void CreateAllRawAnalysers(RawAnalyserList& list) {
-    for (const AnalyserClass& c : kAnalyserClasses) list.push_back(c.create());
-    AppendClass("Custom", list);
+    for (const RawAnalyserRow& row : kAnalyserRows) list.push_back(row.create(row.code));
 }
 
 void RefreshRawAnalyserRegistry(RawAnalyserList& list, const std::vector<uint32_t>* codes) {
@@ -105,18 +97,15 @@ void AddRawAnalysersForTypes(RawAnalyserList& list, const std::vector<uint32_t>*
 }
 
 void CreateRawAnalysersForType(uint32_t code, RawAnalyserList& list) {
-    if (IsClassCode(code)) {
-        AppendClassOfCode(code, list);
-        return;
-    }
     for (const TypeRule& rule : kTypeRules) {
         if (rule.code != code) continue;
-        for (const char* name : rule.classes) {
-            if (name != nullptr) AppendClass(name, list);
+        for (const char* name : rule.rows) {
+            if (name != nullptr) AppendRowNamed(name, list);
         }
         return;
     }
-    AppendClass("Custom", list);
+    if (code <= kBuiltInTypeCount && AppendRowsOfCode(static_cast<int>(code), list)) return;
+    AppendRowsOfCode(kCustomSignatureClass, list);
 }
 
 IRawFileAnalyser* FindRawAnalyser(const RawAnalyserList& list, int code) {

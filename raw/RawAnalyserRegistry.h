@@ -13,11 +13,14 @@ using RawAnalyserList = std::vector<std::unique_ptr<IRawFileAnalyser>>;
 // (a running scan or tree build) may change it or walk it.
 RawAnalyserList& GetRawAnalyserRegistry();
 
-// One analyser of every class, in the classes' fixed order.
+// One analyser of every row of the table, in its order.
 void CreateAllRawAnalysers(RawAnalyserList& list);
 // Empties the list, then adds the analysers of every code in order (nothing for a null or empty selection).
 void RefreshRawAnalyserRegistry(RawAnalyserList& list, const std::vector<uint32_t>* codes);
 void AddRawAnalysersForTypes(RawAnalyserList& list, const std::vector<uint32_t>* codes);
+
+// The analysers that serve one type code: those its rule names, else those of the rows with that class code,
+// else the custom-signature analyser.
 void CreateRawAnalysersForType(uint32_t code, RawAnalyserList& list);
 
 // The first analyser of the list whose class code is code; null when there is none.

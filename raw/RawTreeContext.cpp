@@ -1,20 +1,18 @@
 // Builds the "Raw Files" tree from a scan's hits, measuring over the device those the scan left without a length.
 #include "RawTreeContext.h"
 
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
-#include <thread>
 
-#include "engine/model/CRawFileInfo.h"
+#include "AnalyserCalls.h"
 #include "RawAnalyserRegistry.h"
 #include "SectorWindowReader.h"
-#include "engine/model/IIsClusterUsed.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/CRAWFileProperties.h"
+#include "engine/model/CRawFileInfo.h"
 #include "engine/model/CScanSettings.h"
 #include "engine/model/EngineCallbacks.h"
+#include "engine/model/IIsClusterUsed.h"
 #include "engine/model/RawFileType.h"
 #include "storage/device/IStorageDevice.h"
 
@@ -27,10 +25,12 @@ constexpr uint32_t kRawFileSystemType = 6;
 constexpr const char* kRootName = "Raw Files";
 constexpr const char* kStepText = "Building RAW file tree.";
 
-// Analysers whose measured lengths are never cut to the settings' maximum (long videos and archives).
+// Analysers whose measured lengths are never cut to the settings' maximum (long recordings and archives).
 bool KeepsLongLength(int code) {
     switch (code) {
-    case 2: case 10: case 33: case 45: case 48: case 50: case 53: case 66: case 68: case 77: case 81: return true;
+    case kRawType3gp: case kRawTypeAvi: case kRawTypeFlv: case kRawTypeMkv: case kRawTypeMov: case kRawTypeMp4:
+    case kRawTypeMts: case kRawTypeRar: case kRawTypeRm: case kRawTypeWav: case kRawTypeWmv:
+        return true;
     default: return false;
     }
 }
@@ -203,12 +203,7 @@ CFileNode* BuildRAWTree(RawTreeContext* ctx, IStorageDevice* device, IIterator* 
                 if (hit->analyserCode == kNoAnalyserCode) continue;
                 IRawFileAnalyser* analyser = FindRawAnalyser(registry, hit->analyserCode);
                 if (analyser == nullptr || !lease.Held()) continue;
-                try {
-                    analyser->DetermineLength(*hit, device);
-                } catch (...) {
-                    hit->size = 0;
-                    continue;
-                }
+                if (!CallDetermineLength(*analyser, *hit, device)) continue;
                 length = hit->size;
                 hit->size = 0;
                 if (length > max && !KeepsLongLength(analyser->typeCode)) length = max;
@@ -229,7 +224,7 @@ CFileNode* BuildRAWTree(RawTreeContext* ctx, IStorageDevice* device, IIterator* 
 }
 
 CFileNode* StartRAWTreeBuild(IDIRBuildCallback* callback, IIsClusterUsed* clusterMap, RawTreeContext* ctx,
-                             IStorageDevice* device, IIterator* hits, int threaded) {
+                             IStorageDevice* device, IIterator* hits, int threaded, const velta::JobRunner& runner) {
     if (ctx == nullptr) return nullptr;
     if (threaded == 0) return BuildRAWTree(ctx, device, hits, clusterMap, callback);
     ctx->device = device;
@@ -237,22 +232,9 @@ CFileNode* StartRAWTreeBuild(IDIRBuildCallback* callback, IIsClusterUsed* cluste
     ctx->clusterMap = clusterMap;
     ctx->callback = callback;
     ctx->done = 0;
-    std::mutex mutex;
-    std::condition_variable finished;
-    try {
-        std::thread worker([&] {
-            BuildRAWTree(ctx, ctx->device, ctx->iterator, ctx->clusterMap, ctx->callback);
-            std::lock_guard<std::mutex> lock(mutex);
-            ctx->done = 1;
-            finished.notify_one();
-        });
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(lock, [&] { return ctx->done.load() == 1; });
-        }
-        worker.join();
-    } catch (const std::system_error&) {
-        return nullptr;  // the worker could not be started
-    }
-    return ctx->root;
+    const bool ran = velta::RunJob(runner, [ctx] {
+        BuildRAWTree(ctx, ctx->device, ctx->iterator, ctx->clusterMap, ctx->callback);
+        ctx->done = 1;
+    });
+    return ran ? ctx->root : nullptr;
 }

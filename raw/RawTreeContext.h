@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/WorkerJob.h"
+
 class CFileNode;
 class CFileSystemNode;
 class IDIRBuildCallback;
@@ -38,9 +40,10 @@ struct RawTreeContext {
 CFileNode* BuildRAWTree(RawTreeContext* ctx, IStorageDevice* device, IIterator* hits, IIsClusterUsed* clusterMap,
                         IDIRBuildCallback* callback);
 
-// With threaded 0 the same as BuildRAWTree; otherwise builds on a worker thread and waits for it without spinning.
+// With threaded 0 the same as BuildRAWTree; otherwise BuildRAWTree runs as a job through runner (an empty runner
+// starts a thread and joins it). Null when no thread could be started.
 CFileNode* StartRAWTreeBuild(IDIRBuildCallback* callback, IIsClusterUsed* clusterMap, RawTreeContext* ctx,
-                             IStorageDevice* device, IIterator* hits, int threaded);
+                             IStorageDevice* device, IIterator* hits, int threaded, const velta::JobRunner& runner = {});
 
 // The hits whose start sector lies in no used cluster (all of them without a map).
 int CountHitsOutsideUsedClusters(IIterator* hits, IIsClusterUsed* clusterMap);

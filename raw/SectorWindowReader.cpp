@@ -85,20 +85,20 @@ bool SectorWindowReader::Load(int64_t window) {
     return true;
 }
 
-const uint8_t* SectorWindowReader::GetAt(uint64_t offset) {
-    size_t available = 0;
-    return GetSpan(offset, &available);
+std::optional<velta::ByteReader> SectorWindowReader::GetAt(uint64_t offset) {
+    const std::span<const uint8_t> delivered = GetSpan(offset);
+    if (delivered.empty()) return std::nullopt;
+    const size_t inBuffer = static_cast<size_t>(delivered.data() - g_window);
+    return velta::ByteReader(delivered.data(), sizeof g_window - inBuffer);
 }
 
-const uint8_t* SectorWindowReader::GetSpan(uint64_t offset, size_t* available) {
-    *available = 0;
-    if (m_device == nullptr || !ThisThreadHoldsLease()) return nullptr;
+std::span<const uint8_t> SectorWindowReader::GetSpan(uint64_t offset) {
+    if (m_device == nullptr || !ThisThreadHoldsLease()) return {};
     const int64_t window = static_cast<int64_t>(offset / kRawWindowBytes);
     if (window != m_loadedWindow || m_generation != g_generation) {
-        if (!Load(window)) return nullptr;
+        if (!Load(window)) return {};
     }
     const uint32_t inWindow = static_cast<uint32_t>(offset % kRawWindowBytes);
-    if (inWindow >= m_deliveredBytes) return nullptr;
-    *available = m_deliveredBytes - inWindow;
-    return g_window + inWindow;
+    if (inWindow >= m_deliveredBytes) return {};
+    return {g_window + inWindow, m_deliveredBytes - inWindow};
 }

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <span>
+
+#include "platform/ByteReader.h"
 
 class IStorageDevice;
 
@@ -35,12 +39,13 @@ class SectorWindowReader {
 public:
     SectorWindowReader(IStorageDevice* device, uint64_t startSector) : m_device(device), m_startSector(startSector) {}
 
-    // The byte at offset from startSector, with at least 512 readable bytes after it; null when the window
-    // cannot be read, when offset lies past the sectors the device delivered, or when this thread does not
-    // hold the window lease. A reader whose window another reader replaced loads it again.
-    const uint8_t* GetAt(uint64_t offset);
-    // As GetAt, and the number of bytes from the result on that the device delivered (at least 1).
-    const uint8_t* GetSpan(uint64_t offset, size_t* available);
+    // The window's bytes from offset (from startSector) on, bounded by the window buffer: at least 512 of them,
+    // those past what the device delivered reading as zeros. None when the window cannot be read, when offset lies
+    // past the sectors the device delivered, or when this thread does not hold the window lease. The bytes stay
+    // valid until the next load; a reader whose window another reader replaced loads it again.
+    std::optional<velta::ByteReader> GetAt(uint64_t offset);
+    // The bytes from offset on that the device delivered; empty where GetAt gives none.
+    std::span<const uint8_t> GetSpan(uint64_t offset);
 
 private:
     bool Load(int64_t window);

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace {
@@ -102,6 +103,11 @@ constexpr BuiltInType kBuiltInTypes[kBuiltInTypeCount + 1] = {
     {"XLSX", "Microsoft Excel XML Documents"},
     {"ZIP", "Zip compression file"},
 };
+
+// The named codes are the rows of their extensions.
+constexpr bool RowIs(RawFileType code, std::string_view extension) { return kBuiltInTypes[code].extension == extension; }
+static_assert(RowIs(kRawType3ds, "3DS") && RowIs(kRawType3gp, "3GP") && RowIs(kRawTypeJpg, "JPG") &&
+              RowIs(kRawTypeMov, "MOV") && RowIs(kRawTypeMp4, "MP4") && RowIs(kRawTypeZip, "ZIP"));
 
 RawFileTypeRow g_table[kRawFileTypeRows];
 

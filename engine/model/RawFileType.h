@@ -12,6 +12,26 @@ inline constexpr size_t kMaxExtensionLength = 4;
 // Code 0 "Raw" means no type and is the answer of every failed lookup.
 using RawFileType = uint16_t;
 
+// The built-in codes, one a row of the table from 1 on. Scan states store them and users' selections name them,
+// so a code never changes.
+enum BuiltInRawType : RawFileType {
+    kRawType3ds = 1, kRawType3gp = 2, kRawTypeAdp = 3, kRawTypeAni = 4, kRawTypeAi = 5, kRawTypeAif = 6,
+    kRawTypeApe = 7, kRawTypeAsf = 8, kRawTypeAu = 9, kRawTypeAvi = 10, kRawTypeBmp = 11, kRawTypeCab = 12,
+    kRawTypeCdr = 13, kRawTypeChm = 14, kRawTypeClk = 15, kRawTypeCmx = 16, kRawTypeCpt = 17, kRawTypeCr2 = 18,
+    kRawTypeCrw = 19, kRawTypeCsl = 20, kRawTypeCur = 21, kRawTypeDbx = 22, kRawTypeDll = 23, kRawTypeDoc = 24,
+    kRawTypeDocx = 25, kRawTypeDwg = 26, kRawTypeDxf = 27, kRawTypeEmf = 28, kRawTypeEps = 29, kRawTypeExe = 30,
+    kRawTypeFh11 = 31, kRawTypeFlac = 32, kRawTypeFlv = 33, kRawTypeGif = 34, kRawTypeGz = 35, kRawTypeHlp = 36,
+    kRawTypeHtm = 37, kRawTypeHtml = 38, kRawTypeIco = 39, kRawTypeJpg = 40, kRawTypeLzh = 41, kRawTypeMax = 42,
+    kRawTypeMid = 43, kRawTypeMdb = 44, kRawTypeMkv = 45, kRawTypeMny = 46, kRawTypeMof = 47, kRawTypeMov = 48,
+    kRawTypeMp3 = 49, kRawTypeMp4 = 50, kRawTypeMpp = 51, kRawTypeM2ts = 52, kRawTypeMts = 53, kRawTypeNef = 54,
+    kRawTypeOle = 55, kRawTypeOne = 56, kRawTypePdf = 57, kRawTypePng = 58, kRawTypePpt = 59, kRawTypePptx = 60,
+    kRawTypePub = 61, kRawTypePsd = 62, kRawTypePsp = 63, kRawTypePst = 64, kRawTypeQpw = 65, kRawTypeRar = 66,
+    kRawTypeRiff = 67, kRawTypeRm = 68, kRawTypeRmvb = 69, kRawTypeRtf = 70, kRawTypeShw = 71, kRawTypeSwf = 72,
+    kRawTypeTar = 73, kRawTypeTif = 74, kRawTypeTtf = 75, kRawTypeVsd = 76, kRawTypeWav = 77, kRawTypeWpd = 78,
+    kRawTypeWpg = 79, kRawTypeWmf = 80, kRawTypeWmv = 81, kRawTypeXls = 82, kRawTypeXlsx = 83, kRawTypeZip = 84,
+};
+static_assert(kRawTypeZip == kBuiltInTypeCount);
+
 struct RawFileTypeRow {
     char extension[5];     // upper-case ASCII, NUL-padded
     char description[80];  // NUL-padded

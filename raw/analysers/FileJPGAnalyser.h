@@ -7,9 +7,9 @@ class SectorWindowReader;
 
 class FileJPGAnalyser : public IRawFileAnalyser {
 public:
-    FileJPGAnalyser() { typeCode = 40; }
+    using IRawFileAnalyser::IRawFileAnalyser;
     bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
-    bool Identify(const uint8_t* sector, CRawFileInfo& hit) override;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
 
     bool WalkJfif(CRawFileInfo& hit, SectorWindowReader& reader);
     bool WalkExif(CRawFileInfo& hit, SectorWindowReader& reader);

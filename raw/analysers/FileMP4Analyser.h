@@ -1,15 +1,16 @@
 // MP4 streams: recognised by an ISO brand, measured by adding up their top-level atoms.
 #pragma once
 
+#include "platform/ByteReader.h"
 #include "raw/IRawFileAnalyser.h"
 
 class FileMP4Analyser : public IRawFileAnalyser {
 public:
-    FileMP4Analyser() { typeCode = 50; }
+    using IRawFileAnalyser::IRawFileAnalyser;
     bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
-    bool Identify(const uint8_t* sector, CRawFileInfo& hit) override;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
 };
 
 // The size of the atom at header: false when its first 32-bit value is 0 or FFFFFFFF.
-bool GetMp4AtomSize(const uint8_t* header, uint64_t& size);
+bool GetMp4AtomSize(velta::ByteReader& header, uint64_t& size);
 bool WalkMp4Atoms(CRawFileInfo& hit, IStorageDevice* device);

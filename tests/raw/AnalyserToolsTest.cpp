@@ -8,26 +8,9 @@
 #include "engine/model/CScanSettings.h"
 #include "raw/AnalyserTools.h"
 #include "raw/SectorWindowReader.h"
-#include "storage/device/IStorageDevice.h"
+#include "support/MemoryDevice.h"
 
 namespace {
-
-// Sectors held in memory; reads past the end fail, as on an image file.
-class MemoryDevice : public IStorageDevice {
-public:
-    explicit MemoryDevice(std::string bytes) : m_bytes(std::move(bytes)) { m_bytes.resize((m_bytes.size() + 511) / 512 * 512); }
-    bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
-        if (first > GetTotalSectors() || count > GetTotalSectors() - first) return false;
-        std::memcpy(buffer, m_bytes.data() + first * 512, count * 512);
-        return true;
-    }
-    uint64_t GetTotalSectors() override { return m_bytes.size() / 512; }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-private:
-    std::string m_bytes;
-};
 
 EndMarker Marker(const char* text, uint64_t limit) {
     EndMarker m{};
@@ -89,23 +72,23 @@ TEST(ZipRecords, LengthsAndChecks) {
     uint32_t length = 0;
     // A central header with an extra field and a comment counts only its name.
     auto central = Bytes({{0, 0x02014B50}, {28, 0x00200010}, {32, 9}});
-    ASSERT_TRUE(GetZipRecordLength(central.data(), length));
+    ASSERT_TRUE(GetZipRecordLength(central, length));
     EXPECT_EQ(length, 46u + 0x10);
-    EXPECT_TRUE(IsZipRecord(central.data()));
+    EXPECT_TRUE(IsZipRecord(central));
     auto local = Bytes({{0, 0x04034B50}, {8, 8}, {18, 1000}, {26, 0x00050007}});
-    ASSERT_TRUE(GetZipRecordLength(local.data(), length));
+    ASSERT_TRUE(GetZipRecordLength(local, length));
     EXPECT_EQ(length, 30u + 7 + 5 + 1000);
-    EXPECT_TRUE(IsZipRecord(local.data()));
+    EXPECT_TRUE(IsZipRecord(local));
     auto badMethod = Bytes({{0, 0x04034B50}, {8, 11}});
-    EXPECT_FALSE(IsZipRecord(badMethod.data()));
+    EXPECT_FALSE(IsZipRecord(badMethod));
     auto longName = Bytes({{0, 0x04034B50}, {26, 1041}});
-    EXPECT_FALSE(IsZipRecord(longName.data()));
+    EXPECT_FALSE(IsZipRecord(longName));
     auto end = Bytes({{0, 0x06054B50}, {20, 50}});
-    ASSERT_TRUE(GetZipRecordLength(end.data(), length));
+    ASSERT_TRUE(GetZipRecordLength(end, length));
     EXPECT_EQ(length, 22u);
     auto other = Bytes({{0, 0x08074B50}});
-    EXPECT_FALSE(GetZipRecordLength(other.data(), length));
-    EXPECT_FALSE(IsZipRecord(other.data()));
+    EXPECT_FALSE(GetZipRecordLength(other, length));
+    EXPECT_FALSE(IsZipRecord(other));
 }
 
 struct RarCase {
@@ -120,10 +103,9 @@ class RarBlocks : public ::testing::TestWithParam<RarCase> {};
 
 TEST_P(RarBlocks, ValidityAndLength) {
     const RarCase& c = GetParam();
-    const int available = static_cast<int>(c.block.size());
-    EXPECT_EQ(IsRarBlockValid(c.block.data(), available), c.valid) << c.what;
+    EXPECT_EQ(IsRarBlockValid(c.block), c.valid) << c.what;
     uint32_t low = 0, high = 0;
-    ASSERT_EQ(GetRarBlockLength(c.block.data(), available, low, high), c.hasLength) << c.what;
+    ASSERT_EQ(GetRarBlockLength(c.block, low, high), c.hasLength) << c.what;
     if (c.hasLength) {
         EXPECT_EQ((uint64_t{high} << 32) | low, c.length) << c.what;
     }

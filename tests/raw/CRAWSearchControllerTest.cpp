@@ -57,7 +57,7 @@ protected:
 class CountingAnalyser : public IRawFileAnalyser {
 public:
     explicit CountingAnalyser(bool throws) : m_throws(throws) { typeCode = 40; }
-    bool Identify(const uint8_t*, CRawFileInfo& hit) override {
+    bool Identify(SectorBytes, CRawFileInfo& hit) override {
         ++offered;
         if (m_throws) throw std::runtime_error("broken analyser");
         hit.typeCode = 40;
@@ -114,9 +114,20 @@ TEST_F(RawScan, SectorsStartingWithEightZerosAreNeverOfferedAndThrowsArePassedOv
     registry.push_back(std::make_unique<CountingAnalyser>(false));
     auto* thrower = static_cast<CountingAnalyser*>(registry[0].get());
     auto* counter = static_cast<CountingAnalyser*>(registry[1].get());
+#ifdef VELTA_SEE_FAULTS
+    // This build lets faults through: the first sector offered ends the block with the analyser's exception.
+    EXPECT_THROW(controller.AnalyzeSectors(0, kBlock, &m_stats), std::runtime_error);
+    EXPECT_EQ(thrower->offered, 1);
+    EXPECT_EQ(counter->offered, 0);
+    EXPECT_TRUE(m_hits.hits.empty());
+    registry.erase(registry.begin());
+    Scan(controller, device);
+    EXPECT_EQ(counter->offered, 3);
+#else
     Scan(controller, device);
     EXPECT_EQ(thrower->offered, 3);
     EXPECT_EQ(counter->offered, 3);
+#endif
     ASSERT_EQ(m_hits.hits.size(), 3u);
     EXPECT_EQ(m_hits.hits[1]->startSector, 10u);
     EXPECT_EQ(m_hits.hits[1]->analyser, counter);

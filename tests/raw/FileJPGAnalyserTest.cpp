@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "CarvingFixtures.h"
+#include "raw/RawAnalyserRegistry.h"
 #include "raw/SectorWindowReader.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
@@ -24,16 +25,21 @@ Measured Measure(const std::string& bytes, MemoryDevice* device = nullptr) {
     MemoryDevice own(bytes);
     MemoryDevice& dev = device ? *device : own;
     RawWindowLease lease(RawWindowLease::Mode::Wait);
-    FileJPGAnalyser analyser;
+    RawAnalyserList list;
+    CreateRawAnalysersForType(40, list);
+    EXPECT_EQ(list.size(), 1u);
+    auto* analyser = list.empty() ? nullptr : dynamic_cast<FileJPGAnalyser*>(list.front().get());
+    EXPECT_NE(analyser, nullptr);
+    if (analyser == nullptr) return {};
     CRawFileInfo hit;
     std::string first = bytes.substr(0, 512);
     first.resize(512, '\0');
     Measured m;
-    m.identified = analyser.Identify(reinterpret_cast<const uint8_t*>(first.data()), hit);
+    m.identified = analyser->Identify(SectorBytes(reinterpret_cast<const uint8_t*>(first.data()), 512), hit);
     if (m.identified) {
         EXPECT_EQ(hit.typeCode, 40u);
         EXPECT_EQ(hit.size, 0u);
-        analyser.DetermineLength(hit, &dev);
+        analyser->DetermineLength(hit, &dev);
         m.size = hit.size;
     }
     return m;

@@ -4,10 +4,8 @@
 #include <memory>
 
 #include "CarvingFixtures.h"
+#include "raw/RawAnalyserRegistry.h"
 #include "raw/SectorWindowReader.h"
-#include "raw/analysers/File3GPAnalyser.h"
-#include "raw/analysers/FileMOVAnalyser.h"
-#include "raw/analysers/FileMP4Analyser.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 #include "support/ParamName.h"
@@ -28,7 +26,7 @@ Measured Measure(IRawFileAnalyser& analyser, const std::string& bytes) {
     first.resize(512, '\0');
     CRawFileInfo hit;
     Measured m;
-    m.identified = analyser.Identify(reinterpret_cast<const uint8_t*>(first.data()), hit);
+    m.identified = analyser.Identify(SectorBytes(reinterpret_cast<const uint8_t*>(first.data()), 512), hit);
     if (m.identified) {
         EXPECT_EQ(hit.typeCode, static_cast<uint32_t>(analyser.typeCode));
         EXPECT_EQ(hit.size, 0u);
@@ -46,10 +44,12 @@ std::string Atom(const std::string& type, size_t payload) { return Be32(static_c
 // A 16-byte file-type atom; type gives the letter case of "ftyp".
 std::string Ftyp(const std::string& brand, const std::string& type = "ftyp") { return Be32(16) + type + brand + std::string(4, '\0'); }
 
+// The registry's analyser of a type code.
 std::unique_ptr<IRawFileAnalyser> MakeAnalyser(int code) {
-    if (code == 2) return std::make_unique<File3GPAnalyser>();
-    if (code == 48) return std::make_unique<FileMOVAnalyser>();
-    return std::make_unique<FileMP4Analyser>();
+    RawAnalyserList list;
+    CreateRawAnalysersForType(static_cast<uint32_t>(code), list);
+    EXPECT_EQ(list.size(), 1u) << code;
+    return list.empty() ? nullptr : std::move(list.front());
 }
 
 struct FileCase {
@@ -82,6 +82,7 @@ TEST_P(FfmpegFiles, MeasuredToTheFileSize) {
     const std::string file = CarvingSample(GetParam().sample);
     ASSERT_FALSE(file.empty());
     auto analyser = MakeAnalyser(GetParam().analyser);
+    ASSERT_NE(analyser, nullptr);
     const Measured m = Measure(*analyser, file + std::string(5000, '\x42'));
     EXPECT_TRUE(m.identified);
     EXPECT_EQ(m.size, file.size());
@@ -95,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, FfmpegFiles,
 TEST_P(AtomLayouts, Measured) {
     const LayoutCase& c = GetParam();
     auto analyser = MakeAnalyser(c.analyser);
+    ASSERT_NE(analyser, nullptr);
     const Measured m = Measure(*analyser, c.bytes);
     EXPECT_EQ(m.identified, c.identified);
     EXPECT_EQ(m.size, c.size);

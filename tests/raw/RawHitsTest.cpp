@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -16,14 +17,15 @@
 
 namespace {
 
+// The window holds sector at offset, and the reader there has at least 512 bytes.
 bool StampedAt(SectorWindowReader& r, uint64_t offset, uint64_t sector) {
-    const uint8_t* p = r.GetAt(offset);
-    return p != nullptr && MemoryDevice::IsStamped(p - offset % 512, sector);
+    const std::optional<velta::ByteReader> at = r.GetAt(offset);
+    return at && at->size() >= 512 && MemoryDevice::IsStamped(at->data() - offset % 512, sector);
 }
 
 class Nothing : public IRawFileAnalyser {
 public:
-    bool Identify(const uint8_t*, CRawFileInfo&) override { return false; }
+    bool Identify(SectorBytes, CRawFileInfo&) override { return false; }
 };
 
 }  // namespace
@@ -35,10 +37,19 @@ TEST(SectorWindowReader, HitNearTheEndOfAnImageReadsWhatIsLeft) {
     SectorWindowReader r(&device, 2500);
     EXPECT_TRUE(StampedAt(r, 0, 2500));
     EXPECT_TRUE(StampedAt(r, 499 * 512 + 17, 2999));
-    EXPECT_EQ(r.GetAt(500 * 512), nullptr);
+    // Of the last sector 495 bytes were delivered; the reader goes on over zeros, never past the buffer.
+    EXPECT_EQ(r.GetSpan(499 * 512 + 17).size(), 495u);
+    std::optional<velta::ByteReader> tail = r.GetAt(499 * 512 + 17);
+    ASSERT_TRUE(tail.has_value());
+    EXPECT_EQ(tail->size(), kRawWindowBufferSectors * 512 - (499 * 512 + 17));
+    EXPECT_EQ(tail->be32(495), 0u);
+    EXPECT_TRUE(tail->ok());
+    EXPECT_EQ(tail->u8(tail->size()), 0u);
+    EXPECT_FALSE(tail->ok());
+    EXPECT_FALSE(r.GetAt(500 * 512).has_value());
     EXPECT_EQ(device.reads, (std::vector<std::pair<uint64_t, uint64_t>>{{2500, 1025}, {2500, 500}}));
-    EXPECT_EQ(r.GetAt(kRawWindowBytes), nullptr);
-    EXPECT_EQ(r.GetAt(~0ull), nullptr);
+    EXPECT_FALSE(r.GetAt(kRawWindowBytes).has_value());
+    EXPECT_FALSE(r.GetAt(~0ull).has_value());
 }
 
 TEST(SectorWindowReader, RingNumbersSectorsFromItsWindowStart) {
@@ -54,7 +65,7 @@ TEST(SectorWindowReader, RingNumbersSectorsFromItsWindowStart) {
     SectorWindowReader r(&ring, 11800);
     EXPECT_TRUE(StampedAt(r, 0, 11800));
     EXPECT_TRUE(StampedAt(r, 699 * 512, 12499));
-    EXPECT_EQ(r.GetAt(700 * 512), nullptr);
+    EXPECT_FALSE(r.GetAt(700 * 512).has_value());
     SectorWindowReader early(&ring, 10500);
     EXPECT_TRUE(StampedAt(early, 1024 * 512, 11524));
     EXPECT_TRUE(StampedAt(early, 1999 * 512, 12499));
@@ -70,11 +81,11 @@ TEST(SectorWindowReader, BadSectorInMidDeviceEndsTheWindowThere) {
     SectorWindowReader bad(&device, 4500);
     EXPECT_TRUE(StampedAt(bad, 0, 4500));
     EXPECT_TRUE(StampedAt(bad, 699 * 512, 5199));
-    EXPECT_EQ(bad.GetAt(700 * 512), nullptr);
-    EXPECT_EQ(bad.GetAt(1000 * 512), nullptr);
+    EXPECT_FALSE(bad.GetAt(700 * 512).has_value());
+    EXPECT_FALSE(bad.GetAt(1000 * 512).has_value());
     device.AddBadSectors(4500, 1);
     SectorWindowReader none(&device, 4500);
-    EXPECT_EQ(none.GetAt(0), nullptr);
+    EXPECT_FALSE(none.GetAt(0).has_value());
 }
 
 TEST(SectorWindowReader, AReaderWhoseWindowWasReplacedLoadsAgain) {
@@ -93,23 +104,23 @@ TEST(SectorWindowReader, AReaderWhoseWindowWasReplacedLoadsAgain) {
 TEST(SectorWindowReader, OneJobAtATime) {
     MemoryDevice device = MemoryDevice::Stamped(100);
     SectorWindowReader r(&device, 0);
-    EXPECT_EQ(r.GetAt(0), nullptr) << "no lease held";
+    EXPECT_FALSE(r.GetAt(0).has_value()) << "no lease held";
     {
         RawWindowLease first;
         ASSERT_TRUE(first.Held());
         RawWindowLease second;
         EXPECT_FALSE(second.Held());
         bool otherThreadGot = true;
-        const uint8_t* otherPointer = reinterpret_cast<const uint8_t*>(1);
+        bool otherRead = true;
         std::thread([&] {
             RawWindowLease other;
             otherThreadGot = other.Held();
             SectorWindowReader o(&device, 0);
-            otherPointer = o.GetAt(0);
+            otherRead = o.GetAt(0).has_value();
         }).join();
         EXPECT_FALSE(otherThreadGot);
-        EXPECT_EQ(otherPointer, nullptr);
-        EXPECT_NE(r.GetAt(0), nullptr);
+        EXPECT_FALSE(otherRead);
+        EXPECT_TRUE(r.GetAt(0).has_value());
     }
     RawWindowLease again;
     EXPECT_TRUE(again.Held());

@@ -37,17 +37,10 @@ std::vector<std::string> ChildNames(const CFileNode* node) {
     return out;
 }
 
-// A device that is only a size: every read fails.
-class SizeOnlyDevice : public IStorageDevice {
+// A device that is only a size: it holds no bytes, so every read fails.
+class SizeOnlyDevice : public MemoryDevice {
 public:
-    explicit SizeOnlyDevice(uint64_t sectors) : m_sectors(sectors) {}
-    bool ReadSectors(void*, uint64_t, uint64_t) override { return false; }
-    uint64_t GetTotalSectors() override { return m_sectors; }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-private:
-    uint64_t m_sectors;
+    explicit SizeOnlyDevice(uint64_t sectors) : MemoryDevice(std::string()) { ClaimSectors(sectors); }
 };
 
 // Measures every hit at a fixed length.
@@ -58,7 +51,7 @@ public:
         hit.size = m_length;
         return true;
     }
-    bool Identify(const uint8_t*, CRawFileInfo&) override { return false; }
+    bool Identify(SectorBytes, CRawFileInfo&) override { return false; }
 
 private:
     uint64_t m_length;

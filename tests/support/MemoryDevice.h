@@ -51,7 +51,7 @@ public:
     bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override {
         ++readCalls;
         reads.emplace_back(firstSector, sectorCount);
-        const uint64_t total = GetTotalSectors();
+        const uint64_t total = HeldSectors();
         if (firstSector >= total || sectorCount > total - firstSector) return false;
         for (const auto& [first, count] : m_bad) {
             if (firstSector < first + count && first < firstSector + sectorCount) return false;
@@ -59,7 +59,7 @@ public:
         std::memcpy(buffer, Data() + firstSector * kSectorSize, sectorCount * kSectorSize);
         return true;
     }
-    uint64_t GetTotalSectors() override { return m_view != nullptr ? m_viewSectors : m_bytes.size() / kSectorSize; }
+    uint64_t GetTotalSectors() override { return m_claimedSectors != 0 ? m_claimedSectors : HeldSectors(); }
     bool Open() override { return true; }
     bool Close() override { return true; }
 
@@ -87,15 +87,20 @@ public:
 
     // Sectors [first, first + count) fail every read that touches them.
     void AddBadSectors(uint64_t first, uint64_t count) { m_bad.emplace_back(first, count); }
+    // The device reports sectors in all but holds only the bytes it was given: reads past them fail, as on a
+    // truncated image. With no bytes it is only a size.
+    void ClaimSectors(uint64_t sectors) { m_claimedSectors = sectors; }
 
     uint64_t readCalls = 0;
     std::vector<std::pair<uint64_t, uint64_t>> reads;  // (first, count) of each call, failed ones too
 
 private:
     const uint8_t* Data() const { return m_view != nullptr ? m_view : m_bytes.data(); }
+    uint64_t HeldSectors() const { return m_view != nullptr ? m_viewSectors : m_bytes.size() / kSectorSize; }
 
     std::vector<uint8_t> m_bytes;
     const uint8_t* m_view = nullptr;
     uint64_t m_viewSectors = 0;
     std::vector<std::pair<uint64_t, uint64_t>> m_bad;
+    uint64_t m_claimedSectors = 0;
 };

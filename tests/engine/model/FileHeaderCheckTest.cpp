@@ -17,7 +17,7 @@ namespace {
 enum : uint16_t {
     kBmp = 11, kCdr = 13, kDoc = 24, kDocx = 25, kGif = 34, kGz = 35, kHtml = 38, kIco = 39, kJpg = 40, kMkv = 45,
     kMts = 53, kNef = 54, kOle = 55, kOne = 56, kPng = 58, kPsd = 62, kRar = 66, kTif = 74, kWav = 77, kXls = 82,
-    kZip = 84, kCr2 = 18, k3ds = 1,
+    kZip = 84, kCr2 = 18, k3ds = 1, k3gp = 2, kMov = 48, kMp4 = 50,
 };
 
 std::vector<uint8_t> Sector(const std::string& bytes) {
@@ -87,6 +87,7 @@ TEST(HeaderCheck, HandBuiltRows) {
     std::string tooLateHtml = "<!-- a comment -->";
     tooLateHtml.resize(505, ' ');
     tooLateHtml += "<html>";
+    const std::string atom("\0\0\0\x10", 4);  // the size of a 16-byte atom
     std::string ts(512, '\0');
     ts[4] = 0x47;
     ts[196] = 0x47;
@@ -101,7 +102,13 @@ TEST(HeaderCheck, HandBuiltRows) {
                          Row{std::string("\xFF\xD8\xFF\xE1\0\0exif", 10), kPng, false},
                          Row{std::string("\xFF\xD8\xFF\xDB", 4), kJpg, true},
                          Row{std::string("\xFF\xD8\xFF\xE0\0\0XXXX", 10), kJpg, false}, Row{"anything", kTif, true},
-                         Row{"anything", 0, true}, Row{"anything", 85, true}, Row{"anything", 1000, true}}) {
+                         Row{"anything", 0, true}, Row{"anything", 85, true}, Row{"anything", 1000, true},
+                         // ISO media: QuickTime takes any top-level atom in any case, but a file type only
+                         // with its own brand; MP4 and 3GPP brands in any case.
+                         Row{atom + "FrEe", kMov, true}, Row{atom + "ftypqt  ", kMov, true},
+                         Row{atom + "FTYPqt  ", kMov, false}, Row{atom + "ftypisom", kMov, false},
+                         Row{atom + "ftypISOM", kMp4, true}, Row{atom + "ftyp3gp4", kMp4, false},
+                         Row{atom + "FTYP3GP5", k3gp, true}, Row{atom + "ftyp3gp6", k3gp, false}}) {
         const std::vector<uint8_t> s = Sector(r.bytes);
         EXPECT_EQ(CheckFileHeaderByType(s.data(), nullptr, r.type, 0), r.pass) << r.type << " " << r.bytes.substr(0, 12);
     }

@@ -1,0 +1,80 @@
+// How the files of the carved types begin. The analysers' Identify and the header check of a deleted file's first
+// sector ask the same tests, so the carver and the file-system trees never disagree about a format's start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "platform/AsciiCase.h"
+
+// The 512 bytes of one sector.
+using SectorBytes = std::span<const uint8_t, 512>;
+
+// bytes hold text at offset exactly (false when it does not fit).
+inline bool BytesMatchExactly(std::span<const uint8_t> bytes, size_t offset, std::string_view text) {
+    if (offset > bytes.size() || text.size() > bytes.size() - offset) return false;
+    return text.empty() || std::memcmp(bytes.data() + offset, text.data(), text.size()) == 0;
+}
+
+// bytes hold one of texts at offset, ASCII case ignored.
+inline bool BytesMatchAnyIgnoringAsciiCase(std::span<const uint8_t> bytes, size_t offset,
+                                           std::span<const std::string_view> texts) {
+    for (std::string_view text : texts) {
+        if (velta::BytesMatchIgnoringAsciiCase(bytes, offset, text)) return true;
+    }
+    return false;
+}
+
+// ISO base media (QuickTime, MP4, 3GPP): an atom is a 32-bit big-endian size, then a four-letter type.
+inline constexpr size_t kIsoAtomTypeOffset = 4;
+inline constexpr std::string_view kIsoTopLevelAtoms[] = {"ftyp", "mdat", "moov", "free", "moof", "mfra",
+                                                         "skip", "wide", "pnot", "junk", "pict", "uuid"};
+// QuickTime and 3GPP movies are walked over every top-level type; MP4 streams only over the five that follow the
+// file type in the list, the ones the MP4 format itself defines.
+inline constexpr std::span<const std::string_view> kQuickTimeTopLevelAtoms(kIsoTopLevelAtoms);
+inline constexpr std::span<const std::string_view> kMp4TopLevelAtoms = kQuickTimeTopLevelAtoms.subspan(1, 5);
+// The file-type atom with its major brand, compared over eight bytes from the atom type on.
+inline constexpr std::string_view kMp4Brands[] = {"ftypisom", "ftypmp42", "ftypM4V "};
+inline constexpr std::string_view k3gpBrands[] = {"ftyp3g2a", "ftyp3gp4", "ftyp3gp5"};
+
+inline bool IsMp4Start(SectorBytes sector) {
+    return BytesMatchAnyIgnoringAsciiCase(sector, kIsoAtomTypeOffset, kMp4Brands);
+}
+
+inline bool Is3gpStart(SectorBytes sector) {
+    return BytesMatchAnyIgnoringAsciiCase(sector, kIsoAtomTypeOffset, k3gpBrands);
+}
+
+// Where a QuickTime movie is carved from: a movie or media-data atom, or the QuickTime file type, exact case.
+inline bool IsMovStart(SectorBytes sector) {
+    return BytesMatchExactly(sector, kIsoAtomTypeOffset, "moov") ||
+           BytesMatchExactly(sector, kIsoAtomTypeOffset, "mdat") ||
+           BytesMatchExactly(sector, kIsoAtomTypeOffset, "ftypqt");
+}
+
+// A deleted file's first sector still starts a QuickTime movie: the QuickTime file type, or any top-level atom
+// but a file type (whose brand would then be another format's), in any case.
+inline bool IsQuickTimeHeader(SectorBytes sector) {
+    return BytesMatchExactly(sector, kIsoAtomTypeOffset, "ftypqt") ||
+           BytesMatchAnyIgnoringAsciiCase(sector, kIsoAtomTypeOffset, kQuickTimeTopLevelAtoms.subspan(1));
+}
+
+// JPEG: the start-of-image marker and the marker of the first segment.
+inline constexpr uint8_t kJpegStartOfImage[3] = {0xFF, 0xD8, 0xFF};
+inline constexpr uint8_t kJpegApp0 = 0xE0, kJpegApp1 = 0xE1, kJpegQuantisationTable = 0xDB;
+inline constexpr size_t kJpegFirstMarkerOffset = 3;
+// The identifier of a JFIF (APP0) or Exif (APP1) segment.
+inline constexpr size_t kJpegIdentifierOffset = 6;
+
+// A JFIF or Exif segment (identifier in any case) or a bare quantisation table right after the start of image.
+inline bool IsJpegStart(SectorBytes sector) {
+    if (std::memcmp(sector.data(), kJpegStartOfImage, sizeof kJpegStartOfImage) != 0) return false;
+    const uint8_t marker = sector[kJpegFirstMarkerOffset];
+    if (marker == kJpegQuantisationTable) return true;
+    if (marker != kJpegApp0 && marker != kJpegApp1) return false;
+    return velta::BytesMatchIgnoringAsciiCase(sector, kJpegIdentifierOffset, "JFIF") ||
+           velta::BytesMatchIgnoringAsciiCase(sector, kJpegIdentifierOffset, "Exif");
+}
