@@ -234,3 +234,28 @@ TEST(ProbeTreeImage, CompressedDiskImageGivesTheSameTree) {
     EXPECT_FALSE(plain.empty());
     EXPECT_EQ(fromImage, plain);
 }
+
+// A candidate is named by its rank from 1; one the deep scan did not find is an error, not an empty tree.
+TEST(ProbeTreeCandidate, RanksAreCheckedAndAMissingCandidateIsAnError) {
+    const std::string dir = velta::test::ScratchDir("candidate");
+    const std::string blank = dir + "/blank.img";
+    ASSERT_EQ(RunShell("truncate -s 2M '" + blank + "'"), 0);
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"tree '" + blank + "' --candidate 0", 2, "the candidate"},
+        {"tree '" + blank + "' --candidate", 2, "usage"},
+        {"tree '" + blank + "' --candidate x", 2, "the candidate"},
+        {"recover '" + blank + "' '" + dir + "/out' --candidate 0", 2, "usage"},
+        {"tree '" + blank + "' --candidate 1", 1, "no candidate 1 (the deep scan found 0)"},
+        {"recover '" + blank + "' '" + dir + "/out' --candidate 3", 1, "no candidate 3"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(RunShell(ProbePath() + " " + c.arguments + " 2>&1", &out), c.exitCode) << c.arguments << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.arguments << "\n" << out;
+    }
+}

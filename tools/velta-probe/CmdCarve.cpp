@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ProbeCommands.h"
+#include "ProbeDeepScan.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/CScanSettings.h"
 #include "engine/model/EngineCallbacks.h"
@@ -100,15 +101,12 @@ int CmdCarve(int argc, char** argv) {
         return 1;
     }
     GetScanSettings()->rawOnly = 1;
-    CRawFileInfoList hits;
-    CandidateList candidates;
-    SearchStats stats;
-    if (!RunProbeDeepScan(device.get(), hits, candidates, stats, true)) return 1;
-    for (CSearchedPartitionInfo* c : candidates) delete c;
+    ProbeDeepScan scan;
+    if (!RunProbeDeepScan(device.get(), scan, true)) return 1;
 
     RawTreeContext context;
     ProbeTreeProgress progress;
-    CFileNode* root = StartRAWTreeBuild(&progress, nullptr, &context, device.get(), &hits.iterator, 1);
+    CFileNode* root = StartRAWTreeBuild(&progress, nullptr, &context, device.get(), &scan.hits.iterator, 1, ProbeJobRunner());
     if (root == nullptr) {
         std::printf("carved\t0\n");
         return 0;
@@ -117,7 +115,7 @@ int CmdCarve(int argc, char** argv) {
     top->ToggleCheck(root, false);
     RecoverTreeJob job;
     ProbeRecoverProgress recoverProgress;
-    const int walked = RecoverCheckedTree(&recoverProgress, device.get(), job, root, out.c_str(), nullptr);
+    const int walked = RecoverCheckedTree(&recoverProgress, device.get(), job, root, out.c_str(), nullptr, ProbeJobRunner());
     if (walked == 1) {
         std::printf("folder\t%s\n", job.createdFolder.c_str());
         ListFiles(root, job.createdFolder);

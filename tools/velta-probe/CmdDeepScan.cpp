@@ -5,6 +5,7 @@
 #include <map>
 
 #include "ProbeCommands.h"
+#include "ProbeDeepScan.h"
 #include "engine/model/CScanSettings.h"
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/RawFileType.h"
@@ -72,22 +73,32 @@ std::string ProbeTypeExtension(uint32_t type) {
     return std::string(row.extension, strnlen(row.extension, sizeof row.extension));
 }
 
-bool RunProbeDeepScan(IStorageDevice* device, CRawFileInfoList& hits, CandidateList& candidates, SearchStats& stats,
-                      bool rawOnly) {
-    // The searchers that exist: every one when asked for all, RAW alone with rawOnly.
-    (void)rawOnly;
+ProbeDeepScan::~ProbeDeepScan() {
+    for (CSearchedPartitionInfo* c : candidates) delete c;
+    for (IFileSystemSearchController* c : controllers) delete c;
+}
+
+void AddProbeSearchers(CIntelligentSearchController& search, bool rawOnly) {
+    (void)rawOnly;  // every file-system searcher is left out with rawOnly
+    if (GetScanSettings()->recoverRaw != 0) search.AddController(new CRAWSearchController);
+}
+
+bool RunProbeDeepScan(IStorageDevice* device, ProbeDeepScan& out, bool rawOnly) {
     CIntelligentSearchController search;
     search.SetDevice(device);
-    if (GetScanSettings()->recoverRaw != 0) search.AddController(new CRAWSearchController);
-    SetRawFileInfoListForAll(search.controllers, &hits);
+    AddProbeSearchers(search, rawOnly);
+    SetRawFileInfoListForAll(search.controllers, &out.hits);
     ProbeSearchProgress progress;
-    if (!RunIntelligentSearch(&progress, &search, ProbeJobRunner())) {
+    const bool ran = RunIntelligentSearch(&progress, &search, ProbeJobRunner());
+    // The searchers outlive the pass: a candidate's tree is built by the searcher that found it.
+    out.controllers = std::move(search.controllers);
+    search.controllers.clear();
+    if (!ran) {
         std::fprintf(stderr, "velta-probe: cannot start the search\n");
         return false;
     }
-    stats = *search.stats;
-    CollectRankedCandidates(search.controllers, device->GetTotalSectors(), candidates);
-    for (IFileSystemSearchController* c : search.controllers) delete c;
+    out.stats = *search.stats;
+    CollectRankedCandidates(out.controllers, device->GetTotalSectors(), out.candidates);
     return true;
 }
 
@@ -113,24 +124,23 @@ int CmdDeepScan(int argc, char** argv) {
     GetScanSettings()->rawOnly = rawOnly ? 1 : 0;
     std::unique_ptr<IStorageDevice> device = OpenProbeSource(source);
     if (!device) return 1;
-    CRawFileInfoList hits;
-    CandidateList candidates;
-    SearchStats stats;
+    ProbeDeepScan scan;
     const auto started = std::chrono::steady_clock::now();
-    if (!RunProbeDeepScan(device.get(), hits, candidates, stats, rawOnly)) return 1;
+    if (!RunProbeDeepScan(device.get(), scan, rawOnly)) return 1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::fprintf(stderr, "deepscan: %.3f s\n", seconds);
 
     std::printf("sectors\t%llu\n", static_cast<unsigned long long>(device->GetTotalSectors()));
-    for (int i = 0; i < 8; ++i) std::printf("counter\t%s\t%lld\n", kSearchStatsLabels[i], static_cast<long long>(stats.counters[i]));
+    for (int i = 0; i < 8; ++i) {
+        std::printf("counter\t%s\t%lld\n", kSearchStatsLabels[i], static_cast<long long>(scan.stats.counters[i]));
+    }
     int rank = 0;
-    for (const CSearchedPartitionInfo* c : candidates) {
+    for (const CSearchedPartitionInfo* c : scan.candidates) {
         std::printf("candidate\t%d\t%u\t%lld\t%lld\t%.4f\t%u\n", ++rank, c->fileSystemType, static_cast<long long>(c->startSector),
                     static_cast<long long>(c->totalSectors), c->rankScore, c->chosen);
-        delete c;
     }
     std::map<uint32_t, std::pair<int, int>> byType;  // hits, of them with a length
-    for (const CRawFileInfo* hit : hits.hits) {
+    for (const CRawFileInfo* hit : scan.hits.hits) {
         auto& entry = byType[hit->typeCode];
         ++entry.first;
         if (hit->size != 0) ++entry.second;

@@ -1,4 +1,5 @@
-// velta-probe recover SOURCE OUTDIR [--deleted] [--path GLOB]...: ticked files of the volume's tree copied out.
+// velta-probe recover SOURCE OUTDIR [--deleted] [--path GLOB]... [--candidate N]: ticked files of the volume's tree
+// (or of a deep scan's candidate) copied out.
 #include <fnmatch.h>
 
 #include <cstdio>
@@ -73,7 +74,7 @@ int TickFiles(CFileNode* root, const Selection& selection) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: velta-probe recover SOURCE OUTDIR [--deleted] [--path GLOB]...\n");
+    std::fprintf(stderr, "usage: velta-probe recover SOURCE OUTDIR [--deleted] [--path GLOB]... [--candidate N]\n");
     return 2;
 }
 
@@ -82,9 +83,13 @@ int Usage() {
 int CmdRecover(int argc, char** argv) {
     Selection selection;
     std::vector<const char*> positional;
+    uint64_t candidate = 0;
+    bool bad = false;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--deleted") == 0) {
             selection.deletedOnly = true;
+        } else if (ParseProbeCandidate(argc, argv, i, candidate, bad)) {
+            if (bad) return Usage();
         } else if (std::strcmp(argv[i], "--path") == 0) {
             if (i + 1 >= argc) return Usage();
             selection.globs.emplace_back(argv[++i]);
@@ -97,13 +102,13 @@ int CmdRecover(int argc, char** argv) {
     const char* outDir = positional[1];
 
     ProbeVolumeTree tree;
-    if (!OpenProbeVolumeTree(source, tree)) return 1;
+    if (!OpenProbeVolumeTree(source, tree, candidate)) return 1;
     CFileNode* root = tree.root;
     IStorageDevice* volume = tree.volume;
     const int ticked = TickFiles(root, selection);
     StderrProgress progress;
     RecoverTreeJob job;
-    const int walked = RecoverCheckedTree(&progress, volume, job, root, outDir, nullptr);
+    const int walked = RecoverCheckedTree(&progress, volume, job, root, outDir, nullptr, ProbeJobRunner());
     std::printf("%d File are to be recovered, recovered %d\n", ticked, job.filesRecovered.load());
     if (walked == 1) std::printf("Files are saved in %s\n", job.createdFolder.c_str());
     if (std::fflush(stdout) != 0) return 1;

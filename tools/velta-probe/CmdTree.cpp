@@ -1,4 +1,5 @@
-// velta-probe tree SOURCE [--deleted]: the found-file tree of the volume's own file system, one node a line.
+// velta-probe tree SOURCE [--deleted] [--candidate N]: the found-file tree of the volume's own file system (or of a
+// deep scan's candidate), one node a line.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -70,10 +71,17 @@ struct Printer {
 
 int CmdTree(int argc, char** argv) {
     bool deletedOnly = false;
+    bool bad = false;
+    uint64_t candidate = 0;
     const char* source = nullptr;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--deleted") == 0) {
             deletedOnly = true;
+        } else if (ParseProbeCandidate(argc, argv, i, candidate, bad)) {
+            if (bad) {
+                source = nullptr;
+                break;
+            }
         } else if (source == nullptr) {
             source = argv[i];
         } else {
@@ -82,11 +90,11 @@ int CmdTree(int argc, char** argv) {
         }
     }
     if (source == nullptr) {
-        std::fprintf(stderr, "usage: velta-probe tree SOURCE [--deleted]\n");
+        std::fprintf(stderr, "usage: velta-probe tree SOURCE [--deleted] [--candidate N]\n");
         return 2;
     }
     ProbeVolumeTree tree;
-    if (!OpenProbeVolumeTree(source, tree)) return 1;
+    if (!OpenProbeVolumeTree(source, tree, candidate)) return 1;
     Printer{deletedOnly}.Print(tree.root);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ProbeDeepScan.h"
 #include "platform/WorkerJob.h"
 #include "storage/device/IStorageDevice.h"
 
@@ -41,20 +42,21 @@ struct ProbeVolumeTree {
     IStorageDevice* volume = nullptr;
     CFileNode* root = nullptr;
     bool ntfs = false;
+    std::unique_ptr<ProbeDeepScan> scan;  // the deep scan a candidate's tree was built from
 };
 
 // Reads the tree of a FAT or exFAT volume (by its boot sector or a backup), else of an NTFS volume; prints why not.
-bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out);
+// With candidate N above 0, deep scans the source instead and builds the tree of the candidate ranked N.
+bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out, uint64_t candidate = 0);
+// Takes "--candidate N" at argv[i] (moving i past N); false when argv[i] is not that option.
+bool ParseProbeCandidate(int argc, char** argv, int& i, uint64_t& candidate, bool& bad);
 
 // The FAT kind (0 FAT12, 1 FAT16, 2 FAT32, 8 exFAT) of a volume from its boot sector or a backup; 7 for none.
 uint32_t ProbeFATVolumeType(IStorageDevice* volume);
 // The deleted-file tree of a FAT or exFAT volume; null when nothing is found or the volume is damaged.
 CFileNode* BuildProbeFATTree(IStorageDevice* volume, uint32_t type);
 // Deep scans: type lists ("40,mp4"), the extension of a type, and one pass with the searchers that exist.
-struct SearchStats;
-class CRawFileInfoList;
-class CSearchedPartitionInfo;
 bool ParseProbeTypes(const char* list, std::vector<uint32_t>& out);
 std::string ProbeTypeExtension(uint32_t type);
-bool RunProbeDeepScan(IStorageDevice* device, CRawFileInfoList& hits, std::vector<CSearchedPartitionInfo*>& candidates,
-                      SearchStats& stats, bool rawOnly);
+// One pass over device: the searchers with their candidates (ranked) and the RAW hits, kept for building trees.
+bool RunProbeDeepScan(IStorageDevice* device, ProbeDeepScan& out, bool rawOnly);

@@ -1,9 +1,11 @@
 // The volume behind SOURCE[@SECTOR] and its found-file tree, as `tree` and `recover` read it: FAT or exFAT by its
-// boot sector (or a backup), else NTFS.
+// boot sector (or a backup), else NTFS; or the tree of a deep scan's candidate.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "ProbeCommands.h"
+#include "ProbeDeepScan.h"
 #include "engine/fat/CFATDBR.h"
 #include "engine/fat/FATQuickTree.h"
 #include "engine/model/CFileNode.h"
@@ -46,13 +48,47 @@ CFileNode* BuildProbeFATTree(IStorageDevice* volume, uint32_t type) {
     return QuickBuildFATTree(0, FATEvidenceForVolumeType(type), volume, nullptr, false);
 }
 
-ProbeVolumeTree::~ProbeVolumeTree() {
-    if (root == nullptr) return;
-    if (ntfs) FreeFileTree(root);
-    else FreeFileTree(root);
+ProbeVolumeTree::~ProbeVolumeTree() { FreeFileTree(root); }
+
+bool ParseProbeCandidate(int argc, char** argv, int& i, uint64_t& candidate, bool& bad) {
+    if (std::strcmp(argv[i], "--candidate") != 0) return false;
+    if (i + 1 >= argc) {
+        bad = true;
+    } else if (ParseProbeNumber(argv[i + 1], "the candidate", candidate) && candidate == 0) {
+        std::fprintf(stderr, "velta-probe: the candidate is a rank, from 1\n");
+        bad = true;
+    } else if (candidate == 0) {
+        bad = true;
+    }
+    i += 1;
+    return true;
 }
 
-bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out) {
+namespace {
+
+// The tree of the candidate ranked rank (from 1) of a deep scan over the volume.
+bool OpenCandidateTree(const std::string& source, ProbeVolumeTree& out, uint64_t rank) {
+    out.scan = std::make_unique<ProbeDeepScan>();
+    if (!RunProbeDeepScan(out.volume, *out.scan, false)) return false;
+    if (rank > out.scan->candidates.size()) {
+        std::fprintf(stderr, "velta-probe: %s: no candidate %llu (the deep scan found %zu)\n", source.c_str(),
+                     static_cast<unsigned long long>(rank), out.scan->candidates.size());
+        return false;
+    }
+    CSearchedPartitionInfo* candidate = out.scan->candidates[rank - 1];
+    out.root = BuildFileTreeByFsType(out.scan->controllers, candidate, out.volume, static_cast<int>(rank - 1), nullptr);
+    out.ntfs = candidate->fileSystemType == kFsNtfs;
+    if (out.root == nullptr) {
+        std::fprintf(stderr, "velta-probe: %s: no tree for candidate %llu\n", source.c_str(),
+                     static_cast<unsigned long long>(rank));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out, uint64_t candidate) {
     std::string base;
     uint64_t start = 0;
     const bool window = SplitWindow(source, base, start);
@@ -69,6 +105,7 @@ bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out) {
         out.partition = std::make_unique<CBasicPartitionDevice>(out.device.get(), start, total - start);
         out.volume = out.partition.get();
     }
+    if (candidate != 0) return OpenCandidateTree(source, out, candidate);
     const uint32_t fatType = ProbeFATVolumeType(out.volume);
     if (fatType != kFileSystemTypeUnknown) {
         out.root = BuildProbeFATTree(out.volume, fatType);

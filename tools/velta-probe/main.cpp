@@ -17,10 +17,10 @@ const ProbeCommand kCommands[] = {
     {"devices", "devices", CmdDevices},
     {"read", "read SOURCE FIRST COUNT", CmdRead},
     {"rdf-dump", "rdf-dump FILE", CmdRdfDump},
-    {"tree", "tree SOURCE[@SECTOR] [--deleted]", CmdTree},
+    {"tree", "tree SOURCE[@SECTOR] [--deleted] [--candidate N]", CmdTree},
     {"image-create", "image-create SOURCE OUT.edi [--method stored|zlib|bzip2|lzma] [--level N] [--slice-sectors N] [--first S --count N] [--threads N]", CmdImageCreate},
     {"image-read", "image-read IN.edi", CmdImageRead},
-    {"recover", "recover SOURCE OUTDIR [--deleted] [--path GLOB]...", CmdRecover},
+    {"recover", "recover SOURCE OUTDIR [--deleted] [--path GLOB]... [--candidate N]", CmdRecover},
     {"deepscan", "deepscan SOURCE [--raw-only] [--types LIST]", CmdDeepScan},
     {"carve", "carve SOURCE OUTDIR [--types LIST]", CmdCarve},
 };
