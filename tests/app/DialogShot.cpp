@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/dialogs/CBuildDirectoryDlg.h"
+#include "app/dialogs/CIntelligentSearchingDialog.h"
 #include "app/dialogs/CNewFileSaveDlg.h"
 #include "app/dialogs/CRBClickRecoverFileDlg.h"
 #include "app/dialogs/CRecoveringDlg.h"
@@ -109,6 +110,22 @@ int main(int argc, char** argv) {
         dlg.SetResult(40, 42);
         dlg.LayoutControls();
         dlg.ShowCentred(nullptr);
+        return app.exec();
+    }
+    if (which == "search") {
+        CIntelligentSearchingDialog dlg;
+        dlg.Create();
+        dlg.SetRange(0, 2000000);
+        static SearchStats stats;
+        const int64_t sample[8] = {1, 2, 118, 37, 1, 5120, 964, 2201};
+        for (int i = 0; i < 8; ++i) stats.counters[i] = sample[i];
+        dlg.SetStats(&stats);
+        dlg.SetProgress(0);
+        // The throttles let the second round through.
+        QTimer::singleShot(400, &dlg, [&dlg] {
+            dlg.SetStats(&stats);
+            dlg.SetProgress(640000);
+        });
         return app.exec();
     }
     return 2;
