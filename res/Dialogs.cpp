@@ -6,6 +6,7 @@
 #include "res/dialogs/Dlg134Recovering.h"
 #include "res/dialogs/Dlg135BuildDirectory.h"
 #include "res/dialogs/Dlg265Wait.h"
+#include "res/dialogs/Dlg303PreviewLoading.h"
 #include "res/dialogs/Dlg356RecoverFile.h"
 #include "res/dialogs/Dlg396About.h"
 #include "res/dialogs/Dlg515MessageBox.h"
@@ -24,6 +25,7 @@ const DlgTemplate* const kAll[] = {
     &recovering::kTemplate,
     &build_directory::kTemplate,
     &wait_box::kTemplate,
+    &preview_loading::kTemplate,
     &recover_file::kTemplate,
     &about_box::kTemplate,
     &build_directory::kPreviewTemplate,

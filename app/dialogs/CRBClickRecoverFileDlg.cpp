@@ -14,12 +14,6 @@
 using namespace velta::ui;
 namespace ids = velta::res::recover_file;
 
-namespace {
-
-std::string PercentText(int percent) { return std::to_string(percent) + "%"; }
-
-}  // namespace
-
 CRBClickRecoverFileDlg::CRBClickRecoverFileDlg(QWidget* parent, IStorageDevice* device, CFileNode* node,
                                                const std::string& targetPath)
     : DialogBase(velta::res::DialogTemplate(kTemplate), parent),
@@ -60,7 +54,7 @@ bool CRBClickRecoverFileDlg::OnInitDialog() {
 
     const int status = RunRecovery(&callback);
     if (status == kRecoverDone) {
-        m_allDone = true;
+        m_state.MarkAllDone();
         RefreshProgress();
         EndDialog(IDOK);
         return true;
@@ -80,51 +74,41 @@ int CRBClickRecoverFileDlg::RunRecovery(IFileRecoverCallback* callback) {
 }
 
 int CRBClickRecoverFileDlg::Begin(uint64_t bytes) {
-    m_total = bytes;
-    const uint32_t now = GetTickCount();
-    m_start = now;
-    m_lastRefresh = now;
+    m_state.Begin(bytes);
     if (IsUiThread()) {
         RefreshProgress();
         PumpDialogMessages(this);
     } else {
         m_update.Request();
     }
-    return Answer();
+    return m_state.Answer();
 }
 
-int CRBClickRecoverFileDlg::Answer() const { return m_cancelled.load() ? kCallbackCancelled : kCallbackContinue; }
-
 void CRBClickRecoverFileDlg::RefreshIfDue() {
-    const uint32_t now = GetTickCount();
-    uint32_t last = m_lastRefresh.load();
-    if (now - last <= static_cast<uint32_t>(kRefreshMs)) return;
-    if (!m_lastRefresh.compare_exchange_strong(last, now)) return;
+    if (!m_state.RefreshDue(kRefreshMs)) return;
     if (IsUiThread()) RefreshProgress();
     else m_update.Request();
 }
 
 int CRBClickRecoverFileDlg::OnFilesDone() {
-    m_allDone = true;
+    m_state.MarkAllDone();
     if (IsUiThread()) RefreshProgress();
     else m_update.Request();
     return 1;
 }
 
 int CRBClickRecoverFileDlg::OnBytesDone(uint64_t n) {
-    m_done.fetch_add(n);
+    m_state.AddDone(n);
     RefreshIfDue();
     PumpDialogMessages(this);
-    return Answer();
+    return m_state.Answer();
 }
 
 int CRBClickRecoverFileDlg::OnBytesUndone(uint32_t n) {
-    uint64_t done = m_done.load();
-    while (!m_done.compare_exchange_weak(done, done > n ? done - n : 0)) {
-    }
+    m_state.TakeBack(n);
     RefreshIfDue();
     PumpDialogMessages(this);
-    return Answer();
+    return m_state.Answer();
 }
 
 int CRBClickRecoverFileDlg::OnCurrentFile(const char* name) {
@@ -134,35 +118,31 @@ int CRBClickRecoverFileDlg::OnCurrentFile(const char* name) {
     }
     RefreshIfDue();
     PumpDialogMessages(this);
-    return Answer();
+    return m_state.Answer();
 }
 
 int CRBClickRecoverFileDlg::OnIsCancelled() {
     PumpDialogMessages(this);
-    return Answer();
+    return m_state.Answer();
 }
 
 void CRBClickRecoverFileDlg::RefreshProgress() {
     if (!IsCreated()) return;
-    const uint64_t total = m_total.load();
-    const uint64_t done = m_done.load();
-    const uint32_t elapsed = m_lastRefresh.load() - m_start.load();
-    const int percent = m_allDone.load() ? 100 : PercentDone(done, total);
-    m_progress.SetPos(percent);
+    m_progress.SetPos(m_state.Percent());
     std::string name;
     {
         std::lock_guard<std::mutex> hold(m_nameLock);
         name = m_fileName;
     }
-    SetItemText(ids::kRemaining, SingleFileRemainingText(total, done, elapsed));
+    SetItemText(ids::kRemaining, m_state.RemainingText());
     SetItemText(ids::kFileName, name);
-    SetItemText(ids::kPercent, PercentText(percent));
+    SetItemText(ids::kPercent, m_state.PercentText());
 }
 
 bool CRBClickRecoverFileDlg::OnCommand(int id) {
     if (id != IDCANCEL) return DialogBase::OnCommand(id);
     // Abort asks nothing: the copy ends at the writer's next callback.
-    m_cancelled.store(true);
+    m_state.Cancel();
     SetWindowText(LoadStr(kStrCancelling));
     EnableItem(IDCANCEL, false);
     PumpDialogMessages(this);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/controls/CButtonPlus.h"
+#include "app/dialogs/SingleFileProgress.h"
 #include "platform/ui/DialogBase.h"
 #include "platform/ui/ProgressCtrl.h"
 #include "platform/ui/UiThread.h"
@@ -27,7 +28,7 @@ public:
 
     // IDOK when the file was written, IDCANCEL when it failed (after the failure message) or was cancelled.
     int DoModal() { return DialogBase::DoModal(); }
-    bool IsCancelled() const { return m_cancelled.load(); }
+    bool IsCancelled() const { return m_state.Cancelled(); }
 
     int Begin(uint64_t bytes);
     // What the callback forwards, from any thread.
@@ -52,14 +53,8 @@ protected:
 
 private:
     void RefreshIfDue();
-    int Answer() const;
 
-    std::atomic<uint64_t> m_total{0};
-    std::atomic<uint64_t> m_done{0};
-    std::atomic<uint32_t> m_start{0};
-    std::atomic<uint32_t> m_lastRefresh{0};
-    std::atomic<bool> m_cancelled{false};
-    std::atomic<bool> m_allDone{false};
+    SingleFileProgress m_state;
     mutable std::mutex m_nameLock;
     std::string m_fileName;
     velta::ui::ProgressCtrl m_progress;

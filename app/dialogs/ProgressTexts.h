@@ -14,11 +14,14 @@ inline constexpr int kStrAllFailed = 220;
 inline constexpr int kStrSomeRecovered = 221;
 inline constexpr int kStrStopSearching = 239;
 inline constexpr int kStrSearchingTitle = 240;
+inline constexpr int kStrFailedToPreview = 243;
+inline constexpr int kStrLoadingFile = 244;
 inline constexpr int kStrFailedToRecoverFile = 245;
 inline constexpr int kStrQuitRecovering = 246;
 inline constexpr int kStrAllRecovered = 285;
 inline constexpr int kStrCancelling = 61300;
 inline constexpr int kStrRecoveringTitle = 61301;
+inline constexpr int kStrLoadingTitle = 61302;
 inline constexpr int kStrPathCut = 61303;
 inline constexpr int kStrTotalRecovered = 61304;
 

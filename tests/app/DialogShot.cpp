@@ -1,5 +1,5 @@
 // Shows one progress dialog with sample numbers until it is killed, for scripts/screenshot:
-//   dialog-shot build|preview|recovering|recoverfile|saveresult|search
+//   dialog-shot build|preview|recovering|recoverfile|saveresult|search|loading
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -10,6 +10,7 @@
 #include "app/dialogs/CBuildDirectoryDlg.h"
 #include "app/dialogs/CIntelligentSearchingDialog.h"
 #include "app/dialogs/CNewFileSaveDlg.h"
+#include "app/dialogs/CPreviewLoadingDlg.h"
 #include "app/dialogs/CRBClickRecoverFileDlg.h"
 #include "app/dialogs/CRecoveringDlg.h"
 #include "engine/model/CFATFileProperties.h"
@@ -46,6 +47,19 @@ public:
 protected:
     int RunRecovery(IFileRecoverCallback* cb) override {
         cb->BytesDone(400000);
+        RefreshProgress();
+        Hold();
+        return 0;
+    }
+};
+
+class HeldPreviewLoading : public CPreviewLoadingDlg {
+public:
+    using CPreviewLoadingDlg::CPreviewLoadingDlg;
+
+protected:
+    int RunRecovery(IFileRecoverCallback* cb) override {
+        cb->BytesDone(700000);
         RefreshProgress();
         Hold();
         return 0;
@@ -100,6 +114,15 @@ int main(int argc, char** argv) {
         fp->SetFileSize(1000000);
         node->properties = fp;
         HeldRecoverFile dlg(nullptr, nullptr, node, "/tmp/IMG_0042.JPG");
+        return dlg.DoModal();
+    }
+    if (which == "loading") {
+        CFileNode* node = CreateFileNode();
+        auto* fp = CreateFATFileProperties();
+        fp->SetName("letter.doc");
+        fp->SetFileSize(1000000);
+        node->properties = fp;
+        HeldPreviewLoading dlg(nullptr, nullptr, node, "/tmp/~@!preview.doc");
         return dlg.DoModal();
     }
     if (which == "saveresult") {
