@@ -26,7 +26,7 @@ CRBClickRecoverFileDlg::CRBClickRecoverFileDlg(QWidget* parent, IStorageDevice* 
     BindControl(IDCANCEL, &m_abort);
     SetBackgroundColor(RGB(236, 233, 216));
     SetSwallowEnterEscape(true);
-    m_fileName = "Recover";
+    m_fileName = LoadStr(kStrRecover);  // until the file's name is known
 }
 
 CRBClickRecoverFileDlg::~CRBClickRecoverFileDlg() { DestroyWindow(); }

@@ -73,9 +73,7 @@ bool CRecoveringDlg::OnInitDialog() {
     FileStatistics stats{};
     if (m_root != nullptr) m_root->GetStatistics(&stats);
     m_progress.SetRange32(0, RecoveryBarUpper(stats.checkedSize));
-    if (!SetTimer(kTimerId, 1000)) {
-        // The copy runs all the same; only the times stand still between refreshes.
-    }
+    SetTimer(kTimerId, 1000);  // without it the copy runs all the same; the callbacks still refresh
     Begin(static_cast<int>(stats.checkedFiles), stats.checkedSize);
 
     for (CFileNode* child = m_root != nullptr ? m_root->GetFirstChild() : nullptr;

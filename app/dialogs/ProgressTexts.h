@@ -7,6 +7,7 @@
 
 // String ids the progress dialogs share.
 inline constexpr int kStrCalculating = 132;
+inline constexpr int kStrRecover = 189;
 inline constexpr int kStrTimerFailed = 168;
 inline constexpr int kStrSavingCompleted = 210;
 inline constexpr int kStrAbortBuilding = 216;
