@@ -2,9 +2,15 @@
 #include "res/Dialogs.h"
 
 #include "res/dialogs/Dlg105SearchSuper.h"
+#include "res/dialogs/Dlg129IntelligentSearch.h"
+#include "res/dialogs/Dlg134Recovering.h"
+#include "res/dialogs/Dlg135BuildDirectory.h"
 #include "res/dialogs/Dlg265Wait.h"
+#include "res/dialogs/Dlg303PreviewLoading.h"
+#include "res/dialogs/Dlg356RecoverFile.h"
 #include "res/dialogs/Dlg396About.h"
 #include "res/dialogs/Dlg515MessageBox.h"
+#include "res/dialogs/Dlg525SaveResult.h"
 
 namespace velta::res {
 namespace {
@@ -15,9 +21,16 @@ const DlgTemplate kEmpty{};
 
 const DlgTemplate* const kAll[] = {
     &search_super::kTemplate,
+    &intelligent_search::kTemplate,
+    &recovering::kTemplate,
+    &build_directory::kTemplate,
     &wait_box::kTemplate,
+    &preview_loading::kTemplate,
+    &recover_file::kTemplate,
     &about_box::kTemplate,
+    &build_directory::kPreviewTemplate,
     &message_box::kTemplate,
+    &save_result::kTemplate,
 };
 
 }  // namespace

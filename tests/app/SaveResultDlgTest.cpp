@@ -1,0 +1,191 @@
+// The save result and the link control: texts and pictures by the counts, the fixed layout, the main-window lock
+// around a showing, the folder list that each showing replaces, and what a click hands to the desktop.
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QWidget>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "ProgressTestSupport.h"
+#include "app/controls/CHyperLink.h"
+#include "app/dialogs/CMessageBoxDlg.h"
+#include "app/dialogs/CNewFileSaveDlg.h"
+#include "platform/ui/MainWindow.h"
+#include "support/TestSupport.h"
+
+using namespace velta::ui;
+using velta::test::ScriptedBoxes;
+using velta::test::ShellScope;
+
+namespace {
+
+TEST(NewFileSaveDlg, ResultTextsAndPictureFollowTheCounts) {
+    struct Case {
+        int recovered, toRecover, picture;
+        const char* sentence;
+        const char* count;
+    };
+    const Case cases[] = {
+        {0, 4, 539, "Files failed to recover successfully.", "total recovered files:0"},
+        {4, 4, 538, "All files are recovered successfully.", "total recovered files:4"},
+        {1, 4, 538, "Some files are recovered successfully.", "total recovered files:1"},
+    };
+    CNewFileSaveDlg dlg;
+    dlg.Open();
+    for (const Case& c : cases) {
+        dlg.SetResult(c.recovered, c.toRecover);
+        EXPECT_EQ(dlg.GetItemText(CNewFileSaveDlg::kSentence), c.sentence);
+        EXPECT_EQ(dlg.GetItemText(CNewFileSaveDlg::kCount), c.count);
+        EXPECT_EQ(dlg.PictureId(), c.picture);
+        const QLabel* picture = dlg.ItemAs<QLabel>(CNewFileSaveDlg::kPicture);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_FALSE(picture->pixmap().isNull());
+    }
+    EXPECT_EQ(dlg.GetItemText(CNewFileSaveDlg::kTitle), "Saving is completed");
+    EXPECT_TRUE(dlg.Item(CNewFileSaveDlg::kTitle)->font().bold());
+    EXPECT_EQ(dlg.Item(CNewFileSaveDlg::kTitle)->font().pixelSize(), 20);
+    EXPECT_FALSE(dlg.Item(CNewFileSaveDlg::kOk)->isVisible());
+    EXPECT_EQ(dlg.Item(CNewFileSaveDlg::kClose)->geometry(), QRect(dlg.width() - 25, 7, 22, 22));
+}
+
+TEST(NewFileSaveDlg, ControlsSitWhereTheLayoutPutsThem) {
+    CNewFileSaveDlg dlg;
+    dlg.Open();
+    dlg.SetSavePath("/tmp/out");
+    dlg.SetResult(1, 1);
+    dlg.LayoutControls();
+    const int w = dlg.width();
+    const std::pair<int, QRect> places[] = {
+        {CNewFileSaveDlg::kPicture, QRect(30, 70, 58, 58)},   {CNewFileSaveDlg::kTitle, QRect(113, 69, 235, 28)},
+        {CNewFileSaveDlg::kCount, QRect(363, 69, w - 368, 28)}, {CNewFileSaveDlg::kSentence, QRect(113, 113, 235, 65)},
+        {CNewFileSaveDlg::kSavedIn, QRect(363, 113, w - 368, 65)}, {CNewFileSaveDlg::kLink, QRect(113, 179, w - 180, 100)},
+    };
+    for (const auto& [id, at] : places) EXPECT_EQ(dlg.Item(id)->geometry(), at) << id;
+}
+
+TEST(NewFileSaveDlg, LongPathsAreCutByCharactersAndTheLinkKeepsTheWholeFolder) {
+    CNewFileSaveDlg dlg;
+    dlg.Open();
+    const std::string forty = "/" + std::string(39, 'd');
+    dlg.SetSavePath(forty);
+    EXPECT_EQ(dlg.Link().text().toStdString(), forty);
+    const std::string longer = "/" + std::string(38, 'd') + "\xc3\xa9xyz";  // the 40th character takes two bytes
+    dlg.SetSavePath(longer);
+    EXPECT_EQ(dlg.Link().text().toStdString(), "/" + std::string(38, 'd') + "\xc3\xa9. . .");
+    EXPECT_EQ(dlg.Link().LinkTarget(), longer);
+    EXPECT_EQ(dlg.Link().toolTip().toStdString(), longer);
+    EXPECT_EQ(dlg.Link().UnderlineMode(), CHyperLink::kUnderlineAlways);
+    EXPECT_TRUE(dlg.Link().font().underline());
+}
+
+TEST(NewFileSaveDlg, ShowingLocksTheMainWindowAndCloseGivesItBack) {
+    QWidget main;
+    SetMainWnd(&main);
+    main.show();
+    {
+        CNewFileSaveDlg dlg;
+        for (int round = 0; round < 2; ++round) {
+            dlg.Open();
+            EXPECT_TRUE(MainWindowLock::IsLocked());
+            dlg.m_outputFolders = round == 0 ? std::vector<std::string>{"/a", "/b", "/c"} : std::vector<std::string>{"/d", "/e"};
+            dlg.SetSavePath("/");
+            dlg.SetResult(2, 2);
+            dlg.LayoutControls();
+            dlg.ShowCentred(&main);
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(dlg.Link().FilesToSelect().size(), round == 0 ? 3u : 2u);
+            dlg.SendCommand(CNewFileSaveDlg::kClose);
+            EXPECT_FALSE(dlg.isVisible());
+            EXPECT_FALSE(dlg.isEnabled());
+            EXPECT_FALSE(MainWindowLock::IsLocked());
+        }
+        EXPECT_EQ(dlg.Link().FilesToSelect(), (std::vector<std::string>{"/d", "/e"}));
+        // Escape closes it the same way.
+        dlg.Open();
+        dlg.ShowCentred(&main);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_FALSE(MainWindowLock::IsLocked());
+    }
+    SetMainWnd(nullptr);
+}
+
+TEST(HyperLink, AFolderLinkShowsItsFilesInOrderOrSaysThePathIsInvalid) {
+    ShellScope shell;
+    ScriptedBoxes boxes(IDOK);
+    const std::string dir = velta::test::ScratchDir("link");
+    CHyperLink link(1);
+    link.SetLinkTarget(dir);
+    link.SetFilesToSelect({dir + "/b", dir + "/a"});
+    link.resize(100, 20);
+    link.show();
+    QTest::mouseClick(&link, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(shell.shell->shown.size(), 1u);
+    EXPECT_EQ(shell.shell->shown[0], (std::vector<std::string>{dir + "/b", dir + "/a"}));
+    EXPECT_TRUE(boxes.Asked().empty());
+
+    link.SetLinkTarget(dir + "/gone");
+    link.OnClicked();
+    EXPECT_EQ(shell.shell->shown.size(), 1u);
+    ASSERT_EQ(boxes.Asked().size(), 1u);
+    EXPECT_EQ(boxes.Asked()[0].text, "Path Invalid!");
+    EXPECT_EQ(boxes.Asked()[0].icon, MB_INFORMATION_ICON);
+    EXPECT_EQ(boxes.Asked()[0].buttons, MB_BUTTON_OK);
+}
+
+TEST(HyperLink, AWebLinkIsVisitedOnceOpenedAndExplainsAFailure) {
+    ShellScope shell;
+    ScriptedBoxes boxes(IDOK);
+    CHyperLink link;
+    link.setText("site");
+    link.SetLinkTarget("https://example.org/");
+    EXPECT_EQ(link.CurrentColor(), QColor(0, 162, 232));
+    link.OnClicked();
+    EXPECT_EQ(shell.shell->urls, std::vector<std::string>{"https://example.org/"});
+    EXPECT_TRUE(link.IsVisited());
+    EXPECT_EQ(link.CurrentColor(), QColor(85, 26, 139));
+    EXPECT_TRUE(boxes.Asked().empty());
+
+    CHyperLink failing;
+    shell.shell->openSucceeds = false;
+    failing.SetLinkTarget("https://example.org/x");
+    failing.OnClicked();
+    EXPECT_FALSE(failing.IsVisited());
+    ASSERT_EQ(boxes.Asked().size(), 1u);
+    EXPECT_EQ(boxes.Asked()[0].text, "Unable to open hyperlink:\n\nNo application associated\nwith the given file name extension.");
+}
+
+TEST(HyperLink, OpenErrorTexts) {
+    EXPECT_EQ(CHyperLink::OpenErrorText(26), "A sharing violation occurred.");
+    EXPECT_EQ(CHyperLink::OpenErrorText(8), "TNot enough memory to complete the operation.");
+    EXPECT_EQ(CHyperLink::OpenErrorText(0), "The operating system is out\nof memory or resources.");
+    EXPECT_EQ(CHyperLink::OpenErrorText(99), "Unknown Error (99) occurred.");
+    ScriptedBoxes boxes(IDOK);
+    CHyperLink::ShowOpenError(26);
+    ASSERT_EQ(boxes.Asked().size(), 1u);
+    EXPECT_EQ(boxes.Asked()[0].text, "Unable to open hyperlink:\n\nA sharing violation occurred.");
+    EXPECT_EQ(boxes.Asked()[0].icon, MB_INFORMATION_ICON);
+}
+
+TEST(HyperLink, HoverColoursAndUnderlineFollowTheMouse) {
+    CHyperLink link;
+    link.setText("link");
+    link.resize(60, 20);
+    link.show();
+    EXPECT_FALSE(link.font().underline());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&link, &enter);
+    EXPECT_TRUE(link.IsOver());
+    EXPECT_EQ(link.CurrentColor(), QColor(255, 0, 0));
+    EXPECT_TRUE(link.font().underline());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&link, &leave);
+    EXPECT_FALSE(link.IsOver());
+    EXPECT_FALSE(link.font().underline());
+    link.SetUnderlineMode(CHyperLink::kUnderlineNever);
+    QApplication::sendEvent(&link, &enter);
+    EXPECT_FALSE(link.font().underline());
+    EXPECT_EQ(link.palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+}  // namespace
