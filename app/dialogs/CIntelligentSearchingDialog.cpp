@@ -76,9 +76,7 @@ bool CIntelligentSearchingDialog::Run(CIntelligentSearchController* search) {
 }
 
 bool CIntelligentSearchingDialog::RunSearch(CIntelligentSearchController* search) {
-    bool started = false;
-    WaitForWorker([&] { started = RunIntelligentSearch(this, search); });
-    return started;
+    return RunIntelligentSearch(this, search, WaitForWorker);
 }
 
 bool CIntelligentSearchingDialog::OnInitDialog() {

@@ -77,7 +77,7 @@ bool CPreviewLoadingDlg::OnInitDialog() {
 
 int CPreviewLoadingDlg::RunRecovery(IFileRecoverCallback* callback) {
     RecoverFileJob job;
-    WaitForWorker([&] { RecoverOneFile(callback, m_device, job, m_node, m_tempPath.c_str(), false); });
+    RecoverOneFile(callback, m_device, job, m_node, m_tempPath.c_str(), true, WaitForWorker);
     return job.result.load();
 }
 

@@ -69,7 +69,7 @@ bool CRBClickRecoverFileDlg::OnInitDialog() {
 
 int CRBClickRecoverFileDlg::RunRecovery(IFileRecoverCallback* callback) {
     RecoverFileJob job;
-    WaitForWorker([&] { RecoverOneFile(callback, m_device, job, m_node, m_targetPath.c_str(), false); });
+    RecoverOneFile(callback, m_device, job, m_node, m_targetPath.c_str(), true, WaitForWorker);
     return job.result.load();
 }
 

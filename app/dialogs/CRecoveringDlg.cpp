@@ -92,8 +92,7 @@ bool CRecoveringDlg::OnInitDialog() {
 int CRecoveringDlg::RunRecovery(IFileRecoverCallback* callback, CFileSystemNode* partition, std::string& createdFolder) {
     RecoverTreeJob job;
     char folder[kCreatedFolderSize] = {};
-    int result = 0;
-    WaitForWorker([&] { result = RecoverCheckedTree(callback, m_device, job, partition, m_folder.c_str(), folder); });
+    const int result = RecoverCheckedTree(callback, m_device, job, partition, m_folder.c_str(), folder, WaitForWorker);
     createdFolder = folder;
     return result;
 }

@@ -73,14 +73,14 @@ CFileSystemNode* SampleTree() {
     p->SetName("part");
     p->SetAttributes(kAttrDirectory);
     p->SetCheckState(kCheckFull);
-    part->properties = p;
+    part->SetProperties(p);
     for (int i = 0; i < 42; ++i) {
         CFileNode* f = CreateFileNode();
         auto* fp = CreateFATFileProperties();
         fp->SetName("f.jpg");
         fp->SetFileSize(int64_t{48} << 20);
         fp->SetCheckState(kCheckFull);
-        f->properties = fp;
+        f->SetProperties(fp);
         part->AddChild(f);
     }
     part->RecomputeStatistics();
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         auto* fp = CreateFATFileProperties();
         fp->SetName("IMG_0042.JPG");
         fp->SetFileSize(1000000);
-        node->properties = fp;
+        node->SetProperties(fp);
         HeldRecoverFile dlg(nullptr, nullptr, node, "/tmp/IMG_0042.JPG");
         return dlg.DoModal();
     }
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         auto* fp = CreateFATFileProperties();
         fp->SetName("letter.doc");
         fp->SetFileSize(1000000);
-        node->properties = fp;
+        node->SetProperties(fp);
         HeldPreviewLoading dlg(nullptr, nullptr, node, "/tmp/~@!preview.doc");
         return dlg.DoModal();
     }

@@ -42,7 +42,7 @@ std::unique_ptr<CFileNode, FileTreeDeleter> OneFile(int64_t size) {
     auto* p = CreateFATFileProperties();
     p->SetName("letter.doc");
     p->SetFileSize(size);
-    node->properties = p;
+    node->SetProperties(p);
     return node;
 }
 

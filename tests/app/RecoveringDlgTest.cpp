@@ -40,9 +40,9 @@ FileTreeHandle<CFileSystemNode> Partitions(const std::vector<int64_t>& sizes) {
     FileTreeHandle<CFileSystemNode> root(CreateFileSystemNode());
     for (size_t i = sizes.size(); i-- > 0;) {  // children go to the front
         CFileSystemNode* part = CreateFileSystemNode();
-        part->properties = Props("part", 0, kCheckFull, true);
+        part->SetProperties(Props("part", 0, kCheckFull, true));
         CFileNode* file = CreateFileNode();
-        file->properties = Props("f.bin", sizes[i], kCheckFull, false);
+        file->SetProperties(Props("f.bin", sizes[i], kCheckFull, false));
         part->AddChild(file);
         part->RecomputeStatistics();
         root->AddChild(part);
@@ -169,7 +169,7 @@ TEST(RecoveringDlg, ACancelDuringTheFirstPartitionStillEntersTheOthersOnce) {
 
 TEST(RecoveringDlg, UntickedPartitionsAndNodesAfterTheFileSystemsAreSkipped) {
     auto root = Partitions({10, 20});
-    root->GetFirstChild()->GetNextSibling()->properties->SetCheckState(kCheckNone);
+    root->GetFirstChild()->GetNextSibling()->GetProperties()->SetCheckState(kCheckNone);
     int entered = 0;
     FakeRecoveringDlg dlg(root.get(), [&](CRecoveringDlg&, IFileRecoverCallback*, CFileSystemNode*, std::string&) {
         ++entered;
@@ -232,7 +232,7 @@ private:
 
 std::unique_ptr<CFileNode, FileTreeDeleter> OneFile(int64_t size) {
     std::unique_ptr<CFileNode, FileTreeDeleter> node(CreateFileNode());
-    node->properties = Props("photo.jpg", size, kCheckFull, false);
+    node->SetProperties(Props("photo.jpg", size, kCheckFull, false));
     return node;
 }
 
