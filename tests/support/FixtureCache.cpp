@@ -39,7 +39,7 @@ std::string CachedFixture(const std::string& script, const std::string& args, co
     const std::string want = std::to_string(std::hash<std::string>{}(ReadFileBytes(scriptPath))) + " " + args;
     FolderLock lock((dir / ".lock").string());
     if (std::filesystem::exists(path) && ReadFileBytes(stamp) == want) return path;
-    std::filesystem::remove(path);
+    std::filesystem::remove_all(path);  // an image, or a folder of samples
     std::filesystem::remove(stamp);
     std::string out;
     const int rc = RunShell("'" + scriptPath + "' '" + path + "' " + args + " 2>&1", &out);

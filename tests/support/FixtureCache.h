@@ -5,7 +5,8 @@
 
 namespace velta::test {
 
-// Builds WORK/fixtures/name with `script name-path args` unless it exists; concurrent callers wait on one lock.
+// Builds WORK/fixtures/name (a file or a folder) with `script name-path args` unless it exists; concurrent callers
+// wait on one lock.
 // Rebuilt when the script's text or the arguments change. Returns the path, or an empty string with the reason in
 // why: the script exits 77 when root or FUSE is missing (the caller skips); any other failure is a test failure.
 std::string CachedFixture(const std::string& script, const std::string& args, const std::string& name,

@@ -1,27 +1,27 @@
 // Fixture images for the FAT tests, built by the scripts under tests/fixtures and shared by every case.
 #include "FatTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/fat/CFATDBR.h"
+#include "support/FixtureCache.h"
 #include "support/TestSupport.h"
 
 namespace velta::test {
 
 std::string FatFixtureDir(const std::string& kind) {
-    if (!HaveTool("mkfs.fat") || !HaveTool("mcopy") || !HaveTool("flock")) return {};
-    // The scratch folder lies at work/<case>/<name>; fixtures are kept beside the cases, in work/fixtures.
-    const std::filesystem::path work = std::filesystem::path(ScratchDir("probe-root")).parent_path().parent_path();
-    const std::filesystem::path dir = work / "fixtures";
-    std::filesystem::create_directories(dir);
-    const std::string img = (dir / (kind + ".img")).string();
-    const std::string script = SourcePath("tests/fixtures/make-fat-image.sh");
-    const std::string cmd = "flock " + (dir / (kind + ".lock")).string() + " sh -c '[ -f " + img + " ] || " + script +
-                            " " + kind + " " + dir.string() + "' >/dev/null 2>&1";
-    if (RunShell(cmd) != 0 || !std::filesystem::exists(img)) return {};
-    return dir.string();
+    const ::testing::AssertionResult tools =
+        ToolsInstalled({"mkfs.fat", "mcopy", "mmd", "mdel", "mdeltree", "mlabel", "convert", "python3"});
+    if (!tools) {
+        ADD_FAILURE() << tools.message();
+        return {};
+    }
+    std::string why;
+    return CachedFixture("make-fat-image.sh", kind, "fat-" + kind, why);
 }
 
 std::string CopyFatFixture(const std::string& kind, const std::string& name) {
@@ -33,7 +33,6 @@ std::string CopyFatFixture(const std::string& kind, const std::string& name) {
 }
 
 bool MakeExFatImage(const std::string& path, uint64_t bytes, const std::string& clusterSize, const std::string& label) {
-    if (!HaveTool("mkfs.exfat")) return false;
     return RunShell("rm -f " + path + " && truncate -s " + std::to_string(bytes) + " " + path + " && mkfs.exfat -c " +
                     clusterSize + " -L " + label + " " + path + " >/dev/null 2>&1") == 0;
 }

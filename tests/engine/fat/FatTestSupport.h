@@ -9,14 +9,14 @@
 
 namespace velta::test {
 
-// Folder holding KIND.img, KIND.manifest and KIND.frag, built once per build tree (under a lock); empty when the
-// tools are missing.
+// Folder holding KIND.img, KIND.manifest and KIND.frag from make-fat-image.sh, cached like every fixture (rebuilt
+// when the script changes); empty, with the test failed, when a tool is missing or the script fails.
 std::string FatFixtureDir(const std::string& kind);
 
 // A fresh copy of a fixture image in the running case's scratch folder.
 std::string CopyFatFixture(const std::string& kind, const std::string& name);
 
-// Makes an exFAT image with mkfs.exfat (cluster size like "4K"); false when the tool is missing or fails.
+// Makes an exFAT image with mkfs.exfat (cluster size like "4K"); false when mkfs.exfat fails.
 bool MakeExFatImage(const std::string& path, uint64_t bytes, const std::string& clusterSize, const std::string& label);
 
 // A volume no formatter makes, for layouts of crafted geometry: FAT16 (two FATs, a fixed root of rootEntries),
