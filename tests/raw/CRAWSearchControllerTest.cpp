@@ -142,7 +142,7 @@ TEST_F(RawScan, SectorsStartingWithEightZerosAreNeverOfferedAndThrowsArePassedOv
 TEST_F(RawScan, JpegMeasuredWhenItsBlockIsTheRingsOldest) {
     const std::string jpeg = CarvingSample("photo-plasma.jpg");
     const std::string mp4 = CarvingSample("clip.mp4");
-    if (jpeg.empty() || mp4.empty()) GTEST_SKIP() << "ImageMagick or ffmpeg not installed";
+    ASSERT_FALSE(jpeg.empty() || mp4.empty());
     std::string image(30 * kBlock * 512 + 300 * 512, '\0');  // a short last block
     Place(image, 5, jpeg);
     Place(image, 600, mp4);
@@ -169,7 +169,7 @@ TEST_F(RawScan, JpegMeasuredWhenItsBlockIsTheRingsOldest) {
 // kept: the tree measures the hit again over the whole device.
 TEST_F(RawScan, JpegLargerThanTheRingKeepsNoLength) {
     const std::string huge = CarvingSample("photo-huge.jpg", true);
-    if (huge.empty()) GTEST_SKIP() << "ImageMagick not installed";
+    ASSERT_FALSE(huge.empty());
     ASSERT_GT(huge.size(), kRawRingBlocks * kBlock * 512);
     std::string image(huge.size() + 25 * kBlock * 512, '\0');
     Place(image, 0, huge);
@@ -185,7 +185,7 @@ TEST_F(RawScan, JpegLargerThanTheRingKeepsNoLength) {
 
 TEST_F(RawScan, UnreadableBlockIsZerosAndTheRingStaysInStep) {
     const std::string jpeg = CarvingSample("photo-plasma.jpg");
-    if (jpeg.empty()) GTEST_SKIP() << "ImageMagick not installed";
+    ASSERT_FALSE(jpeg.empty());
     std::string image(25 * kBlock * 512, '\0');
     Place(image, 2 * kBlock + 7, jpeg);  // in a block that cannot be read
     Place(image, 3 * kBlock + 1, jpeg);

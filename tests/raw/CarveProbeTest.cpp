@@ -64,7 +64,7 @@ std::vector<Carved> ParseCarveOutput(const std::string& text) {
 }  // namespace
 
 TEST(CarveProbe, EveryContiguousFileExactAndNoFalseHits) {
-    if (!velta::test::HaveTool("ffmpeg") || !velta::test::HaveTool("convert")) GTEST_SKIP() << "ffmpeg or ImageMagick not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"python3"}));
     const std::string samples = velta::test::CarvingSamplesDir(true);
     ASSERT_FALSE(samples.empty());
     const std::string dir = ScratchDir("carve");
@@ -115,9 +115,9 @@ TEST(CarveProbe, EveryContiguousFileExactAndNoFalseHits) {
 }
 
 TEST(CarveProbe, PhotosOfAnNtfsVolumeWithWipedRecords) {
-    if (!velta::test::HaveTool("mkntfs") || !velta::test::HaveTool("ntfscp")) GTEST_SKIP() << "ntfs-3g tools not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"mkntfs", "ntfslabel", "ntfscp", "ntfsinfo", "ntfscat"}));
     const std::string samples = velta::test::CarvingSamplesDir();
-    if (samples.empty()) GTEST_SKIP() << "ImageMagick not installed";
+    ASSERT_FALSE(samples.empty());
     const std::string dir = ScratchDir("ntfs");
     const std::vector<std::string> photos = {"photo-plasma.jpg", "photo-noise.jpg", "photo-wide.jpg"};
     std::string names;

@@ -73,7 +73,7 @@ class JpegCases : public ::testing::TestWithParam<Case> {};
 }  // namespace
 
 TEST_P(JpegCases, MeasuresAsExpected) {
-    if (!velta::test::HaveTool("convert")) GTEST_SKIP() << "ImageMagick convert not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"convert"}));
     const std::string jfif = CarvingSample("photo-plasma.jpg");
     ASSERT_FALSE(jfif.empty());
     // The baseline the cases start from: JFIF APP0, a SOF0 frame of three components.
@@ -161,7 +161,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(FileJPGAnalyser, StopsAtDamageAndAtTheDeviceEnd) {
-    if (!velta::test::HaveTool("convert")) GTEST_SKIP() << "ImageMagick convert not installed";
     const std::string jpeg = CarvingSample("photo-wide.jpg");
     ASSERT_GT(jpeg.size(), 40000u);
     // Unreadable sectors from 60 on: the file is what lies before them.

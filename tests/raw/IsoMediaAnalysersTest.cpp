@@ -78,7 +78,6 @@ std::string Mp4WithAtoms(int extra) {
 }  // namespace
 
 TEST_P(FfmpegFiles, MeasuredToTheFileSize) {
-    if (!velta::test::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
     const std::string file = CarvingSample(GetParam().sample);
     ASSERT_FALSE(file.empty());
     auto analyser = MakeAnalyser(GetParam().analyser);

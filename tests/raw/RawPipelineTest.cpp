@@ -51,7 +51,7 @@ std::map<uint64_t, int64_t> TreeLengths(IStorageDevice& device, CRawFileInfoList
 TEST(RawPipeline, DamagedJpegIsRecoveredUpToTheDamageAndNeverPastTheDeviceEnd) {
     const std::string wide = CarvingSample("photo-wide.jpg");
     const std::string huge = CarvingSample("photo-huge.jpg", true);
-    if (wide.empty() || huge.empty()) GTEST_SKIP() << "ImageMagick not installed";
+    ASSERT_FALSE(wide.empty() || huge.empty());
     // wide at 100 with unreadable sectors inside it; huge (larger than the scan's ring) cut by the device end.
     std::string image(100 * 512, '\0');
     image += wide;
@@ -72,7 +72,7 @@ TEST(RawPipeline, DamagedJpegIsRecoveredUpToTheDamageAndNeverPastTheDeviceEnd) {
 TEST(RawPipeline, ScansOnTwoThreadsTakeTurnsAndBothFindTheirFiles) {
     const std::string jpeg = CarvingSample("photo-plasma.jpg");
     const std::string other = CarvingSample("photo-noise.jpg");
-    if (jpeg.empty()) GTEST_SKIP() << "ImageMagick not installed";
+    ASSERT_FALSE(jpeg.empty() || other.empty());
     std::string a(25000 * 512, '\0'), b(25000 * 512, '\0');
     for (uint64_t s = 0; s < 20; ++s) a.replace((s * 1000 + 3) * 512, jpeg.size(), jpeg);
     for (uint64_t s = 0; s < 20; ++s) b.replace((s * 1000 + 7) * 512, other.size(), other);

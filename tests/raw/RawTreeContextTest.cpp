@@ -242,7 +242,7 @@ TEST_F(RawTree, CancelKeepsWhatWasBuilt) {
 TEST_F(RawTree, MeasuresPendingHitsOverTheDevice) {
     const std::string jpeg = CarvingSample("photo-noise.jpg");
     const std::string mov = CarvingSample("clip.mov");
-    if (jpeg.empty() || mov.empty()) GTEST_SKIP() << "ImageMagick or ffmpeg not installed";
+    ASSERT_FALSE(jpeg.empty() || mov.empty());
     std::string image(4000 * 512, '\0');
     image.replace(16 * 512, jpeg.size(), jpeg);
     image.replace(1000 * 512, mov.size(), mov);

@@ -46,7 +46,7 @@ class RealFatBootSector : public ::testing::TestWithParam<FatCase> {};
 }  // namespace
 
 TEST_P(RealFatBootSector, GeometryEqualsMinfo) {
-    if (!HaveTool("mkfs.fat") || !HaveTool("minfo")) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    ASSERT_TRUE(ToolsInstalled({"mkfs.fat", "minfo"}));
     const FatCase& c = GetParam();
     const std::string img = ScratchDir("dbr") + "/v.img";
     ASSERT_EQ(RunShell("truncate -s " + std::to_string(c.bytes) + " " + img + " && mkfs.fat " + c.mkfsArgs + " " + img +
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExFatBootSector, GeometryEqualsDumpExfat) {
-    if (!HaveTool("dump.exfat")) GTEST_SKIP() << "exfatprogs not installed";
+    ASSERT_TRUE(ToolsInstalled({"mkfs.exfat", "dump.exfat"}));
     for (const char* cluster : {"4K", "128K"}) {
         const std::string img = ScratchDir(std::string("ex") + cluster) + "/v.img";
         ASSERT_TRUE(MakeExFatImage(img, 64 << 20, cluster, "EXVOL"));
@@ -126,7 +126,7 @@ uint32_t TypeOf(std::string sector) { return CFATDBR(reinterpret_cast<const uint
 }  // namespace
 
 TEST(FatBootSectorMutations, AcceptanceFollowsTypeTextAndFields) {
-    if (!HaveTool("mkfs.fat")) GTEST_SKIP() << "mkfs.fat not installed";
+    ASSERT_TRUE(ToolsInstalled({"mkfs.fat"}));
     const std::string fat16 = MkfsBootSector("-F16 -s 2", 8 << 20);
     const std::string fat12 = MkfsBootSector("-F12 -s 1 -r 224", 1474560);
     const std::string fat32 = MkfsBootSector("-F32 -s 1", 40 << 20);

@@ -126,7 +126,7 @@ std::vector<uint8_t> ReadRoot(const std::string& img, CImageFileDevice& device, 
 
 TEST(LongNames, AssembledFromRealEntriesLiveAndDeleted) {
     const std::string img = CopyFatFixture("fat16", "ln");
-    if (img.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    ASSERT_FALSE(img.empty());
     CImageFileDevice device(img.c_str());
     uint8_t boot[512];
     CFATDBR* dbr = nullptr;
@@ -228,7 +228,8 @@ std::vector<uint8_t> ReadCluster(const std::string& img, const ExFatImageWriter&
 
 TEST(ExFatEntrySets, WrittenSetsPassFsckAndParseLiveAndDeleted) {
     const std::string img = ScratchDir("exset") + "/v.img";
-    if (!MakeExFatImage(img, 16 << 20, "4K", "EXVOL") || !HaveTool("fsck.exfat")) GTEST_SKIP() << "exfatprogs missing";
+    ASSERT_TRUE(ToolsInstalled({"mkfs.exfat", "fsck.exfat"}));
+    ASSERT_TRUE(MakeExFatImage(img, 16 << 20, "4K", "EXVOL"));
     const std::string name31 = "a name of thirty-one characters";
     ASSERT_EQ(name31.size(), 31u);
     {

@@ -42,7 +42,8 @@ class FatChains : public ::testing::TestWithParam<const char*> {};
 TEST_P(FatChains, NextClusterWalksEqualMshowfat) {
     const std::string kind = GetParam();
     const std::string dir = FatFixtureDir(kind);
-    if (dir.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    ASSERT_FALSE(dir.empty());
+    ASSERT_TRUE(ToolsInstalled({"mshowfat"}));
     CImageFileDevice device((dir + "/" + kind + ".img").c_str());
     ASSERT_TRUE(device.Open());
     uint8_t boot[512];

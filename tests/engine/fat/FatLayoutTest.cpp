@@ -89,7 +89,7 @@ TEST(FatLayoutGeometry, SectorsOfTheVolumeAtItsPartitionStart) {
 
 TEST(FatLayoutGeometry, BigFat12KeepsItsLabelThoughNoTreeFits) {
     // FAT12 counts only its 16-bit size field, which mkfs.fat leaves 0 past 32 MiB.
-    if (!HaveTool("mkfs.fat")) GTEST_SKIP() << "mkfs.fat not installed";
+    ASSERT_TRUE(ToolsInstalled({"mkfs.fat"}));
     const std::string img = ScratchDir("bigfat12") + "/v.img";
     ASSERT_EQ(RunShell("truncate -s 64M " + img + " && mkfs.fat -F12 -n BIGTWELVE --invariant " + img +
                        " >/dev/null 2>&1"), 0);

@@ -42,7 +42,7 @@ std::string Trimmed(std::string s) {
 TEST(VolumeLabels, EqualWhatMlabelShows) {
     for (const char* kind : {"fat12", "fat16", "fat32"}) {
         const std::string dir = FatFixtureDir(kind);
-        if (dir.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+        ASSERT_FALSE(dir.empty());
         const std::string img = dir + "/" + kind + ".img";
         std::string shown;
         ASSERT_EQ(RunShell("MTOOLS_SKIP_CHECK=1 mlabel -s -i " + img + " ::", &shown), 0);
@@ -54,7 +54,8 @@ TEST(VolumeLabels, EqualWhatMlabelShows) {
 
 TEST(VolumeLabels, ExFatLabelAndChangedLabel) {
     const std::string img = ScratchDir("exlabel") + "/v.img";
-    if (!MakeExFatImage(img, 8 << 20, "4K", "CARD") || !HaveTool("exfatlabel")) GTEST_SKIP() << "exfatprogs missing";
+    ASSERT_TRUE(ToolsInstalled({"mkfs.exfat", "exfatlabel"}));
+    ASSERT_TRUE(MakeExFatImage(img, 8 << 20, "4K", "CARD"));
     EXPECT_EQ(LabelOf(img), "CARD");
     ASSERT_EQ(RunShell("exfatlabel " + img + " 'Été 2021' >/dev/null 2>&1"), 0);
     EXPECT_EQ(LabelOf(img), "Été 2021");
@@ -67,9 +68,10 @@ TEST(VolumeLabels, LoopingRootChainEndsWithoutLabel) {
             img = CopyFatFixture("fat32", "labelloop");
         } else {
             img = ScratchDir("exloop") + "/v.img";
-            if (!MakeExFatImage(img, 8 << 20, "4K", "X")) img.clear();
+            ASSERT_TRUE(ToolsInstalled({"mkfs.exfat"}));
+            ASSERT_TRUE(MakeExFatImage(img, 8 << 20, "4K", "X"));
         }
-        if (img.empty()) GTEST_SKIP() << "mkfs.fat, mtools or exfatprogs missing";
+        ASSERT_FALSE(img.empty());
         const std::string boot = ReadBytesAt(img, 0, 512);
         CFATDBR dbr(reinterpret_cast<const uint8_t*>(boot.data()));
         const uint32_t root = dbr.GetRootCluster();
@@ -195,7 +197,7 @@ TEST(DeletedFat32Entries, HighWordOfAJpegIsFoundAgain) {
     // A 40 MiB FAT32 volume with one sector a cluster, filled past cluster 65536, then a JPEG deleted there.
     const std::string dir = ScratchDir("high");
     const std::string img = dir + "/v.img";
-    if (!HaveTool("mkfs.fat") || !HaveTool("mcopy") || !HaveTool("convert")) GTEST_SKIP() << "tools missing";
+    ASSERT_TRUE(ToolsInstalled({"mkfs.fat", "mcopy", "mdel", "convert"}));
     ASSERT_EQ(RunShell("cd " + dir + " && truncate -s 40M v.img && mkfs.fat -F32 -s 1 --invariant -i 0000BEEF v.img "
                        ">/dev/null && head -c 34000000 /dev/zero > filler && convert -size 40x30 gradient:blue-red "
                        "p.jpg && export MTOOLS_SKIP_CHECK=1 && mcopy -i v.img filler ::/filler && mcopy -i v.img "
@@ -235,7 +237,7 @@ TEST(DeletedFat32Entries, HighWordOfAJpegIsFoundAgain) {
 }
 
 TEST(VolumeLabels, NtfsLabelFromTheVolumeRecord) {
-    if (!HaveTool("mkntfs")) GTEST_SKIP() << "mkntfs not installed";
+    ASSERT_TRUE(ToolsInstalled({"mkntfs"}));
     const std::string img = ScratchDir("ntfslabel") + "/n.img";
     ASSERT_EQ(RunShell("truncate -s 16M " + img + " && mkntfs -F -Q -q -L 'NTFS Été' -c 4096 " + img + " >/dev/null 2>&1"), 0);
     CImageFileDevice device(img.c_str());

@@ -111,7 +111,7 @@ class MtoolsDeletedTree : public ::testing::TestWithParam<const char*> {};
 TEST_P(MtoolsDeletedTree, ListsExactlyTheDeletedFilesAndRestoresThem) {
     const std::string kind = GetParam();
     const std::string dir = FatFixtureDir(kind);
-    if (dir.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    ASSERT_FALSE(dir.empty());
     CImageFileDevice device((dir + "/" + kind + ".img").c_str());
     ASSERT_TRUE(device.Open());
     Tree root = Build(device);
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(MtoolsImages, MtoolsDeletedTree, ::testing::Values("fat
 TEST(DamagedFatVolumes, ZeroedBootSectorUsesTheFat32BackupOnly) {
     for (const char* kind : {"fat32", "fat16"}) {
         const std::string img = CopyFatFixture(kind, std::string("zero") + kind);
-        if (img.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+        ASSERT_FALSE(img.empty());
         ASSERT_EQ(RunShell("dd if=/dev/zero of=" + img + " bs=512 count=1 conv=notrunc status=none"), 0);
         CImageFileDevice device(img.c_str());
         ASSERT_TRUE(device.Open());
@@ -185,7 +185,7 @@ void PatchFat16(const std::string& img, uint32_t cluster, uint16_t value) {
 
 TEST(DamagedFatVolumes, LoopingDirectoryChainEndsAtTheClusterReadBefore) {
     const std::string img = CopyFatFixture("fat16", "loop");
-    if (img.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    ASSERT_FALSE(img.empty());
     const uint32_t docs = RootFolderCluster(img, "DOCS       ");
     ASSERT_GE(docs, 2u);
     PatchFat16(img, docs, static_cast<uint16_t>(docs));
@@ -198,7 +198,7 @@ TEST(DamagedFatVolumes, LoopingDirectoryChainEndsAtTheClusterReadBefore) {
 
 TEST(DamagedFatVolumes, DeletedEntryNamingAnAncestorMakesNoCycle) {
     const std::string img = CopyFatFixture("fat16", "cycle");
-    if (img.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    ASSERT_FALSE(img.empty());
     const uint32_t photos = RootFolderCluster(img, "PHOTOS     ");
     ASSERT_GE(photos, 2u);
     std::string bytes = ReadFileBytes(img);
@@ -237,7 +237,7 @@ TEST(DamagedFatVolumes, DeletedEntryNamingAnAncestorMakesNoCycle) {
 
 TEST(DamagedFatVolumes, LoopingRootChainAndBadGeometryEndCleanly) {
     const std::string img = CopyFatFixture("fat32", "rootloop");
-    if (img.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    ASSERT_FALSE(img.empty());
     {
         std::fstream f(img, std::ios::in | std::ios::out | std::ios::binary);
         uint8_t boot[512];
@@ -282,7 +282,8 @@ std::string Bytes(size_t n, char seed) {
 TEST(ExFatDeletedTree, SetsWithAndWithoutChainsAreListedAndRestored) {
     const std::string img = ScratchDir("extree") + "/v.img";
     // 512-byte clusters give a FAT of more than 256 sectors, so the chains are followed.
-    if (!MakeExFatImage(img, 20 << 20, "512", "EXVOL") || !HaveTool("fsck.exfat")) GTEST_SKIP() << "exfatprogs missing";
+    ASSERT_TRUE(ToolsInstalled({"mkfs.exfat", "fsck.exfat"}));
+    ASSERT_TRUE(MakeExFatImage(img, 20 << 20, "512", "EXVOL"));
     const std::string chained = Bytes(10000, 'a'), contiguous = Bytes(7000, 'b'), inFolder = Bytes(300, 'c');
     const std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + Bytes(4993, 'j');
     uint32_t loopA = 0;
@@ -344,7 +345,8 @@ TEST(ExFatDeletedTree, SetsWithAndWithoutChainsAreListedAndRestored) {
 
 TEST(ExFatDeletedTree, HeapOffsetPastTheEndRejectsTheVolume) {
     const std::string img = ScratchDir("exheap") + "/v.img";
-    if (!MakeExFatImage(img, 8 << 20, "4K", "EXVOL")) GTEST_SKIP() << "exfatprogs missing";
+    ASSERT_TRUE(ToolsInstalled({"mkfs.exfat"}));
+    ASSERT_TRUE(MakeExFatImage(img, 8 << 20, "4K", "EXVOL"));
     std::string bytes = ReadFileBytes(img);
     for (size_t region : {0u, 12u * 512}) bytes.replace(region + 88, 4, std::string("\0\0\0\x40", 4));
     WriteFileBytes(img, bytes);
@@ -377,7 +379,7 @@ private:
 
 TEST(QuickTreeWorker, ReportsStagesAndCancelFreesThePartialTree) {
     const std::string dir = FatFixtureDir("fat16");
-    if (dir.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    ASSERT_FALSE(dir.empty());
     CImageFileDevice device((dir + "/fat16.img").c_str());
     ASSERT_TRUE(device.Open());
     RecordingCallback goOn(1000);
@@ -403,7 +405,8 @@ TEST(QuickTreeWorker, ReportsStagesAndCancelFreesThePartialTree) {
 
 TEST(ExFatDeletedTree, ClustersOfMoreThan128SectorsAreReadInPieces) {
     const std::string img = ScratchDir("exlarge") + "/v.img";
-    if (!MakeExFatImage(img, 64 << 20, "128K", "BIG") || !HaveTool("fsck.exfat")) GTEST_SKIP() << "exfatprogs missing";
+    ASSERT_TRUE(ToolsInstalled({"mkfs.exfat", "fsck.exfat"}));
+    ASSERT_TRUE(MakeExFatImage(img, 64 << 20, "128K", "BIG"));
     const std::string data = Bytes(300000, 'z');
     {
         ExFatImageWriter w(img);
@@ -427,7 +430,7 @@ TEST(ExFatDeletedTree, ClustersOfMoreThan128SectorsAreReadInPieces) {
 TEST_P(MtoolsDeletedTree, ProbeTreeDeletedPrintsTheSameListing) {
     const std::string kind = GetParam();
     const std::string dir = FatFixtureDir(kind);
-    if (dir.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    ASSERT_FALSE(dir.empty());
     std::string out;
     ASSERT_EQ(RunShell(ProbePath() + " tree --deleted " + dir + "/" + kind + ".img", &out), 0);
     std::map<std::string, int64_t> got;
@@ -451,7 +454,7 @@ TEST_P(MtoolsDeletedTree, ProbeTreeDeletedPrintsTheSameListing) {
 TEST_P(MtoolsDeletedTree, ProbeRecoverRestoresEveryDeletedFileByteForByte) {
     const std::string kind = GetParam();
     const std::string dir = FatFixtureDir(kind);
-    if (dir.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    ASSERT_FALSE(dir.empty());
     const std::string out = ScratchDir("recover");
     std::string printed;
     ASSERT_EQ(RunShell(ProbePath() + " recover --deleted " + dir + "/" + kind + ".img " + out + " 2>/dev/null", &printed), 0)

@@ -49,7 +49,7 @@ std::multiset<int64_t> ReadAll(IStorageDevice* device, int64_t* chunks = nullptr
 class MftOnVolume : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        if (!velta::test::HaveTool("ntfsls")) GTEST_SKIP() << "ntfsls not installed";
+        ASSERT_TRUE(velta::test::ToolsInstalled({"ntfsls"}));
         std::string why;
         const std::string cluster = std::to_string(GetParam());
         m_path = velta::test::CachedFixture("make-ntfs-volume.sh", cluster, "ntfs-" + cluster + ".img", why);

@@ -116,9 +116,7 @@ std::vector<OracleExtent> OracleDataExtents(const std::string& image, int64_t re
 class NtfsVolume : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        for (const char* tool : {"ntfsls", "ntfsinfo"}) {
-            if (!velta::test::HaveTool(tool)) GTEST_SKIP() << tool << " not installed";
-        }
+        ASSERT_TRUE(velta::test::ToolsInstalled({"ntfsls", "ntfsinfo"}));
         std::string why;
         const std::string cluster = std::to_string(GetParam());
         m_vol.path = velta::test::CachedFixture("make-ntfs-volume.sh", cluster, "ntfs-" + cluster + ".img", why);

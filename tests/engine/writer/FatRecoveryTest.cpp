@@ -59,9 +59,7 @@ CFileNode* AddFile(CFileNode* parent, const std::string& name, int64_t size, con
 }
 
 TEST(FatRecovery, FragmentedAndNestedFilesFromAnMtoolsImage) {
-    for (const char* tool : {"mkfs.fat", "mcopy", "mdel", "mmd", "mshowfat"}) {
-        if (!velta::test::HaveTool(tool)) GTEST_SKIP() << tool << " not installed";
-    }
+    ASSERT_TRUE(velta::test::ToolsInstalled({"mkfs.fat", "mcopy", "mdel", "mmd", "mshowfat"}));
     const std::string dir = velta::test::ScratchDir("fat");
     const std::string image = dir + "/f.img";
     const std::string a = RandomBytes(30000, 1), b = RandomBytes(20000, 2), c = RandomBytes(70000, 3),

@@ -22,6 +22,7 @@ struct InitializedFile {
 };
 
 TEST(NtfsInitializedSize, RecoveredFilesEqualIcat) {
+    ASSERT_TRUE(velta::test::ToolsInstalled({"ntfsinfo", "icat"}));
     std::string why;
     const std::string image = velta::test::CachedFixture("make-ntfs-initialized-size.sh", "",
                                                          "ntfs-initialized-size.img", why);
