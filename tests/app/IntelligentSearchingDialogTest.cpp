@@ -189,7 +189,6 @@ private:
 };
 
 std::string MakeImage(const std::string& dir) {
-    if (!velta::test::HaveTool("mkfs.fat") || !velta::test::HaveTool("mcopy")) return {};
     if (velta::test::RunShell("cd '" + dir + "' && head -c 100000 /dev/urandom > a.bin && mkfs.fat -C img.fat 8192 >/dev/null && "
                               "mcopy -i img.fat a.bin ::/") != 0) {
         return {};
@@ -198,8 +197,9 @@ std::string MakeImage(const std::string& dir) {
 }
 
 TEST_F(IntelligentSearchingDialog, ARealPassShowsTheEnginesCountersAndEnds) {
+    ASSERT_TRUE(velta::test::ToolsInstalled({"mkfs.fat", "mcopy"}));
     const std::string image = MakeImage(velta::test::ScratchDir("isearch"));
-    if (image.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    ASSERT_FALSE(image.empty());
     CImageFileDevice device(image.c_str());
     ASSERT_TRUE(device.Open());
     CountingSearcher searcher(clock, {});
@@ -222,8 +222,9 @@ TEST_F(IntelligentSearchingDialog, ARealPassShowsTheEnginesCountersAndEnds) {
 
 TEST_F(IntelligentSearchingDialog, ACancelConfirmedDuringThePassEndsItWithTheCancelLine) {
     const std::string dir = velta::test::ScratchDir("isearchcancel");
+    ASSERT_TRUE(velta::test::ToolsInstalled({"mkfs.fat", "mcopy"}));
     const std::string image = MakeImage(dir);
-    if (image.empty()) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    ASSERT_FALSE(image.empty());
     const std::string log = dir + "/search.log";
     ASSERT_TRUE(InitLog(log.c_str(), 2, 0));
     ScriptedBoxes boxes(IDOK);

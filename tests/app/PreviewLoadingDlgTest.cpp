@@ -55,7 +55,7 @@ CFileNode* FindByName(CFileNode* node, const char* name) {
 }
 
 TEST(PreviewLoadingDlg, AFoundFileIsWrittenToTheTemporaryPath) {
-    if (!velta::test::HaveTool("mkfs.fat") || !velta::test::HaveTool("mcopy")) GTEST_SKIP() << "mkfs.fat or mtools not installed";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"mkfs.fat", "mcopy"}));
     const std::string dir = velta::test::ScratchDir("preview");
     ASSERT_EQ(velta::test::RunShell("cd '" + dir + "' && head -c 70000 /dev/urandom > p.bin && mkfs.fat -C img.fat 8192 >/dev/null && "
                                     "mcopy -i img.fat p.bin ::/"),

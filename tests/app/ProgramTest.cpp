@@ -8,10 +8,10 @@
 #include "res/SkinCatalog.h"
 #include "support/TestSupport.h"
 
-using velta::test::HaveTool;
 using velta::test::ReadFileBytes;
 using velta::test::RunShell;
 using velta::test::ScratchDir;
+using velta::test::ToolsInstalled;
 
 namespace {
 
@@ -37,7 +37,8 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST(Program, AUserWithoutTheRightsGetsOnlyTheRightsMessage) {
-    if (geteuid() != 0 || !HaveTool("runuser")) GTEST_SKIP() << "needs root and runuser";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    ASSERT_TRUE(ToolsInstalled({"runuser"}));
     if (RunShell("id nobody >/dev/null 2>&1") != 0) GTEST_SKIP() << "no user nobody";
     const std::string folder = ScratchDir("program");
     std::filesystem::permissions(folder, std::filesystem::perms::all);
@@ -119,7 +120,7 @@ TEST(CrashFilter, AnAllocationFailureShowsItsMessageByTheRawOptionAndEndsAsAFail
 
 TEST(Screenshot, TheMainWindowUnderXvfbShowsItsSkinAtTheDesignedSize) {
     if (geteuid() != 0) GTEST_SKIP() << "the program needs the rights to read disks";
-    if (!HaveTool("xvfb-run") || !HaveTool("import")) GTEST_SKIP() << "xvfb-run or ImageMagick missing";
+    ASSERT_TRUE(ToolsInstalled({"xvfb-run", "import"}));
     const std::string folder = ScratchDir("program");
     const std::string shot = folder + "/shot.png";
     const std::string out = RunCaptured("env ASAN_OPTIONS=detect_leaks=0 VELTA_PROGRAM_FOLDER='" + folder + "' '" +

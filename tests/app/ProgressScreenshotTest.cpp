@@ -36,9 +36,7 @@ bool HasColour(const QImage& screen, QRgb colour) {
 }
 
 TEST(ProgressScreenshots, EachDialogShowsAtItsSizeWithItsBar) {
-    if (!velta::test::HaveTool("xvfb-run") || !velta::test::HaveTool("import") || !velta::test::HaveTool("xwininfo")) {
-        GTEST_SKIP() << "xvfb-run, xwininfo or ImageMagick missing";
-    }
+    ASSERT_TRUE(velta::test::ToolsInstalled({"xvfb-run", "import", "xwininfo"}));
     const Shot shots[] = {
         {"build", QSize(507, 228), true},      {"preview", QSize(507, 228), true},  {"search", QSize(537, 254), true},
         {"recovering", QSize(519, 226), true}, {"recoverfile", QSize(377, 138), false}, {"loading", QSize(407, 203), true},

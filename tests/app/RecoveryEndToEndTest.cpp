@@ -31,9 +31,7 @@ std::string Sha256(const std::string& path) {
 }
 
 TEST(RecoveryEndToEnd, AFatImageComesBackByteExactThroughTheDialogs) {
-    for (const char* tool : {"mkfs.fat", "mcopy", "sha256sum"}) {
-        if (!velta::test::HaveTool(tool)) GTEST_SKIP() << tool << " not installed";
-    }
+    ASSERT_TRUE(velta::test::ToolsInstalled({"mkfs.fat", "mcopy", "sha256sum"}));
     const std::string dir = velta::test::ScratchDir("e2e");
     ASSERT_EQ(RunShell("cd '" + dir + "' && head -c 300000 /dev/urandom > a.bin && printf 'plain text\\n' > b.txt && "
                        "mkfs.fat -C img.fat 8192 >/dev/null && mcopy -i img.fat a.bin b.txt ::/"),

@@ -6,7 +6,7 @@
 #include "support/TestSupport.h"
 
 TEST(Screenshot, SkinnedDialogUnderXvfbShowsItsSkinAndRoundCorners) {
-    if (!velta::test::HaveTool("xvfb-run") || !velta::test::HaveTool("import")) GTEST_SKIP() << "xvfb-run or ImageMagick missing";
+    ASSERT_TRUE(velta::test::ToolsInstalled({"xvfb-run", "import"}));
     const std::string shot = velta::test::ScratchDir("screenshot") + "/shot.png";
     const std::string command = "'" + velta::test::SourcePath("scripts/screenshot") + "' -o '" + shot + "' -d 1 '" +
                                 std::string(VELTA_PROGRAM_DIR) + "/ui-sample-dialog' >/dev/null 2>&1";
