@@ -2,6 +2,7 @@
 #include "res/Dialogs.h"
 
 #include "res/dialogs/Dlg105SearchSuper.h"
+#include "res/dialogs/Dlg106CheckingNewVersion.h"
 #include "res/dialogs/Dlg265Wait.h"
 #include "res/dialogs/Dlg396About.h"
 #include "res/dialogs/Dlg515MessageBox.h"
@@ -18,6 +19,7 @@ const DlgTemplate* const kAll[] = {
     &wait_box::kTemplate,
     &about_box::kTemplate,
     &message_box::kTemplate,
+    &checking_new_version::kTemplate,
 };
 
 }  // namespace

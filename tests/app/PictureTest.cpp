@@ -17,10 +17,10 @@ namespace {
 
 std::string Q(const std::string& path) { return "'" + path + "'"; }
 
-// The GIFs every case reads, made once.
+// The GIFs every case reads, made in the case's own folder (cases run as parallel processes).
 class Picture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    void SetUp() override {
         ASSERT_TRUE(ToolsInstalled({"convert", "identify", "head"}));
         s_dir = ScratchDir("gif-fixtures");
         const std::string d = Q(s_dir);
@@ -32,10 +32,9 @@ protected:
                            " && head -c 40 anim.gif > cut.gif"),
                   0);
     }
-    static std::string Path(const char* name) { return s_dir + "/" + name; }
-    static std::string s_dir;
+    std::string Path(const char* name) const { return s_dir + "/" + name; }
+    std::string s_dir;
 };
-std::string Picture::s_dir;
 
 struct IdentifiedFrame {
     int delay, disposal, x, y, w, h;
