@@ -47,6 +47,8 @@ public:
     int CurrentDelayMs() const { return m_running ? m_timer.interval() : 0; }
     const QImage& Canvas() const { return m_canvas; }
     QSize PictureSize() const { return QSize(m_width, m_height); }
+    // Layouts give the control its picture's size, as the platform's static control takes it.
+    QSize sizeHint() const override { return m_width > 0 ? PictureSize() : QWidget::sizeHint(); }
     // The animation's next step, which the timer takes (tests take it by hand).
     void OnAnimationTimer();
 
