@@ -2,6 +2,7 @@
 // with its delays and disposal methods, run by a timer on the user-interface thread.
 #include "CPictureEx.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QPainter>
 #include <cstring>
@@ -171,6 +172,11 @@ void CPictureEx::ReleasePicture() {
     m_canvasReady = false;
     m_width = m_height = 0;
     m_current = 0;
+}
+
+void CPictureEx::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ParentChange && parentWidget() == nullptr) StopAnimation();
 }
 
 void CPictureEx::paintEvent(QPaintEvent*) {

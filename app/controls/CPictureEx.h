@@ -54,6 +54,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // Taken out of its window (the dialog's controls are taken down): the animation ends as on WM_DESTROY.
+    void changeEvent(QEvent* e) override;
 
 private:
     bool PrepareCanvas(int width, int height);

@@ -114,6 +114,17 @@ TEST_F(Picture, TheFrameLoopShowsEachFrameForItsDelayAndRestoresWhatADisposalThr
     EXPECT_EQ(picture.CurrentFrame(), stopped);
 }
 
+TEST_F(Picture, TakenOutOfItsWindowTheAnimationEnds) {
+    QWidget window;
+    auto* picture = new CPictureEx(&window);
+    ASSERT_EQ(picture->LoadFromFile(Path("anim.gif")), 1);
+    picture->StartDrawing();
+    EXPECT_TRUE(picture->IsAnimating());
+    picture->setParent(nullptr);
+    EXPECT_FALSE(picture->IsAnimating());
+    delete picture;
+}
+
 TEST_F(Picture, DelayRule) {
     const std::pair<int, int> cases[] = {{-1, 100}, {0, 100}, {4, 100}, {5, 50}, {10, 100}, {250, 2500}};
     for (const auto& [hundredths, ms] : cases) EXPECT_EQ(CPictureEx::DelayMs(hundredths), ms) << hundredths;
