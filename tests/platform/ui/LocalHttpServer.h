@@ -1,11 +1,11 @@
 // A web server on 127.0.0.1 for the update-check tests: python3's http.server over a folder, started and stopped by
-// the test, bounded in time, its request log kept in the folder beside the served one.
+// the test, bounded in time, its request log kept beside the served folder.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <QTest>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,25 +21,31 @@ public:
         return probe.serverPort();
     }
 
-    // Serves folder/"www" on a free port; true once it accepts connections.
+    // Serves folder/"www" on a port the server picks itself (so parallel tests never share one) and reports.
     bool Start(const std::string& folder) {
         m_log = folder + "/server.log";
-        m_port = FreePort();
         m_process.setStandardErrorFile(QString::fromStdString(m_log));
-        m_process.setStandardOutputFile(QProcess::nullDevice());
         // timeout ends the server even if the test dies before it stops it.
         m_process.start(QStringLiteral("timeout"), {QStringLiteral("120"), QStringLiteral("python3"), QStringLiteral("-u"),
-                                                    QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(m_port),
+                                                    QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
                                                     QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
                                                     QString::fromStdString(folder + "/www")});
         if (!m_process.waitForStarted(5000)) return false;
-        return QTest::qWaitFor(
-            [this] {
-                QTcpSocket socket;
-                socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(m_port));
-                return socket.waitForConnected(200);
-            },
-            10000);
+        // "Serving HTTP on 127.0.0.1 port 40123 (http://127.0.0.1:40123/) ..."
+        const QRegularExpression served(QStringLiteral("port (\\d+)"));
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000 && m_process.state() == QProcess::Running) {
+            m_process.waitForReadyRead(200);
+            out += m_process.readAllStandardOutput();
+            const QRegularExpressionMatch m = served.match(QString::fromUtf8(out));
+            if (m.hasMatch()) {
+                m_port = m.captured(1).toInt();
+                return m_port > 0;
+            }
+        }
+        return false;
     }
     ~LocalHttpServer() { Stop(); }
     void Stop() {
