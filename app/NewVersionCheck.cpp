@@ -3,6 +3,7 @@
 #include "NewVersionCheck.h"
 
 #include <climits>
+#include <cmath>
 #include <ctime>
 
 #include "app/ProductInfo.h"
@@ -108,8 +109,9 @@ int64_t SecondsBetween(const SystemTime& now, const SystemTime& last) {
     time_t a = 0;
     time_t b = 0;
     if (!LocalMidnight(now, a) || !LocalMidnight(last, b)) return INT64_MAX;
-    // A day with a daylight-saving change is not 86400 seconds long; whole days are what count.
-    const int64_t days = static_cast<int64_t>(difftime(a, b) / 86400.0);
+    // Local midnights across a daylight-saving change are a day plus or minus an hour apart: rounding keeps that day,
+    // where cutting the fraction off would lose it and put the weekly check a day late.
+    const int64_t days = std::llround(difftime(a, b) / 86400.0);
     return days * 86400 + (static_cast<int64_t>(now.hour - last.hour) * 60 + (now.minute - last.minute)) * 60 + (now.second - last.second);
 }
 

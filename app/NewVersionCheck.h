@@ -21,7 +21,8 @@ velta::ui::SystemTime DecodeUpdateRecord(const uint8_t* bytes);
 // A year from 1900, a month 1 to 12 and a day 1 to 31.
 bool IsValidUpdateRecord(const velta::ui::SystemTime& time);
 
-// Whole days between the two dates (each at local midnight) in seconds, plus the difference of the times of day;
+// Whole days between the two dates (each at local midnight, a daylight-saving change not counting) in seconds, plus
+// the difference of the times of day;
 // milliseconds and the day of the week do not count. INT64_MAX when either is not a valid time, so an unreadable
 // record always makes the check due.
 int64_t SecondsBetween(const velta::ui::SystemTime& now, const velta::ui::SystemTime& last);

@@ -55,6 +55,22 @@ TEST(SecondsBetween, DaysAndTimesOfDay) {
     for (const Case& c : cases) EXPECT_EQ(SecondsBetween(c.now, c.last), c.expected) << c.what;
 }
 
+// In a zone that moves its clocks, local midnights are 23 or 25 hours apart across the change; the days still count
+// whole.
+TEST(SecondsBetween, ADaylightSavingChangeCostsNoDay) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("TZ", "America/New_York", 1);
+    tzset();
+    const int64_t spring = SecondsBetween(At(2026, 3, 10, 12, 0, 0), At(2026, 3, 3, 12, 0, 0));  // 8 March, 2:00
+    const int64_t autumn = SecondsBetween(At(2026, 11, 5, 12, 0, 0), At(2026, 10, 29, 12, 0, 0));  // 1 November
+    if (old != nullptr) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+    EXPECT_EQ(spring, 604800);
+    EXPECT_EQ(autumn, 604800);
+}
+
 TEST(UpdateRecord, SixteenLittleEndianBytes) {
     const SystemTime t{2026, 3, 2, 10, 12, 34, 56, 789};
     const auto bytes = EncodeUpdateRecord(t);
