@@ -9,6 +9,7 @@
 #include <QStyleHints>
 
 #include "app/FrameGeometry.h"
+#include "app/NewVersionCheck.h"
 #include "app/ProductInfo.h"
 #include "app/UiHelpers.h"
 #include "app/dialogs/CAboutProfessionalDlg.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr int kExitQuestion = 242;
 constexpr int kHelpText = 212;
 constexpr int kAboutText = 213;
+constexpr int kUpgradeText = 339;
 constexpr int kSmallIcon = 128;
 constexpr int kTitleWidth = 266;
 constexpr int kTitleTop = 8;
@@ -68,6 +70,7 @@ CMainFrame::CMainFrame() : m_drag(kCaptionHeight) {
         b.SetRect(QRect(QPoint(width() - 96, 7), QPoint(width() - 9, 28)));
     }
     m_captionMenu.AppendItem(kCmdHelp, LoadStr(kHelpText));
+    m_captionMenu.AppendItem(kCmdUpgrade, LoadStr(kUpgradeText));
     m_captionMenu.AppendItem(kCmdAbout, LoadStr(kAboutText));
     connect(&m_captionMenu, &QMenu::triggered, this, [this](QAction* a) { PostMsg(this, kWmCommand, static_cast<uintptr_t>(CXPMenu::CommandOf(a))); });
     m_exitBox.m_icon = MB_WARNING_ICON;
@@ -89,6 +92,7 @@ bool CMainFrame::LoadFrame() {
         move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
     SetRoundRegion(this, 9, 9);
+    CheckNewVersionAuto();
     setWindowTitle(Qs(kProductName));
     return true;
 }
@@ -149,6 +153,7 @@ bool CMainFrame::OnCmdMsg(int id) {
     switch (id) {
     case kCmdHelp: OpenProductWebPage(); return true;
     case kCmdAbout: ShowAboutBox(); return true;
+    case kCmdUpgrade: CheckNewVersionManual(); return true;
     default: return false;
     }
 }

@@ -22,6 +22,7 @@ class CMainFrame : public QWidget, public velta::ui::IMessageHandler {
 public:
     static constexpr int kCmdHelp = 1043;
     static constexpr int kCmdAbout = 1044;
+    static constexpr int kCmdUpgrade = 1067;
     // System commands, with the platform's values.
     static constexpr int SC_MINIMIZE = 0xF020;
     static constexpr int SC_MAXIMIZE = 0xF030;

@@ -251,8 +251,10 @@ bool OutputFolder::RemoveIfSame(const std::string& name, const OutputFile& file)
     return ::unlinkat(m_fd, name.c_str(), 0) == 0;
 }
 
-int CreateAlwaysFile(const std::string& path, OutputFile& out) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+namespace {
+
+int OpenRegularFile(const std::string& path, int flags, OutputFile& out, int& fdOut) {
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
     if (fd < 0) return WinErrorFromErrno(errno, false);
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -260,6 +262,26 @@ int CreateAlwaysFile(const std::string& path, OutputFile& out) {
         return kWinErrorAccessDenied;
     }
     out.Close();
+    fdOut = fd;
+    return kWinErrorSuccess;
+}
+
+}  // namespace
+
+int OpenAlwaysFile(const std::string& path, OutputFile& out) {
+    int fd = -1;
+    const int err = OpenRegularFile(path, O_RDWR | O_CREAT, out, fd);
+    if (err != kWinErrorSuccess) return err;
+    out.m_fd = fd;
+    out.m_position = 0;
+    out.m_lastError = 0;
+    return kWinErrorSuccess;
+}
+
+int CreateAlwaysFile(const std::string& path, OutputFile& out) {
+    int fd = -1;
+    const int err = OpenRegularFile(path, O_RDWR | O_CREAT | O_TRUNC, out, fd);
+    if (err != kWinErrorSuccess) return err;
     out.m_fd = fd;
     out.m_position = 0;
     out.m_lastError = 0;

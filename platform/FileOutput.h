@@ -62,6 +62,7 @@ public:
 private:
     friend class OutputFolder;
     friend int CreateAlwaysFile(const std::string& path, OutputFile& out);
+    friend int OpenAlwaysFile(const std::string& path, OutputFile& out);
     int m_fd = -1;
     int m_lastError = 0;
     uint64_t m_position = 0;
@@ -98,6 +99,10 @@ private:
 
 // Create-always on a full path: created or truncated, never through a link in its last component.
 int CreateAlwaysFile(const std::string& path, OutputFile& out);
+
+// Open-always on a full path for reading and writing: created when missing, never truncated, never through a link
+// in its last component, and only a regular file.
+int OpenAlwaysFile(const std::string& path, OutputFile& out);
 
 // Creates path and every missing folder above it; true when it exists as a folder afterwards.
 bool CreateDirectoryPath(const std::string& path);

@@ -2,6 +2,7 @@
 #include "res/Dialogs.h"
 
 #include "res/dialogs/Dlg105SearchSuper.h"
+#include "res/dialogs/Dlg106CheckingNewVersion.h"
 #include "res/dialogs/Dlg129IntelligentSearch.h"
 #include "res/dialogs/Dlg134Recovering.h"
 #include "res/dialogs/Dlg135BuildDirectory.h"
@@ -31,6 +32,7 @@ const DlgTemplate* const kAll[] = {
     &build_directory::kPreviewTemplate,
     &message_box::kTemplate,
     &save_result::kTemplate,
+    &checking_new_version::kTemplate,
 };
 
 }  // namespace

@@ -168,7 +168,7 @@ QWidget* DialogBase::MakeControl(const CtlTemplate& c) {
     if (auto* p = qobject_cast<QPushButton*>(w)) p->setAutoDefault(false);
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         const int id = c.id;
-        connect(b, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+        m_commandLinks.push_back(connect(b, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); }));
     }
     return w;
 }
@@ -184,6 +184,9 @@ void DialogBase::DestroyWindow() {
     m_timers.clear();
     hide();
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) it.value()->removeEventFilter(this);
+    // A bound member is built into the window again on the next DoModal or Create; one click must stay one command.
+    for (const QMetaObject::Connection& link : m_commandLinks) disconnect(link);
+    m_commandLinks.clear();
     for (const QPointer<QWidget>& member : std::as_const(m_bound)) {
         if (member && member->parent() == this) {
             member->hide();

@@ -130,6 +130,7 @@ private:
     QHash<int, QWidget*> m_items;
     QHash<int, QPointer<QWidget>> m_bound;  // a member may go before the dialog does
     std::vector<QPointer<QWidget>> m_made;   // the controls the template made, deleted with the window
+    std::vector<QMetaObject::Connection> m_commandLinks;  // button clicks to OnCommand, one set per build
     QMap<int, int> m_timers;  // our id -> Qt timer id
     QColor m_background;
     TitleBandDrag m_drag;

@@ -2,20 +2,24 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/CMainFrame.h"
 #include "app/FrameGeometry.h"
+#include "app/NewVersionCheck.h"
 #include "app/ProductInfo.h"
 #include "app/dialogs/CAboutProfessionalDlg.h"
+#include "app/dialogs/CCheckingNewVersionDlg.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Seams.h"
 #include "platform/ui/WinTypes.h"
 #include "res/SkinCatalog.h"
+#include "tests/support/TestSupport.h"
 
 using namespace velta::ui;
 using namespace frame;
@@ -45,6 +49,11 @@ struct SkinsOfTheBuild {
 class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A check recorded just now: creating the frame runs no new-version check.
+        const std::string folder = velta::test::ScratchDir("program");
+        setenv("VELTA_PROGRAM_FOLDER", folder.c_str(), 1);
+        const auto now = EncodeUpdateRecord(GetLocalTime());
+        velta::test::WriteFileBytes(folder + "/" + kUpdateRecordName, std::string(now.begin(), now.end()));
         shell = std::make_shared<RecordingShell>();
         SetShell(shell);
         frame.LoadFrame();
@@ -56,6 +65,8 @@ protected:
         SetMessageBoxHook(nullptr);
         SetMainWnd(nullptr);
         SetShell(nullptr);
+        unsetenv("VELTA_PROGRAM_FOLDER");
+        unsetenv("VELTA_PRODUCT_WEB_PAGE");
     }
     void AnswerExit(int answer) {
         SetMessageBoxHook([this, answer](const MessageBoxRequest& r) {
@@ -224,11 +235,14 @@ TEST_F(MainFrameTest, CaptionMenuOpensOnPressWithFlatItemsAndRunsItsCommands) {
     // Where the screen lets it: a menu is kept on the screen.
     EXPECT_EQ(menu.pos(), QPoint(std::min(g.right() + 1 - 91, screen.right() + 1 - menu.width()), g.top() + 30));
     const QList<QAction*> actions = menu.actions();
-    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Help"));
-    EXPECT_EQ(actions[1]->text(), QStringLiteral("About"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Upgrade"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("About"));
+    EXPECT_EQ(CXPMenu::CommandOf(actions[1]), CMainFrame::kCmdUpgrade);
     EXPECT_EQ(menu.actionGeometry(actions[0]), QRect(0, 0, 160, 25));
     EXPECT_EQ(menu.actionGeometry(actions[1]), QRect(0, 25, 160, 25));
+    EXPECT_EQ(menu.actionGeometry(actions[2]), QRect(0, 50, 160, 25));
     menu.setActiveAction(actions[0]);
     const QImage img = menu.grab().toImage();
     EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFFu, 0u) << "black frame of the selected item";
@@ -311,6 +325,29 @@ TEST_F(MainFrameTest, AboutBoxLinkOpensTheWebPage) {
     });
     frame.OnCmdMsg(CMainFrame::kCmdAbout);
     EXPECT_EQ(shell->urls, (std::vector<std::string>{kDefaultProductWebPage}));
+}
+
+TEST_F(MainFrameTest, UpgradeRunsTheManualCheckAndRecordsIt) {
+    QTcpServer closed;  // a port nothing answers on once closed
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const std::string base = "http://127.0.0.1:" + std::to_string(closed.serverPort()) + "/";
+    closed.close();
+    setenv("VELTA_PRODUCT_WEB_PAGE", base.c_str(), 1);
+    const std::string record = std::string(std::getenv("VELTA_PROGRAM_FOLDER")) + "/" + kUpdateRecordName;
+    velta::test::WriteFileBytes(record, std::string(16, '\0'));
+    std::string shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<CCheckingNewVersionDlg*>(QApplication::activeModalWidget());
+        if (d == nullptr) return;
+        shown = d->GetItemText(CCheckingNewVersionDlg::kMessage);
+        d->SendCommand(CCheckingNewVersionDlg::kClose);
+    });
+    poll.start(10);
+    EXPECT_TRUE(frame.OnCmdMsg(CMainFrame::kCmdUpgrade));
+    poll.stop();
+    EXPECT_EQ(shown, LoadStr(217));
+    EXPECT_NE(velta::test::ReadFileBytes(record), std::string(16, '\0')) << "the time of the check is stored";
 }
 
 }  // namespace

@@ -25,9 +25,10 @@ std::string RunCaptured(const std::string& command) {
     return out;
 }
 
+// The new-version check at start asks a port on this machine that nothing listens on, so no test waits for a network.
 std::string Env(const std::string& folder) {
     return "env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen VELTA_PROGRAM_FOLDER='" + folder + "' XDG_RUNTIME_DIR='" +
-           folder + "' ";
+           folder + "' VELTA_PRODUCT_WEB_PAGE=http://127.0.0.1:9/ ";
 }
 
 size_t Count(const std::string& text, const std::string& what) {

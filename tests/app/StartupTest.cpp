@@ -7,6 +7,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CWemApp.h"
+#include "app/NewVersionCheck.h"
 #include "platform/CrashReport.h"
 #include "platform/InstanceLock.h"
 #include "platform/ProgramFolder.h"
@@ -47,6 +48,9 @@ protected:
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         SetSkinFolderForTests(std::string(VELTA_PROGRAM_DIR) + "/info");
         SetLocalTimeSource(FixedTime);
+        // A check recorded at the fixed time: starting runs no new-version check.
+        const auto checked = EncodeUpdateRecord(FixedTime());
+        velta::test::WriteFileBytes(folder + "/" + kUpdateRecordName, std::string(checked.begin(), checked.end()));
         SetMessageBoxHook([this](const MessageBoxRequest& r) {
             boxes.push_back(r);
             return IDOK;

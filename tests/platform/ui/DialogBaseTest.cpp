@@ -217,6 +217,23 @@ TEST(DialogBase, ClicksReachOnCommandByControlId) {
     EXPECT_TRUE(dlg.IsCreated());
 }
 
+// A bound button is built into the window again on every run; its click must still be one command.
+TEST(DialogBase, ABoundButtonReportsOneCommandPerClickAfterTheWindowIsBuiltAgain) {
+    SampleDlg dlg;
+    QPushButton member;
+    dlg.BindControl(kAction, &member);
+    ASSERT_TRUE(dlg.Create());
+    dlg.DestroyWindow();
+    ASSERT_TRUE(dlg.Create());
+    dlg.DestroyWindow();
+    WhenModal([&] {
+        QTest::mouseClick(dlg.Item(kAction), Qt::LeftButton);
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(std::count(dlg.commands.begin(), dlg.commands.end(), kAction), 1);
+}
+
 TEST(DialogBase, MessagesOnTheSameThreadAndAcrossThreads) {
     SampleDlg dlg;
     ASSERT_TRUE(dlg.Create());
