@@ -119,13 +119,20 @@ protected:
         std::string why;
         s_base = CachedFixture("make-fat-deep-disk.sh", "", "fat-deep.img", why);
         ASSERT_FALSE(s_base.empty()) << why;
-        // The exFAT volume is filled by our writer (no tool fills one without mounting) and copied in.
-        const std::string dir = ScratchDir("fat-deep-suite");
+        s_exfatFiles = {{"read me.txt", std::string(3000, 'r')},
+                        {"docs/inner file.bin", std::string(9000, 'i')},
+                        {"docs/sub folder/deep.bin", std::string(5000, 'd')}};
+    }
+
+    // The fixture disk with its exFAT volume filled by our writer (no tool fills one without mounting), in the
+    // running case's own folder.
+    static std::string Filled(const std::string& dir) {
         const std::string exfat = dir + "/exfat.img";
-        ASSERT_EQ(RunShell("cp '" + s_base + ".exfat' '" + exfat + "'"), 0);
+        const std::string disk = dir + "/filled.img";
+        if (RunShell("cp '" + s_base + ".exfat' '" + exfat + "'") != 0) return {};
         {
             ExFatImageWriter w(exfat);
-            ASSERT_TRUE(w.ok());
+            if (!w.ok()) return {};
             w.AddFile(w.RootCluster(), "read me.txt", std::string(3000, 'r'), true);
             const ExFatImageWriter::Entry docs = w.AddDirectory(w.RootCluster(), "Docs", true);
             w.AddFile(docs.firstCluster, "inner file.bin", std::string(9000, 'i'), true);
@@ -134,28 +141,28 @@ protected:
             w.PinVolumeSerial(0xE0FA7DEE);
             w.Flush();
         }
-        s_disk = dir + "/disk.img";
-        ASSERT_EQ(RunShell("cp '" + s_base + "' '" + s_disk + "' && dd if='" + exfat + "' of='" + s_disk +
-                           "' bs=512 seek=" + std::to_string(kExFatStart) + " conv=notrunc status=none"),
-                  0);
-        s_exfatFiles = {{"read me.txt", std::string(3000, 'r')},
-                        {"docs/inner file.bin", std::string(9000, 'i')},
-                        {"docs/sub folder/deep.bin", std::string(5000, 'd')}};
+        if (RunShell("cp '" + s_base + "' '" + disk + "' && dd if='" + exfat + "' of='" + disk + "' bs=512 seek=" +
+                     std::to_string(kExFatStart) + " conv=notrunc status=none") != 0)
+            return {};
+        return disk;
     }
 
     // A copy of the filled disk with its MBR zeroed, and further damage.
     static std::string Damaged(const std::string& name, const std::vector<std::pair<uint64_t, uint64_t>>& zero = {}) {
-        const std::string copy = ScratchDir(name) + "/disk.img";
-        EXPECT_EQ(RunShell("cp '" + s_disk + "' '" + copy + "'"), 0);
+        const std::string dir = ScratchDir(name);
+        const std::string filled = Filled(dir);
+        EXPECT_FALSE(filled.empty());
+        const std::string copy = dir + "/disk.img";
+        EXPECT_EQ(RunShell("cp '" + filled + "' '" + copy + "'"), 0);
         ZeroSectors(copy, 0, 1);
         for (auto [first, count] : zero) ZeroSectors(copy, first, count);
         return copy;
     }
 
     // What fls lists of the undamaged volume at start: live entries, lower-cased, folders with '/'.
-    static std::set<std::string> FlsPaths(uint64_t start) {
+    static std::set<std::string> FlsPaths(const std::string& filled, uint64_t start) {
         std::string out;
-        EXPECT_EQ(RunShell("fls -r -p -o " + std::to_string(start) + " '" + s_disk + "'", &out), 0);
+        EXPECT_EQ(RunShell("fls -r -p -o " + std::to_string(start) + " '" + filled + "'", &out), 0);
         std::set<std::string> paths;
         std::istringstream lines(out);
         std::string line;
@@ -169,7 +176,7 @@ protected:
         return paths;
     }
 
-    static inline std::string s_base, s_disk;
+    static inline std::string s_base;
     static inline std::map<std::string, std::string> s_exfatFiles;
 };
 
@@ -208,7 +215,9 @@ TEST_F(FatDeepDisk, FindsEachVolumeWithItsGeometryAndRanksThemFirst) {
 }
 
 TEST_F(FatDeepDisk, TreesHoldWhatFlsListsOnTheUndamagedCopy) {
-    Scan scan(Damaged("deep-trees"));
+    const std::string disk = Damaged("deep-trees");
+    const std::string filled = disk.substr(0, disk.rfind('/')) + "/filled.img";
+    Scan scan(disk);
     for (const VolumeCase& v : kVolumes) {
         SCOPED_TRACE(v.start);
         CFATSearchedPartitionInfo* c = scan.At(static_cast<int64_t>(v.start), v.type);
@@ -217,7 +226,7 @@ TEST_F(FatDeepDisk, TreesHoldWhatFlsListsOnTheUndamagedCopy) {
         ASSERT_NE(tree, nullptr);
         std::set<std::string> got;
         for (const auto& [path, node] : LivePaths(tree.get())) got.insert(path);
-        const std::set<std::string> expected = FlsPaths(v.start);
+        const std::set<std::string> expected = FlsPaths(filled, v.start);
         ASSERT_FALSE(expected.empty());
         for (const std::string& path : expected) EXPECT_TRUE(got.count(path)) << path;
     }
