@@ -95,7 +95,17 @@ TEST(CompleteTreeTest, FoldersWhoseParentsFormACycleStayReachable) {
               FindCluster(folders, 7)->node->GetParent()->GetProperties()->GetName());
     EXPECT_EQ(std::string(FindCluster(folders, 7)->node->GetParent()->GetProperties()->GetName()).rfind("Lost Folders", 0), 0u);
 
-    // A second build numbers its made-up folders after the first's.
+    // The same build as a job: with no runner it runs on a thread of its own and is waited for.
+    CompleteFATBuildRequest request;
+    request.candidate = &candidate;
+    request.device = &device;
+    request.records = &records;
+    FileTreeHandle<> threaded(StartCompleteFATBuild(&request));
+    EXPECT_TRUE(request.done);
+    ASSERT_NE(threaded, nullptr);
+    EXPECT_EQ(Folders(threaded.get()).size(), folders.size());
+
+    // A later build numbers its made-up folders after the first's.
     int highestFirst = -1;
     for (const Folder& f : folders) highestFirst = std::max(highestFirst, DirNumber(f.name));
     ASSERT_GE(highestFirst, 0);

@@ -16,11 +16,13 @@
 #include "engine/MemoryStream.h"
 #include "engine/fat/CFATSearchController.h"
 #include "engine/model/CFileNode.h"
+#include "engine/model/CRawFileInfo.h"
 #include "engine/model/CScanSettings.h"
 #include "engine/model/IDataRunList.h"
 #include "engine/model/IFileProperties.h"
 #include "engine/search/CIntelligentSearchController.h"
 #include "engine/search/CandidateRanking.h"
+#include "raw/CRAWSearchController.h"
 #include "storage/device/CImageFileDevice.h"
 #include "support/FixtureCache.h"
 #include "support/MemoryDevice.h"
@@ -80,10 +82,12 @@ std::string Extract(IStorageDevice& device, const CFileNode* node) {
 
 // One deep scan with the FAT searcher alone, kept so candidates' trees can be built.
 struct Scan {
-    explicit Scan(const std::string& image) : device(image.c_str()) {
+    explicit Scan(const std::string& image, bool carve = false) : device(image.c_str()) {
         CIntelligentSearchController search;
         search.SetDevice(&device);
         search.AddController(new CFATSearchController);
+        if (carve) search.AddController(new CRAWSearchController);
+        SetRawFileInfoListForAll(search.controllers, &hits);
         EXPECT_TRUE(RunIntelligentSearch(nullptr, &search, kInPlace));
         controllers = std::move(search.controllers);
         search.controllers.clear();
@@ -104,6 +108,7 @@ struct Scan {
     }
 
     CImageFileDevice device;
+    CRawFileInfoList hits;
     SearchControllerList controllers;
     CandidateList candidates;
 };
@@ -289,7 +294,54 @@ TEST_F(FatDeepDisk, ProbeRecoverOfACandidateRestoresItsFiles) {
         EXPECT_EQ(got[Lower(row[1])], row[3]) << row[1];
         ++checked;
     }
-    EXPECT_EQ(checked, 6u);
+    EXPECT_EQ(checked, 7u);
+}
+
+// The first device sector of a file node, through its run list.
+int64_t FirstSector(const CFileNode* node) {
+    int64_t cluster0 = 0;
+    uint32_t spc = 0;
+    node->GetGeometry(&cluster0, &spc);
+    std::unique_ptr<IDataRunList> runs(node->GetProperties()->CreateDataRunList());
+    if (!runs || runs->Runs().empty()) return -1;
+    return cluster0 + runs->Runs().front().start * spc;
+}
+
+// "Raw Files" leaves out what carving found in clusters of live files: the live picture is not carved again, the
+// deleted one's clusters are free and its carved copy stays.
+TEST_F(FatDeepDisk, RawFilesLeaveOutPicturesInClustersOfLiveFiles) {
+    Scan scan(Damaged("deep-raw"), true);
+    CFATSearchedPartitionInfo* c = scan.At(static_cast<int64_t>(kFat32Start), kFsFat32);
+    ASSERT_NE(c, nullptr);
+    FileTreeHandle<> tree = scan.Tree(c);
+    ASSERT_NE(tree, nullptr);
+    const std::map<std::string, const CFileNode*> all = LivePaths(tree.get(), true);
+    ASSERT_TRUE(all.count("music/cover.jpg"));
+    const int64_t live = FirstSector(all.at("music/cover.jpg"));
+    int64_t deleted = -1;
+    for (const auto& [path, node] : all) {
+        if (path.rfind("music/", 0) == 0 && path.find(".jpg") != std::string::npos && path != "music/cover.jpg")
+            deleted = FirstSector(node);
+    }
+    ASSERT_GT(deleted, 0);
+    ASSERT_NE(scan.hits.FindAtSector(static_cast<uint64_t>(live)), nullptr);
+    ASSERT_NE(scan.hits.FindAtSector(static_cast<uint64_t>(deleted)), nullptr);
+    const CFileNode* raw = nullptr;
+    for (const CFileNode* n = tree->GetFirstChild(); n != nullptr; n = n->GetNextSibling())
+        if (std::string(n->GetProperties()->GetName()) == "Raw Files") raw = n;
+    ASSERT_NE(raw, nullptr);
+    std::set<int64_t> carved;
+    std::vector<const CFileNode*> stack{raw};
+    while (!stack.empty()) {
+        const CFileNode* n = stack.back();
+        stack.pop_back();
+        for (const CFileNode* k = n->GetFirstChild(); k != nullptr; k = k->GetNextSibling()) {
+            if (k->IsDirectory()) stack.push_back(k);
+            else carved.insert(FirstSector(k));
+        }
+    }
+    EXPECT_FALSE(carved.count(live));
+    EXPECT_TRUE(carved.count(deleted));
 }
 
 TEST_F(FatDeepDisk, Fat32WithoutItsBootSectorIsFoundFromTheBackup) {
@@ -361,7 +413,7 @@ TEST_F(FatDeepDisk, FolderEvidenceAloneFindsTheTrueClusterSize) {
         }
         ++matched;
     }
-    EXPECT_EQ(matched, 6u);
+    EXPECT_EQ(matched, 7u);
     for (CSearchedPartitionInfo* c : found) delete c;
 }
 
@@ -431,6 +483,44 @@ TEST_F(FatDeepDisk, ExFatRootWithAnEmptyBitmapEndsCleanly) {
         EXPECT_NE(c->fileSystemType, static_cast<uint32_t>(kFsExFat));
         delete c;
     }
+}
+
+// exFAT clusters of 256 sectors take the large-cluster walk, whose directories are read in pieces of 128 sectors.
+TEST(FATSearchControllerTest, ExFatOfLargeClustersRebuildsItsTree) {
+    ASSERT_TRUE(ToolsInstalled({"mkfs.exfat"}));
+    const std::string image = ScratchDir("exfat-large") + "/big.img";
+    ASSERT_TRUE(MakeExFatImage(image, 64ull << 20, "128K", "BIGCLUSTER"));
+    const std::string a(200000, 'a'), b(70000, 'b');
+    {
+        ExFatImageWriter w(image);
+        ASSERT_TRUE(w.ok());
+        ASSERT_EQ(w.ClusterBytes(), 128u * 1024);
+        const ExFatImageWriter::Entry dir = w.AddDirectory(w.RootCluster(), "Big folder", true);
+        w.AddFile(dir.firstCluster, "a.bin", a, true);
+        w.AddFile(w.RootCluster(), "b.bin", b, false);
+        w.Flush();
+    }
+    CImageFileDevice device(image.c_str());
+    CFATSearchController searcher;
+    searcher.SetDevice(&device);
+    ASSERT_TRUE(searcher.Prepare());
+    SearchStats stats;
+    ASSERT_TRUE(searcher.AnalyzeSectors(0, device.GetTotalSectors(), &stats));
+    CandidateList found;
+    searcher.CollectPartitions(found);
+    CFATSearchedPartitionInfo* exfat = nullptr;
+    for (CSearchedPartitionInfo* c : found)
+        if (c->fileSystemType == kFsExFat && c->startSector == 0) exfat = static_cast<CFATSearchedPartitionInfo*>(c);
+    ASSERT_NE(exfat, nullptr);
+    EXPECT_EQ(exfat->sectorsPerCluster, 256u);
+    FileTreeHandle<> tree(searcher.BuildFileTree(exfat, &device, 0, nullptr));
+    ASSERT_NE(tree, nullptr);
+    const std::map<std::string, const CFileNode*> paths = LivePaths(tree.get());
+    ASSERT_TRUE(paths.count("big folder/a.bin"));
+    ASSERT_TRUE(paths.count("b.bin"));
+    EXPECT_EQ(Extract(device, paths.at("big folder/a.bin")), a);
+    EXPECT_EQ(Extract(device, paths.at("b.bin")), b);
+    for (CSearchedPartitionInfo* c : found) delete c;
 }
 
 // A FAT12 floppy at the start of a device that reports sectors; the rest reads as zeros.
