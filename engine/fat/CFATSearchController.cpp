@@ -539,6 +539,7 @@ bool CFATSearchController::ExFatRootCandidate(int64_t s) {
 }
 
 void CFATSearchController::CollectPartitions(CandidateList& out) {
+    if (m_candidates.empty()) return;
     for (auto& [key, c] : m_candidates) {
         bool keep;
         if ((c->evidenceFlags & kFATEvidenceBootAll) != 0) {
