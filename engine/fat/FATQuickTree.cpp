@@ -283,59 +283,6 @@ uint32_t ParseExFATEntries(FATDirectoryQueue& queue, FATBuildContext* c, const u
     return length;
 }
 
-// One directory's bytes arrive in pieces; an entry run cut by a piece's end is carried to the next.
-class DirectoryReader {
-public:
-    DirectoryReader(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* node, bool listAll)
-        : m_queue(queue), m_c(c), m_node(node), m_listAll(listAll), m_buffer(new (std::nothrow) uint8_t[kBufferBytes]) {}
-
-    bool ok() const { return m_buffer != nullptr; }
-
-    // Reads sectors at device sector first after the carried bytes; false on a failed read, which ends the
-    // directory: its buffer is never parsed again as if it held new entries.
-    bool Read(uint64_t first, uint32_t sectors) {
-        m_length = 0;
-        if (!m_c->device->ReadSectors(m_buffer.get() + m_carry, first, sectors)) return false;
-        m_length = m_carry + sectors * kSectorBytes;
-        return true;
-    }
-    // The bytes just read (after any carry).
-    const uint8_t* Fresh() const { return m_buffer.get() + m_carry; }
-
-    bool ReadAndParse(uint64_t first, uint32_t sectors, bool* ended) {
-        *ended = false;
-        return Read(first, sectors) && Parse(ended);
-    }
-
-    bool Parse(bool* ended) {
-        *ended = false;
-        const uint32_t length = m_length;
-        const uint32_t r = ParseFATDirectoryBuffer(m_queue, m_c, m_buffer.get(), length, m_node, false, m_listAll);
-        if (r == kDirectoryEnded) {
-            *ended = true;
-            return true;
-        }
-        const uint32_t rest = r < length ? length - r : 0;
-        if (rest >= 1 && rest <= kMaxCarry) {
-            ReleaseTrace("Found unproessed buffer, lengh:%d bytes", static_cast<int>(rest));
-            std::memmove(m_buffer.get(), m_buffer.get() + r, rest);
-            m_carry = rest;
-        } else {
-            m_carry = 0;
-        }
-        return true;
-    }
-
-private:
-    FATDirectoryQueue& m_queue;
-    FATBuildContext* m_c;
-    CFileNode* m_node;
-    bool m_listAll;
-    std::unique_ptr<uint8_t[]> m_buffer;
-    uint32_t m_carry = 0;
-    uint32_t m_length = 0;
-};
-
 bool Cancelled(FATBuildContext* c) {
     if (!IsCancelledBy(c->callback)) return false;
     c->cancelled = true;
@@ -344,7 +291,7 @@ bool Cancelled(FATBuildContext* c) {
 
 bool ReadFATDirectoryChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* node, uint32_t f, bool isRoot,
                            bool listAll) {
-    DirectoryReader reader(queue, c, node, listAll);
+    FATDirectoryReader reader(queue, c, node, listAll);
     if (!reader.ok() || c->fatTable == nullptr) return false;
     const uint32_t spc = c->SectorsPerCluster();
     const uint32_t maxClusters = std::max<uint32_t>(1, kMaxRunSectors / spc);
@@ -389,7 +336,7 @@ bool ReadExFATChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* nod
     const uint8_t flags = isRoot ? kExFlagsFatChain : props->GetAllocationFlags();
     if (!isRoot && flags != kExFlagsFatChain && flags != kExFlagsNoFatChain) return false;
     if (!isRoot && f <= 3) return true;
-    DirectoryReader reader(queue, c, node, listAll);
+    FATDirectoryReader reader(queue, c, node, listAll);
     if (!reader.ok()) return false;
     const uint64_t rootFirstSector = c->ClusterToSector(c->layout.RootCluster());
     const uint64_t wanted = isRoot ? ~0ull : static_cast<uint64_t>(std::max<int64_t>(props->GetFileSize(), 0));
@@ -432,6 +379,42 @@ bool ReadExFATChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* nod
 }
 
 }  // namespace
+
+FATDirectoryReader::FATDirectoryReader(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* node, bool listAll,
+                                       bool strict)
+    : m_queue(queue), m_c(c), m_node(node), m_listAll(listAll), m_strict(strict),
+      m_buffer(new (std::nothrow) uint8_t[kBufferBytes]) {}
+
+bool FATDirectoryReader::Read(uint64_t first, uint32_t sectors) {
+    m_length = 0;
+    if (!m_c->device->ReadSectors(m_buffer.get() + m_carry, first, sectors)) return false;
+    m_length = m_carry + sectors * kSectorBytes;
+    return true;
+}
+
+bool FATDirectoryReader::ReadAndParse(uint64_t first, uint32_t sectors, bool* ended) {
+    *ended = false;
+    return Read(first, sectors) && Parse(ended);
+}
+
+bool FATDirectoryReader::Parse(bool* ended) {
+    *ended = false;
+    const uint32_t length = m_length;
+    const uint32_t r = ParseFATDirectoryBuffer(m_queue, m_c, m_buffer.get(), length, m_node, m_strict, m_listAll);
+    if (r == kDirectoryEnded) {
+        *ended = true;
+        return true;
+    }
+    const uint32_t rest = r < length ? length - r : 0;
+    if (rest >= 1 && rest <= kMaxCarry) {
+        ReleaseTrace("Found unproessed buffer, lengh:%d bytes", static_cast<int>(rest));
+        std::memmove(m_buffer.get(), m_buffer.get() + r, rest);
+        m_carry = rest;
+    } else {
+        m_carry = 0;
+    }
+    return true;
+}
 
 uint32_t FATEvidenceForVolumeType(uint32_t type) {
     uint32_t flags = 0;

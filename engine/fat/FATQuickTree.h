@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 #include "FATBuildContext.h"
 #include "engine/fat/CFATSearchedPartitionInfo.h"
@@ -32,6 +33,34 @@ struct FATTreeBuildRequest {
 };
 
 using FATDirectoryQueue = std::deque<CFileNode*>;
+
+// One directory's bytes arrive in pieces of at most 128 sectors; an entry run cut by a piece's end is carried to
+// the next.
+class FATDirectoryReader {
+public:
+    FATDirectoryReader(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* node, bool listAll,
+                       bool strict = false);
+
+    bool ok() const { return m_buffer != nullptr; }
+
+    // Reads sectors at device sector first after the carried bytes; false on a failed read, which ends the
+    // directory: its buffer is never parsed again as if it held new entries.
+    bool Read(uint64_t first, uint32_t sectors);
+    // The bytes just read (after any carry).
+    const uint8_t* Fresh() const { return m_buffer.get() + m_carry; }
+    bool ReadAndParse(uint64_t first, uint32_t sectors, bool* ended);
+    bool Parse(bool* ended);
+
+private:
+    FATDirectoryQueue& m_queue;
+    FATBuildContext* m_c;
+    CFileNode* m_node;
+    bool m_listAll;
+    bool m_strict;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    uint32_t m_carry = 0;
+    uint32_t m_length = 0;
+};
 
 // Runs the build as a job of runner (empty: a worker thread joined here) and answers its root; null as well when
 // no thread could be started.

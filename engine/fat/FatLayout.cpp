@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "CFATDBR.h"
+#include "CFATSearchedPartitionInfo.h"
 #include "FatFormat.h"
 #include "platform/CheckedMath.h"
 
@@ -73,6 +74,37 @@ velta::Result<FatLayout> ReadFatLayout(const CFATDBR& boot, uint64_t partitionSt
     if (l.m_type == kFsFat12 || l.m_type == kFsFat16) {
         l.m_rootSector = *rootSector;
         l.m_rootSectors = boot.GetRootEntryCount() * fatfmt::kEntryBytes / fatfmt::kSectorBytes;
+    }
+    return l;
+}
+
+velta::Result<FatLayout> FatLayoutFromCandidate(const CFATSearchedPartitionInfo& c, bool rootKnown) {
+    const uint32_t type = c.fileSystemType;
+    if (type != kFsFat12 && type != kFsFat16 && type != kFsFat32 && type != kFsExFat) return ParseError::BadSignature;
+    if (!ClusterSizeUsable(c.sectorsPerCluster, type == kFsExFat)) return ParseError::BadGeometry;
+    if (c.startSector < 0 || c.totalSectors <= 0 || c.cluster0Sector < c.startSector) return ParseError::Truncated;
+    const uint64_t start = static_cast<uint64_t>(c.startSector);
+    const std::optional<uint64_t> end = CheckedAdd(start, static_cast<uint64_t>(c.totalSectors));
+    const uint64_t data = static_cast<uint64_t>(c.cluster0Sector);
+    if (!end || data >= *end) return ParseError::Truncated;
+    FatLayout l;
+    l.m_type = type;
+    l.m_sectorsPerCluster = c.sectorsPerCluster;
+    l.m_partitionStart = start;
+    l.m_totalSectors = static_cast<uint64_t>(c.totalSectors);
+    l.m_endSector = *end;
+    l.m_firstFatSector = start + c.reservedSectors;
+    l.m_fatSectors = c.sectorsPerFat;
+    l.m_fatCount = type == kFsExFat ? 1 : 2;
+    l.m_dataStartSector = data;
+    l.m_clusterCount = (*end - data) / c.sectorsPerCluster;
+    if (type == kFsFat12 || type == kFsFat16) {
+        l.m_rootSector = rootKnown ? start + c.reservedSectors + 2ull * c.sectorsPerFat : 0xFFFFFFFF;
+        l.m_rootSectors = rootKnown ? c.rootDirectory : 0;
+    } else if (type == kFsFat32) {
+        l.m_rootCluster = rootKnown ? c.rootDirectory : 0;
+    } else {
+        l.m_rootCluster = c.rootDirectory;
     }
     return l;
 }

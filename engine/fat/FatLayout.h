@@ -8,6 +8,7 @@
 #include "platform/Result.h"
 
 class CFATDBR;
+class CFATSearchedPartitionInfo;
 
 // How much of the boot sector's geometry must hold. A tree build needs a data area inside the volume and a table
 // that covers every cluster of it. A label search reads the root and bounds its walk by the clusters there are, so
@@ -48,6 +49,7 @@ public:
 
 private:
     friend velta::Result<FatLayout> ReadFatLayout(const CFATDBR& boot, uint64_t partitionStart, FatLayoutCheck check);
+    friend velta::Result<FatLayout> FatLayoutFromCandidate(const CFATSearchedPartitionInfo& candidate, bool rootKnown);
 
     uint32_t m_type = kFsUnknown;
     uint64_t m_partitionStart = 0;
@@ -68,6 +70,13 @@ private:
 // a sector of no FAT kind, else with the error whose FatLayoutErrorText the build log prints.
 velta::Result<FatLayout> ReadFatLayout(const CFATDBR& boot, uint64_t partitionStart,
                                        FatLayoutCheck check = FatLayoutCheck::Volume);
+
+// The layout a deep-scan candidate describes, whose boot sector may be gone: two FATs after its reserved sectors,
+// the data area at its cluster0Sector. Its fields may come from a stored scan state, so they are checked as one
+// unit: a FAT type, sectors per cluster a power of two up to 65536, cluster 2 inside the partition. Without
+// rootKnown a FAT12/16 root is not located (FAT32 root cluster 0); exFAT keeps its root cluster, which bounds
+// where its directories may lie.
+velta::Result<FatLayout> FatLayoutFromCandidate(const CFATSearchedPartitionInfo& candidate, bool rootKnown);
 
 // Why a layout failed, as the log says it: BadGeometry "sectors per cluster", Truncated "data area outside the
 // volume", Corrupt "cluster count beyond the table"; null for a sector of no FAT kind.

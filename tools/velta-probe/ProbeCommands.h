@@ -19,6 +19,7 @@ int CmdImageRead(int argc, char** argv);
 int CmdRecover(int argc, char** argv);
 int CmdDeepScan(int argc, char** argv);
 int CmdCarve(int argc, char** argv);
+int CmdLostPartitions(int argc, char** argv);
 
 // Opens SOURCE read-only: "disk:N", a block device, an ".edi" disk image or a raw image file. Prints why on failure.
 std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);

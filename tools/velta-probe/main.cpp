@@ -23,6 +23,7 @@ const ProbeCommand kCommands[] = {
     {"recover", "recover SOURCE OUTDIR [--deleted] [--path GLOB]... [--candidate N]", CmdRecover},
     {"deepscan", "deepscan SOURCE [--raw-only] [--types LIST]", CmdDeepScan},
     {"carve", "carve SOURCE OUTDIR [--types LIST]", CmdCarve},
+    {"lost-partitions", "lost-partitions SOURCE", CmdLostPartitions},
 };
 
 int Usage() {
