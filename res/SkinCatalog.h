@@ -48,6 +48,8 @@ inline constexpr uint32_t kNameCompressed = 0x0000FF;
 inline constexpr uint32_t kNameEncrypted = 0x00A000;
 inline constexpr uint32_t kFolderYellow = 0xE8B030;
 inline constexpr uint32_t kMagentaKey = 0xFF00FF;
+inline constexpr uint32_t kLegendBody = 0xF1F1F1;
+inline constexpr uint32_t kClear = 0x000000;  // fully transparent pixels
 
 struct BitmapSpec {
     int id;
@@ -114,9 +116,9 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {147, 280, 350, Look::Tile, kStatePressed, nullptr},
     {464, 280, 350, Look::Tile, kStateDisabled, nullptr},
     // the file browser: folder images, the deleted mark, the legend, the file list's buttons, file icons
-    {357, 80, 16, Look::FolderStrip, kFolderYellow, nullptr},
-    {392, 16, 16, Look::DeletedMark, kMarkDeleted, nullptr},
-    {439, 153, 158, Look::Legend, kSkinBody, nullptr},
+    {357, 80, 16, Look::FolderStrip, kMagentaKey, nullptr},
+    {392, 16, 16, Look::DeletedMark, kMagentaKey, nullptr},
+    {439, 153, 158, Look::Legend, kLegendBody, nullptr},
     {192, 72, 24, Look::StateText, kStateNormal, "View"},
     {193, 72, 24, Look::StateText, kStateHover, "View"},
     {194, 72, 24, Look::StateText, kStatePressed, "View"},
@@ -133,8 +135,8 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {205, 72, 24, Look::StateText, kStateHover, "State"},
     {206, 72, 24, Look::StateText, kStatePressed, "State"},
     {207, 72, 24, Look::StateText, kStateDisabled, "State"},
-    {61400, 16, 16, Look::FileIcon, kSkinBody, nullptr},
-    {61401, 32, 32, Look::FileIcon, kSkinBody, nullptr},
+    {61400, 16, 16, Look::FileIcon, kClear, nullptr},
+    {61401, 32, 32, Look::FileIcon, kClear, nullptr},
 };
 
 struct SkinFileSpec {

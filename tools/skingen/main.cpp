@@ -60,7 +60,7 @@ void SmallFolder(QPainter& p, int x, bool drive, const QString& mark, uint32_t m
 
 QImage Legend(const BitmapSpec& b) {
     QImage img(b.width, b.height, QImage::Format_RGB32);
-    img.fill(C(0xF1F1F1));
+    img.fill(C(kLegendBody));
     QPainter p(&img);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(Qt::black);
@@ -171,9 +171,9 @@ QImage DrawBitmap(const BitmapSpec& b) {
         img.fill(C(kMagentaKey));
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setRenderHint(QPainter::TextAntialiasing, false);
-        p.setPen(C(b.colour));
+        p.setPen(C(kMarkDeleted));
         p.setFont(Font(11, true));
-        p.drawText(QRect(0, 0, 10, 11), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("d"));
+        p.drawText(QRect(4, 3, 10, 12), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("d"));
         break;
     case Look::Legend:
         p.end();

@@ -2,6 +2,7 @@
 #include "views/browser/FileTreeModel.h"
 
 #include <algorithm>
+#include <QBitmap>
 #include <cstring>
 
 #include "engine/model/CFileNode.h"
@@ -63,7 +64,9 @@ std::string GetTreeLabel(const CFileNode* node) {
 }
 
 FileTreeModel::FileTreeModel(QObject* parent) : QAbstractItemModel(parent) {
-    const QPixmap strip = velta::ui::LoadBitmapRes(kFolderStripBitmap);
+    QPixmap strip = velta::ui::LoadBitmapRes(kFolderStripBitmap);
+    // Magenta is the strip's transparent colour.
+    if (!strip.isNull()) strip.setMask(strip.createMaskFromColor(QColor(255, 0, 255)));
     for (int i = 0; i < 5; ++i) {
         if (!strip.isNull()) m_images[i] = strip.copy(i * kImageSize, 0, kImageSize, kImageSize);
     }
