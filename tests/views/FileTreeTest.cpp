@@ -216,6 +216,35 @@ TEST(FileTree, SelectingAFolderFillsTheList) {
     EXPECT_STREQ(list->ShownNodes()[0]->GetProperties()->GetName(), "a.txt");
 }
 
+TEST(FileTree, SelectFileNodeShowsItsFolderAndSelectsIt) {
+    ShownTree t;
+    CFileListCtrl* list = t.container.List();
+    CFileNode* pic = t.f.mid->GetFirstChild()->GetFirstChild();
+    ASSERT_STREQ(pic->GetProperties()->GetName(), "pic.jpg");
+    ASSERT_NE(list->ShownFolder(), pic->GetParent());
+    ASSERT_TRUE(list->SelectFileNode(pic));
+    EXPECT_EQ(list->ShownFolder(), pic->GetParent());
+    EXPECT_EQ(list->GetNodeAt(list->GetSelectedIndex()), pic);
+    EXPECT_EQ(t.container.Tree()->SelectedNode(), pic->GetParent());
+    EXPECT_TRUE(t.tree().isExpanded(t.MidIndex())) << "the folders above were opened";
+    // A node the tree cannot show is not selected.
+    FileTreeHandle<CFileSystemNode> other(CreateFileSystemNode());
+    CFileNode* stray = AddFile(AddPartition(other.get(), "X"), "stray.txt");
+    EXPECT_FALSE(list->SelectFileNode(stray));
+}
+
+TEST(FileTree, ADoubleClickOnAFileAsksThePageForItsPreview) {
+    ShownTree t;
+    CFileListCtrl* list = t.container.List();
+    list->ShowDirectory(t.f.c, t.f.mid);
+    QSignalSpy commands(list, &CFileListCtrl::commandForPage);
+    const QModelIndex nameCell = list->Model().index(0, 2);
+    QTest::mouseDClick(list->List().viewport(), Qt::LeftButton, {}, list->List().visualRect(nameCell).center());
+    ASSERT_GE(commands.count(), 1);
+    EXPECT_EQ(commands.back().at(0).toInt(), CFileListCtrl::kPreviewCommand);
+    EXPECT_EQ(CheckOf(list->GetNodeAt(0)), kCheckNone) << "a double click off the box ticks nothing";
+}
+
 TEST(FileTree, TickingABigSubtreeMatchesABruteForceCount) {
     FileTreeHandle<CFileSystemNode> root(CreateFileSystemNode());
     CFileSystemNode* p = AddPartition(root.get(), "P");
