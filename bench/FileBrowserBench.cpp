@@ -56,6 +56,13 @@ CFileNode* Add(CFileNode* parent, const std::string& name, int64_t size, bool fo
     return n;
 }
 
+// Appended piece by piece: g++ 12 warns falsely (-Wrestrict) about "literal" + std::string at -O2.
+std::string Name(const char* prefix, size_t n, const char* suffix = "") {
+    std::string name(prefix);
+    name.append(std::to_string(n)).append(suffix);
+    return name;
+}
+
 double Ms(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
@@ -74,20 +81,20 @@ int main(int argc, char** argv) {
     size_t nodes = 2;
     const auto built = std::chrono::steady_clock::now();
     CFileNode* huge = Add(part, "huge", 0, true);
-    for (int i = 0; i < 300000; ++i) Add(huge, "file" + std::to_string(i) + ".jpg", i % 5000, false);
+    for (int i = 0; i < 300000; ++i) Add(huge, Name("file", i, ".jpg"), i % 5000, false);
     CFileNode* half = Add(part, "half", 0, true);
     nodes += 300002;
     for (int f = 0; f < 50000; ++f) {
-        CFileNode* folder = Add(half, "d" + std::to_string(f), 0, true);
-        for (int i = 0; i < 10; ++i) Add(folder, "f" + std::to_string(i) + ".txt", 100, false);
+        CFileNode* folder = Add(half, Name("d", f), 0, true);
+        for (int i = 0; i < 10; ++i) Add(folder, Name("f", i, ".txt"), 100, false);
         nodes += 11;
     }
     for (int f = 0; nodes + 5 <= 1000000; ++f) {
-        CFileNode* folder = Add(part, "other" + std::to_string(f), 0, true);
-        for (int i = 0; i < 4; ++i) Add(folder, "g" + std::to_string(i) + ".mp3", 10, false);
+        CFileNode* folder = Add(part, Name("other", f), 0, true);
+        for (int i = 0; i < 4; ++i) Add(folder, Name("g", i, ".mp3"), 10, false);
         nodes += 5;
     }
-    while (nodes < 1000000) Add(part, "spare" + std::to_string(nodes++) + ".bin", 1, false);
+    while (nodes < 1000000) Add(part, Name("spare", nodes++, ".bin"), 1, false);
     part->RecomputeStatistics();
     root->RecomputeStatistics();
     std::printf("tree: %zu nodes built in %.0f ms\n", nodes, Ms(built));
@@ -147,7 +154,11 @@ int main(int argc, char** argv) {
         ++files;
         if (p->GetCheckState() == kCheckFull) ++checked, bytes += static_cast<uint64_t>(p->GetFileSize());
     }
-    const bool same = s.files == files && s.checkedFiles == checked && s.checkedSize == bytes;
+    FileStatistics top{};
+    root->GetStatistics(&top);
+    const bool same = s.files == files && s.checkedFiles == checked && s.checkedSize == bytes &&
+                      top.checkedFiles == checked && top.checkedSize == bytes;
+    std::printf("root: %u ticked, %llu ticked bytes\n", top.checkedFiles, static_cast<unsigned long long>(top.checkedSize));
     std::printf("statistics: %u files, %u ticked, %llu ticked bytes; brute force %llu, %llu, %llu: %s\n", s.files,
                 s.checkedFiles, static_cast<unsigned long long>(s.checkedSize), static_cast<unsigned long long>(files),
                 static_cast<unsigned long long>(checked), static_cast<unsigned long long>(bytes), same ? "equal" : "DIFFERENT");

@@ -15,7 +15,8 @@ public:
 
     CFileNameMatcher(const std::string& text, bool matchCase, bool wholeWord, int mode);
 
-    // The whole name must match. A pattern that could not be compiled accepts every name.
+    // The whole name must match. A pattern that could not be compiled accepts every name. Case is ignored for ASCII
+    // letters only: names are UTF-8 and the expression library folds single bytes.
     bool Matches(const std::string& name) const;
     const std::string& Pattern() const { return m_pattern; }
     bool MatchCase() const { return m_matchCase; }
