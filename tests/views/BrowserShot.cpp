@@ -37,5 +37,6 @@ int main(int argc, char** argv) {
     browser.setWindowTitle(QStringLiteral("File browser"));
     browser.show();
     browser.Tree()->SetRootNode(root.get());
+    browser.Tree()->Tree().LocateNodeInTree(photos);
     return app.exec();
 }

@@ -173,7 +173,7 @@ QImage DrawBitmap(const BitmapSpec& b) {
         p.setRenderHint(QPainter::TextAntialiasing, false);
         p.setPen(C(kMarkDeleted));
         p.setFont(Font(11, true));
-        p.drawText(QRect(4, 3, 10, 12), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("d"));
+        p.drawText(QRect(1, 0, 10, 12), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("d"));
         break;
     case Look::Legend:
         p.end();

@@ -24,6 +24,13 @@ QString ExtensionKey(const std::string& fileName) { return QString::fromUtf8(Nam
 const TypeInfo& Lookup(const std::string& fileName) {
     // The user-interface thread paints every row through here; one look-up per extension.
     static QHash<QString, TypeInfo> cache;
+    // Without a desktop session Qt knows no theme; the one the install script brings stands in.
+    static const bool themed = [] {
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QStringLiteral("hicolor"))
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    (void)themed;
     const QString key = ExtensionKey(fileName);
     auto it = cache.find(key);
     if (it != cache.end()) return *it;
