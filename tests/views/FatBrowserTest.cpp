@@ -2,6 +2,7 @@
 // where fls lists deleted entries, the state filter, and the category filter over the real tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -97,6 +98,30 @@ TEST(FatBrowser, DeletedMarksWhereFlsListsDeletedEntries) {
     std::set<std::string> theirs;
     for (const auto& [path, kind] : fls) theirs.insert(path);
     EXPECT_EQ(ours, theirs);
+
+    // The tree's shape: every folder fls lists, live or deleted, and no other; the engine leaves out folders with
+    // nothing in them.
+    std::string all;
+    ASSERT_EQ(RunShell("fls -r -p '" + t.image + "'", &all), 0);
+    std::set<std::string> flsFolders;
+    std::vector<std::string> flsPaths;
+    std::istringstream lines(all);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || line.compare(tab + 1, 1, "$") == 0) continue;
+        flsPaths.push_back(line.substr(tab + 1));
+        if (line.rfind("d/d", 0) == 0) flsFolders.insert(flsPaths.back());
+    }
+    std::erase_if(flsFolders, [&](const std::string& folder) {
+        return std::none_of(flsPaths.begin(), flsPaths.end(),
+                            [&](const std::string& p) { return p.rfind(folder + "/", 0) == 0; });
+    });
+    ASSERT_EQ(flsFolders.count("Docs"), 1u);
+    std::set<std::string> ourFolders;
+    for (const auto& [path, node] : nodes) {
+        if (node->IsDirectory()) ourFolders.insert(path);
+    }
+    EXPECT_EQ(ourFolders, flsFolders);
 
     // The tree shows the mark on every deleted folder it lists.
     CFileSelectCtrlContainer container;

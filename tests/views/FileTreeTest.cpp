@@ -8,6 +8,8 @@
 #include "views/browser/CFileListCtrl.h"
 #include "views/browser/CFileSelectCtrlContainer.h"
 #include "views/browser/CFileTreeCtrl.h"
+#include "platform/ui/MainWindow.h"
+#include "platform/ui/UiThread.h"
 
 using namespace velta::test;
 
@@ -205,6 +207,29 @@ TEST(FileTree, SpaceTogglesOnceOnReleaseAndADoubleClickOnTheBoxDoesNotExpand) {
     QTest::mouseDClick(t.tree().viewport(), Qt::LeftButton, {}, t.tree().CheckRect(mid).center());
     EXPECT_FALSE(t.tree().isExpanded(mid));
     EXPECT_GE(spy.count(), 2);
+}
+
+TEST(FileTree, ASecondTickWhileOneRunsIsIgnoredAndTheMainWindowIsLocked) {
+    ShownTree t;
+    CFileTreeCtrl* pane = t.container.Tree();
+    QSignalSpy spy(pane, &CFileTreeCtrl::checksChanged);
+    bool lockedDuringJob = false;
+    bool paintsOffDuringJob = false;
+    const QModelIndex mid = t.MidIndex();
+    pane->SetJobRunner([&](const std::function<void()>& job) {
+        // What a queued click would do while the worker runs.
+        pane->ToggleItemCheck(mid);
+        lockedDuringJob = velta::ui::MainWindowLock::IsLocked();
+        paintsOffDuringJob = !t.tree().updatesEnabled();
+        velta::ui::WaitForWorker(job);
+    });
+    pane->ToggleItemCheck(mid);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(CheckOf(t.f.mid), kCheckFull) << "ticked once, not ticked and unticked";
+    EXPECT_TRUE(lockedDuringJob);
+    EXPECT_TRUE(paintsOffDuringJob);
+    EXPECT_FALSE(velta::ui::MainWindowLock::IsLocked());
+    EXPECT_TRUE(t.tree().updatesEnabled());
 }
 
 TEST(FileTree, SelectingAFolderFillsTheList) {

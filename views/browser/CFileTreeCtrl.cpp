@@ -24,7 +24,7 @@ bool IsAtOrBelow(const CFileNode* node, const CFileNode* top) {
 
 }  // namespace
 
-CFileTreeCtrl::CFileTreeCtrl(QWidget* parent) : QWidget(parent), m_tree(this) {
+CFileTreeCtrl::CFileTreeCtrl(QWidget* parent) : QWidget(parent), m_tree(this), m_runner(velta::ui::WaitForWorker) {
     m_tree.setObjectName(QStringLiteral("tree%1").arg(kTreeId));
     m_tree.setModel(&m_model);
     connect(m_tree.selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -69,7 +69,7 @@ void CFileTreeCtrl::ToggleItemCheck(const QModelIndex& item) {
         QWidget* listView = m_list != nullptr ? m_list->VisibleView() : nullptr;
         m_tree.setUpdatesEnabled(false);
         if (listView != nullptr) listView->setUpdatesEnabled(false);
-        velta::ui::WaitForWorker([root, node] { root->ToggleCheck(node, false); });
+        velta::RunJob(m_runner, [root, node] { root->ToggleCheck(node, false); });
         m_tree.setUpdatesEnabled(true);
         if (listView != nullptr) listView->setUpdatesEnabled(true);
         wait.DestroyWindow();

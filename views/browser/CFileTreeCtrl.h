@@ -4,6 +4,8 @@
 #include <QPersistentModelIndex>
 #include <QWidget>
 
+#include "platform/WorkerJob.h"
+
 #include "views/browser/CTreeCtrlPlus.h"
 #include "views/browser/FileTreeModel.h"
 
@@ -33,6 +35,8 @@ public:
     void ToggleItemCheck(const QModelIndex& item);
     void RefreshAllCheckImages();
     bool IsToggling() const { return m_toggling; }
+    // How the tick job runs; the user-interface thread's wait for a worker unless a test sets another.
+    void SetJobRunner(velta::JobRunner runner) { m_runner = std::move(runner); }
 
     CTreeCtrlPlus& Tree() { return m_tree; }
     FileTreeModel& Model() { return m_model; }
@@ -53,4 +57,5 @@ private:
     CFileListCtrl* m_list = nullptr;
     CategoryFilter m_flags;
     bool m_toggling = false;
+    velta::JobRunner m_runner;
 };
