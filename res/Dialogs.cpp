@@ -9,6 +9,7 @@
 #include "res/dialogs/Dlg265Wait.h"
 #include "res/dialogs/Dlg303PreviewLoading.h"
 #include "res/dialogs/Dlg356RecoverFile.h"
+#include "res/dialogs/Dlg362AttributesStates.h"
 #include "res/dialogs/Dlg396About.h"
 #include "res/dialogs/Dlg515MessageBox.h"
 #include "res/dialogs/Dlg525SaveResult.h"
@@ -28,6 +29,7 @@ const DlgTemplate* const kAll[] = {
     &wait_box::kTemplate,
     &preview_loading::kTemplate,
     &recover_file::kTemplate,
+    &attributes_states::kTemplate,
     &about_box::kTemplate,
     &build_directory::kPreviewTemplate,
     &message_box::kTemplate,

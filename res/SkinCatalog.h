@@ -35,7 +35,21 @@ enum class Look {
     Collapse,     // 9 x 9 minus box
     Tile,         // recovery-mode tile: state-coloured body, dark footer band
     Picture,      // any plain picture
+    FolderStrip,  // the file tree's five 16 x 16 folder images side by side
+    DeletedMark,  // the red "d" laid over a deleted file's icon, on magenta
+    Legend,       // the file-state legend: folder marks and name colours
+    FileIcon,     // a plain file, for types the icon theme has no picture of
 };
+
+// The legend's colours, shared with the list and the tree marks.
+inline constexpr uint32_t kMarkDeleted = 0xD22828;
+inline constexpr uint32_t kMarkUnknown = 0x2850D2;
+inline constexpr uint32_t kNameCompressed = 0x0000FF;
+inline constexpr uint32_t kNameEncrypted = 0x00A000;
+inline constexpr uint32_t kFolderYellow = 0xE8B030;
+inline constexpr uint32_t kMagentaKey = 0xFF00FF;
+inline constexpr uint32_t kLegendBody = 0xF1F1F1;
+inline constexpr uint32_t kClear = 0x000000;  // fully transparent pixels
 
 struct BitmapSpec {
     int id;
@@ -101,6 +115,28 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {146, 280, 350, Look::Tile, kStateHover, nullptr},
     {147, 280, 350, Look::Tile, kStatePressed, nullptr},
     {464, 280, 350, Look::Tile, kStateDisabled, nullptr},
+    // the file browser: folder images, the deleted mark, the legend, the file list's buttons, file icons
+    {357, 80, 16, Look::FolderStrip, kMagentaKey, nullptr},
+    {392, 16, 16, Look::DeletedMark, kMagentaKey, nullptr},
+    {439, 153, 158, Look::Legend, kLegendBody, nullptr},
+    {192, 72, 24, Look::StateText, kStateNormal, "View"},
+    {193, 72, 24, Look::StateText, kStateHover, "View"},
+    {194, 72, 24, Look::StateText, kStatePressed, "View"},
+    {195, 72, 24, Look::StateText, kStateDisabled, "View"},
+    {196, 77, 24, Look::StateText, kStateNormal, "Select"},
+    {197, 77, 24, Look::StateText, kStateHover, "Select"},
+    {198, 77, 24, Look::StateText, kStatePressed, "Select"},
+    {199, 77, 24, Look::StateText, kStateDisabled, "Select"},
+    {200, 87, 24, Look::StateText, kStateNormal, "Deselect"},
+    {201, 87, 24, Look::StateText, kStateHover, "Deselect"},
+    {202, 87, 24, Look::StateText, kStatePressed, "Deselect"},
+    {203, 87, 24, Look::StateText, kStateDisabled, "Deselect"},
+    {204, 72, 24, Look::StateText, kStateNormal, "State"},
+    {205, 72, 24, Look::StateText, kStateHover, "State"},
+    {206, 72, 24, Look::StateText, kStatePressed, "State"},
+    {207, 72, 24, Look::StateText, kStateDisabled, "State"},
+    {61400, 16, 16, Look::FileIcon, kClear, nullptr},
+    {61401, 32, 32, Look::FileIcon, kClear, nullptr},
 };
 
 struct SkinFileSpec {

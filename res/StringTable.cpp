@@ -188,6 +188,18 @@ constexpr StringEntry kStrings[] = {
     {61318, "No application associated\nwith the given file name extension."},
     {61319, "The specified dynamic-link library is not found."},
     {61320, "Unknown Error (%d) occurred."},
+    // The file browser.
+    {61330, "Please wait a minute for there are too many files in the directory you selected."},
+    {61331, "File Name"},
+    {61332, "File Size"},
+    {61333, "File Type"},
+    {61334, "Modification Time"},
+    {61335, "Creation Time"},
+    {61336, "Last Access Time"},
+    {61337, "List"},
+    {61338, "Thumbnail"},
+    {61339, "Preview"},
+    {61340, "Recover"},
     // The labels of the main frame's system menu, each under its system command's value.
     {0xF020, "Minimize"},
     {0xF030, "Maximize"},

@@ -37,6 +37,65 @@ void Cross(QPainter& p, const QRect& r, const QColor& c, qreal width) {
     p.drawLine(r.topRight(), r.bottomLeft());
 }
 
+// A folder at (x, 0) of a 16-pixel strip, with an optional letter in its corner.
+void SmallFolder(QPainter& p, int x, bool drive, const QString& mark, uint32_t markColour) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (drive) {
+        p.fillRect(QRect(x + 1, 5, 14, 7), C(kStateDisabled));
+        p.setPen(C(0x505050));
+        p.drawRect(QRect(x + 1, 5, 13, 6));
+        p.fillRect(QRect(x + 11, 8, 2, 2), C(kIconSuccess));
+    } else {
+        p.fillRect(QRect(x + 1, 3, 6, 2), C(kFolderYellow));
+        p.fillRect(QRect(x + 1, 4, 14, 10), C(kFolderYellow));
+        p.setPen(C(0x9C7414));
+        p.drawRect(QRect(x + 1, 4, 13, 9));
+    }
+    if (mark.isEmpty()) return;
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(C(markColour));
+    p.setFont(Font(11, true));
+    p.drawText(QRect(x + 5, 4, 11, 12), Qt::AlignCenter, mark);
+}
+
+QImage Legend(const BitmapSpec& b) {
+    QImage img(b.width, b.height, QImage::Format_RGB32);
+    img.fill(C(kLegendBody));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::black);
+    p.setFont(Font(13, true));
+    p.drawText(QPoint(4, 16), QStringLiteral("Icons"));
+    struct Row {
+        const char* mark;
+        uint32_t colour;
+        const char* text;
+    };
+    const Row rows[] = {{"u", kMarkUnknown, "unknown (lost) folder"},
+                        {"d", kMarkDeleted, "deleted file or folder"},
+                        {"?", kMarkDeleted, "lost or RAW file"}};
+    int y = 24;
+    for (const Row& r : rows) {
+        p.save();
+        p.translate(0, y);
+        SmallFolder(p, 6, false, QString::fromLatin1(r.mark), r.colour);
+        p.restore();
+        p.setPen(Qt::black);
+        p.setFont(Font(11, false));
+        p.drawText(QPoint(28, y + 12), QString::fromLatin1(r.text));
+        y += 22;
+    }
+    p.setFont(Font(13, true));
+    p.setPen(Qt::black);
+    p.drawText(QPoint(4, y + 16), QStringLiteral("File Name Colors"));
+    p.setFont(Font(11, false));
+    p.setPen(C(kNameCompressed));
+    p.drawText(QPoint(10, y + 36), QStringLiteral("compressed file"));
+    p.setPen(C(kNameEncrypted));
+    p.drawText(QPoint(10, y + 56), QStringLiteral("encrypted file"));
+    return img;
+}
+
 QImage DrawBitmap(const BitmapSpec& b) {
     // Icons sit on whatever skin is behind them, so they carry alpha.
     QImage img(b.width, b.height, b.look == Look::Icon ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -99,6 +158,46 @@ QImage DrawBitmap(const BitmapSpec& b) {
         p.setPen(QPen(C(kGlyph), 2));
         p.drawEllipse(QRect(b.width / 2 - 50, 60, 100, 100));
         break;
+    case Look::FolderStrip:
+        img.fill(C(kMagentaKey));
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        SmallFolder(p, 0, true, {}, 0);
+        SmallFolder(p, 16, false, {}, 0);
+        SmallFolder(p, 32, false, QStringLiteral("d"), kMarkDeleted);
+        SmallFolder(p, 48, false, QStringLiteral("?"), kMarkDeleted);
+        SmallFolder(p, 64, false, QStringLiteral("u"), kMarkUnknown);
+        break;
+    case Look::DeletedMark:
+        img.fill(C(kMagentaKey));
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setPen(C(kMarkDeleted));
+        p.setFont(Font(11, true));
+        p.drawText(QRect(1, 0, 10, 12), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("d"));
+        break;
+    case Look::Legend:
+        p.end();
+        return Legend(b);
+    case Look::FileIcon: {
+        p.end();
+        img = QImage(b.width, b.height, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter f(&img);
+        const qreal u = b.width / 16.0;
+        QPainterPath page;
+        page.moveTo(3 * u, 1 * u);
+        page.lineTo(10 * u, 1 * u);
+        page.lineTo(13 * u, 4 * u);
+        page.lineTo(13 * u, 15 * u);
+        page.lineTo(3 * u, 15 * u);
+        page.closeSubpath();
+        f.setPen(QPen(C(0x707070), u));
+        f.setBrush(Qt::white);
+        f.drawPath(page);
+        f.drawLine(QPointF(10 * u, 1 * u), QPointF(10 * u, 4 * u));
+        f.drawLine(QPointF(10 * u, 4 * u), QPointF(13 * u, 4 * u));
+        return img;
+    }
     }
     return img;
 }
