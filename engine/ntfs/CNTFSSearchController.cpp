@@ -393,7 +393,8 @@ int CNTFSSearchController::AnalyzeNTFSFileRecordSector(int64_t s, uint8_t* p, ui
     }
     int result = 2;
     if (avail * kSectorBytes < kRecordBytes) {
-        if (CheckFileRecordHeader(p, kSectorBytes)) {
+        // The header names a record's full size; the block buffer's slack holds zeros behind its last sector.
+        if (CheckFileRecordHeader(p, kRecordBytes)) {
             carry.Save(s, p, 1);
             return carried == 0 ? 0 : 1;
         }
