@@ -1,0 +1,39 @@
+// Runs the NTFS deep-scan searcher alone over an image in blocks of 1000 sectors, as the deep scan feeds it, and
+// prints its throughput and what it found.
+#include <chrono>
+#include <cstdio>
+
+#include "engine/ntfs/CNTFSSearchController.h"
+#include "storage/device/CImageFileDevice.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_ntfs_search IMAGE\n");
+        return 2;
+    }
+    CImageFileDevice device(argv[1]);
+    const uint64_t total = device.GetTotalSectors();
+    if (total == 0) {
+        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        return 1;
+    }
+    CNTFSSearchController search;
+    search.SetDevice(&device);
+    search.SetStepSectors(1000);
+    if (!search.Prepare()) return 1;
+    SearchStats stats;
+    const auto start = std::chrono::steady_clock::now();
+    for (uint64_t s = 0; s < total; s += 1000) {
+        search.AnalyzeSectors(s, total - s < 1000 ? total - s : 1000, &stats);
+    }
+    search.EndSearch();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    CandidateList candidates;
+    search.CollectPartitions(candidates);
+    std::printf("ntfs-search\tseconds\t%.3f\n", seconds);
+    std::printf("ntfs-search\tMB/s\t%.1f\n", static_cast<double>(total * 512) / seconds / 1e6);
+    std::printf("ntfs-search\tfile records\t%lld\tcandidates\t%zu\n", static_cast<long long>(stats.counters[5]),
+                candidates.size());
+    for (CSearchedPartitionInfo* c : candidates) delete c;
+    return 0;
+}
