@@ -293,3 +293,54 @@ TEST(NtfsSearchState, SaveAndLoadCarryTheEvidence) {
     none.Load(&shortIn);
     EXPECT_TRUE(none.MftLocations().empty());
 }
+
+namespace {
+
+void PutBootSector(MemoryDevice& device, uint64_t sector, uint64_t total, uint64_t serial) {
+    velta::ByteWriter boot(device.Sector(sector), 512);
+    boot.bytes(3, "NTFS    ", 8);
+    boot.le16(11, 512);
+    boot.u8(13, 8);
+    boot.le64(40, total);
+    boot.le64(48, 4);
+    boot.le64(56, total / 16);
+    boot.u8(64, 0xF6);
+    boot.le64(72, serial);
+    boot.le16(510, 0xAA55);
+}
+
+}  // namespace
+
+// Main and backup boot sectors of one volume make one candidate with both bits; the hypothesis that the main copy
+// was itself a backup goes, and a lone backup still names its volume's start.
+TEST(NtfsBootEvidence, MainAndBackupMakeOneCandidate) {
+    constexpr uint64_t kStart = 30000;
+    constexpr uint64_t kTotal = 25000;
+    MemoryDevice pair(70000);
+    PutBootSector(pair, kStart, kTotal, 0x1234);
+    PutBootSector(pair, kStart + kTotal, kTotal, 0x1234);
+    CNTFSSearchController search;
+    Scan(search, pair);
+    const auto found = search.Candidates();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->cluster0Sector, static_cast<int64_t>(kStart));
+    EXPECT_EQ(found[0]->evidenceFlags, 0x3u);
+    EXPECT_EQ(found[0]->serialNumber, 0x1234u);
+    EXPECT_EQ(found[0]->totalSectors, static_cast<int64_t>(kTotal));
+    EXPECT_EQ(found[0]->searcherScore, 20);
+
+    MemoryDevice backupOnly(100000);
+    PutBootSector(backupOnly, kStart + kTotal, kTotal, 0x1234);
+    CNTFSSearchController lone;
+    Scan(lone, backupOnly);
+    std::set<std::pair<int64_t, uint32_t>> got;
+    for (const auto* c : lone.Candidates()) got.insert({c->cluster0Sector, c->evidenceFlags});
+    EXPECT_EQ(got, (std::set<std::pair<int64_t, uint32_t>>{{kStart, 0x2}, {kStart + kTotal, 0x1}}));
+
+    // With boot records switched off in the settings, none of this is evidence.
+    GetScanSettings()->useBootRecords = 0;
+    CNTFSSearchController off;
+    Scan(off, pair);
+    GetScanSettings()->useBootRecords = 1;
+    EXPECT_TRUE(off.Candidates().empty());
+}
