@@ -707,7 +707,7 @@ void CNTFSSearchController::MeasureContent(CSearchedNTFSPartitionInfo& c) const 
 void CNTFSSearchController::EndSearch() {
     const CSectorStepTrace trace("EndSearch", 0);
     if (!m_stores) return;
-    FlushSequence();  // a sequence still open at the end of the device is evidence too
+    // A $MFT sequence still open here never saw its end: it is dropped, not weighed.
     auto bySector = [](const std::unique_ptr<NTFSDataEvidence>& a, const std::unique_ptr<NTFSDataEvidence>& b) {
         return a->GetRecordSector() < b->GetRecordSector();
     };
