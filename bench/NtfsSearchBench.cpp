@@ -1,22 +1,36 @@
 // Runs the NTFS deep-scan searcher alone over an image in blocks of 1000 sectors, as the deep scan feeds it, and
-// prints its throughput and what it found.
+// prints its throughput and what it found. The image is mapped and faulted in first: the deep scan reads each block
+// once for all searchers, so the searcher's own cost is what it spends on blocks already in memory.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 
 #include "engine/ntfs/CNTFSSearchController.h"
-#include "storage/device/CImageFileDevice.h"
+#include "tests/support/MemoryDevice.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: bench_ntfs_search IMAGE\n");
         return 2;
     }
-    CImageFileDevice device(argv[1]);
-    const uint64_t total = device.GetTotalSectors();
-    if (total == 0) {
+    const int fd = open(argv[1], O_RDONLY);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size < 512) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
+    const size_t bytes = static_cast<size_t>(st.st_size);
+    void* mapped = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapped == MAP_FAILED) {
+        std::fprintf(stderr, "cannot map %s\n", argv[1]);
+        return 1;
+    }
+    MemoryDevice device = MemoryDevice::View(static_cast<const uint8_t*>(mapped), bytes);
+    const uint64_t total = device.GetTotalSectors();
     CNTFSSearchController search;
     search.SetDevice(&device);
     search.SetStepSectors(1000);
@@ -35,5 +49,7 @@ int main(int argc, char** argv) {
     std::printf("ntfs-search\tfile records\t%lld\tcandidates\t%zu\n", static_cast<long long>(stats.counters[5]),
                 candidates.size());
     for (CSearchedPartitionInfo* c : candidates) delete c;
+    munmap(mapped, bytes);
+    close(fd);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "FileRecordView.h"
 #include "IndexBuffers.h"
 #include "NtfsFixup.h"
+#include "NtfsFormat.h"
 #include "NtfsReferenceTables.h"
 #include "engine/model/CRawFileInfo.h"
 #include "engine/model/CScanSettings.h"
@@ -353,6 +354,7 @@ void CNTFSSearchController::AnalyzeIndxBuffer(int64_t s, uint8_t* buffer) {
 
 void CNTFSSearchController::AnalyzeIndxSector(int64_t s, uint8_t* p, uint32_t avail) {
     Carry& carry = m_stores->indxCarry;
+    if (!carry.Held() && !HasIndxSignature(p, kSectorBytes)) return;  // nearly every sector
     if (carry.Held()) {
         const int64_t next = carry.sector + carry.sectors;
         if (s > carry.sector && s < next) return;  // still inside the saved piece
@@ -383,6 +385,14 @@ void CNTFSSearchController::AddFileRecordRun(int64_t s, bool extend) {
 
 int CNTFSSearchController::AnalyzeNTFSFileRecordSector(int64_t s, uint8_t* p, uint32_t avail) {
     Carry& carry = m_stores->recordCarry;
+    if (!carry.Held() && velta::ByteReader(p, kSectorBytes).le32(0) != ntfs::kFileSignature) {
+        // Nearly every sector: only an open $MFT sequence needs to see it.
+        if (m_stores->pendingMft != nullptr) {
+            const FileRecordView none(nullptr, 0, false);
+            FeedSequence(s, none);
+        }
+        return 2;
+    }
     int carried = 2;
     if (carry.Held()) {
         if (s == carry.sector + 1) {
