@@ -386,6 +386,20 @@ TEST_F(NtfsFoundTree, RawFilesKeepOnlyHitsInFreeClusters) {
     FreeFileTree(root);
 }
 
+// Records no range lists are read too when they lie within a chunk of a listed one, and only those.
+TEST_F(NtfsFoundTree, UnlistedRecordsNearAListedOneAreUsed) {
+    const Layout layout = ReadLayout(m_image);
+    m_runs = {FileRecordRun(layout.mft + 2 * 64)};  // "docs", record 64: the chunk reaches record 127
+    CFileNode* root = Build();
+    ASSERT_NE(root, nullptr);
+    const std::set<std::string> files = TreeFiles(root);
+    EXPECT_TRUE(files.count("docs/readme.txt"));
+    EXPECT_TRUE(files.count("docs/a/b/deep.txt"));
+    EXPECT_TRUE(files.count("many/a_rather_long_file_name_to_fill_the_index_00.txt"));
+    EXPECT_FALSE(files.count("big.bin"));  // record 130
+    FreeFileTree(root);
+}
+
 }  // namespace
 
 TEST(NtfsFoundTreeChunks, CoverRecordsInsideThePartition) {
@@ -454,4 +468,25 @@ TEST(NtfsFoundTreeMarks, RunsMarkRangesSparseMarksNothing) {
     EXPECT_EQ(bits[0], 0x160u);
     MarkSectorCluster(bits, 100, 999, 1000, 8);  // before the partition
     EXPECT_EQ(bits[0], 0x160u);
+}
+
+TEST(NtfsFoundTreeContexts, MftRecordMustStartItsClusterAndRunsEndInside) {
+    CSearchedNTFSPartitionInfo info;
+    info.cluster0Sector = 2048;
+    info.sectorsPerCluster = 8;
+    info.totalSectors = 8000;
+    struct Case {
+        const char* name;
+        int64_t recordSector;
+        int64_t lcn, length;
+        bool accepted;
+    };
+    for (const Case c : {Case{"at_its_cluster", 2048 + 4 * 8, 4, 16, true}, Case{"one_sector_off", 2048 + 4 * 8 + 1, 4, 16, false},
+                         Case{"other_cluster", 2048 + 5 * 8, 4, 16, false}, Case{"last_cluster_inside", 2048 + 4 * 8, 4, 996, true},
+                         Case{"runs_reach_the_end", 2048 + 4 * 8, 4, 997, false}}) {
+        MftLocation location;
+        location.SetRecordSector(c.recordSector);
+        location.GetRuns().Append(NTFSRun{c.lcn, 0, c.length});
+        EXPECT_EQ(CNTFSFoundTreeBuilder::AcceptMftCandidate(info, location), c.accepted) << c.name;
+    }
 }
