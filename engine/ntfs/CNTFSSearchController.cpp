@@ -35,6 +35,19 @@ constexpr int64_t kMaxSequenceDistance = 16;
 constexpr int kMftIndex = 0;
 constexpr int kMirrorIndex = 1;
 constexpr int kBitmapIndex = 6;
+// $LogFile restart page: the update sequence number closing every sector, and the log's UTF-16 name.
+constexpr size_t kRstrSequenceOffset = 30;
+constexpr size_t kRstrNameOffset = 144;
+// INDX buffer header.
+constexpr size_t kIndxLsnOffset = 8;
+constexpr size_t kIndxVcnOffset = 16;
+// Which record of the table holds $LogFile, $AttrDef and $UpCase, as sectors after the table's first.
+constexpr int64_t kLogFileRecordOffset = 4;
+constexpr int64_t kAttrDefRecordOffset = 8;
+constexpr int64_t kUpCaseRecordOffset = 20;
+constexpr int64_t kFullUpCaseSectors = 256;
+constexpr int64_t kFullLogFilePages = 10000;
+constexpr int64_t kFullAttrDefSectors = 5;
 
 // Reports a step that took more than 30 ms, for finding what slows a scan down.
 class CSectorStepTrace {
@@ -57,12 +70,12 @@ private:
     int64_t m_sector;
 };
 
-// "RSTR", the text "NTFS" at 144 and the update sequence number at 30 closing every sector.
+// "RSTR", the log's name, and the update sequence number closing every sector.
 bool IsRestartPage(const uint8_t* p, size_t length) {
     if (length < kPageBytes || std::memcmp(p, "RSTR", 4) != 0) return false;
-    if (std::memcmp(p + 144, "N\0T\0F\0S\0", 8) != 0) return false;
+    if (std::memcmp(p + kRstrNameOffset, "N\0T\0F\0S\0", 8) != 0) return false;
     velta::ByteReader r(p, length);
-    const uint16_t sequence = r.le16(30);
+    const uint16_t sequence = r.le16(kRstrSequenceOffset);
     for (uint32_t i = 0; i < kPageSectors; ++i) {
         if (r.le16(i * kSectorBytes + 510) != sequence) return false;
     }
@@ -124,9 +137,9 @@ void ScoreNtfsCandidate(CSearchedNTFSPartitionInfo& c, int64_t deviceSectors) {
         if (c.evidenceFlags & bit) score += 10;
     }
     if (c.evidenceFlags & kNtfsMftWhereMirrorSays) score += 30;
-    if (c.upCaseSectorsFound >= 256) score += 10;
-    if (c.logFilePagesFound >= 10000) score += 10;
-    if (c.attrDefSectorsFound >= 5) score += 10;
+    if (c.upCaseSectorsFound >= kFullUpCaseSectors) score += 10;
+    if (c.logFilePagesFound >= kFullLogFilePages) score += 10;
+    if (c.attrDefSectorsFound >= kFullAttrDefSectors) score += 10;
     if (c.mftStartSector != -1) score += 300;
     if (c.totalSectors == deviceSectors) score += 200;
     c.searcherScore = score;
@@ -341,7 +354,7 @@ void CNTFSSearchController::AnalyzeIndxBuffer(int64_t s, uint8_t* buffer) {
     const int64_t parent = GetIndxFirstParent(buffer, kIndxBytes);
     if (parent == kRootFolder || parent < 0) return;
     velta::ByteReader r(buffer, kIndxBytes);
-    const IndxEvidence evidence{s, static_cast<int64_t>(r.le64(16)), static_cast<int64_t>(r.le64(8)),
+    const IndxEvidence evidence{s, static_cast<int64_t>(r.le64(kIndxVcnOffset)), static_cast<int64_t>(r.le64(kIndxLsnOffset)),
                                 static_cast<uint32_t>(parent)};
     auto [it, end] = m_stores->folders.equal_range(evidence.parent);
     for (; it != end; ++it) {
@@ -684,9 +697,9 @@ void CNTFSSearchController::MeasureContent(CSearchedNTFSPartitionInfo& c) const 
     };
     const Stores& st = *m_stores;
     const Kind kinds[] = {
-        {st.logFileRecords, st.recordPages, 4, c.logFileRecordSector, c.logFilePagesFound},
-        {st.attrDef.records, st.attrDef.positions, 8, c.attrDefRecordSector, c.attrDefSectorsFound},
-        {st.upCase.records, st.upCase.positions, 20, c.upCaseRecordSector, c.upCaseSectorsFound},
+        {st.logFileRecords, st.recordPages, kLogFileRecordOffset, c.logFileRecordSector, c.logFilePagesFound},
+        {st.attrDef.records, st.attrDef.positions, kAttrDefRecordOffset, c.attrDefRecordSector, c.attrDefSectorsFound},
+        {st.upCase.records, st.upCase.positions, kUpCaseRecordOffset, c.upCaseRecordSector, c.upCaseSectorsFound},
     };
     const int64_t end = c.EndSector();
     for (const Kind& kind : kinds) {
