@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <unordered_set>
 
 #include "CNTFSDBR.h"
 #include "CNTFSFoundTreeBuilder.h"
@@ -178,6 +179,7 @@ struct CNTFSSearchController::Stores {
     std::multimap<int64_t, NTFSFolderEvidence> folders;
     std::vector<std::unique_ptr<NTFSDataEvidence>> mirrors;
     std::vector<std::pair<const MftLocation*, const NTFSDataEvidence*>> pairs;
+    std::unordered_set<int64_t> pairMftSectors;  // the pairs' $MFT record sectors, looked up for every new pair
     ContentEvidence attrDef{"$AttrDef sectors"};
     ContentEvidence upCase{"$UpCase sectors"};
     // $LogFile: its records, the restart pages and the sectors of record pages.
@@ -541,6 +543,7 @@ void CNTFSSearchController::FlushSequence() {
             MftPairEvidence(*st.pendingMft, *st.pendingMirror);
             if (!Bounded(st.pairs.size(), kNtfsMaxListEntries, "$MFT record pairs")) {
                 st.pairs.emplace_back(st.pendingMft, st.pendingMirror);
+                st.pairMftSectors.insert(st.pendingMft->GetRecordSector());
             }
         }
     }
@@ -584,9 +587,7 @@ void CNTFSSearchController::MftPairEvidence(const MftLocation& mft, const NTFSDa
         return;
     }
     const int64_t predicted = ClusterToSector(c->cluster0Sector, mft.GetClusterOfVcn0(), spc);
-    const bool tableSeen = std::any_of(m_stores->pairs.begin(), m_stores->pairs.end(), [&](const auto& pair) {
-        return pair.first->GetRecordSector() == predicted;
-    });
+    const bool tableSeen = m_stores->pairMftSectors.count(predicted) != 0;
     const GeometryKey key{c->cluster0Sector, c->sectorsPerCluster};
     if (tableSeen) {
         auto [it, end] = m_candidates.equal_range(key);

@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"undamaged", [](MemoryDevice&, const Layout&) {}, 0x1 | 0x2 | 0x4, 0x8, false},
         DamageCase{"mbr_zeroed", [](MemoryDevice& d, const Layout&) { Zero(d, 0, 1); }, 0x1 | 0x2 | 0x4, 0x8, false},
-        // Found from the backup and the $MFT evidence.
+        // The $MFT evidence ranks first; the backup gives a candidate of its own at the same start.
         DamageCase{"mbr_and_boot_sector_zeroed",
                    [](MemoryDevice& d, const Layout&) {
                        Zero(d, 0, 1);
@@ -489,4 +489,26 @@ TEST(NtfsFoundTreeContexts, MftRecordMustStartItsClusterAndRunsEndInside) {
         location.GetRuns().Append(NTFSRun{c.lcn, 0, c.length});
         EXPECT_EQ(CNTFSFoundTreeBuilder::AcceptMftCandidate(info, location), c.accepted) << c.name;
     }
+}
+
+// The probe prints the NTFS candidate on its candidate line and the evidence on standard error, and lists the
+// candidate's tree in the tree format.
+TEST(NtfsDeepScanProbe, PrintsTheCandidateItsEvidenceAndItsTree) {
+    std::string why;
+    const std::string image = DeepScanImage(why);
+    if (image.empty()) GTEST_SKIP() << why;
+    const Layout layout = ReadLayout(image);
+    const std::string dir = velta::test::ScratchDir("deep-probe");
+    std::string out;
+    ASSERT_EQ(velta::test::RunShell(velta::test::ProbePath() + " deepscan " + image + " 2>" + dir + "/err.txt", &out), 0);
+    EXPECT_NE(out.find("candidate\t1\t3\t2048\t81912\t1.0000\t1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("counter\tNTFS Boot Records\t2\n"), std::string::npos) << out;
+    const std::string err = velta::test::ReadFileBytes(dir + "/err.txt");
+    EXPECT_NE(err.find("candidate 1: NTFS evidence 0x27, searcher score 370, $MFT at " + std::to_string(layout.mft) + "\n"),
+              std::string::npos)
+        << err;
+    ASSERT_EQ(velta::test::RunShell(velta::test::ProbePath() + " tree " + image + " --candidate 1 --deleted 2>/dev/null", &out), 0);
+    EXPECT_EQ(out, "-\t0\tdocs/\nD\t20000\tdocs/gone.bin\n-\t0\tphotos/\nD\t9027\tphotos/gone.jpg\n-\t0\told/\n"
+                   "D\t5600\told/notes.txt\n");
+    EXPECT_NE(velta::test::RunShell(velta::test::ProbePath() + " tree " + image + " --candidate 9 >/dev/null 2>&1"), 0);
 }
