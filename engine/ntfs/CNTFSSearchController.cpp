@@ -346,8 +346,8 @@ void CNTFSSearchController::PairFolderWithIndexBuffer(const NTFSFolderEvidence& 
     if (cluster < 0) return;
     auto c = CreateNtfsCandidate(indxSector, cluster, static_cast<uint32_t>(folder.GetSectorsPerClusterEstimate()),
                                  kNtfsIndexBuffer, m_deviceSectors);
+    // A pairing that confirms no other statement counts no folder yet: only agreeing ones do.
     if (!c || MergeFolderEvidence(*c)) return;
-    c->matchedFolders = 1;
     Insert(std::move(c));
 }
 

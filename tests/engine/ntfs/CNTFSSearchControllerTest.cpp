@@ -198,12 +198,12 @@ TEST_P(NtfsCarries, GiveTheEvidenceOfAlignedCopies) {
     // A named picture at 999 or 1010: a FILE-record run and an identified file.
     Put(device, static_cast<uint64_t>(c.recordSector),
         NamedFileRecord(u"photo.jpg", 0, Pairs({0x11, 0x04, 0x30, 0x00}), 4, 8));
-    // A folder (record 70) whose index allocation puts VCN 0 at cluster 100 with 8-sector clusters.
+    // A folder (record 70) whose index allocation puts VCNs 0 and 1 at clusters 100 and 101, 8 sectors each.
     RecordBuilder folder(1024, 3);
     velta::ByteWriter(folder.Bytes().data(), 1024).le32(44, 70);
     folder.StandardInformation(0x10);
     folder.FileName(u"folder", 5, 1, 0, 0x10000000);
-    folder.NonResident(0xA0, Pairs({0x11, 0x01, 0x64, 0x00}), 0, 0, 4096);
+    folder.NonResident(0xA0, Pairs({0x11, 0x02, 0x64, 0x00}), 0, 1, 8192);
     Put(device, 300, folder.Finish());
     // Its index buffer: one entry naming record 70 as parent, then the last entry.
     std::vector<uint8_t> indx(4096, 0);
@@ -228,6 +228,9 @@ TEST_P(NtfsCarries, GiveTheEvidenceOfAlignedCopies) {
         w.le16(i * 512 + 510, 0x0303);
     }
     Put(device, static_cast<uint64_t>(c.indxSector), indx);
+    // The folder's second buffer, VCN 1, one cluster on: it states the same geometry and adds a matched folder.
+    w.le64(16, 1);
+    Put(device, static_cast<uint64_t>(c.indxSector + 8), indx);
 
     CNTFSSearchController search;
     SearchStats stats;
@@ -246,7 +249,7 @@ TEST_P(NtfsCarries, GiveTheEvidenceOfAlignedCopies) {
     ASSERT_EQ(candidates.size(), 1u);
     EXPECT_EQ(candidates[0]->cluster0Sector, c.indxSector - 800);
     EXPECT_EQ(candidates[0]->evidenceFlags, 0x20u);
-    EXPECT_EQ(candidates[0]->matchedFolders, 1);
+    EXPECT_EQ(candidates[0]->matchedFolders, 1);  // the first pairing made it, the second agreed
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, NtfsCarries,
