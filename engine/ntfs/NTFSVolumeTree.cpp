@@ -14,6 +14,7 @@
 #include "engine/model/CollectTreeNodes.h"
 #include "engine/model/EngineCallbacks.h"
 #include "platform/AsciiCase.h"
+#include "platform/CheckedMath.h"
 #include "storage/device/IStorageDevice.h"
 
 namespace {
@@ -49,30 +50,39 @@ int64_t NamesParent(const FileRecordView& view) {
     return -1;
 }
 
-// Keeps a record the way the deleted-file mode shows files: no metadata, no empty or huge files, and no deleted
-// file whose first sector no longer looks like its type.
+// Keeps a record the way the deleted-file mode shows files.
 void ProcessRecord(const MftRecordSlot& slot, IStorageDevice* device, const MftLocation& mft, uint32_t spr,
                    uint32_t spc, const CSearchedPartitionInfo& info, NTFSTreeBuildContext& context) {
+    std::unique_ptr<NTFSNodeRecord> record =
+        MakeNTFSNodeRecord(slot.record, slot.length, slot.sector, slot.number, device, &mft.GetRuns(), spr, spc, info);
+    if (record) context.records.push_back(std::move(record));
+}
+
+}  // namespace
+
+std::unique_ptr<NTFSNodeRecord> MakeNTFSNodeRecord(uint8_t* recordBytes, size_t length, int64_t sector, int64_t number,
+                                                   IStorageDevice* device, const NTFSRunList* mftRuns, uint32_t spr,
+                                                   uint32_t spc, const CSearchedPartitionInfo& info) {
     auto record = std::make_unique<NTFSNodeRecord>();
     {
-        const FileRecordView view(slot.record, slot.length, false);
-        if (!view.IsValid()) return;
+        const FileRecordView view(recordBytes, length, false);
+        if (!view.IsValid()) return nullptr;
         record->inUseOrDirectory = IsInUseOrDirectory(view.Data(), view.Length()) ? 1 : 0;
         record->parent = NamesParent(view);
     }
-    record->recordSector = slot.sector;
-    record->recordNumber = slot.number;
+    record->recordSector = sector;
+    record->recordNumber = number;
 
     const int64_t start = info.cluster0Sector;
-    std::vector<ExtensionRecordRef> refs =
-        ResolveExtensionRecords(slot.record, slot.length, slot.sector, spc, start, device, mft.GetRuns(), spr);
+    std::vector<ExtensionRecordRef> refs;
+    if (mftRuns != nullptr) refs = ResolveExtensionRecords(recordBytes, length, sector, spc, start, device, *mftRuns, spr);
     int64_t parsedParent = -1;
     std::unique_ptr<CNTFSFileProperties> p;
     {
-        MultiRecordFile file(slot.record, slot.length, slot.sector, device, &refs);
-        p = ParseFileRecord(file, slot.sector, parsedParent);
+        MultiRecordFile file(recordBytes, length, sector, device, &refs);
+        p = ParseFileRecord(file, sector, parsedParent);
     }
-    if (!p) return;
+    if (!p) return nullptr;
     if (p->GetFileSize() < 0) {
         if (const CompactRunList* compact = p->GetCompactRunList(); compact != nullptr && compact->residentOffset == 0) {
             std::unique_ptr<IDataRunList> list(p->CreateDataRunList());
@@ -80,7 +90,7 @@ void ProcessRecord(const MftRecordSlot& slot, IStorageDevice* device, const MftL
             if (list) {
                 for (const DataRun& run : list->Runs()) clusters += run.count;
             }
-            p->SetFileSize(clusters * spc * 512);
+            p->SetFileSize(velta::SaturatingMul(clusters, int64_t{spc} * 512));
         }
     }
     std::vector<NTFSExtentPair> pairs;
@@ -89,22 +99,20 @@ void ProcessRecord(const MftRecordSlot& slot, IStorageDevice* device, const MftL
 
     const std::string name(p->GetName(), p->GetNameLength());
     if (p->IsDirectory()) {
-        if (velta::StartsWithIgnoringAsciiCase(name, "$RmMetadata") || IsTransactionDirName(name)) return;
+        if (velta::StartsWithIgnoringAsciiCase(name, "$RmMetadata") || IsTransactionDirName(name)) return nullptr;
     } else {
         const int64_t size = p->GetFileSize();
-        if (size < 1 || size > kMaxKeptFileSize) return;
-        if (velta::StartsWithIgnoringAsciiCase(name, "$LogFile") || IsNTFSSystemFileName(name)) return;
+        if (size < 1 || size > kMaxKeptFileSize) return nullptr;
+        if (velta::StartsWithIgnoringAsciiCase(name, "$LogFile") || IsNTFSSystemFileName(name)) return nullptr;
         if ((p->GetStateFlags() & kStateDeleted) && name.size() >= kShortestCheckedName && p->GetFirstCluster() != 0 &&
             !CheckDeletedFileHeader(name.data(), name.size(), p->GetFirstCluster(), size, start, spc, device, info)) {
-            return;
+            return nullptr;
         }
     }
     if (record->parent == -1 && parsedParent != -1) record->parent = parsedParent;
     record->properties = p.release();
-    context.records.push_back(std::move(record));
+    return record;
 }
-
-}  // namespace
 
 NTFSTreeResult BuildNTFSTree(IStorageDevice* device, NTFSScanRequest& request, CSearchedPartitionInfo& info,
                              IDIRBuildCallback* callback) {

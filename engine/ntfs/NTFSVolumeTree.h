@@ -1,7 +1,9 @@
 // The found-file tree of an NTFS volume read through its own master file table: the deleted-file mode's scan.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine/search/CSearchedPartitionInfo.h"
 #include "platform/Result.h"
@@ -11,6 +13,8 @@ class CFileSystemNode;
 class IDIRBuildCallback;
 class IStorageDevice;
 struct NTFSTreeBuildContext;
+struct NTFSNodeRecord;
+class NTFSRunList;
 
 struct NTFSScanRequest {
     NTFSTreeBuildContext* context = nullptr;
@@ -34,3 +38,10 @@ NTFSTreeResult ScanNTFSVolume(NTFSScanRequest& request);
 // The build itself.
 NTFSTreeResult BuildNTFSTree(IStorageDevice* device, NTFSScanRequest& request, CSearchedPartitionInfo& info,
                              IDIRBuildCallback* callback);
+
+// One FILE record as a node record, kept the way the deleted-file mode shows files: no metadata, no empty or huge
+// files, no deleted file whose first sector no longer looks like its type. Extension records are looked up through
+// mftRuns (records of spr sectors); without runs the record stands alone. Null when it is not kept.
+std::unique_ptr<NTFSNodeRecord> MakeNTFSNodeRecord(uint8_t* record, size_t length, int64_t sector, int64_t number,
+                                                   IStorageDevice* device, const NTFSRunList* mftRuns, uint32_t spr,
+                                                   uint32_t spc, const CSearchedPartitionInfo& info);

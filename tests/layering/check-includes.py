@@ -24,7 +24,8 @@ RULES = {
     "engine/model/": ["platform/"] + BOTTOM_STORAGE + ["engine/scanstate/IRSData.h", "engine/scanstate/CRSData.h"],
     "engine/search/": ENGINE_BASE,
     # Tree builders of a file system may add a "Raw Files" branch through raw/.
-    "engine/ntfs/": ENGINE_BASE + ["engine/search/", "raw/"],
+    # The found-partition tree marks used clusters in the same map as the FAT trees.
+    "engine/ntfs/": ENGINE_BASE + ["engine/search/", "raw/", "engine/fat/CClusterUseBitMap.h"],
     "engine/fat/": ENGINE_BASE + ["engine/search/", "raw/"],
     "engine/ext2/": ENGINE_BASE + ["engine/search/", "raw/"],
     "engine/writer/": ENGINE_BASE + ["engine/ntfs/", "engine/fat/", "engine/ext2/"],

@@ -8,6 +8,7 @@
 #include "ProbeDeepScan.h"
 #include "engine/fat/CFATSearchController.h"
 #include "engine/model/CScanSettings.h"
+#include "engine/ntfs/CNTFSSearchController.h"
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/RawFileType.h"
 #include "engine/search/CIntelligentSearchController.h"
@@ -80,7 +81,8 @@ ProbeDeepScan::~ProbeDeepScan() {
 }
 
 void AddProbeSearchers(CIntelligentSearchController& search, bool rawOnly) {
-    (void)rawOnly;  // every file-system searcher is left out with rawOnly
+    // With rawOnly every file-system searcher is left out.
+    if (!rawOnly) search.AddController(new CNTFSSearchController);
     if (!rawOnly) search.AddController(new CFATSearchController);
     if (GetScanSettings()->recoverRaw != 0) search.AddController(new CRAWSearchController);
 }
@@ -140,6 +142,11 @@ int CmdDeepScan(int argc, char** argv) {
     for (const CSearchedPartitionInfo* c : scan.candidates) {
         std::printf("candidate\t%d\t%u\t%lld\t%lld\t%.4f\t%u\n", ++rank, c->fileSystemType, static_cast<long long>(c->startSector),
                     static_cast<long long>(c->totalSectors), c->rankScore, c->chosen);
+        if (const auto* ntfs = dynamic_cast<const CSearchedNTFSPartitionInfo*>(c)) {
+            std::fprintf(stderr, "candidate %d: NTFS evidence 0x%02x, searcher score %lld, $MFT at %lld\n", rank,
+                         ntfs->evidenceFlags, static_cast<long long>(ntfs->searcherScore),
+                         static_cast<long long>(ntfs->mftStartSector));
+        }
     }
     std::map<uint32_t, std::pair<int, int>> byType;  // hits, of them with a length
     for (const CRawFileInfo* hit : scan.hits.hits) {
