@@ -26,7 +26,7 @@ RULES = {
     # Tree builders of a file system may add a "Raw Files" branch through raw/.
     "engine/ntfs/": ENGINE_BASE + ["engine/search/", "raw/"],
     "engine/fat/": ENGINE_BASE + ["engine/search/", "raw/"],
-    "engine/ext2/": ENGINE_BASE + ["engine/search/", "raw/"],
+    "engine/ext2/": ENGINE_BASE + ["engine/search/", "raw/", "engine/fat/CClusterUseBitMap.h"],
     "engine/writer/": ENGINE_BASE + ["engine/ntfs/", "engine/fat/", "engine/ext2/"],
     "raw/": ENGINE_BASE + ["engine/search/IFileSystemSearchController.h", "engine/search/SearchStats.h"],
 }
