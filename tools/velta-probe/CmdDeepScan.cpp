@@ -6,6 +6,7 @@
 
 #include "ProbeCommands.h"
 #include "ProbeDeepScan.h"
+#include "engine/ext2/CEXT2SearchController.h"
 #include "engine/model/CScanSettings.h"
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/RawFileType.h"
@@ -80,6 +81,7 @@ ProbeDeepScan::~ProbeDeepScan() {
 
 void AddProbeSearchers(CIntelligentSearchController& search, bool rawOnly) {
     (void)rawOnly;  // every file-system searcher is left out with rawOnly
+    if (!rawOnly) search.AddController(new CEXT2SearchController);
     if (GetScanSettings()->recoverRaw != 0) search.AddController(new CRAWSearchController);
 }
 
