@@ -38,6 +38,7 @@ bool CExt2DirIterator::Load() {
     } else if (m_map.Index() >= 2) {
         std::memmove(m_buffer.data(), m_buffer.data() + bs, bs);
         half += bs;
+        m_firstHalfBlock = m_map.Index() - 1;
     }
     std::memcpy(half, current.data, std::min(current.length, bs));
     return true;
@@ -47,7 +48,9 @@ CExt2DirIterator::Header CExt2DirIterator::Current() const {
     Header h;
     if (m_buffer.empty()) return h;
     const uint64_t bs = m_dir.FileSystem()->BlockSize();
-    const uint64_t windowStart = m_map.Index() >= 2 ? (m_map.Index() - 1ull) * bs : 0;
+    // Counted from the block in the first half, not from the map: once the map has passed the last block, nothing
+    // new was loaded and the window still starts where it did.
+    const uint64_t windowStart = static_cast<uint64_t>(m_firstHalfBlock) * bs;
     if (m_position < windowStart) return h;
     const uint64_t offset = m_position - windowStart;
     velta::ByteReader r(m_buffer.data(), 2 * bs);

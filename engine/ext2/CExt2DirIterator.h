@@ -40,6 +40,7 @@ private:
     CExt2Inode m_dir;
     CExt2BlockMap m_map;
     std::vector<uint8_t> m_buffer;
+    uint32_t m_firstHalfBlock = 0;  // logical block of the directory held in the window's first half
     uint64_t m_position = 0;
     uint64_t m_size = 0;
     bool m_ended = false;
