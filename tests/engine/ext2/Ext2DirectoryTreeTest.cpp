@@ -75,8 +75,20 @@ TEST_P(Ext2Volumes, TreeHoldsWhatFlsListsAndRecoversDeletedFiles) {
     std::map<uint32_t, std::string> inodes;
     for (const auto& [path, found] : paths) inodes[found.props->GetInodeNumber()] = path;
     const auto fls = ext2test::FlsInodes(image.path);
-    for (const auto& [inode, name] : fls) EXPECT_EQ(inodes.count(inode), 1u) << "fls lists " << inode << " " << name;
+    for (const auto& [inode, names] : fls) {
+        ASSERT_EQ(inodes.count(inode), 1u) << "fls lists " << inode << " " << names.front().path;
+        // A live name is the tree's path (one of them for a hard link); a removed one leaves the inode by number.
+        bool named = false;
+        for (const ext2test::FlsName& n : names) named |= !n.deleted && n.path == inodes.at(inode);
+        if (!named) {
+            EXPECT_EQ(inodes.at(inode).rfind("Inode_", 0), 0u) << inodes.at(inode);
+        }
+    }
     for (const auto& [inode, path] : inodes) EXPECT_EQ(fls.count(inode), 1u) << "only the tree has " << path;
+    EXPECT_EQ(paths.count("many/a-rather-long-file-name-to-fill-blocks-159.txt"), 1u);
+    size_t many = 0;
+    for (const auto& [path, found] : paths) many += path.rfind("many/", 0) == 0;
+    EXPECT_EQ(many, 159u);
 
     for (const ext2test::ManifestRow& row : ext2test::Manifest(image)) {
         char inodeName[32];

@@ -41,17 +41,17 @@ std::map<uint32_t, std::map<uint32_t, uint64_t>> BlockMapOracle(const Image& ima
     return map;
 }
 
-std::map<uint32_t, std::string> FlsInodes(const std::string& image) {
+std::map<uint32_t, std::vector<FlsName>> FlsInodes(const std::string& image) {
     std::string out;
     velta::test::RunShell("fls -r -p '" + image + "'", &out);
-    std::map<uint32_t, std::string> inodes;
+    std::map<uint32_t, std::vector<FlsName>> inodes;
     const std::regex line(R"(^[-a-zA-Z]/[-a-zA-Z] (\* )?(\d+)(\(realloc\))?:\t(.*)$)");
     std::istringstream in(out);
     std::string text;
     std::smatch m;
     while (std::getline(in, text)) {
         if (!std::regex_match(text, m, line) || m[4].str().rfind("$Orphan", 0) == 0) continue;
-        inodes[static_cast<uint32_t>(std::stoul(m[2]))] = m[4];
+        inodes[static_cast<uint32_t>(std::stoul(m[2]))].push_back({m[4], m[1].matched});
     }
     return inodes;
 }

@@ -30,8 +30,12 @@ struct ManifestRow {
 std::vector<ManifestRow> Manifest(const Image& image);
 // inode → {logical block → physical block} from debugfs bmap.
 std::map<uint32_t, std::map<uint32_t, uint64_t>> BlockMapOracle(const Image& image);
-// Inode numbers fls lists (live and deleted names, its virtual folders left out).
-std::map<uint32_t, std::string> FlsInodes(const std::string& image);
+struct FlsName {
+    std::string path;
+    bool deleted = false;
+};
+// What fls -r -p lists by inode number (live and deleted names, its virtual folders left out).
+std::map<uint32_t, std::vector<FlsName>> FlsInodes(const std::string& image);
 
 struct Found {
     CFileNode* node = nullptr;

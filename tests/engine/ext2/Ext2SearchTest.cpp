@@ -201,3 +201,20 @@ TEST(Ext2Search, ProbeDeepScanListsTheCandidate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Ext2DeviceList, NamesTheVolumeAndItsLabel) {
+    const std::string dir = velta::test::ScratchDir("ext2-devices");
+    const std::vector<uint8_t> bytes = MakeDisk("devices", "-t ext3 -b 1024 -L 'data vol'");
+    velta::test::WriteFileBytes(dir + "/disk", std::string(bytes.begin(), bytes.end()));
+    std::string out;
+    ASSERT_EQ(velta::test::RunShell("VELTA_DISK_IMAGES='" + dir + "/disk' '" + velta::test::ProbePath() +
+                                        "' devices 2>/dev/null",
+                                    &out),
+              0);
+    EXPECT_NE(out.find("\tEXT3\tdata vol\t"), std::string::npos) << out;
+    EXPECT_NE(out.find("0:2048+32768"), std::string::npos) << out;
+}
+
+}  // namespace

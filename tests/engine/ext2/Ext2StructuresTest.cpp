@@ -14,6 +14,7 @@
 #include "engine/ext2/Ext2NameText.h"
 #include "engine/model/CExt2FileProperties.h"
 #include "engine/model/CFileNode.h"
+#include "engine/model/EngineCallbacks.h"
 #include "platform/ByteReader.h"
 #include "storage/partition/CVolumeProbe.h"
 #include "support/MemoryDevice.h"
@@ -288,6 +289,45 @@ TEST(Ext2Time, LocalCalendarTimeWithoutUtcConversion) {
     EXPECT_EQ(TimeFromExt2(1), (1 + 3600 + 11644473600ull) * 10000000);
     setenv("TZ", "UTC", 1);
     tzset();
+}
+
+}  // namespace
+
+namespace {
+
+// Cancels at its n-th IsCancelled (0: never); counts the calls.
+class CancelAt : public IDIRBuildCallback {
+public:
+    explicit CancelAt(int n) : m_n(n) {}
+    int BeginStep(const char* text, int) override {
+        steps.emplace_back(text);
+        return 0;
+    }
+    int Advance(int) override { return 0; }
+    int SetPos(int) override { return 0; }
+    int EndStep() override { return 0; }
+    int IsCancelled() override { return ++calls == m_n ? kCallbackCancelled : kCallbackContinue; }
+    int calls = 0;
+    std::vector<std::string> steps;
+
+private:
+    int m_n;
+};
+
+TEST(Ext2DirectoryTree, CancelInTheWalkOrTheLinkingFreesEverything) {
+    MemoryDevice device(Mke2fs("cancel", "-t ext2 -b 1024 -I 128", "8M"));
+    CancelAt counting(0);
+    Ext2TreeBuildRequest first;
+    FileTreeHandle<CFileSystemNode> whole(RunExt2TreeBuilder(&device, &counting, &first));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(counting.steps, (std::vector<std::string>{"Reading files", "Building directory tree..."}));
+    // The last question comes while folders are linked; an early one during the inode walk.
+    for (int n : {2, counting.calls}) {
+        CancelAt cancel(n);
+        Ext2TreeBuildRequest request;
+        EXPECT_EQ(RunExt2TreeBuilder(&device, &cancel, &request), nullptr) << n;
+        EXPECT_TRUE(request.files.empty() && request.directories.empty()) << n;
+    }
 }
 
 }  // namespace
