@@ -218,3 +218,35 @@ TEST(Ext2DeviceList, NamesTheVolumeAndItsLabel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Ext2Search, RawFilesBranchLeavesOutHitsInTheBlocksOfFiles) {
+    ASSERT_TRUE(velta::test::ToolsInstalled({"mke2fs", "sfdisk", "convert"}));
+    const std::string dir = velta::test::ScratchDir("ext2-raw-branch");
+    // photo.jpg lies in a file's blocks; free.jpg in blocks no file uses.
+    const std::string cmd = "cd '" + dir + "' && mkdir -p src && convert -size 64x48 gradient:red-blue src/photo.jpg && "
+                            "convert -size 80x40 gradient:green-yellow free.jpg && truncate -s 24M disk && "
+                            "printf 'start=2048, size=32768, type=83\\n' | sfdisk -q disk >/dev/null && "
+                            "mke2fs -q -F -t ext2 -b 1024 -E offset=1048576 -d src disk 16M >/dev/null 2>&1 && "
+                            "dd if=free.jpg of=disk bs=512 seek=32048 conv=notrunc 2>/dev/null";
+    ASSERT_EQ(velta::test::RunShell(cmd), 0);
+    const std::string probe = "'" + velta::test::ProbePath() + "' ";
+    std::string out;
+    ASSERT_EQ(velta::test::RunShell(probe + "deepscan '" + dir + "/disk' 2>/dev/null", &out), 0);
+    EXPECT_NE(out.find("hits\t40\tJPG\t2\t"), std::string::npos) << out;
+    auto sizeOf = [&](const std::string& name) {
+        std::string s;
+        velta::test::RunShell("stat -c %s '" + dir + "/" + name + "'", &s);
+        return std::to_string(std::stoul(s));
+    };
+    const std::string photoSize = sizeOf("src/photo.jpg"), freeSize = sizeOf("free.jpg");
+    ASSERT_NE(photoSize, freeSize);
+    ASSERT_EQ(velta::test::RunShell(probe + "tree '" + dir + "/disk' --candidate 1 2>/dev/null", &out), 0);
+    // The probe prints a carved file's path up to the terminator its RAW name carries.
+    EXPECT_NE(out.find("-\t" + freeSize + "\tRaw Files\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("-\t" + photoSize + "\tRaw Files\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("-\t" + photoSize + "\tphoto.jpg\n"), std::string::npos) << out;
+}
+
+}  // namespace
