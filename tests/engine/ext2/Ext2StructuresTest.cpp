@@ -16,6 +16,7 @@
 #include "engine/model/CFileNode.h"
 #include "engine/model/EngineCallbacks.h"
 #include "platform/ByteReader.h"
+#include "platform/ProgramFolder.h"
 #include "storage/partition/CVolumeProbe.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
@@ -328,6 +329,24 @@ TEST(Ext2DirectoryTree, CancelInTheWalkOrTheLinkingFreesEverything) {
         EXPECT_EQ(RunExt2TreeBuilder(&device, &cancel, &request), nullptr) << n;
         EXPECT_TRUE(request.files.empty() && request.directories.empty()) << n;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Ext2Errors, LogGoesBesideTheProgramWithTypeNameAndText) {
+    const std::string path = velta::ProgramFolder() + "/Ext2Error.log";
+    std::remove(path.c_str());
+    LogExt2Exception(std::range_error("CExt2FileSystem::ReadBlocks"));
+    LogExt2Exception(CExt2BadGroupDescriptor());
+    LogExt2Error(nullptr);
+    const std::string text = velta::test::ReadFileBytes(path);
+    // Other test programs may append between the lines: each is looked for on its own.
+    for (const char* line : {"std::range_error\n", "CExt2FileSystem::ReadBlocks\n", "CExt2BadGroupDescriptor\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    }
+    std::remove(path.c_str());
 }
 
 }  // namespace
