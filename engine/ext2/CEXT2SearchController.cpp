@@ -115,7 +115,6 @@ void CEXT2SearchController::CheckSuperBlockWindow(uint64_t w) {
             c->cluster0Sector = static_cast<int64_t>(w);
             c->startSector = start;
             c->TakeGeometry();
-            c->identityTag = NextCandidateIdentityTag();
             c->sightings = 1;
             c->earliestSector = w;
             c->storedCopyValid = ValidateSuperBlock(stored) ? 1 : 0;
