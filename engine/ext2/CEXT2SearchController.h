@@ -33,9 +33,6 @@ public:
                              IDIRBuildCallback* callback) override;
     bool SupportsFsType(int fileSystemType) override;
 
-    // The candidates found so far (not yet collected).
-    const std::vector<std::unique_ptr<CExt2SearchedPartitionInfo>>& Candidates() const { return m_candidates; }
-
 private:
     void CheckSuperBlockWindow(uint64_t windowSector);
     void AddFoundPartition(std::unique_ptr<CExt2SearchedPartitionInfo> candidate);
