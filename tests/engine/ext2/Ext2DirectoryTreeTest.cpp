@@ -151,3 +151,31 @@ INSTANTIATE_TEST_SUITE_P(Ext2, Ext2Volumes,
                          velta::test::ParamName());
 
 }  // namespace
+
+namespace {
+
+TEST(Ext2Probe, Ext4FilesMappedByExtentsAreLeftOutAndSaidSo) {
+    const std::string dir = velta::test::ScratchDir("ext2-ext4");
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* said;
+    };
+    // One group: the 32-byte view of the 64-bit descriptor holds; many groups with flex_bg do not open.
+    for (const Case& c : {Case{"one_group", "-t ext4 -b 4096", "inodes left out: their data is mapped by extents"},
+                          Case{"flex_bg", "-t ext4 -b 1024 -g 1024", "no Ext2 tree: no acceptable group-descriptor table"}}) {
+        const std::string img = dir + "/" + c.name;
+        ASSERT_EQ(velta::test::RunShell("mkdir -p '" + dir + "/src' && echo data > '" + dir + "/src/f.txt' && truncate -s 16M '" +
+                                        img + "' && mke2fs -q -F " + c.options + " -d '" + dir + "/src' '" + img +
+                                        "' >/dev/null 2>&1"),
+                  0);
+        std::string out;
+        velta::test::RunShell("'" + velta::test::ProbePath() + "' tree '" + img + "' 2>&1 >/dev/null", &out);
+        EXPECT_NE(out.find("the volume uses extents"), std::string::npos) << c.name << ": " << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << c.name << ": " << out;
+        velta::test::RunShell("'" + velta::test::ProbePath() + "' tree '" + img + "' 2>/dev/null", &out);
+        EXPECT_EQ(out.find("f.txt"), std::string::npos) << c.name << ": " << out;
+    }
+}
+
+}  // namespace
