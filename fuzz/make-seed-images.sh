@@ -47,3 +47,22 @@ for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
   ntfscp -q "$img" "$work/s$i.txt" "/s$i.txt"
 done
 cp "$img" "$out/fuzz_ntfs_volume/ntfs-fragmented.img"
+
+# Ext2 and Ext3: live, hard-linked, indirect-block and deleted files (the inode walk, the directory window, the
+# searcher's superblock and descriptor checks).
+mkdir -p "$out/fuzz_ext2_volume" "$out/fuzz_ext2_search" "$work/ext2/sub"
+cp "$work/note.txt" "$work/ext2/note.txt"
+cp "$work/photo.jpg" "$work/ext2/sub/gone.jpg"
+yes "indirect" | head -c 14000 >"$work/ext2/sub/long.txt"
+ln "$work/ext2/note.txt" "$work/ext2/sub/link.txt"
+ext2() {  # ext2 KIND KIB INODE_BYTES NAME
+  img=$work/$4.img
+  truncate -s "$2"K "$img"
+  E2FSPROGS_FAKE_TIME=1600000000 mke2fs -q -F -t "$1" -b 1024 -I "$3" -N 32 -L seed \
+    -U 5eed0000-0000-4000-8000-000000000002 -d "$work/ext2" "$img" >/dev/null 2>&1
+  debugfs -w -R "rm /sub/gone.jpg" "$img" >/dev/null 2>&1
+  cp "$img" "$out/fuzz_ext2_volume/$4.img"
+  cp "$img" "$out/fuzz_ext2_search/$4.img"
+}
+ext2 ext2 256 128 ext2
+ext2 ext3 1280 256 ext3

@@ -1,6 +1,7 @@
 // Properties in tagged form: a u32 file-system kind, then the record of the class for that kind.
 #include <memory>
 
+#include "CExt2FileProperties.h"
 #include "CFATFileProperties.h"
 #include "CMyFileProperties.h"
 #include "CNTFSFileProperties.h"
@@ -20,6 +21,7 @@ IFileProperties* LoadFileProperties(IRSData* stream) {
     switch (kind) {
     case kFileSystemKindNTFS: properties.reset(CreateNTFSFileProperties()); break;
     case kFileSystemKindFAT: properties.reset(CreateFATFileProperties()); break;
+    case kFileSystemKindExt2: properties.reset(CreateExt2FileProperties()); break;
     case kFileSystemKindRAW: properties.reset(CreateRAWFileProperties()); break;
     case kFileSystemKindRoot: properties.reset(CreateMyFileProperties()); break;
     default: return nullptr;

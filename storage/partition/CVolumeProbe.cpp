@@ -5,6 +5,8 @@
 #include <new>
 #include <string>
 
+#include "engine/ext2/CExt2FileSystem.h"
+#include "engine/ext2/Ext2Errors.h"
 #include "engine/fat/CFATDBR.h"
 #include "storage/partition/CVolumeLabelReader.h"
 #include "engine/ntfs/CNTFSDBR.h"
@@ -41,10 +43,24 @@ CFatVolumeAnalyze::CFatVolumeAnalyze(IStorageDevice* device, uint64_t startSecto
     if (CVolumeLabelReader(device).FindVolumeLabel(startSector, dbr, label)) CopyVolumeLabel(label, m_label);
 }
 
+CExt2Volume::CExt2Volume(IStorageDevice* device, uint64_t startSector) {
+    if (device == nullptr) return;
+    RunExt2Step(
+        [&] {
+            const CExt2FileSystem fs(device, startSector + ext2fmt::kPrimarySuperBlockSector);
+            const CExt2SuperBlock& sb = fs.SuperBlock();
+            m_type = sb.IsExt3() ? kFsExt3 : kFsExt2;
+            m_totalSectors = static_cast<uint64_t>(sb.BlockSize()) * sb.BlockCount() / kSectorSize;
+            CopyVolumeLabel(sb.VolumeName(), m_label);
+        },
+        false);
+}
+
 VolumeProbeList ProbeVolumes(IStorageDevice* device, uint64_t startSector) {
     VolumeProbeList probes;
     if (IVolume* ntfs = new (std::nothrow) CNtfsVolumeAnalyze(device, startSector)) probes.emplace_back(ntfs);
     if (IVolume* fat = new (std::nothrow) CFatVolumeAnalyze(device, startSector)) probes.emplace_back(fat);
+    if (IVolume* ext2 = new (std::nothrow) CExt2Volume(device, startSector)) probes.emplace_back(ext2);
     return probes;
 }
 

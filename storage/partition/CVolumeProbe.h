@@ -41,9 +41,15 @@ public:
     CFatVolumeAnalyze(IStorageDevice* device, uint64_t startSector);
 };
 
+// Ext2 or Ext3: the file system opened at start + 2 (type 4 or 5, the volume name, bs × blocks / 512 sectors).
+class CExt2Volume : public CVolumeProbe {
+public:
+    CExt2Volume(IStorageDevice* device, uint64_t startSector);
+};
+
 using VolumeProbeList = std::vector<std::unique_ptr<IVolume>>;
 
-// The NTFS probe, then the FAT probe, at startSector.
+// The NTFS probe, then the FAT probe, then the Ext2 probe, at startSector.
 VolumeProbeList ProbeVolumes(IStorageDevice* device, uint64_t startSector);
 
 // The first probe that recognises a file system, else the last probe (unrecognised), null only for an empty list.

@@ -5,6 +5,7 @@
 
 #include "engine/fat/CFATDBR.h"
 #include "storage/partition/CVolumeLabelReader.h"
+#include "storage/partition/CVolumeProbe.h"
 #include "engine/ntfs/CNTFSDBR.h"
 
 FileSystemType FsTypeOfBootSector(const uint8_t* sector) {
@@ -27,6 +28,11 @@ bool ReadVolumeLabelByType(int fsType, char* label, IStorageDevice* volume) {
         CNTFSDBR dbr;
         if (!volume->ReadSectors(sector, 0, 1) || !CNTFSDBR::HasNTFSSignature(sector) || !dbr.Assign(sector)) return false;
         if (!reader.ReadNTFSVolumeLabel(0, dbr, text)) return false;
+    } else if (fsType == kFsExt2 || fsType == kFsExt3) {
+        CExt2Volume ext2(volume, 0);
+        if (ext2.GetFsType() != static_cast<FileSystemType>(fsType)) return false;
+        ext2.CopyLabel(label, kVolumeLabelSize);
+        return true;
     } else {
         return false;
     }

@@ -12,7 +12,8 @@ constexpr uint32_t kVolumeLabelSize = 100;
 // The type the FAT boot-sector view gives the sector, else NTFS when the NTFS checks pass, else kFsUnknown.
 FileSystemType FsTypeOfBootSector(const uint8_t* sector);
 
-// The label of a volume already typed: FAT codes and EXFAT through the FAT reader, NTFS through the NTFS reader.
+// The label of a volume already typed: FAT codes and EXFAT through the FAT reader, NTFS through the NTFS reader,
+// EXT2 and EXT3 through the Ext2 probe.
 bool ReadVolumeLabelByType(int fsType, char* label, IStorageDevice* volume);
 
 // Copies at most kVolumeLabelSize - 1 bytes of text into out (kVolumeLabelSize bytes) and NUL-terminates it.

@@ -27,7 +27,7 @@ RULES = {
     # The found-partition tree marks used clusters in the same map as the FAT trees.
     "engine/ntfs/": ENGINE_BASE + ["engine/search/", "raw/", "engine/fat/CClusterUseBitMap.h"],
     "engine/fat/": ENGINE_BASE + ["engine/search/", "raw/"],
-    "engine/ext2/": ENGINE_BASE + ["engine/search/", "raw/"],
+    "engine/ext2/": ENGINE_BASE + ["engine/search/", "raw/", "engine/fat/CClusterUseBitMap.h"],
     "engine/writer/": ENGINE_BASE + ["engine/ntfs/", "engine/fat/", "engine/ext2/"],
     "raw/": ENGINE_BASE + ["engine/search/IFileSystemSearchController.h", "engine/search/SearchStats.h"],
 }

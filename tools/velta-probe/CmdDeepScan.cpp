@@ -6,6 +6,7 @@
 
 #include "ProbeCommands.h"
 #include "ProbeDeepScan.h"
+#include "engine/ext2/CEXT2SearchController.h"
 #include "engine/fat/CFATSearchController.h"
 #include "engine/model/CScanSettings.h"
 #include "engine/ntfs/CNTFSSearchController.h"
@@ -84,6 +85,7 @@ void AddProbeSearchers(CIntelligentSearchController& search, bool rawOnly) {
     // With rawOnly every file-system searcher is left out.
     if (!rawOnly) search.AddController(new CNTFSSearchController);
     if (!rawOnly) search.AddController(new CFATSearchController);
+    if (!rawOnly) search.AddController(new CEXT2SearchController);
     if (GetScanSettings()->recoverRaw != 0) search.AddController(new CRAWSearchController);
 }
 

@@ -46,7 +46,8 @@ struct ProbeVolumeTree {
     std::unique_ptr<ProbeDeepScan> scan;  // the deep scan a candidate's tree was built from
 };
 
-// Reads the tree of a FAT or exFAT volume (by its boot sector or a backup), else of an NTFS volume; prints why not.
+// Reads the tree of a FAT or exFAT volume (by its boot sector or a backup), else of an NTFS volume, else of an
+// Ext2/Ext3 volume; prints why not.
 // With candidate N above 0, deep scans the source instead and builds the tree of the candidate ranked N.
 bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out, uint64_t candidate = 0);
 // Takes "--candidate N" at argv[i] (moving i past N); false when argv[i] is not that option.
@@ -56,6 +57,8 @@ bool ParseProbeCandidate(int argc, char** argv, int& i, uint64_t& candidate, boo
 uint32_t ProbeFATVolumeType(IStorageDevice* volume);
 // The deleted-file tree of a FAT or exFAT volume; null when nothing is found or the volume is damaged.
 CFileNode* BuildProbeFATTree(IStorageDevice* volume, uint32_t type);
+// The Ext2 superblock magic at sector 2: the volume is read (or refused, with why) as Ext2.
+bool ProbeExt2Superblock(IStorageDevice* volume);
 // Deep scans: type lists ("40,mp4"), the extension of a type, and one pass with the searchers that exist.
 bool ParseProbeTypes(const char* list, std::vector<uint32_t>& out);
 std::string ProbeTypeExtension(uint32_t type);

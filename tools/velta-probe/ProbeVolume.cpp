@@ -1,11 +1,13 @@
 // The volume behind SOURCE[@SECTOR] and its found-file tree, as `tree` and `recover` read it: FAT or exFAT by its
-// boot sector (or a backup), else NTFS; or the tree of a deep scan's candidate.
+// boot sector (or a backup), else NTFS, else Ext2/Ext3 by its superblock; or the tree of a deep scan's candidate.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "ProbeCommands.h"
 #include "ProbeDeepScan.h"
+#include "engine/ext2/CExt2SuperBlock.h"
+#include "engine/ext2/Ext2DirectoryTree.h"
 #include "engine/fat/CFATDBR.h"
 #include "engine/fat/FATQuickTree.h"
 #include "engine/model/CFileNode.h"
@@ -88,6 +90,34 @@ bool OpenCandidateTree(const std::string& source, ProbeVolumeTree& out, uint64_t
 
 }  // namespace
 
+bool ProbeExt2Superblock(IStorageDevice* volume) {
+    uint8_t bytes[ext2fmt::kSuperBlockBytes];
+    if (!volume->ReadSectors(bytes, ext2fmt::kPrimarySuperBlockSector, 2)) return false;
+    return CExt2SuperBlock(bytes).Magic() == ext2fmt::kSuperBlockMagic;
+}
+
+namespace {
+
+// The Ext2/Ext3 tree; what the reader leaves out (extents, inline data, ext4 layouts) is said on standard error.
+bool OpenExt2Tree(const std::string& source, ProbeVolumeTree& out) {
+    Ext2TreeBuildRequest request;
+    out.root = RunExt2TreeBuilder(out.volume, nullptr, &request, ProbeJobRunner());
+    if (!request.unreadFeatures.empty()) {
+        std::fprintf(stderr, "velta-probe: %s: the volume uses %s, which this reader does not read\n", source.c_str(),
+                     request.unreadFeatures.c_str());
+    }
+    if (request.unreadInodes != 0) {
+        std::fprintf(stderr, "velta-probe: %s: %u inodes left out: their data is mapped by extents or held inline\n",
+                     source.c_str(), request.unreadInodes);
+    }
+    if (out.root != nullptr) return true;
+    std::fprintf(stderr, "velta-probe: %s: no Ext2 tree: %s\n", source.c_str(),
+                 request.openFailure.empty() ? "nothing found" : request.openFailure.c_str());
+    return false;
+}
+
+}  // namespace
+
 bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out, uint64_t candidate) {
     std::string base;
     uint64_t start = 0;
@@ -119,6 +149,10 @@ bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out, uint64
     NTFSScanRequest request;
     const NTFSTreeResult ntfs = StartNTFSScan(request, out.volume, nullptr, ProbeJobRunner());
     out.ntfs = true;
+    if ((!ntfs.ok() || ntfs.value() == nullptr) && ProbeExt2Superblock(out.volume)) {
+        out.ntfs = false;
+        return OpenExt2Tree(source, out);
+    }
     if (!ntfs.ok() || ntfs.value() == nullptr) {
         std::fprintf(stderr, "velta-probe: %s: no NTFS tree: %s\n", source.c_str(),
                      ntfs.ok() ? "nothing found" : ntfs.reason());

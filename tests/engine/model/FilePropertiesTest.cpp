@@ -142,9 +142,9 @@ TEST(FileProperties, TaggedRootAndUnknownKind) {
     MemoryStream unknown(std::string("\x09\0\0\0rest", 8));
     EXPECT_EQ(LoadFileProperties(&unknown), nullptr);
     EXPECT_EQ(unknown.position, 4u);
-    // Ext2 records come with the Ext2 reader; until then they do not load.
+    // An Ext2 record cut after its kind is as short as any other.
     MemoryStream ext2(std::string("\x02\0\0\0", 4));
-    EXPECT_EQ(LoadFileProperties(&ext2), nullptr);
+    EXPECT_THROW(LoadFileProperties(&ext2), IRSException);
     MemoryStream cut(std::string("\x01\0\0\0\x05\0ab", 8));
     EXPECT_THROW(LoadFileProperties(&cut), IRSException);
 }

@@ -100,7 +100,8 @@ TEST_F(PartitionFixtures, MbrAndGptListsAgreeWithSfdiskAndBlkid) {
     EXPECT_EQ(mbr[0].type, kFsFat16);
     EXPECT_EQ(mbr[1].type, kFsNtfs);
     EXPECT_EQ(mbr[2].type, kFsFat32);
-    EXPECT_EQ(mbr[3].type, kFsUnknown);  // no probe names Ext2
+    EXPECT_EQ(mbr[3].type, kFsExt2);
+    EXPECT_EQ(mbr[3].label, "MBREXT2");
     const std::vector<Listed> g = ListDisk(m_dir + "/gpt.img", gpt);
     ASSERT_EQ(g.size(), 2u);
     EXPECT_EQ(g[1].type, kFsExFat);  // GPT entry 128

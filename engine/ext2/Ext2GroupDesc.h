@@ -1,0 +1,24 @@
+// The Ext2/Ext3 group descriptor (32 bytes) and the checks on a table of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+inline constexpr uint32_t kGroupDescBytes = 32;
+
+struct Ext2GroupDesc {
+    uint32_t blockBitmap = 0;
+    uint32_t inodeBitmap = 0;
+    uint32_t inodeTable = 0;
+};
+
+// Descriptor index of table (G × 32 bytes); zeros past its end.
+Ext2GroupDesc ReadGroupDesc(const std::vector<uint8_t>& table, uint32_t index);
+// Sectors a table of groups descriptors takes: ceil(groups × 32 / 512).
+uint64_t DescriptorTableSectors(uint32_t groups);
+// Each group's bitmaps and the first block of its inode table lie inside the group.
+bool ValidateGroupDescriptors(const std::vector<uint8_t>& table, uint32_t groups, uint32_t firstDataBlock,
+                              uint32_t blocksPerGroup);
+// The three block numbers of every one of the groups descriptors are equal.
+bool FindRepeatedDescriptorTable(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t groups);
