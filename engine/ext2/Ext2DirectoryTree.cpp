@@ -10,7 +10,7 @@
 #include "CExt2FileSystem.h"
 #include "CExt2InodeCursor.h"
 #include "Ext2Errors.h"
-#include "engine/fat/CClusterUseBitMap.h"
+#include "engine/model/CClusterUseBitMap.h"
 #include "engine/model/CExt2FileProperties.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/CRawFileInfo.h"

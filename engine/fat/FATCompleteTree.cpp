@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "CClusterUseBitMap.h"
+#include "engine/model/CClusterUseBitMap.h"
 #include "FATDirEntry.h"
 #include "FATEntrySet.h"
 #include "FATQuickTree.h"

@@ -14,7 +14,7 @@
 #include "IndexBuffers.h"
 #include "NTFSVolumeTree.h"
 #include "NtfsAttributes.h"
-#include "engine/fat/CClusterUseBitMap.h"
+#include "engine/model/CClusterUseBitMap.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/CNTFSFileProperties.h"
 #include "engine/model/CRawFileInfo.h"

@@ -25,9 +25,9 @@ RULES = {
     "engine/search/": ENGINE_BASE,
     # Tree builders of a file system may add a "Raw Files" branch through raw/.
     # The found-partition tree marks used clusters in the same map as the FAT trees.
-    "engine/ntfs/": ENGINE_BASE + ["engine/search/", "raw/", "engine/fat/CClusterUseBitMap.h"],
+    "engine/ntfs/": ENGINE_BASE + ["engine/search/", "raw/"],
     "engine/fat/": ENGINE_BASE + ["engine/search/", "raw/"],
-    "engine/ext2/": ENGINE_BASE + ["engine/search/", "raw/", "engine/fat/CClusterUseBitMap.h"],
+    "engine/ext2/": ENGINE_BASE + ["engine/search/", "raw/"],
     "engine/writer/": ENGINE_BASE + ["engine/ntfs/", "engine/fat/", "engine/ext2/"],
     "raw/": ENGINE_BASE + ["engine/search/IFileSystemSearchController.h", "engine/search/SearchStats.h"],
 }

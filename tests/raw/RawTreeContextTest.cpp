@@ -8,7 +8,7 @@
 #include <set>
 
 #include "CarvingFixtures.h"
-#include "engine/fat/CClusterUseBitMap.h"
+#include "engine/model/CClusterUseBitMap.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/CRAWFileProperties.h"
 #include "engine/model/CScanSettings.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "FatTestSupport.h"
-#include "engine/fat/CClusterUseBitMap.h"
+#include "engine/model/CClusterUseBitMap.h"
 #include "engine/fat/CFATDBR.h"
 #include "storage/partition/CVolumeLabelReader.h"
 #include "engine/fat/FATBuildContext.h"

@@ -1,9 +1,10 @@
-// Which sectors lie in clusters that files of a rebuilt FAT or exFAT tree use, from the bitmap the builder fills.
+// Which sectors lie in clusters that files of a rebuilt tree use, from the bitmap its builder fills: the map every
+// file system's found-partition tree hands the "Raw Files" branch.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/model/IIsClusterUsed.h"
+#include "IIsClusterUsed.h"
 
 class CClusterUseBitMap : public IIsClusterUsed {
 public:
