@@ -6,6 +6,7 @@
 #include "res/dialogs/Dlg129IntelligentSearch.h"
 #include "res/dialogs/Dlg134Recovering.h"
 #include "res/dialogs/Dlg135BuildDirectory.h"
+#include "res/dialogs/Dlg222LostPartitionSearch.h"
 #include "res/dialogs/Dlg265Wait.h"
 #include "res/dialogs/Dlg303PreviewLoading.h"
 #include "res/dialogs/Dlg356RecoverFile.h"
@@ -26,6 +27,7 @@ const DlgTemplate* const kAll[] = {
     &intelligent_search::kTemplate,
     &recovering::kTemplate,
     &build_directory::kTemplate,
+    &lost_partition_search::kTemplate,
     &wait_box::kTemplate,
     &preview_loading::kTemplate,
     &recover_file::kTemplate,

@@ -72,6 +72,11 @@ std::string RecoveryRemainingText(uint64_t total, uint64_t done, uint64_t elapse
     return HmsText(RemainingSeconds(total, done, elapsedMs) + 1);
 }
 
+std::string LostSearchRemainingText(uint64_t rangeEnd, uint64_t done, uint64_t elapsedMs) {
+    if (elapsedMs < 5000 || done == 0) return velta::ui::LoadStr(kStrCalculating);
+    return HmsText(RemainingSeconds(rangeEnd, done, elapsedMs) + 1);
+}
+
 std::string SingleFileRemainingText(uint64_t total, uint64_t done, uint64_t elapsedMs) {
     if (elapsedMs < 500) return velta::ui::LoadStr(kStrCalculating);
     if (done == 0) return HmsText(0);

@@ -15,6 +15,7 @@ inline constexpr int kStrAllFailed = 220;
 inline constexpr int kStrSomeRecovered = 221;
 inline constexpr int kStrStopSearching = 239;
 inline constexpr int kStrSearchingTitle = 240;
+inline constexpr int kStrSureToStopSearching = 241;
 inline constexpr int kStrFailedToPreview = 243;
 inline constexpr int kStrLoadingFile = 244;
 inline constexpr int kStrFailedToRecoverFile = 245;
@@ -58,6 +59,9 @@ int RecoveryBarPos(uint64_t doneBytes, uint64_t totalBytes);
 // The recovery's remaining-time text: "Calculating..." until more than 4999 ms have passed with bytes done, then
 // the remaining seconds plus one.
 std::string RecoveryRemainingText(uint64_t total, uint64_t done, uint64_t elapsedMs);
+// The lost-partition search's remaining-time text: "Calculating..." for the first 5000 ms and while no cylinder is
+// done, then the remaining seconds plus one.
+std::string LostSearchRemainingText(uint64_t rangeEnd, uint64_t done, uint64_t elapsedMs);
 // The single-file boxes: "Calculating..." below 500 ms; "00:00:00" while nothing is done; else seconds plus one.
 std::string SingleFileRemainingText(uint64_t total, uint64_t done, uint64_t elapsedMs);
 

@@ -1,5 +1,5 @@
 // Shows one progress dialog with sample numbers until it is killed, for scripts/screenshot:
-//   dialog-shot build|preview|recovering|recoverfile|saveresult|search|loading
+//   dialog-shot build|preview|recovering|recoverfile|saveresult|search|lostsearch|loading
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -9,6 +9,7 @@
 
 #include "app/dialogs/CBuildDirectoryDlg.h"
 #include "app/dialogs/CIntelligentSearchingDialog.h"
+#include "app/dialogs/CLostPartitionSearchingDialog.h"
 #include "app/dialogs/CNewFileSaveDlg.h"
 #include "app/dialogs/CPreviewLoadingDlg.h"
 #include "app/dialogs/CRBClickRecoverFileDlg.h"
@@ -149,6 +150,17 @@ int main(int argc, char** argv) {
             dlg.SetStats(&stats);
             dlg.SetProgress(640000);
         });
+        return app.exec();
+    }
+    if (which == "lostsearch") {
+        CLostPartitionSearchingDialog dlg;
+        dlg.Create();
+        // As the search calls it: a range of cylinder starts, step 1, one step a cylinder.
+        dlg.SetRange(0, 16);
+        dlg.SetStep(1);
+        for (int i = 0; i < 6; ++i) dlg.StepIt();
+        // Six seconds of ticks: past the first estimate.
+        for (int i = 0; i < 20; ++i) dlg.OnClockTick();
         return app.exec();
     }
     return 2;

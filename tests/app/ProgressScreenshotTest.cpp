@@ -39,6 +39,7 @@ TEST(ProgressScreenshots, EachDialogShowsAtItsSizeWithItsBar) {
     ASSERT_TRUE(velta::test::ToolsInstalled({"xvfb-run", "import", "xwininfo"}));
     const Shot shots[] = {
         {"build", QSize(507, 228), true},      {"preview", QSize(507, 228), true},  {"search", QSize(537, 254), true},
+        {"lostsearch", QSize(512, 210), true},
         {"recovering", QSize(519, 226), true}, {"recoverfile", QSize(377, 138), false}, {"loading", QSize(407, 203), true},
         {"saveresult", QSize(585, 304), false},
     };

@@ -75,6 +75,11 @@ TEST(ProgressTexts, RemainingTextsWaitForTheFirstEstimate) {
     EXPECT_EQ(RecoveryRemainingText(100, 0, 60000), "Calculating...");
     EXPECT_EQ(RecoveryRemainingText(100, 50, 5000), "00:00:06");
     EXPECT_EQ(RecoveryRemainingText(100, 100, 5000), "00:00:01");  // at least one second once shown
+    EXPECT_EQ(LostSearchRemainingText(100, 50, 4999), "Calculating...");
+    EXPECT_EQ(LostSearchRemainingText(100, 0, 60000), "Calculating...");
+    EXPECT_EQ(LostSearchRemainingText(100, 50, 5000), "00:00:06");
+    EXPECT_EQ(LostSearchRemainingText(100, 150, 60000), "00:00:01");  // done past the end does not wrap
+    EXPECT_EQ(LostSearchRemainingText(1000, 10, 60000), "01:39:01");  // 990 x 60000 / 10 / 1000, plus one
     EXPECT_EQ(SingleFileRemainingText(100, 50, 499), "Calculating...");
     EXPECT_EQ(SingleFileRemainingText(100, 0, 500), "00:00:00");
     EXPECT_EQ(SingleFileRemainingText(100, 50, 2000), "00:00:03");
