@@ -24,12 +24,6 @@ int BarValue(uint64_t v) { return static_cast<int>(std::min<uint64_t>(v, INT_MAX
 
 }  // namespace
 
-void FoundPartitionDeleter::operator()(FoundPartition* found) const {
-    if (found == nullptr) return;
-    delete found->partitionDevice;
-    delete found;
-}
-
 CLostPartitionSearchingDialog::CLostPartitionSearchingDialog(QWidget* parent)
     : DialogBase(velta::res::DialogTemplate(kTemplate), parent),
       m_pump([] { velta::ui::PumpMessages(); }),

@@ -25,13 +25,6 @@
 
 class LostPartitionSearcher;
 
-// Frees a found partition together with the partition window it owns.
-struct FoundPartitionDeleter {
-    void operator()(FoundPartition* found) const;
-};
-// A found partition and its window, owned as one.
-using FoundPartitionPtr = std::unique_ptr<FoundPartition, FoundPartitionDeleter>;
-
 class CLostPartitionSearchingDialog : public velta::ui::DialogBase, public IPartitionSearchCallback {
     Q_OBJECT
 public:

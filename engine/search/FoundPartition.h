@@ -3,10 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine/model/FileSystemType.h"
-
-class CBasicPartitionDevice;
+#include "storage/device/CBasicPartitionDevice.h"
 
 struct FoundPartition {
     static constexpr size_t kLabelBytes = 100;
@@ -18,3 +18,14 @@ struct FoundPartition {
     // A window over the partition on the disk, new for every hit; the copy the receiver keeps owns it.
     CBasicPartitionDevice* partitionDevice = nullptr;
 };
+
+// Frees a found partition together with the partition window it owns.
+struct FoundPartitionDeleter {
+    void operator()(FoundPartition* found) const {
+        if (found == nullptr) return;
+        delete found->partitionDevice;
+        delete found;
+    }
+};
+// A found partition and its window, owned as one.
+using FoundPartitionPtr = std::unique_ptr<FoundPartition, FoundPartitionDeleter>;
