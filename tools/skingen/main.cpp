@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 #include "res/SkinCatalog.h"
@@ -94,6 +95,18 @@ QImage DrawBitmap(const BitmapSpec& b) {
         p.drawLine(2, 4, 6, 4);
         if (b.look == Look::Expand) p.drawLine(4, 2, 4, 6);
         break;
+    case Look::Device: {
+        // White ground, so the view's top-left-pixel key removes it; a rounded body with its caption.
+        img.fill(Qt::white);
+        const QRectF body(1.5, b.height * 0.2, b.width - 3, b.height * 0.6);
+        p.setPen(QPen(C(0x202020), 1));
+        p.setBrush(C(b.colour));
+        p.drawRoundedRect(body, 3, 3);
+        p.setPen(C(kGlyph));
+        p.setFont(Font(std::max(7, b.height / 4), true));
+        p.drawText(body, Qt::AlignCenter, QString::fromLatin1(b.text));
+        break;
+    }
     case Look::Tile:
         p.fillRect(QRect(0, kTileFooterTop, b.width, b.height - kTileFooterTop), C(kTileFooter));
         p.setPen(QPen(C(kGlyph), 2));
