@@ -1,6 +1,8 @@
 // Band assignment and box placement of the partition layout.
 #include "views/partitions/PartitionBands.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kBoxInset = 3;
@@ -8,6 +10,13 @@ constexpr int kNarrowBox = 4;
 constexpr int kStripHeight = 16;
 constexpr int kBodyTop = 12;
 constexpr int kPartInset = 4;
+// A candidate from a damaged boot sector may lie far past the device's end: edges stay within int.
+constexpr double kEdgeLimit = 1 << 30;
+
+int Edge(uint64_t sector, double total, int width) {
+    const double x = static_cast<double>(static_cast<int64_t>(sector)) / total * width;
+    return static_cast<int>(std::clamp(x, -kEdgeLimit, kEdgeLimit));
+}
 
 }  // namespace
 
@@ -26,8 +35,8 @@ QRect PartitionBoxRect(const QRect& band, uint64_t firstSector, uint64_t endSect
     if (totalSectors != 0) {
         // Sector numbers go through a signed 64-bit value, as the layout always placed them.
         const double total = static_cast<double>(static_cast<int64_t>(totalSectors));
-        left = band.left() + static_cast<int>(static_cast<double>(static_cast<int64_t>(firstSector)) / total * width);
-        right = band.left() + static_cast<int>(static_cast<double>(static_cast<int64_t>(endSector)) / total * width);
+        left = band.left() + Edge(firstSector, total, width);
+        right = band.left() + Edge(endSector, total, width);
     }
     QRect r(QPoint(left, band.top() + kBoxInset), QPoint(right - 1, band.bottom() - kBoxInset));
     if (right - left > kNarrowBox) r.adjust(kBoxInset, 0, -kBoxInset, 0);

@@ -1,6 +1,7 @@
 // One found partition as the partition grid shows it.
 #pragma once
 
+#include <QMetaType>
 #include <cstdint>
 
 #include "views/partitions/PartitionLayoutRow.h"
@@ -37,3 +38,5 @@ struct OptionClick {
     int item = 0;
     int checked = 0;
 };
+
+Q_DECLARE_METATYPE(OptionClick)
