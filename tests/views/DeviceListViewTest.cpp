@@ -2,12 +2,14 @@
 // volume rows' names, capacities, icons and information lines.
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/UiHelpers.h"
 #include "platform/DiskBackend.h"
+#include "platform/DriveLetters.h"
 #include "storage/enumeration/CCollectAllBasicPartitionandDynamicVolume.h"
 #include "storage/util/ListHelpers.h"
 #include "support/FixtureCache.h"
@@ -74,6 +76,33 @@ TEST(DeviceListView, ListsTheVolumesOfImageDisks) {
     DeleteOwnedListObjects(disks);
     unsetenv("VELTA_DISK_IMAGES");
     velta::SetDiskBackend(nullptr);
+}
+
+TEST(DeviceListView, VolumeRowsNameTheirLinuxDevice) {
+    DeviceListItem item;
+    item.driveLetter = 'Q';
+    std::snprintf(item.label, sizeof item.label, "%s", "STICK");
+    item.fileSystemType = 2;
+    item.usb = 1;
+    std::snprintf(item.description, sizeof item.description, "%s", "Acme  Stick  USB Device");
+    EXPECT_EQ(VolumeDeviceText(item), "") << "a letter without a device";
+    velta::SetDevicePathOfLetter('Q', "/dev/null");
+    // Not a block device, so never mounted.
+    EXPECT_EQ(VolumeDeviceText(item), "/dev/null");
+    DeviceRowInfo info = VolumeRowInfo(item);
+    EXPECT_EQ(info.name, "Q : STICK  (FAT32)");
+    EXPECT_EQ(info.information, "Acme  Stick  USB Device\n/dev/null");
+    EXPECT_EQ(info.iconKind, kDeviceIconUsb);
+    EXPECT_EQ(info.sizeInSectors, 0u) << "no device, no size";
+    velta::SetDevicePathOfLetter('Q', "");
+
+    item.driveLetter = 0;
+    item.floppy = 1;
+    item.fileSystemType = 42;
+    info = VolumeRowInfo(item);
+    EXPECT_EQ(info.name, "* : STICK  (UNKNOWN)");
+    EXPECT_EQ(info.iconKind, kDeviceIconFloppy);
+    EXPECT_EQ(info.information, "Acme  Stick  USB Device");
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
 // views-shot: the device table over the device list of VELTA_DISK_IMAGES ("devices"), or the partition grid with
-// its layout of three candidates, two overlapping ("partitions"), for screenshots of what a user sees.
+// its layout of three candidates, two overlapping ("partitions"), or the properties of a fragmented FAT file
+// ("properties") and of a FAT candidate ("partition-properties"), for screenshots of what a user sees.
 #include <QApplication>
 #include <cstring>
 #include <memory>
 
+#include "engine/fat/CFATSearchedPartitionInfo.h"
+#include "engine/model/CFATFileProperties.h"
+#include "engine/model/CFileNode.h"
+#include "engine/model/IDataRunList.h"
 #include "storage/enumeration/CCollectAllBasicPartitionandDynamicVolume.h"
 #include "storage/util/ListHelpers.h"
 #include "views/devices/CDeviceSelectCtrl.h"
 #include "views/devices/DeviceRowTexts.h"
 #include "views/partitions/CLostPartitionCtrlContainer.h"
+#include "views/properties/CPropertiesDlg.h"
+#include "views/properties/CScanPartitionPropertiesDlg.h"
 
 namespace {
 
@@ -28,10 +35,51 @@ PartitionListItem Candidate(const char* name, uint32_t fs, uint64_t first, uint6
     return item;
 }
 
+int ShowFileProperties() {
+    CFileSystemNode* root = CreateFileSystemNode();
+    root->SetFileSystemType(kFsFat16);
+    root->SetGeometry(2080, 2);
+    CFileNode* file = CreateFileNode();
+    auto* props = new CFATFileProperties;
+    props->SetName("fragmented d.bin");
+    props->SetAttributes(0x20);
+    props->SetFirstCluster(12);
+    props->SetParentCluster(0);
+    auto* runs = new CFATDataRunList;
+    runs->PushRun({10, 2});
+    runs->PushRun({16, 4});
+    props->TakeRunList(runs);
+    file->SetProperties(props);
+    root->AddChild(file);
+    CPropertiesDlg dlg;
+    dlg.m_node = file;
+    dlg.DoModal();
+    FreeFileTree(root);
+    return 0;
+}
+
+int ShowPartitionProperties() {
+    CFATSearchedPartitionInfo info;
+    info.fileSystemType = kFsFat32;
+    info.evidenceFlags = kFATEvidenceFAT32Boot | kFATEvidenceFAT32BackupBoot | kFATEvidenceFirstCopy | kFATEvidenceFolder;
+    info.startSector = 69632;
+    info.reservedSectors = 32;
+    info.sectorsPerFat = 317;
+    info.cluster0Sector = 69632 + 32 + 2 * 317 - 2;
+    info.sectorsPerCluster = 1;
+    info.totalSectors = 81920;
+    CScanPartitionPropertiesDlg dlg;
+    dlg.m_partitionInfo = &info;
+    dlg.DoModal();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "properties") == 0) return ShowFileProperties();
+    if (argc > 1 && std::strcmp(argv[1], "partition-properties") == 0) return ShowPartitionProperties();
     const bool partitions = argc > 1 && std::strcmp(argv[1], "partitions") == 0;
     DiskList disks;
     DeviceList volumes;
