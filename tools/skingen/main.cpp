@@ -96,12 +96,11 @@ QImage DrawBitmap(const BitmapSpec& b) {
         if (b.look == Look::Expand) p.drawLine(4, 2, 4, 6);
         break;
     case Look::Device: {
-        // White ground, so the view's top-left-pixel key removes it; a rounded body with its caption.
+        // A white margin of two pixels, so the view's top-left key and the layout's (1, 1) key both remove it;
+        // the body in the kind's colour with its caption.
         img.fill(Qt::white);
-        const QRectF body(1.5, b.height * 0.2, b.width - 3, b.height * 0.6);
-        p.setPen(QPen(C(0x202020), 1));
-        p.setBrush(C(b.colour));
-        p.drawRoundedRect(body, 3, 3);
+        const QRect body(2, 2, b.width - 4, b.height - 4);
+        p.fillRect(body, C(b.colour));
         p.setPen(C(kGlyph));
         p.setFont(Font(std::max(7, b.height / 4), true));
         p.drawText(body, Qt::AlignCenter, QString::fromLatin1(b.text));
