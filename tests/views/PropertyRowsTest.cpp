@@ -217,7 +217,9 @@ TEST_P(FragmentedFatLayOut, EqualsTheChainMshowfatPrints) {
     ASSERT_EQ(RunShell("MTOOLS_SKIP_CHECK=1 mshowfat -i " + img + " '::/" + file + "'", &shown), 0);
     const std::string expected = LayOutOfMshowfat(shown);
     // mtools fills the freed hole on FAT12 and FAT16; on FAT32 it places the file after the others.
-    if (kind != "fat32") ASSERT_NE(expected.find(" - "), std::string::npos) << "the fixture's file is fragmented: " << shown;
+    if (kind != "fat32") {
+        ASSERT_NE(expected.find(" - "), std::string::npos) << "the fixture's file is fragmented: " << shown;
+    }
 
     CImageFileDevice device(img.c_str());
     ASSERT_TRUE(device.Open());
