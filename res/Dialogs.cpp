@@ -11,6 +11,8 @@
 #include "res/dialogs/Dlg303PreviewLoading.h"
 #include "res/dialogs/Dlg356RecoverFile.h"
 #include "res/dialogs/Dlg362AttributesStates.h"
+#include "res/dialogs/Dlg319ScanPartitionProperties.h"
+#include "res/dialogs/Dlg333Properties.h"
 #include "res/dialogs/Dlg396About.h"
 #include "res/dialogs/Dlg515MessageBox.h"
 #include "res/dialogs/Dlg525SaveResult.h"
@@ -37,6 +39,8 @@ const DlgTemplate* const kAll[] = {
     &message_box::kTemplate,
     &save_result::kTemplate,
     &checking_new_version::kTemplate,
+    &scan_partition_properties::kTemplate,
+    &properties::kTemplate,
 };
 
 }  // namespace

@@ -26,6 +26,15 @@ inline constexpr uint32_t kIconInformation = 0x286ED2;
 inline constexpr uint32_t kIconSuccess = 0x28A046;
 inline constexpr uint32_t kIconQuestion = 0x5A5AC8;
 
+// Device pictures: the body colour of each kind.
+inline constexpr uint32_t kDeviceFloppy = 0x6E6E78;
+inline constexpr uint32_t kDeviceDisk = 0x465A78;
+inline constexpr uint32_t kDeviceVolume = 0x3C8C5A;
+inline constexpr uint32_t kDeviceLost = 0xB46E1E;
+inline constexpr uint32_t kDeviceImage = 0x7850A0;
+inline constexpr uint32_t kDevicePrevious = 0x2878B4;
+inline constexpr uint32_t kDeviceUsb = 0xC83C3C;
+
 enum class Look {
     State,        // a button state: filled with the state colour
     StateText,    // a button state with its caption drawn in (the button draws none)
@@ -39,6 +48,7 @@ enum class Look {
     DeletedMark,  // the red "d" laid over a deleted file's icon, on magenta
     Legend,       // the file-state legend: folder marks and name colours
     FileIcon,     // a plain file, for types the icon theme has no picture of
+    Device,       // a device picture on a white ground (its top-left pixel keys it out): body colour and a caption
 };
 
 // The legend's colours, shared with the list and the tree marks.
@@ -137,6 +147,16 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {207, 72, 24, Look::StateText, kStateDisabled, "State"},
     {61400, 16, 16, Look::FileIcon, kClear, nullptr},
     {61401, 32, 32, Look::FileIcon, kClear, nullptr},
+    // the device view's row icons and the partition layout's device pictures
+    {213, 32, 32, Look::Device, kDeviceFloppy, "FD"},
+    {211, 32, 32, Look::Device, kDeviceDisk, "HD"},
+    {212, 32, 32, Look::Device, kDeviceVolume, "V"},
+    {354, 32, 32, Look::Device, kDeviceLost, "?"},
+    {353, 32, 32, Look::Device, kDeviceImage, "IMG"},
+    {352, 32, 32, Look::Device, kDevicePrevious, "R"},
+    {358, 32, 32, Look::Device, kDeviceUsb, "USB"},
+    // the partition icon of the grid rows and the layout boxes
+    {210, 20, 22, Look::Device, kDeviceVolume, "P"},
 };
 
 struct SkinFileSpec {

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 #include "res/SkinCatalog.h"
@@ -153,6 +154,17 @@ QImage DrawBitmap(const BitmapSpec& b) {
         p.drawLine(2, 4, 6, 4);
         if (b.look == Look::Expand) p.drawLine(4, 2, 4, 6);
         break;
+    case Look::Device: {
+        // A white margin of two pixels, so the view's top-left key and the layout's (1, 1) key both remove it;
+        // the body in the kind's colour with its caption.
+        img.fill(Qt::white);
+        const QRect body(2, 2, b.width - 4, b.height - 4);
+        p.fillRect(body, C(b.colour));
+        p.setPen(C(kGlyph));
+        p.setFont(Font(std::max(7, b.height / 4), true));
+        p.drawText(body, Qt::AlignCenter, QString::fromLatin1(b.text));
+        break;
+    }
     case Look::Tile:
         p.fillRect(QRect(0, kTileFooterTop, b.width, b.height - kTileFooterTop), C(kTileFooter));
         p.setPen(QPen(C(kGlyph), 2));
