@@ -85,10 +85,7 @@ bool CIntelligentSearchingDialog::OnInitDialog() {
     m_expand.hide();
     m_progress.SetBarColor(kProgressBarColor);
     m_progress.SetBkColor(kProgressBkColor);
-    m_barRect = m_progress.geometry();
-    m_cancelRect = m_cancel.geometry();
-    m_windowRect = rect();
-    m_detailsShown = true;
+    m_details.Capture(this, &m_progress, &m_cancel);
     ShowDetails(true);
     LayoutWindow();
     QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : MainWnd();
@@ -221,26 +218,15 @@ void CIntelligentSearchingDialog::ShowDetails(bool shown) {
     }
 }
 
-void CIntelligentSearchingDialog::LayoutWindow() {
-    if (m_detailsShown) {
-        m_progress.setGeometry(m_barRect);
-        m_cancel.setGeometry(m_cancelRect);
-        resize(m_windowRect.size());
-        return;
-    }
-    const int up = m_windowRect.bottom() + 1 - kCollapsedHeight;
-    m_progress.setGeometry(m_barRect.translated(0, -up));
-    m_cancel.setGeometry(m_cancelRect.translated(0, -up));
-    resize(m_windowRect.width(), kCollapsedHeight);
-}
+void CIntelligentSearchingDialog::LayoutWindow() { m_details.Apply(kCollapsedHeight); }
 
 bool CIntelligentSearchingDialog::OnCommand(int id) {
     if (id == ids::kCollapse || id == ids::kExpand) {
-        m_detailsShown = id == ids::kExpand;
-        ShowDetails(m_detailsShown);
+        m_details.SetShown(id == ids::kExpand);
+        ShowDetails(m_details.Shown());
         LayoutWindow();
-        m_expand.setVisible(!m_detailsShown);
-        m_collapse.setVisible(m_detailsShown);
+        m_expand.setVisible(!m_details.Shown());
+        m_collapse.setVisible(m_details.Shown());
         SetRoundRegion(this, 9, 9);
         update();
         return true;

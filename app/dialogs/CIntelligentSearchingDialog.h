@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/controls/CButtonPlus.h"
+#include "app/dialogs/CollapsibleDetails.h"
 #include "engine/model/EngineCallbacks.h"
 #include "engine/search/SearchStats.h"
 #include "platform/ui/DialogBase.h"
@@ -85,10 +86,7 @@ private:
     int m_hours = 0;
     int m_minutes = 0;
     int m_seconds = 0;
-    bool m_detailsShown = true;
-    QRect m_barRect;
-    QRect m_cancelRect;
-    QRect m_windowRect;
+    CollapsibleDetails m_details;
     velta::ui::ProgressCtrl m_progress;
     CButtonPlus m_cancel;
     CButtonPlus m_expand;

@@ -62,10 +62,7 @@ bool CRecoveringDlg::OnInitDialog() {
 
     m_expand.hide();
     for (int id : {ids::kRemaining, ids::kElapsed, ids::kRemainingLabel, ids::kElapsedLabel}) ShowItem(id, true);
-    m_barRect = m_progress.geometry();
-    m_cancelRect = m_cancel.geometry();
-    m_windowRect = rect();
-    m_detailsShown = true;
+    m_details.Capture(this, &m_progress, &m_cancel);
     ShowDetails(true);
     LayoutWindow();
 
@@ -194,26 +191,15 @@ void CRecoveringDlg::ShowDetails(bool shown) {
     for (int id : kDetailIds) ShowItem(id, shown);
 }
 
-void CRecoveringDlg::LayoutWindow() {
-    if (m_detailsShown) {
-        m_progress.setGeometry(m_barRect);
-        m_cancel.setGeometry(m_cancelRect);
-        resize(m_windowRect.size());
-        return;
-    }
-    const int up = m_windowRect.bottom() + 1 - kCollapsedHeight;
-    m_progress.setGeometry(m_barRect.translated(0, -up));
-    m_cancel.setGeometry(m_cancelRect.translated(0, -up));
-    resize(m_windowRect.width(), kCollapsedHeight);
-}
+void CRecoveringDlg::LayoutWindow() { m_details.Apply(kCollapsedHeight); }
 
 bool CRecoveringDlg::OnCommand(int id) {
     if (id == ids::kCollapse || id == ids::kExpand) {
-        m_detailsShown = id == ids::kExpand;
-        ShowDetails(m_detailsShown);
+        m_details.SetShown(id == ids::kExpand);
+        ShowDetails(m_details.Shown());
         LayoutWindow();
-        m_expand.setVisible(!m_detailsShown);
-        m_collapse.setVisible(m_detailsShown);
+        m_expand.setVisible(!m_details.Shown());
+        m_collapse.setVisible(m_details.Shown());
         SetRoundRegion(this, 9, 9);
         update();
         return true;

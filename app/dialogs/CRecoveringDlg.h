@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/controls/CButtonPlus.h"
+#include "app/dialogs/CollapsibleDetails.h"
 #include "platform/ui/DialogBase.h"
 #include "platform/ui/ProgressCtrl.h"
 #include "platform/ui/UiThread.h"
@@ -79,10 +80,7 @@ private:
     std::atomic<bool> m_cancelled{false};
     mutable std::mutex m_nameLock;
     std::string m_fileName;
-    bool m_detailsShown = true;
-    QRect m_barRect;
-    QRect m_cancelRect;
-    QRect m_windowRect;
+    CollapsibleDetails m_details;
     std::vector<std::string> m_outputFolders;
     velta::ui::ProgressCtrl m_progress;
     CButtonPlus m_cancel;
