@@ -118,11 +118,11 @@ bool SaveProbeDeepScan(const char* path, ProbeDeepScan& scan) {
     }
     try {
         writer.SetStateKind(kProbeDeepScanStateKind);
-        SaveControllerList(scan.controllers, &writer);
-        writer.OpenSection(&kRawHitSection);
+        if (!SaveControllerList(scan.controllers, &writer) || !writer.OpenSection(&kRawHitSection))
+            throw CRSException(kRdfErrorWrite);
         SaveRawFileInfoList(&scan.hits, &writer);
         writer.CloseSection();
-        SavePartitionInfoList(&writer, scan.candidates);
+        if (!SavePartitionInfoList(&writer, scan.candidates)) throw CRSException(kRdfErrorWrite);
     } catch (const IRSException& e) {
         writer.Close();
         std::fprintf(stderr, "velta-probe: %s: cannot write the scan state (code %d)\n", path, e.GetErrorCode());
