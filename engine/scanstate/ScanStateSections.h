@@ -1,4 +1,5 @@
-// The engine's sections of a scan-state file: their GUIDs, and the file-tree and RAW-hit writers and readers.
+// The engine's sections of a scan-state file: their GUIDs, and the file-tree and RAW-hit writers and readers (the
+// searcher, candidate and disk-list sections, which make objects of every file system, are in searchers/).
 #pragma once
 
 #include "IRSData.h"

@@ -21,6 +21,8 @@ RULES = {
     "storage/dynamic/": ["platform/", "storage/", "engine/"],
     "storage/enumeration/": ["platform/", "storage/", "engine/"],
     "engine/scanstate/": ["platform/"] + BOTTOM_STORAGE + ["engine/model/"],
+    # The sections that make searchers and candidates by their stored type need every searcher.
+    "engine/scanstate/searchers/": ENGINE_BASE + ["engine/search/", "engine/ntfs/", "engine/fat/", "engine/ext2/", "raw/"],
     "engine/model/": ["platform/"] + BOTTOM_STORAGE + ["engine/scanstate/IRSData.h", "engine/scanstate/CRSData.h"],
     "engine/search/": ENGINE_BASE,
     # Tree builders of a file system may add a "Raw Files" branch through raw/.

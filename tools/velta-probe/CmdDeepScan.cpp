@@ -1,4 +1,5 @@
-// velta-probe deepscan SOURCE [--raw-only] [--types LIST]: one deep-scan pass, its counters, candidates and hits.
+// velta-probe deepscan SOURCE [--raw-only] [--types LIST] [--save FILE.rdf]: one deep-scan pass, its counters,
+// candidates and hits, and with --save the scan state (searchers, hits, candidates) in a ".rdf" file.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,9 @@
 #include "engine/model/RawFileType.h"
 #include "engine/search/CIntelligentSearchController.h"
 #include "engine/search/CandidateRanking.h"
+#include "engine/scanstate/CRSData.h"
+#include "engine/scanstate/ScanStateSections.h"
+#include "engine/scanstate/searchers/SearchStateSections.h"
 #include "raw/CRAWSearchController.h"
 #include "engine/model/CRawFileInfo.h"
 
@@ -81,6 +85,56 @@ ProbeDeepScan::~ProbeDeepScan() {
     for (IFileSystemSearchController* c : controllers) delete c;
 }
 
+void PrintProbeCandidates(const CandidateList& candidates) {
+    int rank = 0;
+    for (const CSearchedPartitionInfo* c : candidates) {
+        std::printf("candidate\t%d\t%u\t%lld\t%lld\t%.4f\t%u\n", ++rank, c->fileSystemType, static_cast<long long>(c->startSector),
+                    static_cast<long long>(c->totalSectors), c->rankScore, c->chosen);
+        if (const auto* ntfs = dynamic_cast<const CSearchedNTFSPartitionInfo*>(c)) {
+            std::fprintf(stderr, "candidate %d: NTFS evidence 0x%02x, searcher score %lld, $MFT at %lld\n", rank,
+                         ntfs->evidenceFlags, static_cast<long long>(ntfs->searcherScore),
+                         static_cast<long long>(ntfs->mftStartSector));
+        }
+    }
+}
+
+void PrintProbeHits(const CRawFileInfoList& hits) {
+    std::map<uint32_t, std::pair<int, int>> byType;  // hits, of them with a length
+    for (const CRawFileInfo* hit : hits.hits) {
+        auto& entry = byType[hit->typeCode];
+        ++entry.first;
+        if (hit->size != 0) ++entry.second;
+    }
+    for (const auto& [type, counts] : byType) {
+        std::printf("hits\t%u\t%s\t%d\t%d\n", type, ProbeTypeExtension(type).c_str(), counts.first, counts.second);
+    }
+}
+
+bool SaveProbeDeepScan(const char* path, ProbeDeepScan& scan) {
+    CRSDataEx writer(CRSData::kWriter);
+    if (!writer.Open(path, true)) {
+        std::fprintf(stderr, "velta-probe: %s: cannot create the scan-state file\n", path);
+        return false;
+    }
+    try {
+        writer.SetStateKind(kProbeDeepScanStateKind);
+        if (!SaveControllerList(scan.controllers, &writer) || !writer.OpenSection(&kRawHitSection))
+            throw CRSException(kRdfErrorWrite);
+        SaveRawFileInfoList(&scan.hits, &writer);
+        writer.CloseSection();
+        if (!SavePartitionInfoList(&writer, scan.candidates)) throw CRSException(kRdfErrorWrite);
+    } catch (const IRSException& e) {
+        writer.Close();
+        std::fprintf(stderr, "velta-probe: %s: cannot write the scan state (code %d)\n", path, e.GetErrorCode());
+        return false;
+    }
+    if (!writer.Close()) {
+        std::fprintf(stderr, "velta-probe: %s: cannot write the scan state\n", path);
+        return false;
+    }
+    return true;
+}
+
 void AddProbeSearchers(CIntelligentSearchController& search, bool rawOnly) {
     // With rawOnly every file-system searcher is left out.
     if (!rawOnly) search.AddController(new CNTFSSearchController);
@@ -111,11 +165,14 @@ bool RunProbeDeepScan(IStorageDevice* device, ProbeDeepScan& out, bool rawOnly) 
 int CmdDeepScan(int argc, char** argv) {
     bool rawOnly = false;
     const char* source = nullptr;
+    const char* savePath = nullptr;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--raw-only") == 0) {
             rawOnly = true;
         } else if (std::strcmp(argv[i], "--types") == 0 && i + 1 < argc) {
             if (!ParseProbeTypes(argv[++i], GetScanSettings()->selectedRawTypes)) return 2;
+        } else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
+            savePath = argv[++i];
         } else if (source == nullptr && argv[i][0] != '-') {
             source = argv[i];
         } else {
@@ -140,24 +197,8 @@ int CmdDeepScan(int argc, char** argv) {
     for (int i = 0; i < 8; ++i) {
         std::printf("counter\t%s\t%lld\n", kSearchStatsLabels[i], static_cast<long long>(scan.stats.counters[i]));
     }
-    int rank = 0;
-    for (const CSearchedPartitionInfo* c : scan.candidates) {
-        std::printf("candidate\t%d\t%u\t%lld\t%lld\t%.4f\t%u\n", ++rank, c->fileSystemType, static_cast<long long>(c->startSector),
-                    static_cast<long long>(c->totalSectors), c->rankScore, c->chosen);
-        if (const auto* ntfs = dynamic_cast<const CSearchedNTFSPartitionInfo*>(c)) {
-            std::fprintf(stderr, "candidate %d: NTFS evidence 0x%02x, searcher score %lld, $MFT at %lld\n", rank,
-                         ntfs->evidenceFlags, static_cast<long long>(ntfs->searcherScore),
-                         static_cast<long long>(ntfs->mftStartSector));
-        }
-    }
-    std::map<uint32_t, std::pair<int, int>> byType;  // hits, of them with a length
-    for (const CRawFileInfo* hit : scan.hits.hits) {
-        auto& entry = byType[hit->typeCode];
-        ++entry.first;
-        if (hit->size != 0) ++entry.second;
-    }
-    for (const auto& [type, counts] : byType) {
-        std::printf("hits\t%u\t%s\t%d\t%d\n", type, ProbeTypeExtension(type).c_str(), counts.first, counts.second);
-    }
+    PrintProbeCandidates(scan.candidates);
+    PrintProbeHits(scan.hits);
+    if (savePath != nullptr && !SaveProbeDeepScan(savePath, scan)) return 1;
     return 0;
 }

@@ -69,6 +69,8 @@ struct Printer {
 
 }  // namespace
 
+void PrintProbeTree(CFileNode* root, bool deletedOnly) { Printer{deletedOnly}.Print(root); }
+
 int CmdTree(int argc, char** argv) {
     bool deletedOnly = false;
     bool bad = false;
@@ -95,6 +97,6 @@ int CmdTree(int argc, char** argv) {
     }
     ProbeVolumeTree tree;
     if (!OpenProbeVolumeTree(source, tree, candidate)) return 1;
-    Printer{deletedOnly}.Print(tree.root);
+    PrintProbeTree(tree.root, deletedOnly);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

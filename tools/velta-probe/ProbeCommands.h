@@ -20,6 +20,7 @@ int CmdRecover(int argc, char** argv);
 int CmdDeepScan(int argc, char** argv);
 int CmdCarve(int argc, char** argv);
 int CmdLostPartitions(int argc, char** argv);
+int CmdLoad(int argc, char** argv);
 
 // Opens SOURCE read-only: "disk:N", a block device, an ".edi" disk image or a raw image file. Prints why on failure.
 std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);
@@ -64,3 +65,13 @@ bool ParseProbeTypes(const char* list, std::vector<uint32_t>& out);
 std::string ProbeTypeExtension(uint32_t type);
 // One pass over device: the searchers with their candidates (ranked) and the RAW hits, kept for building trees.
 bool RunProbeDeepScan(IStorageDevice* device, ProbeDeepScan& out, bool rawOnly);
+// The "candidate" lines (and the NTFS evidence on standard error) and the "hits" lines of a deep scan.
+void PrintProbeCandidates(const CandidateList& candidates);
+void PrintProbeHits(const CRawFileInfoList& hits);
+// The state kind of a saved deep scan: its candidate partitions.
+inline constexpr uint32_t kProbeDeepScanStateKind = 1;
+// Writes the searchers, the hits and the candidates of scan to a new scan-state file at path; prints why not.
+bool SaveProbeDeepScan(const char* path, ProbeDeepScan& scan);
+// One node a line, depth first: state letters, size, path (folders end with "/"); deletedOnly keeps the nodes
+// with a state flag and the folders that lead to them.
+void PrintProbeTree(CFileNode* root, bool deletedOnly);

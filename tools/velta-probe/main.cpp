@@ -22,6 +22,7 @@ const ProbeCommand kCommands[] = {
     {"image-read", "image-read IN.edi", CmdImageRead},
     {"recover", "recover SOURCE OUTDIR [--deleted] [--path GLOB]... [--candidate N]", CmdRecover},
     {"deepscan", "deepscan SOURCE [--raw-only] [--types LIST]", CmdDeepScan},
+    {"load", "load FILE.rdf SOURCE [--candidate N] [--deleted]", CmdLoad},
     {"carve", "carve SOURCE OUTDIR [--types LIST]", CmdCarve},
     {"lost-partitions", "lost-partitions SOURCE", CmdLostPartitions},
 };

@@ -1,0 +1,130 @@
+// Deep scans of damaged disks saved with `velta-probe deepscan --save` and restored by `velta-probe load` in a new
+// process: the same candidates, scores, hits and trees.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/scanstate/IRSData.h"
+#include "support/FixtureCache.h"
+#include "support/TestSupport.h"
+
+using velta::test::ProbePath;
+using velta::test::RunShell;
+
+namespace {
+
+struct DiskCase {
+    const char* name;
+    const char* script;
+    const char* args;
+    const char* image;
+    // Sectors zeroed in the copy: the partition table and, where the searcher has backups, a boot record.
+    std::vector<std::pair<uint64_t, uint64_t>> zero;
+};
+
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
+
+// Lines of text that start with prefix.
+std::string LinesStarting(const std::string& text, const std::string& prefix) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) == 0) out += line + "\n";
+    }
+    return out;
+}
+
+class ProbeSaveLoad : public ::testing::TestWithParam<DiskCase> {};
+
+TEST_P(ProbeSaveLoad, RestoredScanGivesTheSameCandidatesHitsAndTrees) {
+    const DiskCase& c = GetParam();
+    ASSERT_TRUE(velta::test::ToolsInstalled({"mkntfs", "sfdisk", "mkfs.fat", "mcopy", "mkfs.exfat", "mke2fs", "debugfs"}));
+    std::string why;
+    const std::string base = velta::test::CachedFixture(c.script, c.args, c.image, why);
+    ASSERT_FALSE(base.empty()) << why;
+    const std::string dir = velta::test::ScratchDir(std::string("save-load-") + c.name);
+    const std::string disk = dir + "/disk.img", state = dir + "/scan.rdf";
+    ASSERT_EQ(RunShell("cp '" + base + "' '" + disk + "'"), 0);
+    for (auto [first, count] : c.zero) {
+        ASSERT_EQ(RunShell("dd if=/dev/zero of='" + disk + "' bs=512 seek=" + std::to_string(first) + " count=" +
+                           std::to_string(count) + " conv=notrunc status=none"),
+                  0);
+    }
+    const std::string probe = "'" + ProbePath() + "' ";
+    std::string scanned, scanErr, loaded, loadErr;
+    ASSERT_EQ(RunShell(probe + "deepscan '" + disk + "' --save '" + state + "' 2>'" + dir + "/scan.err'", &scanned), 0);
+    ASSERT_EQ(RunShell(probe + "load '" + state + "' '" + disk + "' 2>'" + dir + "/load.err'", &loaded), 0);
+    scanErr = velta::test::ReadFileBytes(dir + "/scan.err");
+    loadErr = velta::test::ReadFileBytes(dir + "/load.err");
+    const std::string candidates = LinesStarting(scanned, "candidate\t");
+    ASSERT_FALSE(candidates.empty()) << scanned;
+    EXPECT_EQ(LinesStarting(loaded, "candidate\t"), candidates);
+    EXPECT_EQ(LinesStarting(loaded, "hits\t"), LinesStarting(scanned, "hits\t"));
+    // The NTFS searcher's scores and evidence, on standard error.
+    EXPECT_EQ(LinesStarting(loadErr, "candidate "), LinesStarting(scanErr, "candidate "));
+
+    const size_t ranks = std::count(candidates.begin(), candidates.end(), '\n');
+    int trees = 0;
+    for (size_t rank = 1; rank <= std::min<size_t>(ranks, 3); ++rank) {
+        SCOPED_TRACE(rank);
+        std::string fresh, restored;
+        const int freshCode = RunShell(probe + "tree '" + disk + "' --candidate " + std::to_string(rank) + " 2>/dev/null", &fresh);
+        const int restoredCode =
+            RunShell(probe + "load '" + state + "' '" + disk + "' --candidate " + std::to_string(rank) + " 2>/dev/null", &restored);
+        EXPECT_EQ(restoredCode, freshCode);
+        EXPECT_EQ(restored, fresh);
+        trees += freshCode == 0 && !fresh.empty();
+    }
+    EXPECT_GT(trees, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedDisks, ProbeSaveLoad,
+    ::testing::Values(DiskCase{"NtfsWithoutTableAndBootSector", "make-ntfs-deepscan-disk.sh", "", "ntfs-deepscan.img",
+                               {{0, 1}, {2048, 1}}},
+                      DiskCase{"FatWithoutTable", "make-fat-deep-disk.sh", "", "fat-deep.img", {{0, 1}}},
+                      DiskCase{"Ext2WithoutPrimarySuperblock", "make-ext2-image.sh", "ext2 1024 128",
+                               "ext2-1024-128.img", {{2, 2}}}),
+    [](const ::testing::TestParamInfo<DiskCase>& info) { return std::string(info.param.name); });
+
+// What load says of files that hold no usable scan state, and of arguments it cannot use.
+TEST(ProbeLoad, RefusesFilesAndArgumentsItCannotUse) {
+    const std::string dir = velta::test::ScratchDir("load-refusals");
+    const std::string disk = dir + "/disk.img", good = dir + "/good.rdf";
+    ASSERT_EQ(RunShell("truncate -s 2M '" + disk + "'"), 0);
+    const std::string probe = "'" + ProbePath() + "' ";
+    ASSERT_EQ(RunShell(probe + "deepscan '" + disk + "' --save '" + good + "' >/dev/null 2>&1"), 0);
+    const std::string bytes = velta::test::ReadFileBytes(good);
+    ASSERT_GT(bytes.size(), 124u);
+    velta::test::WriteFileBytes(dir + "/text.rdf", "not a scan state at all, just some text of a few bytes\n");
+    velta::test::WriteFileBytes(dir + "/cut.rdf", bytes.substr(0, bytes.size() - 3));
+    // The header and the first section only: the hit and candidate sections are missing.
+    const size_t second = bytes.find(std::string(reinterpret_cast<const char*>(kRdfFileGuid.bytes), 16), 124 + 16);
+    ASSERT_NE(second, std::string::npos);
+    velta::test::WriteFileBytes(dir + "/short.rdf", bytes.substr(0, second));
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"load '" + good + "'", 2, "usage"},
+        {"load '" + good + "' '" + disk + "' --bogus", 2, "usage"},
+        {"load '" + good + "' '" + disk + "' --candidate 0", 2, "the candidate"},
+        {"load '" + good + "' '" + disk + "' --candidate 1", 1, "no candidate 1 (the scan state holds 0)"},
+        {"load '" + dir + "/missing.rdf' '" + disk + "'", 1, "cannot open the scan-state file"},
+        {"load '" + dir + "/text.rdf' '" + disk + "'", 1, "not a scan-state file"},
+        {"load '" + dir + "/cut.rdf' '" + disk + "'", 1, "damaged scan-state file (code 5)"},
+        {"load '" + dir + "/short.rdf' '" + disk + "'", 1, "damaged scan-state file (code 7)"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(RunShell(probe + c.arguments + " 2>&1", &out), c.exitCode) << c.arguments << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.arguments << "\n" << out;
+    }
+}
+
+}  // namespace
