@@ -24,8 +24,7 @@ bool CExt2FileProperties::Save(IRSData* stream) {
     rdf::PutU64(stream, m_modificationTime);
     rdf::PutU64(stream, m_accessTime);
     rdf::PutU8(stream, m_stateFlags);
-    rdf::PutU32(stream, m_runs ? 1 : 0);
-    if (m_runs) WriteCompactRunList(stream, *m_runs);
+    WriteOptionalCompactRunList(stream, m_runs.get());
     return true;
 }
 
@@ -42,14 +41,7 @@ bool CExt2FileProperties::Load(IRSData* stream) {
     m_modificationTime = rdf::GetU64(stream);
     m_accessTime = rdf::GetU64(stream);
     m_stateFlags = rdf::GetU8(stream);
-    const uint32_t hasRuns = rdf::GetU32(stream);
-    m_runs.reset();
-    if (hasRuns == 1) {
-        m_runs.reset(ReadCompactRunList(stream));
-        if (!m_runs) return false;
-    } else if (hasRuns != 0) {
-        return false;
-    }
+    if (!ReadOptionalCompactRunList(stream, m_runs)) return false;
     m_checkState = 0;
     m_mark = 0;
     return true;

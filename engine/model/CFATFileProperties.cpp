@@ -48,8 +48,7 @@ bool CFATFileProperties::Save(IRSData* stream) {
     rdf::PutU32(stream, m_firstCluster);
     rdf::PutU32(stream, m_parentCluster);
     rdf::PutU8(stream, m_allocationFlags);
-    rdf::PutU32(stream, m_runs ? 1 : 0);
-    if (m_runs) WriteCompactRunList(stream, *m_runs);
+    WriteOptionalCompactRunList(stream, m_runs.get());
     return true;
 }
 
@@ -67,15 +66,7 @@ bool CFATFileProperties::Load(IRSData* stream) {
     m_firstCluster = rdf::GetU32(stream);
     m_parentCluster = rdf::GetU32(stream);
     m_allocationFlags = rdf::GetU8(stream);
-    const uint32_t hasRuns = rdf::GetU32(stream);
-    m_runs.reset();
-    if (hasRuns == 1) {
-        m_runs.reset(ReadCompactRunList(stream));
-        if (!m_runs) {
-            m_name.clear();
-            return false;
-        }
-    } else if (hasRuns != 0) {
+    if (!ReadOptionalCompactRunList(stream, m_runs)) {
         m_name.clear();
         return false;
     }

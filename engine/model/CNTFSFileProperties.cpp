@@ -49,8 +49,7 @@ bool CNTFSFileProperties::Save(IRSData* stream) {
     rdf::PutU64(stream, m_accessTime);
     rdf::PutU8(stream, m_stateFlags);
     rdf::PutI64(stream, m_recordSector);
-    rdf::PutU32(stream, m_runs ? 1 : 0);
-    if (m_runs) WriteCompactRunList(stream, *m_runs);
+    WriteOptionalCompactRunList(stream, m_runs.get());
     rdf::PutU64(stream, m_extentPairs.size());
     for (const NTFSExtentPair& p : m_extentPairs) {
         rdf::PutI64(stream, p.sector);
@@ -72,15 +71,7 @@ bool CNTFSFileProperties::Load(IRSData* stream) {
     m_accessTime = rdf::GetU64(stream);
     m_stateFlags = rdf::GetU8(stream);
     m_recordSector = rdf::GetI64(stream);
-    const uint32_t hasRuns = rdf::GetU32(stream);
-    m_runs.reset();
-    // An unreadable run list leaves the stream out of step, so the record fails rather than going on.
-    if (hasRuns == 1) {
-        m_runs.reset(ReadCompactRunList(stream));
-        if (!m_runs) return false;
-    } else if (hasRuns != 0) {
-        return false;
-    }
+    if (!ReadOptionalCompactRunList(stream, m_runs)) return false;
     const uint64_t pairCount = rdf::GetU64(stream);
     if (pairCount > stream->GetReadableBound() / kStoredPairBytes) throw CRSException(kRdfErrorShortData);
     m_extentPairs.clear();

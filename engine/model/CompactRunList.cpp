@@ -123,3 +123,17 @@ void WriteCompactRunList(IRSData* stream, const CompactRunList& runs) {
     if (length > 0) stream->Write(runs.pairs.data(), length);
     rdf::PutU16(stream, runs.residentOffset);
 }
+
+void WriteOptionalCompactRunList(IRSData* stream, const CompactRunList* runs) {
+    rdf::PutU32(stream, runs != nullptr ? 1 : 0);
+    if (runs != nullptr) WriteCompactRunList(stream, *runs);
+}
+
+bool ReadOptionalCompactRunList(IRSData* stream, std::unique_ptr<CompactRunList>& runs) {
+    const uint32_t hasRuns = rdf::GetU32(stream);
+    runs.reset();
+    if (hasRuns == 0) return true;
+    if (hasRuns != 1) return false;
+    runs.reset(ReadCompactRunList(stream));
+    return runs != nullptr;
+}

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "IDataRunList.h"
@@ -27,6 +28,11 @@ IDataRunList* CompactRunListToList(const CompactRunList* runs);
 // Stored form: u32 byteCount, the bytes, u16 residentOffset. Read gives null for anything unreadable.
 CompactRunList* ReadCompactRunList(IRSData* stream);
 void WriteCompactRunList(IRSData* stream, const CompactRunList& runs);
+// The file records' form: u32 has-runs (0 or 1), then the run list when it is 1.
+void WriteOptionalCompactRunList(IRSData* stream, const CompactRunList* runs);
+// Replaces runs with what is stored; false when the flag is neither 0 nor 1 or the list is unreadable, which leaves
+// the stream out of step, so the record fails rather than going on.
+bool ReadOptionalCompactRunList(IRSData* stream, std::unique_ptr<CompactRunList>& runs);
 
 // Decodes pairs into appended runs, stopping at a 0 header or byteCount. A pair with a field longer than
 // 8 bytes or running past byteCount rejects the whole blob: false, and into keeps only the runs it had.
