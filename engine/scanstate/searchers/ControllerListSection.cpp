@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "SearchStateSections.h"
+#include "TypedListSection.h"
 #include "engine/ext2/CEXT2SearchController.h"
 #include "engine/fat/CFATSearchController.h"
 #include "engine/ntfs/CNTFSSearchController.h"
@@ -42,26 +43,5 @@ bool SaveControllerList(const SearchControllerList& list, IRSData* stream) {
 
 bool LoadControllerList(SearchControllerList& list, IRSData* stream) {
     if (stream == nullptr) return false;
-    try {
-        stream->OpenSection(&kControllerListSection);
-        // Each entry costs at least its type code, so a forged count ends at the section's end.
-        const uint64_t count = rdf::GetU64(stream);
-        for (uint64_t i = 0; i < count; ++i) {
-            std::unique_ptr<IFileSystemSearchController> controller = CreateSearcher(rdf::GetU32(stream));
-            // Entries carry no length: after an unknown type the rest of the section cannot be followed.
-            if (!controller) {
-                DeleteOwnedListObjects(list);
-                stream->CloseSection();
-                return false;
-            }
-            controller->Load(stream);
-            list.push_back(controller.release());
-        }
-        stream->CloseSection();
-    } catch (const IRSException& e) {
-        ReleaseTrace("RS Exception:%d\n", e.GetErrorCode());
-        DeleteOwnedListObjects(list);
-        throw;
-    }
-    return true;
+    return LoadTypedListSection(list, stream, &kControllerListSection, CreateSearcher);
 }

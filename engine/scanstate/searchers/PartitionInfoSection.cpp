@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "SearchStateSections.h"
+#include "TypedListSection.h"
 #include "engine/ext2/CExt2SearchedPartitionInfo.h"
 #include "engine/fat/CFATSearchedPartitionInfo.h"
 #include "engine/ntfs/CSearchedNTFSPartitionInfo.h"
@@ -36,26 +37,5 @@ bool SavePartitionInfoList(IRSData* stream, const CandidateList& list) {
 bool LoadPartitionInfoList(CandidateList& list, IRSData* stream) {
     DeleteOwnedListObjects(list);
     if (stream == nullptr) return false;
-    try {
-        stream->OpenSection(&kPartitionInfoSection);
-        // Each entry costs at least its kind and the base record, so a forged count ends at the section's end.
-        const uint64_t count = rdf::GetU64(stream);
-        for (uint64_t i = 0; i < count; ++i) {
-            std::unique_ptr<CSearchedPartitionInfo> info = CreateCandidate(rdf::GetU32(stream));
-            // Records carry no length: after an unknown kind the rest of the section cannot be followed.
-            if (!info) {
-                DeleteOwnedListObjects(list);
-                stream->CloseSection();
-                return false;
-            }
-            info->Load(stream);
-            list.push_back(info.release());
-        }
-        stream->CloseSection();
-    } catch (const IRSException& e) {
-        ReleaseTrace("RS Exception:%d\n", e.GetErrorCode());
-        DeleteOwnedListObjects(list);
-        throw;
-    }
-    return true;
+    return LoadTypedListSection(list, stream, &kPartitionInfoSection, CreateCandidate);
 }
