@@ -43,6 +43,18 @@ uint32_t BusTypeOf(const std::string& name, const std::string& resolvedPath) {
     return kBusUnknown;
 }
 
+// The value of one property in udev's record of a block device ("E:KEY=value" lines), empty when there is none.
+std::string UdevProperty(const std::string& udevData, const std::string& majorMinor, const std::string& key) {
+    if (majorMinor.empty()) return {};
+    std::ifstream in(udevData + "/b" + majorMinor);
+    const std::string prefix = "E:" + key + "=";
+    std::string line;
+    while (std::getline(in, line)) {
+        if (StartsWith(line, prefix.c_str())) return line.substr(prefix.size());
+    }
+    return {};
+}
+
 std::string Resolve(const std::string& path) {
     char buffer[PATH_MAX];
     return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
@@ -76,8 +88,8 @@ bool NaturalNameLess(const std::string& a, const std::string& b) {
     return (a.size() - i) < (b.size() - j);
 }
 
-LinuxBlockBackend::LinuxBlockBackend(std::string sysBlockRoot, std::string devRoot)
-    : m_sysBlock(std::move(sysBlockRoot)), m_dev(std::move(devRoot)) {}
+LinuxBlockBackend::LinuxBlockBackend(std::string sysBlockRoot, std::string devRoot, std::string udevDataRoot)
+    : m_sysBlock(std::move(sysBlockRoot)), m_dev(std::move(devRoot)), m_udevData(std::move(udevDataRoot)) {}
 
 std::vector<DiskSource> LinuxBlockBackend::ListDisks() {
     std::vector<std::string> names;
@@ -106,7 +118,8 @@ std::vector<DiskSource> LinuxBlockBackend::ListDisks() {
         disk.product = ReadSysText(sys + "/device/model");
         disk.revision = ReadSysText(sys + "/device/rev");
         if (disk.revision.empty()) disk.revision = ReadSysText(sys + "/device/firmware_rev");
-        disk.serial = ReadSysText(sys + "/device/serial");
+        disk.serial = UdevProperty(m_udevData, ReadSysText(sys + "/dev"), "ID_SERIAL_SHORT");
+        if (disk.serial.empty()) disk.serial = ReadSysText(sys + "/device/serial");
         if (disk.serial.empty()) disk.serial = ReadSysText(sys + "/device/wwid");
         disks.push_back(std::move(disk));
     }

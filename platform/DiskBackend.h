@@ -53,14 +53,17 @@ public:
 };
 
 // Disks of /sys/block (loop, ram, zram, device-mapper, md, optical and floppy devices left out), in natural name order.
+// The serial number is udev's ID_SERIAL_SHORT where udev knows the disk, else what sysfs gives.
 class LinuxBlockBackend : public IDiskBackend {
 public:
-    explicit LinuxBlockBackend(std::string sysBlockRoot = "/sys/block", std::string devRoot = "/dev");
+    explicit LinuxBlockBackend(std::string sysBlockRoot = "/sys/block", std::string devRoot = "/dev",
+                               std::string udevDataRoot = "/run/udev/data");
     std::vector<DiskSource> ListDisks() override;
 
 private:
     std::string m_sysBlock;
     std::string m_dev;
+    std::string m_udevData;
 };
 
 // Image files presented as disks 0, 1, 2...: "a.img:b.img,bus=7,vendor=Acme,product=Stick"; "A=f.img" items are

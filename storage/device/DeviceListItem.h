@@ -24,6 +24,8 @@ struct DeviceExtent {
     uint64_t startSector = 0;
     uint64_t sectorCount = 0;
     CDiskDevice* disk = nullptr;  // the table ends at the first extent without a disk
+
+    bool operator==(const DeviceExtent&) const = default;
 };
 
 struct DeviceListItem {
@@ -44,6 +46,8 @@ struct DeviceListItem {
     uint64_t sectorCount = 0;
     char imagePath[kDevicePathSize] = {};
     uint32_t guessedFileSystemType = 0;
+
+    bool operator==(const DeviceListItem&) const = default;
 };
 
 using DeviceListItemBytes = std::array<uint8_t, kDeviceListItemSize>;

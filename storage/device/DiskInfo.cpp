@@ -80,6 +80,10 @@ const char* BusTypeName(uint32_t busType) {
     case 6: return "FIBER Disk Device";
     case 7: return "USB Device";
     case 8: return "RAID Disk Device";
+    // Linux names these buses where Windows of the table's time said SCSI or ATA.
+    case 10: return "SCSI Disk Device";
+    case 11: return "ATA Bus";
+    case 17: return "NVMe Disk Device";
     default: return "";
     }
 }

@@ -16,6 +16,8 @@ struct DiskInfo {
     char revision[kDiskInfoTextSize] = {};
     char serialNumber[kDiskInfoTextSize] = {};
     char busName[kDiskInfoTextSize] = {};
+
+    bool operator==(const DiskInfo&) const = default;
 };
 
 using DiskInfoBytes = std::array<uint8_t, kDiskInfoSize>;
@@ -27,5 +29,6 @@ DiskInfo DecodeDiskInfo(const uint8_t* bytes, size_t size);
 char* TrimDeviceText(char* text);
 std::string TrimDeviceText(const std::string& text);
 
-// The name of a Windows storage bus number (1 to 8), empty for any other.
+// The name of a storage bus number (Windows' 1 to 8, and the SAS, SATA and NVMe buses Linux reports), empty for
+// any other.
 const char* BusTypeName(uint32_t busType);

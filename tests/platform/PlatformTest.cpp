@@ -128,7 +128,14 @@ TEST(LinuxBlockBackend, ListsWholeDisksInNaturalOrderFromSysfs) {
     disk("nvme0n1", "pci0000:00/nvme", "");
     disk("loop0", "virtual", "");
     disk("zram0", "virtual", "");
-    velta::LinuxBlockBackend backend(root + "/block", "/dev");
+    // udev's short serial wins over what sysfs says; without a udev record the sysfs serial is taken.
+    WriteFileBytes(devices + "/pci0000:00/ata1/sda/dev", "8:0\n");
+    WriteFileBytes(devices + "/pci0000:00/ata1/sda/device/serial", "sysfs-serial\n");
+    WriteFileBytes(devices + "/pci0000:00/usb1/1-1/sdb/dev", "8:16\n");
+    WriteFileBytes(devices + "/pci0000:00/usb1/1-1/sdb/device/serial", "USB123\n");
+    fs::create_directories(root + "/udev");
+    WriteFileBytes(root + "/udev/b8:0", "S:disk/by-id/ata-X\nE:ID_SERIAL=Model_sda_S3Z9NB0K\nE:ID_SERIAL_SHORT=S3Z9NB0K\n");
+    velta::LinuxBlockBackend backend(root + "/block", "/dev", root + "/udev");
     const auto disks = backend.ListDisks();
     ASSERT_EQ(disks.size(), 4u);
     EXPECT_EQ(disks[0].name, "nvme0n1");
@@ -136,9 +143,11 @@ TEST(LinuxBlockBackend, ListsWholeDisksInNaturalOrderFromSysfs) {
     EXPECT_EQ(disks[1].name, "sda");
     EXPECT_EQ(disks[1].busType, velta::kBusSata);
     EXPECT_EQ(disks[1].vendor, "ATA     ");
+    EXPECT_EQ(disks[1].serial, "S3Z9NB0K");
     EXPECT_EQ(disks[2].name, "sdb");
     EXPECT_EQ(disks[2].busType, velta::kBusUsb);
     EXPECT_EQ(disks[2].path, "/dev/sdb");
+    EXPECT_EQ(disks[2].serial, "USB123");
     EXPECT_EQ(disks[3].name, "sdaa");
 }
 

@@ -61,7 +61,11 @@ TEST(BusTypeName, Table) {
     EXPECT_STREQ(BusTypeName(7), "USB Device");
     EXPECT_STREQ(BusTypeName(8), "RAID Disk Device");
     EXPECT_STREQ(BusTypeName(9), "");
-    EXPECT_STREQ(BusTypeName(17), "");
+    // The buses Linux reports for SAS, SATA and NVMe disks.
+    EXPECT_STREQ(BusTypeName(10), "SCSI Disk Device");
+    EXPECT_STREQ(BusTypeName(11), "ATA Bus");
+    EXPECT_STREQ(BusTypeName(17), "NVMe Disk Device");
+    EXPECT_STREQ(BusTypeName(18), "");
 }
 
 TEST(DiskInfo, StoredLayoutRoundTrips) {

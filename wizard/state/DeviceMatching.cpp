@@ -1,0 +1,81 @@
+// Finding the device of a stored record among the present ones: images by path, volumes by layout and member
+// descriptors, disks by descriptor. A stored record's pointer slots are never used.
+#include "DeviceMatching.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "storage/image/CImageFileDeviceWithDecompress.h"
+
+namespace {
+
+// Records of both kinds keep the image path and the device at the same names.
+template <typename Record>
+Record* FindOrOpenImage(std::vector<Record*>& images, const Record& stored) {
+    for (Record* entry : images) {
+        if (entry != nullptr && std::strcmp(entry->imagePath, stored.imagePath) == 0) return entry;
+    }
+    if (stored.imagePath[0] == 0) return nullptr;
+    auto device = std::make_unique<CImageFileDeviceWithDecompress>(stored.imagePath);
+    if (!device->VerifySliceFiles()) return nullptr;
+    auto entry = std::make_unique<Record>(stored);
+    entry->device = device.release();
+    images.push_back(entry.get());
+    return entry.release();
+}
+
+}  // namespace
+
+DeviceListItem* FindOrOpenImageEntry(DeviceEntryList& images, const DeviceListItem& stored) {
+    return FindOrOpenImage(images, stored);
+}
+
+DiskListItem* FindOrOpenImageEntry(DiskEntryList& images, const DiskListItem& stored) {
+    return FindOrOpenImage(images, stored);
+}
+
+bool SameVolumeLayout(const DeviceListItem& stored, const DeviceListItem& present) {
+    if (stored.floppy != present.floppy || stored.driveLetter != present.driveLetter ||
+        stored.fileSystemType != present.fileSystemType || stored.dynamic != present.dynamic)
+        return false;
+    // Full tables store no descriptors, so their extents are compared all the same: only the layout tells them apart.
+    const size_t members = CountMemberExtents(stored);
+    if (members != CountMemberExtents(present)) return false;
+    for (size_t i = 0; i < members; ++i) {
+        if (stored.extents[i].startSector != present.extents[i].startSector ||
+            stored.extents[i].sectorCount != present.extents[i].sectorCount)
+            return false;
+    }
+    return true;
+}
+
+bool MemberDescriptorsEqual(const DeviceListItem& present, const DeviceDescriptorBytes* descriptors, size_t count) {
+    if (CountStoredMembers(present) != count) return false;
+    for (size_t i = 0; i < count; ++i) {
+        if (BuildDeviceDescriptor(present.extents[i].disk) != descriptors[i]) return false;
+    }
+    return true;
+}
+
+DeviceListItem* FindVolumeEntry(IRSData* reader, const DeviceListItem& stored, const DeviceEntryList& volumes) {
+    const size_t members = CountStoredMembers(stored);
+    std::vector<DeviceDescriptorBytes> descriptors(members);
+    for (DeviceDescriptorBytes& descriptor : descriptors) reader->Read(descriptor.data(), static_cast<uint32_t>(descriptor.size()));
+    for (DeviceListItem* present : volumes) {
+        if (present != nullptr && SameVolumeLayout(stored, *present) &&
+            MemberDescriptorsEqual(*present, descriptors.data(), members))
+            return present;
+    }
+    return nullptr;
+}
+
+DiskListItem* FindDiskEntry(IRSData* reader, const DiskEntryList& disks) {
+    DeviceDescriptorBytes stored{};
+    reader->Read(stored.data(), static_cast<uint32_t>(stored.size()));
+    for (DiskListItem* present : disks) {
+        if (present != nullptr && present->disk != nullptr && BuildDeviceDescriptor(present->disk) == stored) return present;
+    }
+    return nullptr;
+}

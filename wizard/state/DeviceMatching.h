@@ -1,0 +1,25 @@
+// How a device record read from a scan state is matched to the devices present now.
+#pragma once
+
+#include <cstddef>
+
+#include "DeviceRecordSections.h"
+
+// The image entry with exactly the stored path; else the stored path reopened as a compressed disk image whose
+// index and slices are all there, appended to images as a copy of the stored record; else null.
+DeviceListItem* FindOrOpenImageEntry(DeviceEntryList& images, const DeviceListItem& stored);
+DiskListItem* FindOrOpenImageEntry(DiskEntryList& images, const DiskListItem& stored);
+
+// Reads the stored member descriptors from the section, then the first present volume with the same layout and
+// equal member descriptors, or null.
+DeviceListItem* FindVolumeEntry(IRSData* reader, const DeviceListItem& stored, const DeviceEntryList& volumes);
+
+// Equal floppy flag, drive letter, file-system type and dynamic flag, the same number of extents and each extent
+// with the same first sector and sector count.
+bool SameVolumeLayout(const DeviceListItem& stored, const DeviceListItem& present);
+
+// True when present has count stored members and each member disk's descriptor equals the stored one.
+bool MemberDescriptorsEqual(const DeviceListItem& present, const DeviceDescriptorBytes* descriptors, size_t count);
+
+// Reads the stored disk descriptor from the section, then the first present disk whose descriptor equals it, or null.
+DiskListItem* FindDiskEntry(IRSData* reader, const DiskEntryList& disks);
