@@ -49,6 +49,10 @@ enum class Look {
     Legend,       // the file-state legend: folder marks and name colours
     FileIcon,     // a plain file, for types the icon theme has no picture of
     Device,       // a device picture on a white ground (its top-left pixel keys it out): body colour and a caption
+    CategoryOn,   // a mode-page category tile, ticked: a light body in a frame of the state colour, a tick and a picture
+    CategoryOff,  // the same tile unticked: an empty box
+    DeletedMode,  // the deleted-file mode button: a recycle bin and its line of text on the state colour
+    SmallIcon,    // a light button with a small picture at the left ("gear", "refresh" or "disk"), a state-coloured frame
 };
 
 // The legend's colours, shared with the list and the tree marks.
@@ -157,6 +161,73 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {358, 32, 32, Look::Device, kDeviceUsb, "USB"},
     // the partition icon of the grid rows and the layout boxes
     {210, 20, 22, Look::Device, kDeviceVolume, "P"},
+    // the wizard sheet: Deep Scan, Load Session and Save Session (their labels are part of the picture)
+    {521, 150, 39, Look::State, kStateNormal, nullptr},
+    {522, 150, 39, Look::State, kStateHover, nullptr},
+    {523, 150, 39, Look::State, kStatePressed, nullptr},
+    {524, 150, 39, Look::State, kStateDisabled, nullptr},
+    {467, 126, 38, Look::StateText, kStateNormal, "Load Session"},
+    {468, 126, 38, Look::StateText, kStateHover, "Load Session"},
+    {469, 126, 38, Look::StateText, kStatePressed, "Load Session"},
+    {470, 126, 38, Look::StateText, kStateDisabled, "Load Session"},
+    {472, 126, 38, Look::StateText, kStateNormal, "Save Session"},
+    {473, 126, 38, Look::StateText, kStateHover, "Save Session"},
+    {474, 126, 38, Look::StateText, kStatePressed, "Save Session"},
+    {475, 126, 38, Look::StateText, kStateDisabled, "Save Session"},
+    // the mode page: the category tiles (ticked and unticked a category), the deleted-file button and the deep scan
+    {541, 324, 202, Look::CategoryOn, kStateNormal, "All Files"},
+    {542, 324, 202, Look::CategoryOn, kStateHover, "All Files"},
+    {543, 324, 202, Look::CategoryOn, kStatePressed, "All Files"},
+    {544, 324, 202, Look::CategoryOn, kStateDisabled, "All Files"},
+    {545, 324, 202, Look::CategoryOff, kStateNormal, "All Files"},
+    {546, 324, 202, Look::CategoryOff, kStateHover, "All Files"},
+    {547, 324, 202, Look::CategoryOff, kStatePressed, "All Files"},
+    {548, 324, 202, Look::CategoryOff, kStateDisabled, "All Files"},
+    {549, 324, 202, Look::CategoryOn, kStateNormal, "Audio"},
+    {550, 324, 202, Look::CategoryOn, kStateHover, "Audio"},
+    {551, 324, 202, Look::CategoryOn, kStatePressed, "Audio"},
+    {552, 324, 202, Look::CategoryOn, kStateDisabled, "Audio"},
+    {553, 324, 202, Look::CategoryOff, kStateNormal, "Audio"},
+    {554, 324, 202, Look::CategoryOff, kStateHover, "Audio"},
+    {555, 324, 202, Look::CategoryOff, kStatePressed, "Audio"},
+    {556, 324, 202, Look::CategoryOff, kStateDisabled, "Audio"},
+    {557, 324, 202, Look::CategoryOn, kStateNormal, "Photo"},
+    {558, 324, 202, Look::CategoryOn, kStateHover, "Photo"},
+    {559, 324, 202, Look::CategoryOn, kStatePressed, "Photo"},
+    {560, 324, 202, Look::CategoryOn, kStateDisabled, "Photo"},
+    {561, 324, 202, Look::CategoryOff, kStateNormal, "Photo"},
+    {562, 324, 202, Look::CategoryOff, kStateHover, "Photo"},
+    {563, 324, 202, Look::CategoryOff, kStatePressed, "Photo"},
+    {564, 324, 202, Look::CategoryOff, kStateDisabled, "Photo"},
+    {565, 324, 202, Look::CategoryOn, kStateNormal, "Video"},
+    {566, 324, 202, Look::CategoryOn, kStateHover, "Video"},
+    {567, 324, 202, Look::CategoryOn, kStatePressed, "Video"},
+    {568, 324, 202, Look::CategoryOn, kStateDisabled, "Video"},
+    {569, 324, 202, Look::CategoryOff, kStateNormal, "Video"},
+    {570, 324, 202, Look::CategoryOff, kStateHover, "Video"},
+    {571, 324, 202, Look::CategoryOff, kStatePressed, "Video"},
+    {572, 324, 202, Look::CategoryOff, kStateDisabled, "Video"},
+    {573, 252, 41, Look::DeletedMode, kStateNormal, "Deleted File Recovery"},
+    {574, 252, 41, Look::DeletedMode, kStateHover, "Deleted File Recovery"},
+    {575, 252, 41, Look::DeletedMode, kStatePressed, "Deleted File Recovery"},
+    {576, 252, 41, Look::DeletedMode, kStateDisabled, "Deleted File Recovery"},
+    {577, 132, 39, Look::State, kStateNormal, nullptr},
+    {578, 132, 39, Look::State, kStateHover, nullptr},
+    {579, 132, 39, Look::State, kStatePressed, nullptr},
+    {580, 132, 39, Look::State, kStateDisabled, nullptr},
+    // the device pages: Option, Refresh and Disk Image
+    {161, 120, 40, Look::SmallIcon, kStateNormal, "gear"},
+    {162, 120, 40, Look::SmallIcon, kStateHover, "gear"},
+    {163, 120, 40, Look::SmallIcon, kStatePressed, "gear"},
+    {164, 120, 40, Look::SmallIcon, kStateDisabled, "gear"},
+    {165, 120, 40, Look::SmallIcon, kStateNormal, "refresh"},
+    {166, 120, 40, Look::SmallIcon, kStateHover, "refresh"},
+    {167, 120, 40, Look::SmallIcon, kStatePressed, "refresh"},
+    {168, 120, 40, Look::SmallIcon, kStateDisabled, "refresh"},
+    {169, 120, 40, Look::SmallIcon, kStateNormal, "disk"},
+    {170, 120, 40, Look::SmallIcon, kStateHover, "disk"},
+    {171, 120, 40, Look::SmallIcon, kStatePressed, "disk"},
+    {172, 120, 40, Look::SmallIcon, kStateDisabled, "disk"},
 };
 
 struct SkinFileSpec {

@@ -139,7 +139,8 @@ TEST_F(MainFrameTest, PaintsTheSkinTitleButtonsAndClientBackground) {
     EXPECT_EQ(rgb(969 - 73 + 2, 8), velta::res::kStateNormal) << "minimise sprite, first frame";
     EXPECT_EQ(rgb(8 + 10, 34 + 10), 0xFEFEFEu);
     EXPECT_EQ(rgb(8 + 10, 34 + 73), 0x838387u);
-    EXPECT_EQ(rgb(8 + 10, 34 + 200), 0xC4C7CCu);
+    // The wizard opens on its mode page, whose white ground reaches the bottom of the client area.
+    EXPECT_EQ(rgb(8 + 10, 34 + 200), 0xFEFEFEu);
 }
 
 TEST_F(MainFrameTest, HoverAndPressShowTheirPicturesUntilTheMouseLeaves) {

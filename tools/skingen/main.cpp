@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "res/SkinCatalog.h"
@@ -57,6 +58,120 @@ void SmallFolder(QPainter& p, int x, bool drive, const QString& mark, uint32_t m
     p.setPen(C(markColour));
     p.setFont(Font(11, true));
     p.drawText(QRect(x + 5, 4, 11, 12), Qt::AlignCenter, mark);
+}
+
+// A lighter shade of a state colour for the bodies of light buttons and tiles.
+QColor Light(uint32_t state, int percent) {
+    const QColor c = C(state);
+    const auto mix = [percent](int v) { return v + (255 - v) * percent / 100; };
+    return QColor(mix(c.red()), mix(c.green()), mix(c.blue()));
+}
+
+// The category pictures: a note, a camera, a film strip, or a stack of the three for "All Files".
+void CategoryPicture(QPainter& p, const QString& name, const QRectF& box, const QColor& ink) {
+    p.save();
+    p.setPen(QPen(ink, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const QPointF c = box.center();
+    const qreal u = box.height() / 10.0;
+    if (name == "Audio") {
+        p.setBrush(ink);
+        p.drawEllipse(QPointF(c.x() - 2 * u, c.y() + 2.5 * u), 1.4 * u, 1.1 * u);
+        p.drawEllipse(QPointF(c.x() + 2.5 * u, c.y() + 1.8 * u), 1.4 * u, 1.1 * u);
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(c.x() - 0.7 * u, c.y() + 2.5 * u), QPointF(c.x() - 0.7 * u, c.y() - 3 * u));
+        p.drawLine(QPointF(c.x() + 3.8 * u, c.y() + 1.8 * u), QPointF(c.x() + 3.8 * u, c.y() - 3.7 * u));
+        p.drawLine(QPointF(c.x() - 0.7 * u, c.y() - 3 * u), QPointF(c.x() + 3.8 * u, c.y() - 3.7 * u));
+    } else if (name == "Photo") {
+        p.drawRoundedRect(QRectF(c.x() - 4 * u, c.y() - 2.5 * u, 8 * u, 5.5 * u), u, u);
+        p.drawRect(QRectF(c.x() - 1.5 * u, c.y() - 3.5 * u, 3 * u, u));
+        p.drawEllipse(c + QPointF(0, 0.3 * u), 1.6 * u, 1.6 * u);
+    } else if (name == "Video") {
+        const QRectF film(c.x() - 4.5 * u, c.y() - 3 * u, 9 * u, 6 * u);
+        p.drawRect(film);
+        for (int i = 0; i < 5; ++i) {
+            const qreal x = film.left() + (i + 0.5) * film.width() / 5;
+            p.drawPoint(QPointF(x, film.top() + 0.8 * u));
+            p.drawPoint(QPointF(x, film.bottom() - 0.8 * u));
+        }
+        QPolygonF play({c + QPointF(-u, -1.3 * u), c + QPointF(1.5 * u, 0), c + QPointF(-u, 1.3 * u)});
+        p.setBrush(ink);
+        p.drawPolygon(play);
+    } else {
+        for (int i = 2; i >= 0; --i) {
+            const QRectF page(c.x() - 3 * u + i * 1.2 * u, c.y() - 3.5 * u + i * 0.8 * u, 5 * u, 6 * u);
+            p.setBrush(Qt::white);
+            p.drawRect(page);
+        }
+    }
+    p.restore();
+}
+
+QImage CategoryTile(const BitmapSpec& b, bool ticked) {
+    const bool disabled = b.colour == kStateDisabled;
+    QImage img = Blank(b.width, b.height, Light(b.colour, b.colour == kStateNormal ? 88 : 78));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRect(0, 0, b.width, 4), C(b.colour));
+    p.setPen(QPen(C(b.colour), 2));
+    p.drawRect(QRectF(1, 1, b.width - 2, b.height - 2));
+    const QColor ink = disabled ? C(kStateDisabled) : C(ticked ? kStatePressed : 0x6E7887);
+    const QRectF box(18, 18, 30, 30);
+    p.setPen(QPen(ink, 2));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(box, 4, 4);
+    if (ticked) {
+        p.setPen(QPen(C(kIconSuccess), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(24, 33), QPointF(31, 40), QPointF(43, 24)}));
+    }
+    const QString name = QString::fromLatin1(b.text);
+    CategoryPicture(p, name, QRectF(b.width / 2 - 60, 30, 120, 110), ink);
+    p.setPen(ink);
+    p.setFont(Font(24, true));
+    p.drawText(QRect(0, 150, b.width, 36), Qt::AlignCenter, name);
+    return img;
+}
+
+QImage DeletedModeButton(const BitmapSpec& b) {
+    QImage img = Blank(b.width, b.height, C(b.colour));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The bin: a lid and a tapered body with three ribs.
+    p.setPen(QPen(C(kGlyph), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(10, 10), QPointF(30, 10));
+    p.drawLine(QPointF(17, 7), QPointF(23, 7));
+    QPolygonF body({QPointF(12, 12), QPointF(28, 12), QPointF(26, 34), QPointF(14, 34)});
+    p.drawPolygon(body);
+    for (qreal x : {16.5, 20.0, 23.5}) p.drawLine(QPointF(x, 15), QPointF(x, 31));
+    p.setFont(Font(15, true));
+    p.drawText(QRect(40, 0, b.width - 44, b.height), Qt::AlignVCenter | Qt::AlignLeft, QString::fromLatin1(b.text));
+    return img;
+}
+
+QImage SmallIconButton(const BitmapSpec& b) {
+    QImage img = Blank(b.width, b.height, Light(b.colour, 85));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(C(b.colour), 2));
+    p.drawRoundedRect(QRectF(1, 1, b.width - 2, b.height - 2), 5, 5);
+    const QString icon = QString::fromLatin1(b.text);
+    const QPointF c(20, b.height / 2.0);
+    p.setPen(QPen(C(b.colour), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (icon == "gear") {
+        p.drawEllipse(c, 4.5, 4.5);
+        for (int i = 0; i < 8; ++i) {
+            const qreal a = i * 3.14159265 / 4;
+            p.drawLine(c + QPointF(7 * std::cos(a), 7 * std::sin(a)), c + QPointF(10 * std::cos(a), 10 * std::sin(a)));
+        }
+    } else if (icon == "refresh") {
+        p.drawArc(QRectF(c.x() - 9, c.y() - 9, 18, 18), 30 * 16, 300 * 16);
+        p.drawLine(c + QPointF(7.8, -4.5), c + QPointF(9.5, -10));
+        p.drawLine(c + QPointF(7.8, -4.5), c + QPointF(2.5, -5.5));
+    } else {
+        p.drawRoundedRect(QRectF(c.x() - 10, c.y() - 7, 20, 14), 2, 2);
+        p.drawPoint(c + QPointF(6, 3));
+    }
+    return img;
 }
 
 QImage Legend(const BitmapSpec& b) {
@@ -190,6 +305,16 @@ QImage DrawBitmap(const BitmapSpec& b) {
     case Look::Legend:
         p.end();
         return Legend(b);
+    case Look::CategoryOn:
+    case Look::CategoryOff:
+        p.end();
+        return CategoryTile(b, b.look == Look::CategoryOn);
+    case Look::DeletedMode:
+        p.end();
+        return DeletedModeButton(b);
+    case Look::SmallIcon:
+        p.end();
+        return SmallIconButton(b);
     case Look::FileIcon: {
         p.end();
         img = QImage(b.width, b.height, QImage::Format_ARGB32);

@@ -1,0 +1,33 @@
+// wizard-shot: the main frame on the mode page ("mode"), or with a mode chosen on its device page ("deleted",
+// "deep", "lost"), over the disks of VELTA_DISK_IMAGES, for scripts/screenshot.
+#include <QApplication>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/CMainFrame.h"
+#include "platform/ui/MainWindow.h"
+#include "wizard/CRecoveryModeSelectController.h"
+#include "wizard/CWizardSheet.h"
+
+int main(int argc, char** argv) {
+    setenv("FONTCONFIG_FILE", VELTA_TEST_FONTCONFIG, 0);
+    QApplication app(argc, argv);
+    CMainFrame frame;
+    if (!frame.LoadFrame()) return 1;
+    velta::ui::SetMainWnd(&frame);
+    frame.show();
+    const char* page = argc > 1 ? argv[1] : "mode";
+    int mode = -1;
+    if (std::strcmp(page, "deleted") == 0) mode = kModeDelete;
+    if (std::strcmp(page, "deep") == 0) mode = kModeComplete;
+    if (std::strcmp(page, "lost") == 0) mode = kModeLost;
+    if (mode >= 0) {
+        CRecoveryModeSelectController::GetInstance()->SetMode(mode);
+        CRecoveryModeSelectController::GetInstance()->GoNext();
+        CDeviceSelectPage* devices = static_cast<CDeviceSelectPage*>(frame.View().Sheet().CurrentPage());
+        if (devices->DeviceView().GetRowCount() > 1) devices->DeviceView().SelectRow(1);
+    }
+    const int rc = app.exec();
+    velta::ui::SetMainWnd(nullptr);
+    return rc;
+}

@@ -1,0 +1,121 @@
+// The deleted-file volume list: volumes that open, shown by letter, then the image entries the user added.
+#include "wizard/CDeleteRecoveryPartitionDeviceSelectController.h"
+
+#include "engine/model/CFileNode.h"
+#include "engine/model/FileSystemType.h"
+#include "platform/ui/Resources.h"
+#include "views/devices/DeviceRowTexts.h"
+#include "wizard/CDeleteRecoveryPartitionDeviceSelectPage.h"
+#include "wizard/CWizardSheet.h"
+#include "wizard/DeviceRefreshNotice.h"
+#include "wizard/WizardStrings.h"
+
+CDeleteRecoveryPartitionDeviceSelectController* CDeleteRecoveryPartitionDeviceSelectController::GetInstance() {
+    static CDeleteRecoveryPartitionDeviceSelectController instance;
+    return &instance;
+}
+
+CDeleteRecoveryPartitionDeviceSelectController::~CDeleteRecoveryPartitionDeviceSelectController() {
+    Reset();
+    DeleteDeviceList(m_imageEntries);
+}
+
+void CDeleteRecoveryPartitionDeviceSelectController::ReleaseScannedTree() {
+    FreeFileTree(m_scannedTree);
+    m_scannedTree = nullptr;
+}
+
+void CDeleteRecoveryPartitionDeviceSelectController::Activate() {
+    RefreshDeviceList();
+    ReleaseScannedTree();
+    if (CWizardSheet* sheet = CWizardSheet::GetInstance()) sheet->ShowPage(kPageDeletePartitionSelect);
+}
+
+void CDeleteRecoveryPartitionDeviceSelectController::Reset() {
+    if (m_page != nullptr) m_page->DeviceView().RemoveAllRows();
+    m_currentEntry = nullptr;
+    m_chosenEntry = nullptr;
+    m_lists.Clear();
+    ReleaseScannedTree();
+}
+
+void CDeleteRecoveryPartitionDeviceSelectController::RefreshDeviceList() {
+    if (m_page != nullptr) m_page->DeviceView().RemoveAllRows();
+    m_currentEntry = nullptr;
+    m_chosenEntry = nullptr;
+    {
+        DeviceRefreshNotice notice;
+        m_lists.Collect();
+    }
+    InitVolumeDeviceSelectCtrl();
+    // Image entries stay listed without any disk, which is the usual case for a user without disk rights.
+    for (DeviceListItem* entry : m_imageEntries) AddImageEntry(entry);
+}
+
+void CDeleteRecoveryPartitionDeviceSelectController::InitVolumeDeviceSelectCtrl() {
+    if (m_page == nullptr) return;
+    for (DeviceListItem* item : m_lists.volumes) {
+        const bool ext = item->fileSystemType == kFsExt2 || item->fileSystemType == kFsExt3;
+        if (item->driveLetter == 0) {
+            if (!ext) continue;
+            item->driveLetter = '*';
+        }
+        if (item->fileSystemType == kFsUnknown) continue;
+        if (item->driveLetter != '*' && !ext && !VolumeReadsFirstSector(*item)) continue;
+        DeviceRowInfo row = VolumeRowInfo(*item);
+        row.itemData = item;
+        m_page->DeviceView().AddDeviceRow(row);
+    }
+}
+
+void CDeleteRecoveryPartitionDeviceSelectController::AddImageEntry(DeviceListItem* entry) {
+    if (m_page == nullptr) return;
+    m_page->DeviceView().AddDeviceRow(
+        {kDeviceIconImage, velta::ui::LoadStr(kStrImageFilePrefix) + entry->caption, entry->sectorCount, "", entry});
+}
+
+void CDeleteRecoveryPartitionDeviceSelectController::GoNext() {
+    if (m_page == nullptr) return;
+    const int row = m_page->DeviceView().GetSelectedRow();
+    m_chosenEntry = row >= 0 ? static_cast<DeviceListItem*>(m_page->DeviceView().GetRowData(row)) : nullptr;
+    if (m_chosenEntry == nullptr) {
+        ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_page->MessageBox(), nullptr,
+                       velta::ui::LoadStr(kStrChoosePartition), 0);
+        return;
+    }
+    ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_page->MessageBox(), nullptr, velta::ui::LoadStr(kStrNotYetAvailable), 0);
+}
+
+void CDeleteRecoveryPartitionDeviceSelectController::CreateDiskImage() {}
+
+void CDeleteRecoveryPartitionDeviceSelectController::OpenDiskImage() {}
+
+void CDeleteRecoveryPartitionDeviceSelectController::ShowAdvancedSettings() {}
+
+void CDeleteRecoveryPartitionDeviceSelectController::RemoveImageEntry() {
+    if (m_page == nullptr || m_currentEntry == nullptr || m_currentEntry->kind != kDeviceEntryImage) return;
+    const int row = m_page->DeviceView().GetSelectedRow();
+    if (row >= 0) m_page->DeviceView().RemoveRow(row);
+    for (auto it = m_imageEntries.begin(); it != m_imageEntries.end(); ++it) {
+        if ((*it)->entryNumber != m_currentEntry->entryNumber) continue;
+        DeviceListItem* gone = *it;
+        m_imageEntries.erase(it);
+        if (m_chosenEntry == gone) m_chosenEntry = nullptr;
+        delete gone->device;
+        delete gone;
+        break;
+    }
+    m_currentEntry = nullptr;
+}
+
+bool CDeleteRecoveryPartitionDeviceSelectController::SelectCurrentDevice() {
+    m_currentEntry = nullptr;
+    if (m_page == nullptr) return false;
+    const int row = m_page->DeviceView().GetSelectedRow();
+    if (row >= 0) m_currentEntry = static_cast<DeviceListItem*>(m_page->DeviceView().GetRowData(row));
+    return m_currentEntry != nullptr;
+}
+
+bool CDeleteRecoveryPartitionDeviceSelectController::IsImageSelected() {
+    return m_currentEntry != nullptr && m_currentEntry->kind == kDeviceEntryImage;
+}

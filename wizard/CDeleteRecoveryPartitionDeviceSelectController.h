@@ -1,0 +1,52 @@
+// Wizard page 1's controller: the volumes whose own file system can be read, and on Next the deleted-only tree.
+#pragma once
+
+#include <vector>
+
+#include "wizard/CDeviceListHolder.h"
+#include "wizard/CWizardPageControllerBase.h"
+#include "wizard/IDeleteRecoveryPartitionDeviceSelectController.h"
+
+class CDeleteRecoveryPartitionDeviceSelectPage;
+class CFileSystemNode;
+
+class CDeleteRecoveryPartitionDeviceSelectController
+    : public CWizardPageControllerBase<IDeleteRecoveryPartitionDeviceSelectController> {
+public:
+    static CDeleteRecoveryPartitionDeviceSelectController* GetInstance();
+    ~CDeleteRecoveryPartitionDeviceSelectController() override;
+
+    void SetPage(CDeleteRecoveryPartitionDeviceSelectPage* page) { m_page = page; }
+
+    void Activate() override;
+    void GoHome() override { ResetThenHome(); }
+    void GoBack() override { ResetThenBack(); }
+    void GoNext() override;
+    int GetRecoveryMode() override { return kModeDelete; }
+    SelectedDevice GetSelectedDevice() override { return {kSelectedDeviceItem, m_chosenEntry}; }
+    void Reset() override;
+
+    void RefreshDeviceList() override;
+    void CreateDiskImage() override;
+    void OpenDiskImage() override;
+    void RemoveImageEntry() override;
+    void ShowAdvancedSettings() override;
+    bool SelectCurrentDevice() override;
+    bool IsImageSelected() override;
+
+    const DeviceList& Volumes() const { return m_lists.volumes; }
+    DeviceListItem* ChosenEntry() const { return m_chosenEntry; }
+
+private:
+    CDeleteRecoveryPartitionDeviceSelectController() = default;
+    void InitVolumeDeviceSelectCtrl();
+    void AddImageEntry(DeviceListItem* entry);
+    void ReleaseScannedTree();
+
+    CDeleteRecoveryPartitionDeviceSelectPage* m_page = nullptr;
+    CFileSystemNode* m_scannedTree = nullptr;
+    std::vector<DeviceListItem*> m_imageEntries;
+    CDeviceListHolder m_lists;
+    DeviceListItem* m_currentEntry = nullptr;
+    DeviceListItem* m_chosenEntry = nullptr;
+};

@@ -1,0 +1,130 @@
+// The device pages: the table 49 pixels in from each side under a rounded grey panel, buttons along the top.
+#include "wizard/CDeviceSelectPage.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QPainter>
+
+#include "platform/ui/DialogBase.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/Text.h"
+#include "wizard/IDeleteRecoveryPartitionDeviceSelectController.h"
+#include "wizard/WizardStrings.h"
+
+namespace {
+constexpr int kTableLeft = 49;
+constexpr int kTableTop = 52;
+constexpr int kPanelInset = 43;
+constexpr QPoint kDiskImageAt(242, 5);
+constexpr QColor kPanelColour(0xCD, 0xCD, 0xCD);
+}  // namespace
+
+CDeviceSelectPage::CDeviceSelectPage(const Setup& setup, std::unique_ptr<CButtonPlus> option,
+                                     std::unique_ptr<CButtonPlus> refresh, std::unique_ptr<CButtonPlus> diskImage,
+                                     QWidget* parent)
+    : CWizardPage(parent),
+      m_setup(setup),
+      m_helpTopic(setup.helpTopic),
+      m_table(this),
+      m_option(std::move(option)),
+      m_refresh(std::move(refresh)),
+      m_diskImage(std::move(diskImage)) {
+    velta::ui::SetDlgCtrlID(&m_table, kDeviceTable);
+    m_table.View().LoadRowIcons({213, 211, 212, 354, 353, 352, 358});
+    m_table.Header().model()->setHeaderData(0, Qt::Horizontal, velta::ui::Qs(velta::ui::LoadStr(setup.columnTitleId)));
+    const std::pair<CButtonPlus*, int> buttons[] = {{m_option.get(), setup.optionId}, {m_refresh.get(), setup.refreshId},
+                                                    {m_diskImage.get(), setup.diskImageId}};
+    for (const auto& [button, id] : buttons) {
+        button->setParent(this);
+        RouteClicks(button, id);
+        button->show();
+    }
+    connect(&m_table, &CDeviceSelectCtrl::activated, this, [this] { SendCommand(m_setup.recoverId); });
+    connect(&m_table, &CDeviceSelectCtrl::contextRequested, this, [this] {
+        if (!IsBusy()) OpenContextMenu();
+    });
+}
+
+IWizardPageController* CDeviceSelectPage::GetController() { return m_controller; }
+
+void CDeviceSelectPage::LayoutChildren(int w, int h) {
+    m_table.setGeometry(kTableLeft, kTableTop, w - 2 * kTableLeft, h - 58);
+    const auto place = [w](CButtonPlus& b, QPoint at) {
+        if (at.x() < 0) at.setX(w + at.x());
+        b.setGeometry(QRect(at, b.BitmapSize()));
+    };
+    place(*m_option, m_setup.option);
+    place(*m_refresh, m_setup.refresh);
+    place(*m_diskImage, kDiskImageAt);
+    if (m_setup.kind == DevicePageKind::Delete) HideAndDisable(m_option.get());
+    HideAndDisable(m_diskImage.get());
+}
+
+void CDeviceSelectPage::PaintBackground(QPainter& p) {
+    const int w = width();
+    const int h = height();
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(kPanelColour);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawRoundedRect(QRect(kPanelInset, 40, w - 2 * kPanelInset, h - 40), 5, 5);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRect(kPanelInset, 60, w - 2 * kPanelInset, h - 60), kPanelColour);
+    p.restore();
+    PaintOverlay(p);
+}
+
+bool CDeviceSelectPage::PreviousRowSelected() {
+    const int row = DeviceView().GetSelectedRow();
+    return m_setup.kind != DevicePageKind::Delete && row >= 0 && DeviceView().GetRowData(row) == nullptr;
+}
+
+std::vector<DeviceMenuItem> CDeviceSelectPage::ContextMenuItems() {
+    const bool selected = DeviceView().GetSelectedRow() >= 0;
+    const bool image = m_controller != nullptr && m_setup.kind != DevicePageKind::Delete && m_controller->IsImageSelected();
+    return DeviceContextMenuItems(m_setup.kind, selected, PreviousRowSelected(), image);
+}
+
+void CDeviceSelectPage::OpenContextMenu() {
+    QMenu menu(this);
+    for (const DeviceMenuItem& item : ContextMenuItems()) {
+        QAction* action = menu.addAction(velta::ui::Qs(item.text));
+        const int command = item.command;
+        connect(action, &QAction::triggered, this, [this, command] { SendCommand(command); });
+    }
+    menu.exec(QCursor::pos());
+}
+
+void CDeviceSelectPage::OpenDiskImageMenu() {
+    // The Disk Image button is never shown; its menu stays reachable for code that asks for it.
+    if (m_controller == nullptr) return;
+    const bool device = m_controller->SelectCurrentDevice();
+    const bool image = device && m_controller->IsImageSelected();
+    QMenu menu(this);
+    QAction* create = menu.addAction(velta::ui::Qs(velta::ui::LoadStr(kStrDiskImage)));
+    QAction* open = menu.addAction(velta::ui::Qs(velta::ui::LoadStr(kStrOpenDiskImage)));
+    QAction* remove = menu.addAction(velta::ui::Qs(velta::ui::LoadStr(kStrDeleteImage)));
+    create->setEnabled(device && !image);
+    remove->setEnabled(device && image);
+    QAction* chosen = menu.exec(QCursor::pos());
+    if (chosen == create) SendCommand(kCreateImage);
+    else if (chosen == open) SendCommand(kOpenImage);
+    else if (chosen == remove) SendCommand(kRemoveImage);
+}
+
+void CDeviceSelectPage::RemoveSelected() {
+    if (m_controller != nullptr) m_controller->RemoveImageEntry();
+}
+
+bool CDeviceSelectPage::OnCommand(int id) {
+    if (m_controller == nullptr) return false;
+    if (id == m_setup.optionId) m_controller->ShowAdvancedSettings();
+    else if (id == m_setup.refreshId) m_controller->RefreshDeviceList();
+    else if (id == m_setup.diskImageId) OpenDiskImageMenu();
+    else if (id == m_setup.recoverId) m_controller->GoNext();
+    else if (id == kCreateImage) m_controller->CreateDiskImage();
+    else if (id == kOpenImage) m_controller->OpenDiskImage();
+    else if (id == kRemoveImage) RemoveSelected();
+    else return false;
+    return true;
+}
