@@ -4,9 +4,16 @@
 #include <cstring>
 
 #include "analysers/File3GPAnalyser.h"
+#include "analysers/FileCHMAnalyser.h"
+#include "analysers/FileHLPAnalyser.h"
+#include "analysers/FileHTMAnalyser.h"
 #include "analysers/FileJPGAnalyser.h"
 #include "analysers/FileMOVAnalyser.h"
 #include "analysers/FileMP4Analyser.h"
+#include "analysers/FilePDFAnalyser.h"
+#include "analysers/FileRTFAnalyser.h"
+#include "analysers/FileTTFAnalyser.h"
+#include "analysers/FileUnicodeHTMAnalyser.h"
 #include "engine/model/RawFileType.h"
 
 namespace {
@@ -27,9 +34,16 @@ std::unique_ptr<IRawFileAnalyser> Make(int code) {
 constexpr int kCustomSignatureClass = -1;
 const RawAnalyserRow kAnalyserRows[] = {
     {"3GP", kRawType3gp, Make<File3GPAnalyser>},
+    {"CHM", kRawTypeChm, Make<FileCHMAnalyser>},
+    {"HLP", kRawTypeHlp, Make<FileHLPAnalyser>},
+    {"HTM", kRawTypeHtm, Make<FileHTMAnalyser>},
     {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>},
     {"MOV", kRawTypeMov, Make<FileMOVAnalyser>},
     {"MP4", kRawTypeMp4, Make<FileMP4Analyser>},
+    {"PDF", kRawTypePdf, Make<FilePDFAnalyser>},
+    {"RTF", kRawTypeRtf, Make<FileRTFAnalyser>},
+    {"TTF", kRawTypeTtf, Make<FileTTFAnalyser>},
+    {"UnicodeHTM", kRawTypeHtm, Make<FileUnicodeHTMAnalyser>},
 };
 
 // Types served by other analysers than those of their own code, in the order given (an empty list: by none).
