@@ -4,9 +4,21 @@
 #include <cstring>
 
 #include "analysers/File3GPAnalyser.h"
+#include "analysers/FileCHMAnalyser.h"
+#include "analysers/FileDBXAnalyser.h"
+#include "analysers/FileHLPAnalyser.h"
+#include "analysers/FileHTMAnalyser.h"
 #include "analysers/FileJPGAnalyser.h"
+#include "analysers/FileMDBAnalyser.h"
+#include "analysers/FileMNYAnalyser.h"
 #include "analysers/FileMOVAnalyser.h"
 #include "analysers/FileMP4Analyser.h"
+#include "analysers/FileONEAnalyser.h"
+#include "analysers/FilePDFAnalyser.h"
+#include "analysers/FilePSTAnalyser.h"
+#include "analysers/FileRTFAnalyser.h"
+#include "analysers/FileTTFAnalyser.h"
+#include "analysers/FileUnicodeHTMAnalyser.h"
 #include "engine/model/RawFileType.h"
 
 namespace {
@@ -27,9 +39,21 @@ std::unique_ptr<IRawFileAnalyser> Make(int code) {
 constexpr int kCustomSignatureClass = -1;
 const RawAnalyserRow kAnalyserRows[] = {
     {"3GP", kRawType3gp, Make<File3GPAnalyser>},
+    {"CHM", kRawTypeChm, Make<FileCHMAnalyser>},
+    {"DBX", kRawTypeDbx, Make<FileDBXAnalyser>},
+    {"HLP", kRawTypeHlp, Make<FileHLPAnalyser>},
+    {"HTM", kRawTypeHtm, Make<FileHTMAnalyser>},
     {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>},
+    {"MDB", kRawTypeMdb, Make<FileMDBAnalyser>},
+    {"MNY", kRawTypeMny, Make<FileMNYAnalyser>},
     {"MOV", kRawTypeMov, Make<FileMOVAnalyser>},
     {"MP4", kRawTypeMp4, Make<FileMP4Analyser>},
+    {"ONE", kRawTypeOne, Make<FileONEAnalyser>},
+    {"PDF", kRawTypePdf, Make<FilePDFAnalyser>},
+    {"PST", kRawTypePst, Make<FilePSTAnalyser>},
+    {"RTF", kRawTypeRtf, Make<FileRTFAnalyser>},
+    {"TTF", kRawTypeTtf, Make<FileTTFAnalyser>},
+    {"UnicodeHTM", kRawTypeHtm, Make<FileUnicodeHTMAnalyser>},
 };
 
 // Types served by other analysers than those of their own code, in the order given (an empty list: by none).

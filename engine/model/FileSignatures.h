@@ -78,3 +78,28 @@ inline bool IsJpegStart(SectorBytes sector) {
     return velta::BytesMatchIgnoringAsciiCase(sector, kJpegIdentifierOffset, "JFIF") ||
            velta::BytesMatchIgnoringAsciiCase(sector, kJpegIdentifierOffset, "Exif");
 }
+
+// PDF (and Illustrator files, which are PDF inside): the version comment.
+inline bool IsPdfStart(SectorBytes sector) { return BytesMatchExactly(sector, 0, "%PDF-"); }
+
+// HTML in an 8-bit encoding: the root tag or the document type first, in any case; or, after a comment or another
+// declaration, the root tag anywhere in the sector.
+inline constexpr size_t kHtmlRootTagLastOffset = 504;
+inline bool IsHtmlStart(SectorBytes sector) {
+    if (velta::BytesMatchIgnoringAsciiCase(sector, 0, "<HTML>") ||
+        velta::BytesMatchIgnoringAsciiCase(sector, 0, "<!DOCTYPE HTML")) {
+        return true;
+    }
+    if (!BytesMatchExactly(sector, 0, "<!")) return false;
+    for (size_t at = 0; at <= kHtmlRootTagLastOffset; ++at) {
+        if (velta::BytesMatchIgnoringAsciiCase(sector, at, "<HTML>")) return true;
+    }
+    return false;
+}
+
+// OneNote sections: the file-type GUID.
+inline constexpr uint8_t kOneNoteGuid[16] = {0xE4, 0x52, 0x5C, 0x7B, 0x8C, 0xD8, 0xA7, 0x4D,
+                                             0xAE, 0xB1, 0x53, 0x78, 0xD0, 0x29, 0x96, 0xD3};
+inline bool IsOneNoteStart(SectorBytes sector) {
+    return std::memcmp(sector.data(), kOneNoteGuid, sizeof kOneNoteGuid) == 0;
+}

@@ -75,9 +75,10 @@ private:
 TEST(RawAnalyserRegistry, OrderFollowsTheSelection) {
     RawAnalyserList list;
     CreateAllRawAnalysers(list);
-    EXPECT_EQ(Codes(list), (std::vector<int>{2, 40, 48, 50}));
+    EXPECT_EQ(Codes(list), (std::vector<int>{2, 14, 22, 36, 37, 40, 44, 46, 48, 50, 56, 57, 64, 70, 75, 37}));
     RefreshRawAnalyserRegistry(list, &GetScanSettings()->selectedRawTypes);
-    EXPECT_EQ(Codes(list), (std::vector<int>{2, 40, 48, 50}));
+    // By ascending type: the PDF analyser for AI (5) too, both HTML analysers for 37.
+    EXPECT_EQ(Codes(list), (std::vector<int>{2, 57, 14, 22, 36, 37, 37, 40, 44, 46, 48, 50, 56, 57, 64, 70, 75}));
     const std::vector<uint32_t> repeated = {50, 40, 50, 23, 30};
     RefreshRawAnalyserRegistry(list, &repeated);
     EXPECT_EQ(Codes(list), (std::vector<int>{50, 40, 50}));

@@ -1,0 +1,11 @@
+// HTML in an 8-bit encoding: the root tag or the document type, measured to the closing root tag.
+#pragma once
+
+#include "raw/IRawFileAnalyser.h"
+
+class FileHTMAnalyser : public IRawFileAnalyser {
+public:
+    using IRawFileAnalyser::IRawFileAnalyser;
+    bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+};

@@ -1,0 +1,80 @@
+// PDF: a scan for "%%EOF" that goes on while text follows it (an updated file has several), stopped early by the
+// next "%PDF-"; an Illustrator file shows itself by a PostScript header anywhere inside.
+#include "FilePDFAnalyser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "engine/model/RawFileType.h"
+#include "raw/AnalyserTools.h"
+#include "raw/SectorWindowReader.h"
+
+namespace {
+
+constexpr std::string_view kEndOfFile = "%%EOF";
+constexpr std::string_view kPdfHeader = "%PDF-";
+constexpr std::string_view kPostScriptHeader = "%!PS-Adobe";
+constexpr uint64_t kScanStart = 4;  // past the file's own "%PDF-"
+// What a final "%%EOF" keeps: its end-of-line byte, and one more in an Illustrator file.
+constexpr uint64_t kPdfEndStep = 6, kIllustratorEndStep = 7;
+constexpr size_t kLookAheadFirst = 5, kLookAheadLast = 7;
+constexpr uint64_t kPumpEvery = 10;
+
+// Text after "%%EOF" means the file goes on (an incremental update); anything else ends it.
+bool IsTextByte(uint8_t b) { return (b >= 0x20 && b <= 0x7E) || b == '\r' || b == '\n'; }
+
+}  // namespace
+
+bool FilePDFAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
+    if (!IsPdfStart(sector)) return false;
+    hit.typeCode = typeCode;
+    return true;
+}
+
+bool FilePDFAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device) {
+    // Measured again over the device, a hit starts as it did in the scan, so both give the same length.
+    hit.typeCode = typeCode;
+    const uint64_t max = MaxRawFileBytes();
+    SectorWindowReader reader(device, hit.startSector);
+    uint64_t pos = kScanStart;
+    uint64_t steps = 0;
+    for (;;) {
+        if (pos > max) {
+            hit.size = pos;
+            return true;
+        }
+        const std::optional<velta::ByteReader> at = reader.GetAt(pos);
+        if (!at) return false;
+        // Positions of this window the device delivered; the reader's bytes run on past them (as zeros) far
+        // enough for every comparison below.
+        const uint64_t windowLeft = kRawWindowBytes - pos % kRawWindowBytes;
+        const uint64_t n = std::min({windowLeft, uint64_t{reader.GetSpan(pos).size()}, max - pos + 1});
+        const uint8_t* base = at->data();
+        uint64_t next = pos + n;
+        for (uint64_t i = 0; i < n; ++i) {
+            const void* mark = std::memchr(base + i, '%', n - i);
+            if (mark == nullptr) break;
+            i = static_cast<uint64_t>(static_cast<const uint8_t*>(mark) - base);
+            if (steps++ % kPumpEvery == 0) PumpOneWindowMessage();
+            velta::ByteReader here(base + i, at->size() - i);
+            if (BytesMatchExactly(here.span(), 0, kPostScriptHeader)) hit.typeCode = kRawTypeAi;
+            if (BytesMatchExactly(here.span(), 0, kEndOfFile)) {
+                const uint64_t end = pos + i + (hit.typeCode == kRawTypeAi ? kIllustratorEndStep : kPdfEndStep);
+                bool goesOn = true;
+                for (size_t k = kLookAheadFirst; k <= kLookAheadLast; ++k) goesOn = goesOn && IsTextByte(here.u8(k));
+                if (!goesOn) {
+                    hit.size = end;
+                    return true;
+                }
+                next = end;
+                break;
+            }
+            if (BytesMatchExactly(here.span(), 0, kPdfHeader)) {
+                hit.size = pos + i;
+                return true;
+            }
+        }
+        pos = next;
+    }
+}

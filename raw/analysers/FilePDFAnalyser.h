@@ -1,0 +1,11 @@
+// PDF documents and Illustrator files: the version comment, measured to the end-of-file comment.
+#pragma once
+
+#include "raw/IRawFileAnalyser.h"
+
+class FilePDFAnalyser : public IRawFileAnalyser {
+public:
+    using IRawFileAnalyser::IRawFileAnalyser;
+    bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+};
