@@ -1,0 +1,134 @@
+// Mock page controllers for the scan-state glue: each writes and reads one section of its own, can be told to fail,
+// and counts its resets; a scratch program folder per test.
+#pragma once
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "engine/scanstate/CRSData.h"
+#include "tests/support/ParamName.h"
+#include "tests/support/TestSupport.h"
+#include "wizard/CWizardPageControllerBase.h"
+#include "wizard/scanstate/ControllerChain.h"
+#include "wizard/scanstate/StateFiles.h"
+
+namespace velta::test {
+
+inline RdfGuid MockSection(int type) {
+    const uint8_t tail[8] = {1, 2, 3, 4, 5, 6, 7, static_cast<uint8_t>(type)};
+    return RdfGuid::FromParts(0x5CA7E000u + static_cast<uint32_t>(type), 1, 2, tail);
+}
+
+class MockController : public CWizardPageControllerBase<IWizardPageController> {
+public:
+    MockController(int type, int mode)
+        : section(MockSection(type)), value(1000u + static_cast<uint32_t>(type)), m_type(type), m_mode(mode) {}
+    void Activate() override {}
+    void GoHome() override {}
+    void GoBack() override {}
+    void GoNext() override {}
+    bool SaveState(IRSData* file, IDIRBuildCallback*) override {
+        if (throwOnSave) throw CRSException(kRdfErrorWrite);
+        file->OpenSection(&section);
+        rdf::PutU32(file, value);
+        file->CloseSection();
+        return true;
+    }
+    bool LoadState(IRSData* file, IDIRBuildCallback*) override {
+        ++loads;
+        if (failLoad) return false;
+        file->OpenSection(&section);
+        loaded = rdf::GetU32(file);
+        file->CloseSection();
+        return true;
+    }
+    int GetControllerType() override { return m_type; }
+    int GetRecoveryMode() override { return m_mode != kModeNone ? m_mode : ForwardRecoveryMode(); }
+    void Reset() override {
+        ++resets;
+        loaded = 0;
+    }
+
+    RdfGuid section;
+    uint32_t value;
+    uint32_t loaded = 0;
+    int loads = 0;
+    int resets = 0;
+    bool failLoad = false;
+    bool throwOnSave = false;
+
+private:
+    int m_type;
+    int m_mode;
+};
+
+// The controllers of both modes, as a restore's lookup finds them, in a program folder of their own.
+struct ScanStateFixture : ::testing::Test {
+    ScanStateFixture() {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = ScratchDir(CaseName(std::string(info->test_suite_name()) + "_" + info->name()));
+        setenv("VELTA_PROGRAM_FOLDER", folder.c_str(), 1);
+    }
+    ~ScanStateFixture() override {
+        unsetenv("VELTA_PROGRAM_FOLDER");
+        velta::scanstate::SetLocalTimeSource(nullptr);
+    }
+    velta::scanstate::ChainControllerLookup Lookup() {
+        return [this](int type) -> IWizardPageController* {
+            switch (type) {
+            case kControllerCompletePartitionSelect: return &device;
+            case kControllerCompleteScanPartitionSelect: return &scan;
+            case kControllerLostDiskSelect: return &lostDisk;
+            case kControllerLostPartitionSelect: return &lostPartitions;
+            case kControllerLostScanPartitionSelect: return &lostScan;
+            case kControllerFileSelect: return &files;
+            default: return nullptr;
+            }
+        };
+    }
+    // mode <- device <- scan <- files, as a deep scan leaves it.
+    void LinkCompleteChain() {
+        device.SetPrevious(&modePage);
+        scan.SetPrevious(&device);
+        files.SetPrevious(&scan);
+    }
+    std::string Temp() const { return folder + "/" + velta::scanstate::kCompleteTempName; }
+    std::string Last() const { return folder + "/" + velta::scanstate::kCompleteLastName; }
+
+    std::string folder;
+    MockController modePage{kControllerOther, kModeNone};
+    MockController device{kControllerCompletePartitionSelect, kModeComplete};
+    MockController scan{kControllerCompleteScanPartitionSelect, kModeNone};
+    MockController lostDisk{kControllerLostDiskSelect, kModeLost};
+    MockController lostPartitions{kControllerLostPartitionSelect, kModeNone};
+    MockController lostScan{kControllerLostScanPartitionSelect, kModeNone};
+    MockController files{kControllerFileSelect, kModeNone};
+};
+
+// The header kind and the chain of a state file, read with the engine's reader.
+struct StoredState {
+    bool opened = false;
+    bool valid = false;
+    uint32_t kind = 0;
+    std::vector<int> chain;
+};
+
+inline StoredState ReadStoredState(const std::string& path) {
+    StoredState s;
+    CRSDataEx* reader = GetRdfReader();
+    s.opened = reader->Open(path.c_str(), false);
+    if (s.opened) {
+        s.valid = reader->IsValidFile();
+        try {
+            s.kind = reader->GetStateKind();
+            s.chain = velta::scanstate::ReadChainTypes(reader, kControllerOther);
+        } catch (const CRSException&) {
+        }
+    }
+    reader->Close();
+    return s;
+}
+
+}  // namespace velta::test

@@ -1,0 +1,135 @@
+// The mode's state files between runs: promotion of a valid temp file only, archive copies that never overwrite,
+// the result description, removal, and nothing at all in the deleted-file mode.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/wizard/scanstate/ScanStateMocks.h"
+#include "wizard/scanstate/StateRuns.h"
+
+namespace velta::test {
+namespace {
+
+using namespace velta::scanstate;
+namespace fs = std::filesystem;
+
+bool FixedNoon(std::tm* out) {
+    *out = {};
+    out->tm_year = 2026 - 1900;
+    out->tm_mon = 11;
+    out->tm_mday = 6;
+    out->tm_hour = 12;
+    out->tm_min = 5;
+    out->tm_sec = 9;
+    return true;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct StateFiles : ScanStateFixture {
+    void SaveCandidates() {
+        LinkCompleteChain();
+        ASSERT_TRUE(SaveRecoveryStates(&scan, nullptr));
+    }
+};
+
+TEST_F(StateFiles, ValidTempBecomesTheLastFile) {
+    SaveCandidates();
+    const std::string temp = ReadFileBytes(Temp());
+    ASSERT_TRUE(PromoteTempStateFile(&device));
+    EXPECT_FALSE(fs::exists(Temp()));
+    EXPECT_EQ(ReadFileBytes(Last()), temp);
+}
+
+TEST_F(StateFiles, KindZeroTempIsNeitherPromotedNorArchivedAndTheLastFileStays) {
+    SaveCandidates();
+    ASSERT_TRUE(PromoteTempStateFile(&device));
+    const std::string last = ReadFileBytes(Last());
+    // The next run stops on the device page: the temp file says kind 0.
+    ASSERT_TRUE(SaveCurrentMode(&device));
+    ASSERT_EQ(ReadStoredState(Temp()).kind, kStateNone);
+    EXPECT_TRUE(PromoteTempStateFile(&device));
+    EXPECT_TRUE(ArchiveTempStateFile(&scan));
+    EXPECT_TRUE(fs::exists(Temp()));
+    EXPECT_EQ(ReadFileBytes(Last()), last);
+    EXPECT_TRUE(FilesIn(folder + "/SaveScan").empty());
+}
+
+TEST_F(StateFiles, MissingTempIsNothingToDo) {
+    LinkCompleteChain();
+    EXPECT_TRUE(PromoteTempStateFile(&device));
+    EXPECT_TRUE(ArchiveTempStateFile(&scan));
+    EXPECT_FALSE(fs::exists(Last()));
+}
+
+TEST_F(StateFiles, TwoArchivesInOneSecondKeepTheFirst) {
+    SetLocalTimeSource(FixedNoon);
+    SaveCandidates();
+    const std::string first = ReadFileBytes(Temp());
+    ASSERT_TRUE(ArchiveTempStateFile(&scan));
+    EXPECT_EQ(FilesIn(folder + "/SaveScan"), std::vector<std::string>{"12-6-2026-12-5-9zarncstemp.rdf"});
+    scan.value = 4242;
+    ASSERT_TRUE(SaveRecoveryStates(&scan, nullptr));
+    ASSERT_NE(ReadFileBytes(Temp()), first);
+    EXPECT_FALSE(ArchiveTempStateFile(&scan));
+    EXPECT_EQ(FilesIn(folder + "/SaveScan"), std::vector<std::string>{"12-6-2026-12-5-9zarncstemp.rdf"})
+        << "no copy left half-made beside the first";
+    EXPECT_EQ(ReadFileBytes(folder + "/SaveScan/12-6-2026-12-5-9zarncstemp.rdf"), first);
+}
+
+TEST_F(StateFiles, TimestampedNameHasNoLeadingZeros) {
+    SetLocalTimeSource(FixedNoon);
+    EXPECT_EQ(MakeTimestampedStateName(), "12-6-2026-12-5-9zarncstemp.rdf");
+    EXPECT_EQ(MakeArchiveStatePath(), folder + "/SaveScan/12-6-2026-12-5-9zarncstemp.rdf");
+}
+
+TEST_F(StateFiles, ResultInfoOfAValidLastFileAndItsRemoval) {
+    struct Describing : MockController {
+        using MockController::MockController;
+        bool SaveState(IRSData* file, IDIRBuildCallback* p) override {
+            SetResultInfo(file, "Results for \r\nImage File \"disk.img\"");
+            return MockController::SaveState(file, p);
+        }
+    } describing(kControllerCompletePartitionSelect, kModeComplete);
+    scan.SetPrevious(&describing);
+    ASSERT_TRUE(SaveRecoveryStates(&scan, nullptr));
+    std::string info;
+    EXPECT_FALSE(ReadLastResultInfo(&describing, info)) << "no last file yet";
+    ASSERT_TRUE(PromoteTempStateFile(&describing));
+    ASSERT_TRUE(ReadLastResultInfo(&describing, info));
+    EXPECT_EQ(info, "Results for \r\nImage File \"disk.img\"");
+    EXPECT_TRUE(DeleteLastStateFile(&describing));
+    EXPECT_FALSE(fs::exists(Last()));
+    EXPECT_FALSE(ReadLastResultInfo(&describing, info));
+}
+
+TEST_F(StateFiles, LostModeHasItsOwnFiles) {
+    lostPartitions.SetPrevious(&lostDisk);
+    ASSERT_TRUE(SaveRecoveryStates(&lostPartitions, nullptr));
+    EXPECT_EQ(ReadStoredState(folder + "/zarnlpstemp.rdf").kind, kStateLostPartitions);
+    EXPECT_FALSE(fs::exists(Temp()));
+}
+
+TEST_F(StateFiles, DeletedFileModeTouchesNothing) {
+    MockController deleted(kControllerOther, kModeDelete);
+    MockController filesOfDeleted(kControllerFileSelect, kModeNone);
+    filesOfDeleted.SetPrevious(&deleted);
+    std::string info;
+    EXPECT_FALSE(SaveCurrentMode(&deleted));
+    EXPECT_FALSE(SaveRecoveryStates(&filesOfDeleted, nullptr));
+    EXPECT_FALSE(PromoteTempStateFile(&deleted));
+    EXPECT_FALSE(ArchiveTempStateFile(&filesOfDeleted));
+    EXPECT_FALSE(ReadLastResultInfo(&deleted, info));
+    EXPECT_FALSE(DeleteLastStateFile(&deleted));
+    EXPECT_EQ(LoadLastRecoveryStates(&deleted, nullptr, Lookup()), nullptr);
+    EXPECT_TRUE(FilesIn(folder).empty());
+}
+
+}  // namespace
+}  // namespace velta::test

@@ -1,0 +1,189 @@
+// Save runs write a new file and rename it into place; restore runs check the stored chain before linking by it.
+#include "wizard/scanstate/StateRuns.h"
+
+#include <unistd.h>
+
+#include "engine/model/EngineCallbacks.h"
+#include "engine/scanstate/CRSData.h"
+#include "platform/Log.h"
+#include "wizard/scanstate/StateFileCommit.h"
+#include "wizard/scanstate/StateFiles.h"
+
+namespace velta::scanstate {
+namespace {
+
+constexpr const char* kSavingText = "Saving recovery states...";
+constexpr const char* kLoadingText = "Loading recovery states...";
+constexpr int kStepTotal = 100;
+
+void Begin(IDIRBuildCallback* p, const char* text) {
+    if (p != nullptr) p->BeginStep(text, kStepTotal);
+}
+void Advance(IDIRBuildCallback* p, int n) {
+    if (p != nullptr) p->Advance(n);
+}
+void End(IDIRBuildCallback* p) {
+    if (p != nullptr) p->EndStep();
+}
+
+void WriteRecoveryMode(IWizardPageController* controller, IRSData* writer) {
+    writer->SetStateKind(StateKindForController(controller->GetControllerType()));
+}
+
+// The chain into a new sibling of target, then renamed over it.
+bool SaveInto(IWizardPageController* controller, const std::string& target, IDIRBuildCallback* progress) {
+    const ControllerList chain = CollectChain(controller);
+    if (chain.empty()) return false;
+    const std::string written = MakeSiblingName(target);
+    if (written.empty()) return false;
+    CRSDataEx* writer = GetRdfWriter();
+    if (!writer->Open(written.c_str(), true)) {
+        ::unlink(written.c_str());
+        return false;
+    }
+    bool ok = true;
+    try {
+        WriteRecoveryMode(controller, writer);
+        Advance(progress, 5);
+        WriteControllerChain(writer, chain);
+        Advance(progress, 5);
+        for (IWizardPageController* c : chain) {
+            c->SaveState(writer, progress);
+            Advance(progress, 10);
+        }
+    } catch (const CRSException& e) {
+        ReleaseTrace("RS Exception:%d", e.GetErrorCode());
+        ok = false;
+    }
+    writer->Close();
+    if (!ok) {
+        ::unlink(written.c_str());
+        return false;
+    }
+    return CommitOver(written, target);
+}
+
+bool CopyOver(const std::string& source, const std::string& target) {
+    if (SameFile(source, target)) return true;
+    const std::string copy = CopyToSibling(source, target);
+    return !copy.empty() && CommitOver(copy, target);
+}
+
+IWizardPageController* LoadFrom(IWizardPageController* controller, const std::string& source,
+                                const StateFileNames& files, IDIRBuildCallback* progress,
+                                const ChainControllerLookup& lookup) {
+    CRSDataEx* reader = GetRdfReader();
+    if (!reader->Open(source.c_str(), false)) return nullptr;
+    Begin(progress, kLoadingText);
+    ControllerList chain;
+    bool ok = false;
+    try {
+        const int highest = HighestTypeForKind(reader->GetStateKind());
+        Advance(progress, 5);
+        const int startType = controller->GetControllerType();
+        // The restore starts from the controller handed in, whatever the lookup answers for its type.
+        const ChainControllerLookup withStart = [&](int type) {
+            return type == startType ? controller : (lookup ? lookup(type) : nullptr);
+        };
+        if (ReadControllerChain(chain, reader, highest, startType, withStart)) {
+            Advance(progress, 5);
+            ok = true;
+            IWizardPageController* link = controller;
+            for (IWizardPageController* c : chain) {
+                if (c != link) {
+                    c->SetPrevious(link);
+                    link = c;
+                }
+                if (!c->LoadState(reader, progress)) {
+                    ok = false;
+                    break;
+                }
+                Advance(progress, 10);
+            }
+        }
+    } catch (const CRSException& e) {
+        ReleaseTrace("Failed to restore last recvoery states. Error code:%d.", e.GetErrorCode());
+        ok = false;
+    }
+    End(progress);
+    reader->Close();
+    if (!ok) {
+        for (IWizardPageController* c : chain) {
+            const int type = c->GetControllerType();
+            if (type == kControllerCompleteScanPartitionSelect || type == kControllerLostPartitionSelect ||
+                type == kControllerLostScanPartitionSelect || type == kControllerFileSelect) {
+                c->Reset();
+            }
+        }
+        return nullptr;
+    }
+    if (!CopyOver(source, files.temp)) ReleaseTrace("Failed to repalce file, Error code:%d", errno);
+    return chain.back();
+}
+
+}  // namespace
+
+bool SaveCurrentMode(IWizardPageController* controller) {
+    StateFileNames files;
+    if (!StateFilesFor(controller, files)) return false;
+    // The sections of the temp file stay; only its kind changes, on a copy that replaces it when written.
+    std::string written = ::access(files.temp.c_str(), F_OK) == 0 ? CopyToSibling(files.temp, files.temp)
+                                                                    : MakeSiblingName(files.temp);
+    if (written.empty()) return false;
+    CRSDataEx* writer = GetRdfWriter();
+    bool ok = writer->Open(written.c_str(), false);
+    if (ok) {
+        try {
+            ok = writer->SetStateKind(StateKindForController(controller->GetControllerType()));
+        } catch (const CRSException& e) {
+            ReleaseTrace("Failed to set current controller status! Error code:%d.", e.GetErrorCode());
+            ok = false;
+        }
+        writer->Close();
+    }
+    if (!ok) {
+        ::unlink(written.c_str());
+        return false;
+    }
+    return CommitOver(written, files.temp);
+}
+
+bool SaveRecoveryStates(IWizardPageController* controller, IDIRBuildCallback* progress) {
+    Begin(progress, kSavingText);
+    StateFileNames files;
+    const bool ok = controller != nullptr && StateFilesFor(controller, files) && SaveInto(controller, files.temp, progress);
+    End(progress);
+    return ok;
+}
+
+bool SaveRecoveryStatesTo(IWizardPageController* controller, const std::string& path, IDIRBuildCallback* progress) {
+    Begin(progress, kSavingText);
+    const bool ok = controller != nullptr && !path.empty() && SaveInto(controller, path, progress);
+    End(progress);
+    return ok;
+}
+
+IWizardPageController* LoadLastRecoveryStates(IWizardPageController* controller, IDIRBuildCallback* progress,
+                                              const ChainControllerLookup& lookup) {
+    StateFileNames files;
+    if (!StateFilesFor(controller, files)) return nullptr;
+    return LoadFrom(controller, files.last, files, progress, lookup);
+}
+
+IWizardPageController* LoadRecoveryStatesFrom(IWizardPageController* controller, const std::string& path,
+                                              IDIRBuildCallback* progress, const ChainControllerLookup& lookup) {
+    StateFileNames files;
+    if (path.empty() || !StateFilesFor(controller, files)) return nullptr;
+    return LoadFrom(controller, path, files, progress, lookup);
+}
+
+bool SetResultInfo(IRSData* writer, const char* text) {
+    try {
+        writer->SetDescription(text);
+    } catch (const CRSException& e) {
+        ReleaseTrace("Failed to set reuslt info, Error code:%d", e.GetErrorCode());
+    }
+    return true;
+}
+
+}  // namespace velta::scanstate

@@ -1,0 +1,33 @@
+// Saving the wizard's chain into a scan state and restoring a chain from one.
+#pragma once
+
+#include <string>
+
+#include "engine/scanstate/IRSData.h"
+#include "wizard/scanstate/ControllerChain.h"
+
+class IDIRBuildCallback;
+
+namespace velta::scanstate {
+
+// Marks the mode's temp file with the kind of controller (creating the file when missing); false in the
+// deleted-file mode or when the file cannot be written.
+bool SaveCurrentMode(IWizardPageController* controller);
+
+// The whole chain up to controller into the mode's temp file, or into path. The file is replaced only by a
+// complete save: a failed one leaves the old file as it was.
+bool SaveRecoveryStates(IWizardPageController* controller, IDIRBuildCallback* progress);
+bool SaveRecoveryStatesTo(IWizardPageController* controller, const std::string& path, IDIRBuildCallback* progress);
+
+// Restores the chain stored in the mode's last file, or in path (opened read-only), starting at controller. The
+// last controller of the restored chain, or null; on failure the restored controllers are reset. A successful
+// restore from another file makes that file the mode's temp file.
+IWizardPageController* LoadLastRecoveryStates(IWizardPageController* controller, IDIRBuildCallback* progress,
+                                              const ChainControllerLookup& lookup);
+IWizardPageController* LoadRecoveryStatesFrom(IWizardPageController* controller, const std::string& path,
+                                              IDIRBuildCallback* progress, const ChainControllerLookup& lookup);
+
+// The header's description; always true (a failure is traced).
+bool SetResultInfo(IRSData* writer, const char* text);
+
+}  // namespace velta::scanstate
