@@ -295,6 +295,13 @@ constexpr StringEntry kStrings[] = {
     {61447, "Deleted Files"},
     {61448, "Open Disk Image"},
     {61449, "Delete Image"},
+    {61460, "Recovery Data File(*.rdf)||"},
+    {61461, "ImageFile(*.vlv)|*.vlv|Raw Image File(*.*)|*.*||"},
+    {61462, "Restore previous recovery"},
+    {61463, "Save recovery states"},
+    {61464, "Results for \r\nPartition \"%c: %s (%s)\""},
+    {61465, "Results for \r\nImage File \"%s\""},
+    {61466, "Failed to save the recovery states."},
     // The labels of the main frame's system menu, each under its system command's value.
     {0xF020, "Minimize"},
     {0xF030, "Maximize"},

@@ -1,16 +1,23 @@
-// Wizard page 5: the candidate partitions of a deep scan. Its lists come with the partition pages; until then it shows the page background.
+// Wizard page 5: the candidate partitions of a deep scan in the grid, the scanned device in the layout band.
 #pragma once
 
-#include "wizard/CWizardPage.h"
+#include "wizard/CScanPartitionDeviceSelectPage.h"
+#include "wizard/ICompleteRecoveryScanPartitionDeviceSelectController.h"
 
-class CCompleteRecoveryScanPartitionDeviceSelectPage : public CWizardPage {
+class CCompleteRecoveryScanPartitionDeviceSelectPage : public CScanPartitionDeviceSelectPage {
     Q_OBJECT
 public:
-    explicit CCompleteRecoveryScanPartitionDeviceSelectPage(QWidget* parent = nullptr) : CWizardPage(parent) {}
-    void SetController(IWizardPageController* controller) { m_controller = controller; }
+    explicit CCompleteRecoveryScanPartitionDeviceSelectPage(QWidget* parent = nullptr)
+        : CScanPartitionDeviceSelectPage(parent) {}
+    void SetController(ICompleteRecoveryScanPartitionDeviceSelectController* controller) { m_controller = controller; }
     IWizardPageController* GetController() override { return m_controller; }
     int GetHelpTopicId() override { return 50; }
 
+protected:
+    void ShowOptions() override {
+        if (m_controller != nullptr) m_controller->ShowAdvancedSettings();
+    }
+
 private:
-    IWizardPageController* m_controller = nullptr;
+    ICompleteRecoveryScanPartitionDeviceSelectController* m_controller = nullptr;
 };

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "wizard/CWizardPageControllerBase.h"
+#include "wizard/ILostRecoveryScanPartitionDeviceSelectController.h"
 
 class CLostRecoveryScanPartitionDeviceSelectPage;
 
-class CLostRecoveryScanPartitionDeviceSelectController : public CWizardPageControllerBase<IWizardPageController> {
+class CLostRecoveryScanPartitionDeviceSelectController : public CWizardPageControllerBase<ILostRecoveryScanPartitionDeviceSelectController> {
 public:
     static CLostRecoveryScanPartitionDeviceSelectController* GetInstance();
 
@@ -18,6 +19,7 @@ public:
     int GetControllerType() override { return kControllerLostScanPartitionSelect; }
     int GetRecoveryMode() override { return ForwardRecoveryMode(); }
     SelectedDevice GetSelectedDevice() override { return ForwardSelectedDevice(); }
+    void ShowAdvancedSettings() override {}
 
 private:
     CLostRecoveryScanPartitionDeviceSelectController() = default;

@@ -1,16 +1,22 @@
-// Wizard page 6: the candidate partitions found inside a lost partition. Its lists come with the partition pages; until then it shows the page background.
+// Wizard page 6: the candidate partitions found inside a lost partition, over the disk's layout.
 #pragma once
 
-#include "wizard/CWizardPage.h"
+#include "wizard/CScanPartitionDeviceSelectPage.h"
+#include "wizard/ILostRecoveryScanPartitionDeviceSelectController.h"
 
-class CLostRecoveryScanPartitionDeviceSelectPage : public CWizardPage {
+class CLostRecoveryScanPartitionDeviceSelectPage : public CScanPartitionDeviceSelectPage {
     Q_OBJECT
 public:
-    explicit CLostRecoveryScanPartitionDeviceSelectPage(QWidget* parent = nullptr) : CWizardPage(parent) {}
-    void SetController(IWizardPageController* controller) { m_controller = controller; }
+    explicit CLostRecoveryScanPartitionDeviceSelectPage(QWidget* parent = nullptr) : CScanPartitionDeviceSelectPage(parent) {}
+    void SetController(ILostRecoveryScanPartitionDeviceSelectController* controller) { m_controller = controller; }
     IWizardPageController* GetController() override { return m_controller; }
     int GetHelpTopicId() override { return 51; }
 
+protected:
+    void ShowOptions() override {
+        if (m_controller != nullptr) m_controller->ShowAdvancedSettings();
+    }
+
 private:
-    IWizardPageController* m_controller = nullptr;
+    ILostRecoveryScanPartitionDeviceSelectController* m_controller = nullptr;
 };

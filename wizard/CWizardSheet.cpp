@@ -17,6 +17,7 @@
 #include "wizard/CLostRecoveryScanPartitionDeviceSelectController.h"
 #include "wizard/CRecoveryModeSelectController.h"
 #include "wizard/IWizardSheetController.h"
+#include "wizard/SessionCommands.h"
 #include "wizard/SheetPageTable.h"
 #include "wizard/WizardStrings.h"
 
@@ -199,15 +200,15 @@ bool CWizardSheet::SendCommand(int id) {
         if (m_sheetController != nullptr) m_sheetController->GoBack();
         return true;
     case kLoadSession:
-        if (m_current == kPageCompletePartitionSelect || m_current == kPageLostDiskSelect) NotYetAvailable();
+        if (m_current == kPageCompletePartitionSelect || m_current == kPageLostDiskSelect) LoadSession(*this);
         return true;
     case kSaveSession:
         if (m_current == kPageCompleteScanPartitionSelect || m_current == kPageLostScanPartitionSelect ||
             m_current == kPageFileSelect)
-            NotYetAvailable();
+            SaveSession(*this);
         return true;
     case kDeepScan:
-        if (GetRecoveryMode() == kModeDelete && m_current == kPageFileSelect) NotYetAvailable();
+        if (GetRecoveryMode() == kModeDelete && m_current == kPageFileSelect) StartDeepScan(*this);
         return true;
     default: return false;
     }

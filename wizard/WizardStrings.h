@@ -1,6 +1,9 @@
 // The string ids the wizard's pages and controllers show.
 #pragma once
 
+// kStrRecover lives with the progress texts that show it too.
+#include "app/dialogs/ProgressTexts.h"
+
 inline constexpr int kStrImageFilePrefix = 280;  // "Image File, "
 inline constexpr int kStrPreviousRecovery = 133;
 inline constexpr int kStrChoosePartition = 136;
@@ -11,7 +14,6 @@ inline constexpr int kStrSelectPartitionTitle = 146;
 inline constexpr int kStrSaveOnSourceCaution = 147;
 inline constexpr int kStrEncryptedNeedsNtfs = 161;
 inline constexpr int kStrSelectDiskTitle = 185;
-inline constexpr int kStrRecover = 189;
 inline constexpr int kStrDefaultPrompt = 193;
 inline constexpr int kStrLostPartitionRecovery = 201;
 inline constexpr int kStrNotEnoughFreeSpace = 208;
@@ -53,3 +55,21 @@ inline constexpr int kStrSelectedFiles = 61446;
 inline constexpr int kStrDeletedFilesFolder = 61447;
 inline constexpr int kStrOpenDiskImage = 61448;
 inline constexpr int kStrDeleteImage = 61449;
+inline constexpr int kStrFailedToLoadLast = 129;
+inline constexpr int kStrImageFileOpen = 131;
+inline constexpr int kStrGoBackToDeviceList = 134;
+inline constexpr int kStrChooseDevice = 135;
+inline constexpr int kStrSelectEachPartition = 137;
+inline constexpr int kStrLostGoBackToDeviceList = 144;
+inline constexpr int kStrLostChoosePartition = 145;
+inline constexpr int kStrLostSelectEachPartition = 146;
+inline constexpr int kStrInvalidImage = 283;
+inline constexpr int kStrImageDestroyed = 284;
+inline constexpr int kStrNoFilesFound = 398;
+inline constexpr int kStrRdfFilter = 61460;
+inline constexpr int kStrRawImageFilter = 61461;
+inline constexpr int kStrRestorePrevious = 61462;
+inline constexpr int kStrSaveRecoveryStates = 61463;
+inline constexpr int kStrResultsForPartition = 61464;
+inline constexpr int kStrResultsForImage = 61465;
+inline constexpr int kStrSaveStatesFailed = 61466;

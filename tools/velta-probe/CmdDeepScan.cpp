@@ -7,18 +7,16 @@
 
 #include "ProbeCommands.h"
 #include "ProbeDeepScan.h"
-#include "engine/ext2/CEXT2SearchController.h"
-#include "engine/fat/CFATSearchController.h"
 #include "engine/model/CScanSettings.h"
-#include "engine/ntfs/CNTFSSearchController.h"
+#include "engine/ntfs/CSearchedNTFSPartitionInfo.h"
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/RawFileType.h"
 #include "engine/search/CIntelligentSearchController.h"
 #include "engine/search/CandidateRanking.h"
 #include "engine/scanstate/CRSData.h"
 #include "engine/scanstate/ScanStateSections.h"
+#include "engine/scanstate/searchers/DeepScanSearchers.h"
 #include "engine/scanstate/searchers/SearchStateSections.h"
-#include "raw/CRAWSearchController.h"
 #include "engine/model/CRawFileInfo.h"
 
 namespace {
@@ -135,18 +133,12 @@ bool SaveProbeDeepScan(const char* path, ProbeDeepScan& scan) {
     return true;
 }
 
-void AddProbeSearchers(CIntelligentSearchController& search, bool rawOnly) {
-    // With rawOnly every file-system searcher is left out.
-    if (!rawOnly) search.AddController(new CNTFSSearchController);
-    if (!rawOnly) search.AddController(new CFATSearchController);
-    if (!rawOnly) search.AddController(new CEXT2SearchController);
-    if (GetScanSettings()->recoverRaw != 0) search.AddController(new CRAWSearchController);
-}
-
 bool RunProbeDeepScan(IStorageDevice* device, ProbeDeepScan& out, bool rawOnly) {
     CIntelligentSearchController search;
     search.SetDevice(device);
-    AddProbeSearchers(search, rawOnly);
+    DeepScanSearcherChoice choice;
+    choice.rawOnly = rawOnly;
+    AddDeepScanSearchers(search.controllers, choice);
     SetRawFileInfoListForAll(search.controllers, &out.hits);
     ProbeSearchProgress progress;
     const bool ran = RunIntelligentSearch(&progress, &search, ProbeJobRunner());

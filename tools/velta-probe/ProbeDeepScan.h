@@ -19,5 +19,3 @@ struct ProbeDeepScan {
     SearchStats stats{};
 };
 
-// The searchers a deep scan runs, in the order the intelligent search feeds them: one line a searcher.
-void AddProbeSearchers(CIntelligentSearchController& search, bool rawOnly);

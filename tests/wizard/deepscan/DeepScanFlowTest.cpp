@@ -1,0 +1,283 @@
+// Deep Scan Recovery offscreen in the main frame: Ctrl+O on images made by real tools, the search and its log
+// lines, the candidates on page 5 with the best one ticked, the scan state of each step, the tree of Next, the RAW
+// fallback, and the sessions.
+#include <QShortcut>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+
+#include "WizardTestSupport.h"
+#include "engine/model/CFileNode.h"
+#include "engine/model/IFileProperties.h"
+#include "engine/scanstate/CRSData.h"
+#include "platform/Log.h"
+#include "wizard/CCompleteRecoveryPartitionDeviceSelectController.h"
+#include "wizard/CCompleteRecoveryScanPartitionDeviceSelectController.h"
+#include "wizard/CFileSelectController.h"
+#include "wizard/CRecoveryModeSelectController.h"
+#include "wizard/FileTreeHandOver.h"
+#include "wizard/scanstate/ControllerChain.h"
+#include "wizard/state/DeviceRecordSections.h"
+
+using namespace velta::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers each file dialog with the next path of its script and records the filters it was shown.
+class ScriptedChooser : public velta::ui::IFileChooser {
+public:
+    std::string OpenFile(QWidget*, const std::string&, const std::string& filter) override { return Next(filter); }
+    std::string SaveFile(QWidget*, const std::string&, const std::string& initialName, const std::string& filter) override {
+        initialNames.push_back(initialName);
+        return Next(filter);
+    }
+    std::string BrowseForFolder(QWidget*, const std::string&, const std::string&) override { return Next(""); }
+
+    std::deque<std::string> answers;
+    std::vector<std::string> filters;
+    std::vector<std::string> initialNames;
+
+private:
+    std::string Next(const std::string& filter) {
+        filters.push_back(filter);
+        if (answers.empty()) return {};
+        std::string a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+struct StoredState {
+    bool valid = false;
+    uint32_t kind = 99;
+    std::vector<int> chain;
+    bool deviceRecordOnly = false;  // the section holds the 1277-byte record and nothing after it
+};
+
+StoredState ReadState(const std::string& path) {
+    StoredState s;
+    CRSDataEx* reader = GetRdfReader();
+    if (!reader->Open(path.c_str(), false)) return s;
+    s.valid = reader->IsValidFile();
+    try {
+        s.kind = reader->GetStateKind();
+        s.chain = velta::scanstate::ReadChainTypes(reader, kControllerOther);
+        reader->OpenSection(&kVolumeRecordSection);
+        std::vector<uint8_t> record(kDeviceListItemSize);
+        reader->Read(record.data(), kDeviceListItemSize);
+        try {
+            uint8_t more = 0;
+            reader->Read(&more, 1);
+        } catch (const CRSException& e) {
+            s.deviceRecordOnly = e.GetErrorCode() == kRdfErrorShortData;
+        }
+    } catch (const CRSException&) {
+    }
+    reader->Close();
+    return s;
+}
+
+std::string NodeName(const CFileNode* node) {
+    const IFileProperties* p = node != nullptr ? node->GetProperties() : nullptr;
+    if (p == nullptr || p->GetName() == nullptr) return {};
+    // The synthetic "Root" keeps a zero name length; other lengths may count the terminating zero.
+    const size_t length = p->GetNameLength() != 0 ? strnlen(p->GetName(), p->GetNameLength()) : std::strlen(p->GetName());
+    return std::string(p->GetName(), length);
+}
+
+const CFileNode* Child(const CFileNode* parent, const std::string& name) {
+    for (const CFileNode* c = parent != nullptr ? parent->GetFirstChild() : nullptr; c != nullptr; c = c->GetNextSibling())
+        if (NodeName(c) == name) return c;
+    return nullptr;
+}
+
+// Every file below node: name and size.
+void CollectFiles(const CFileNode* node, std::vector<std::pair<std::string, int64_t>>& out) {
+    for (const CFileNode* c = node->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
+        if (c->IsDirectory()) CollectFiles(c, out);
+        else if (c->GetProperties() != nullptr) out.emplace_back(NodeName(c), c->GetProperties()->GetFileSize());
+    }
+}
+
+class DeepScanFlow : public WizardFrameTest {
+protected:
+    void SetUp() override {
+        std::string why;
+        images = CachedFixture("make-deepscan-wizard-images.sh", "", "deepscan-wizard", why);
+        ASSERT_FALSE(images.empty()) << why;
+        manifest = ReadManifest(images + "/manifest");
+        StartFrame(images + "/zero.img");
+        chooser = std::make_shared<ScriptedChooser>();
+        velta::ui::SetFileChooser(chooser);
+        logPath = folder + "/ZarnLog.log";
+        ASSERT_TRUE(InitLog(logPath.c_str(), 2, 0));
+    }
+    void TearDown() override {
+        CloseLog();
+        ReleaseTreeOnFilePage();
+        velta::ui::SetFileChooser(nullptr);
+        WizardFrameTest::TearDown();
+    }
+    void StartDeepScanMode() {
+        Click(Find<QWidget>(&Sheet().ModePage(), 1001));
+        ASSERT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+    }
+    void OpenRawImage(const std::string& path) {
+        chooser->answers.push_back(path);
+        QTest::keyClick(frame.get(), Qt::Key_O, Qt::ControlModifier);
+        if (chooser->filters.empty()) frame->View().OnCommand(32777);  // the shortcut needs an active window
+    }
+    std::string Log() { return ReadFileBytes(logPath); }
+    std::string Temp() { return folder + "/zarncstemp.rdf"; }
+    CCompleteRecoveryScanPartitionDeviceSelectPage& ScanPage() {
+        return *static_cast<CCompleteRecoveryScanPartitionDeviceSelectPage*>(Sheet().Page(kPageCompleteScanPartitionSelect));
+    }
+    size_t ArchiveCount() {
+        size_t n = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder + "/SaveScan", ec)) n += e.is_regular_file() ? 1 : 0;
+        return n;
+    }
+
+    std::string images;
+    std::string logPath;
+    std::vector<std::vector<std::string>> manifest;
+    std::shared_ptr<ScriptedChooser> chooser;
+};
+
+TEST_F(DeepScanFlow, NtfsWithoutBootSectorThroughCtrlO) {
+    StartDeepScanMode();
+    EXPECT_TRUE(SheetItem(CWizardSheet::kLoadSession)->isVisible());
+    EXPECT_EQ(ReadState(Temp()).kind, 0u) << "the device page marks the temp file with kind 0";
+
+    OpenRawImage(images + "/ntfs.img");
+    EXPECT_EQ(chooser->filters, std::vector<std::string>{"ImageFile(*.vlv)|*.vlv|Raw Image File(*.*)|*.*||"});
+    const std::string log = Log();
+    const size_t searching = log.find("Intelligent searching");
+    const size_t table = log.find("Searched partition list:");
+    EXPECT_NE(searching, std::string::npos) << log;
+    EXPECT_NE(table, std::string::npos) << log;
+    EXPECT_LT(searching, table);
+    EXPECT_NE(log.find(std::string(96, '-')), std::string::npos);
+
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect);
+    EXPECT_TRUE(SheetItem(CWizardSheet::kSaveSession)->isVisible());
+    CMultipleChoosePartitionListCtrl& grid = ScanPage().Grid();
+    ASSERT_GE(grid.Items().size(), 1u);
+    EXPECT_STREQ(grid.Items()[0].name, "Partition 1 NTFS");
+    EXPECT_TRUE(grid.IsPartitionChecked(0));
+    EXPECT_EQ(grid.GetCheckedCount(), 1) << "only the best candidate starts ticked";
+
+    const StoredState temp = ReadState(Temp());
+    EXPECT_TRUE(temp.valid);
+    EXPECT_EQ(temp.kind, 1u);
+    EXPECT_EQ(temp.chain, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(temp.deviceRecordOnly) << "a raw image entry's record, without member descriptors";
+    EXPECT_EQ(ArchiveCount(), 1u);
+
+    // Next builds the ticked partition's tree and hands it to the file page.
+    Click(SheetItem(CWizardSheet::kNext));
+    EXPECT_NE(Log().find("Building directory tree on partition 0"), std::string::npos);
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
+    EXPECT_TRUE(SheetItem(CWizardSheet::kSaveSession)->isVisible());
+    EXPECT_FALSE(SheetItem(CWizardSheet::kDeepScan)->isVisible());
+    const CFileSystemNode* root = TreeOnFilePage();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(NodeName(root), "Root");
+    std::vector<std::pair<std::string, int64_t>> files;
+    CollectFiles(root, files);
+    const auto photo = std::find_if(files.begin(), files.end(), [](const auto& f) { return f.first == "photo.jpg"; });
+    ASSERT_NE(photo, files.end());
+    EXPECT_EQ(std::to_string(photo->second), manifest[0][1]);
+    EXPECT_EQ(CFileSelectController::GetInstance()->GetPrevious(),
+              CCompleteRecoveryScanPartitionDeviceSelectController::GetInstance());
+}
+
+TEST_F(DeepScanFlow, BackOnTheCandidatesAsksAndNoKeepsThem) {
+    StartDeepScanMode();
+    OpenRawImage(images + "/ntfs.img");
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect);
+    const size_t rows = ScanPage().Grid().Items().size();
+    answer = velta::ui::IDCANCEL;
+    Click(SheetItem(CWizardSheet::kBack));
+    EXPECT_EQ(messages.back(), "Go back to the device list?");
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect);
+    EXPECT_EQ(ScanPage().Grid().Items().size(), rows);
+    answer = velta::ui::IDOK;
+    Click(SheetItem(CWizardSheet::kBack));
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+    EXPECT_TRUE(CCompleteRecoveryScanPartitionDeviceSelectController::GetInstance()->Candidates().empty());
+}
+
+TEST_F(DeepScanFlow, RawOnlyImageBuildsARawFilesTree) {
+    StartDeepScanMode();
+    OpenRawImage(images + "/raw.img");
+    EXPECT_NE(Log().find("Did not find any possible partition. Building RAW file tree."), std::string::npos);
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
+    const CFileSystemNode* root = TreeOnFilePage();
+    ASSERT_NE(root, nullptr);
+    const CFileNode* raw = Child(root, "Raw Files");
+    ASSERT_NE(raw, nullptr) << "first child: \"" << NodeName(root->GetFirstChild()) << "\"";
+    std::vector<std::pair<std::string, int64_t>> files;
+    CollectFiles(raw, files);
+    ASSERT_FALSE(files.empty());
+    EXPECT_EQ(std::to_string(files[0].second), manifest[0][1]) << "the JPEG at its own size";
+    EXPECT_EQ(CFileSelectController::GetInstance()->GetPrevious(),
+              CCompleteRecoveryPartitionDeviceSelectController::GetInstance());
+}
+
+TEST_F(DeepScanFlow, AllZeroImageFindsNothing) {
+    StartDeepScanMode();
+    OpenRawImage(images + "/zero.img");
+    EXPECT_NE(Log().find("Did not find any RAWfiles"), std::string::npos);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "No files found!");
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+}
+
+TEST_F(DeepScanFlow, SessionFileFilterAndGarbage) {
+    StartDeepScanMode();
+    const std::string text = folder + "/notes.txt";
+    WriteFileBytes(text, "not a state");
+    chooser->answers.push_back(text);
+    Click(SheetItem(CWizardSheet::kLoadSession));
+    EXPECT_EQ(messages.back(), "Only Select RDF file");
+    EXPECT_EQ(chooser->filters.back(), "Recovery Data File(*.rdf)||");
+
+    const std::string garbage = folder + "/garbage.RDF";
+    WriteFileBytes(garbage, std::string(2048, '\x42'));
+    chooser->answers.push_back(garbage);
+    Click(SheetItem(CWizardSheet::kLoadSession));
+    EXPECT_EQ(messages.back(), "Failed to restore search result.");
+    const std::string log = Log();
+    EXPECT_NE(log.find("Restoring last recovery..."), std::string::npos);
+    EXPECT_NE(log.find("Failed to restore last recovery."), std::string::npos);
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+    EXPECT_EQ(CRecoveryModeSelectController::GetInstance()->GetMode(), kModeComplete) << "the mode is switched back";
+}
+
+TEST_F(DeepScanFlow, SaveSessionWritesTheCandidatesAndReportsAFailure) {
+    StartDeepScanMode();
+    OpenRawImage(images + "/ntfs.img");
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect);
+    const std::string session = folder + "/s1.rdf";
+    chooser->answers.push_back(session);
+    Click(SheetItem(CWizardSheet::kSaveSession));
+    ASSERT_FALSE(chooser->initialNames.empty());
+    EXPECT_EQ(chooser->initialNames.back().rfind(folder + "/SaveScan/", 0), 0u);
+    EXPECT_NE(chooser->initialNames.back().find("zarncstemp.rdf"), std::string::npos);
+    const StoredState s = ReadState(session);
+    EXPECT_TRUE(s.valid);
+    EXPECT_EQ(s.kind, 1u);
+    EXPECT_EQ(s.chain, (std::vector<int>{0, 1}));
+
+    chooser->answers.push_back(folder + "/no/such/folder/s2.rdf");
+    Click(SheetItem(CWizardSheet::kSaveSession));
+    EXPECT_EQ(messages.back(), "Failed to save the recovery states.");
+    chooser->answers.push_back(folder + "/s3.txt");
+    Click(SheetItem(CWizardSheet::kSaveSession));
+    EXPECT_EQ(messages.back(), "Only Save RDF file");
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The deep scan's shared steps over the engine, each behind its progress window on a worker.
+#include "wizard/DeepScanRuns.h"
+
+#include "app/dialogs/CBuildDirectoryDlg.h"
+#include "app/dialogs/CDIRBuildCallback.h"
+#include "app/dialogs/CIntelligentSearchingDialog.h"
+#include "engine/model/CFileNode.h"
+#include "engine/model/CMyFileProperties.h"
+#include "engine/model/CRawFileInfo.h"
+#include "engine/model/CScanSettings.h"
+#include "engine/scanstate/searchers/DeepScanSearchers.h"
+#include "engine/search/CandidateRanking.h"
+#include "platform/ui/MainWindow.h"
+#include "platform/ui/UiThread.h"
+#include "raw/RawTreeContext.h"
+#include "storage/device/IStorageDevice.h"
+
+bool FatSearchAllowed(uint64_t sectors, bool usb) { return sectors <= (usb ? kFatMaxSectorsUsb : kFatMaxSectors); }
+
+void CreateFileSystemSearchControllers(SearchControllerList& list, bool fatAllowed) {
+    DeepScanSearcherChoice choice;
+    choice.rawOnly = GetScanSettings()->rawOnly != 0;
+    choice.fatAllowed = fatAllowed;
+    AddDeepScanSearchers(list, choice);
+}
+
+void RunIntelligentSearchWithProgress(IStorageDevice* device, SearchControllerList& searchers, CandidateList& out) {
+    if (device == nullptr) return;
+    CIntelligentSearchController search;
+    search.SetDevice(device);
+    for (IFileSystemSearchController* s : searchers) search.AddController(s);
+    searchers.clear();
+    {
+        CIntelligentSearchingDialog dialog;
+        dialog.Run(&search);
+        dialog.DestroyWindow();
+    }
+    // The pass deletes a searcher whose Prepare failed; the ones left are the caller's again.
+    searchers = std::move(search.controllers);
+    search.controllers.clear();
+    CollectRankedCandidates(searchers, device->GetTotalSectors(), out);
+}
+
+CFileSystemNode* CreateRootNode() {
+    CFileSystemNode* root = CreateFileSystemNode();
+    if (root != nullptr) root->SetProperties(new CMyFileProperties);
+    return root;
+}
+
+void BuildRawFileTree(CFileSystemNode* root, CRawFileInfoList* hits, IStorageDevice* device) {
+    if (root == nullptr || hits == nullptr) return;
+    RawTreeContext context;
+    CFileNode* raw = nullptr;
+    {
+        CBuildDirectoryDlg dialog;
+        CDIRBuildCallback callback(&dialog);
+        velta::ui::MainWindowLock lock;
+        dialog.Create();
+        dialog.show();
+        raw = StartRAWTreeBuild(&callback, nullptr, &context, device, &hits->iterator, 1, velta::ui::WaitForWorker);
+        dialog.EndDialog(0);
+    }
+    // A "Raw Files" folder without a file is no result.
+    if (raw != nullptr && raw->GetFirstChild() == nullptr) {
+        FreeFileTree(raw);
+        raw = nullptr;
+    }
+    if (raw != nullptr) root->AddChild(raw);
+}
+
+bool HasChildren(const CFileSystemNode* root) { return root != nullptr && root->GetFirstChild() != nullptr; }
