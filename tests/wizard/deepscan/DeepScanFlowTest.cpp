@@ -140,6 +140,31 @@ protected:
         return n;
     }
 
+    // A compressed disk image of the NTFS fixture, listed as an image entry of the deep-scan page and scanned.
+    void ScanImageEntry() {
+        const std::string edi = folder + "/ntfs.edi";
+        if (!fs::exists(edi)) {
+            ASSERT_EQ(RunShell(ProbePath() + " image-create '" + images + "/ntfs.img' '" + edi + "' >/dev/null 2>&1"), 0);
+        }
+        auto* deep = CCompleteRecoveryPartitionDeviceSelectController::GetInstance();
+        ASSERT_TRUE(deep->OpenImageFileDevice(131072, "ntfs image", edi));
+        deep->RefreshDeviceList();
+        CDeviceSelectView& list = Sheet().CompletePage().DeviceView();
+        int row = -1;
+        for (int i = 0; i < list.GetRowCount(); ++i)
+            if (list.GetRowData(i) == deep->ImageEntries().back()) row = i;
+        ASSERT_GE(row, 0);
+        list.SelectRow(row);
+        Click(SheetItem(CWizardSheet::kNext));
+        ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect);
+    }
+    // The grid's rows as name and suggestion score.
+    std::vector<std::pair<std::string, double>> Rows() {
+        std::vector<std::pair<std::string, double>> rows;
+        for (const PartitionListItem& item : ScanPage().Grid().Items()) rows.emplace_back(item.name, item.rank);
+        return rows;
+    }
+
     std::string images;
     std::string logPath;
     std::vector<std::vector<std::string>> manifest;
@@ -278,6 +303,79 @@ TEST_F(DeepScanFlow, SaveSessionWritesTheCandidatesAndReportsAFailure) {
     chooser->answers.push_back(folder + "/s3.txt");
     Click(SheetItem(CWizardSheet::kSaveSession));
     EXPECT_EQ(messages.back(), "Only Save RDF file");
+}
+
+TEST_F(DeepScanFlow, SaveSessionOfAnImageEntryLoadsBackAfterHome) {
+    StartDeepScanMode();
+    ScanImageEntry();
+    const auto rows = Rows();
+    ASSERT_FALSE(rows.empty());
+    const std::string session = folder + "/s1.rdf";
+    chooser->answers.push_back(session);
+    Click(SheetItem(CWizardSheet::kSaveSession));
+    ASSERT_EQ(ReadState(session).kind, 1u);
+
+    Click(SheetItem(CWizardSheet::kHome));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageModeSelect);
+    EXPECT_TRUE(CCompleteRecoveryPartitionDeviceSelectController::GetInstance()->ImageEntries().empty());
+    StartDeepScanMode();
+    chooser->answers.push_back(session);
+    Click(SheetItem(CWizardSheet::kLoadSession));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect) << (messages.empty() ? "" : messages.back());
+    EXPECT_EQ(Rows(), rows);
+    const std::string log = Log();
+    const size_t restoring = log.rfind("Restoring last recovery...");
+    ASSERT_NE(restoring, std::string::npos);
+    EXPECT_NE(log.find("Completely restore last recovery.", restoring), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(Temp()), ReadFileBytes(session)) << "the loaded session becomes the temp state";
+    // The image was reopened by its path and the searchers bound to it again.
+    EXPECT_EQ(CCompleteRecoveryPartitionDeviceSelectController::GetInstance()->ImageEntries().size(), 1u);
+    Click(SheetItem(CWizardSheet::kNext));
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
+}
+
+// The first run of the two-run test, started by the second as a process of its own over the same program folder.
+TEST_F(DeepScanFlow, DISABLED_FirstRunScansAnImageEntry) {
+    const char* shared = std::getenv("VELTA_SHARED_PROGRAM_FOLDER");
+    ASSERT_NE(shared, nullptr);
+    setenv("VELTA_PROGRAM_FOLDER", shared, 1);
+    folder = shared;
+    StartDeepScanMode();
+    ScanImageEntry();
+}
+
+// ctest runs each case as a process of its own, so the page's first visit of this run is the one below.
+TEST_F(DeepScanFlow, SecondRunOffersThePreviousRecoveryAndRemovesIt) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    ASSERT_EQ(RunShell("VELTA_SHARED_PROGRAM_FOLDER='" + folder + "' QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 '" +
+                       self + "' --gtest_also_run_disabled_tests --gtest_filter=DeepScanFlow.DISABLED_FirstRunScansAnImageEntry"
+                       " >/dev/null 2>&1"),
+              0);
+    ASSERT_EQ(ReadState(Temp()).kind, 1u);
+    StartDeepScanMode();
+    EXPECT_TRUE(fs::exists(folder + "/zarncslast.rdf")) << "the first visit promotes the previous run's state";
+    CDeviceSelectView& list = Sheet().CompletePage().DeviceView();
+    ASSERT_GE(list.GetRowCount(), 1);
+    EXPECT_EQ(list.Row(0).cells[0].text, "Previous Recovery...");
+    EXPECT_EQ(list.GetRowData(0), nullptr);
+    bool described = false;
+    for (const auto& cell : list.Row(0).cells) described = described || cell.text == "Results for \r\nImage File \"ntfs image\"";
+    EXPECT_TRUE(described);
+
+    list.SelectRow(0);
+    Click(SheetItem(CWizardSheet::kNext));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect) << (messages.empty() ? "" : messages.back());
+    ASSERT_FALSE(Rows().empty());
+    EXPECT_STREQ(ScanPage().Grid().Items()[0].name, "Partition 1 NTFS");
+
+    answer = velta::ui::IDOK;
+    Click(SheetItem(CWizardSheet::kBack));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+    ASSERT_EQ(list.GetRowData(0), nullptr);
+    list.SelectRow(0);
+    EXPECT_EQ(CCompleteRecoveryPartitionDeviceSelectController::GetInstance()->RemovePreviousRecoveryEntry(), 1);
+    EXPECT_FALSE(fs::exists(folder + "/zarncslast.rdf"));
+    EXPECT_NE(list.Row(0).cells[0].text, "Previous Recovery...");
 }
 
 }  // namespace
