@@ -4,23 +4,13 @@
 #include <QApplication>
 #include <QCursor>
 
-#include "app/dialogs/CBuildDirectoryDlg.h"
-#include "app/dialogs/CDIRBuildCallback.h"
 #include "app/dialogs/CMessageBoxDlg.h"
 #include "engine/model/CFileNode.h"
-#include "engine/model/CRawFileInfo.h"
-#include "engine/scanstate/ScanStateSections.h"
-#include "engine/scanstate/searchers/SearchStateSections.h"
-#include "platform/Log.h"
-#include "platform/WorkerJob.h"
-#include "platform/ui/MainWindow.h"
 #include "platform/ui/Resources.h"
-#include "platform/ui/UiThread.h"
 #include "platform/ui/WinTypes.h"
 #include "storage/device/DeviceListItem.h"
 #include "wizard/CCompleteRecoveryScanPartitionDeviceSelectPage.h"
 #include "wizard/CWizardSheet.h"
-#include "wizard/DeepScanRuns.h"
 #include "wizard/FileTreeHandOver.h"
 #include "wizard/RecoveryLog.h"
 #include "wizard/WizardStrings.h"
@@ -74,10 +64,7 @@ void CCompleteRecoveryScanPartitionDeviceSelectController::Reset() {
         m_page->Grid().RemoveAllPartitions();
         m_page->ShowDeviceLayout(static_cast<const DeviceListItem*>(nullptr));
     }
-    DeleteOwnedListObjects(m_candidates);
-    DeleteOwnedListObjects(m_searchers);
-    delete m_hits;
-    m_hits = nullptr;
+    m_results.Release();
 }
 
 void CCompleteRecoveryScanPartitionDeviceSelectController::ShowAdvancedSettings() { Tell(m_page, kStrNotYetAvailable); }
@@ -89,12 +76,13 @@ IStorageDevice* CCompleteRecoveryScanPartitionDeviceSelectController::SelectedDe
 }
 
 void CCompleteRecoveryScanPartitionDeviceSelectController::ShowCandidates() {
-    LogSearchedPartitions(std::vector<const CSearchedPartitionInfo*>(m_candidates.begin(), m_candidates.end()));
+    const CandidateList& candidates = m_results.candidates;
+    LogSearchedPartitions(std::vector<const CSearchedPartitionInfo*>(candidates.begin(), candidates.end()));
     if (m_page == nullptr) return;
     const SelectedDevice selected = GetSelectedDevice();
     m_page->ShowDeviceLayout(selected.kind == kSelectedDeviceItem ? static_cast<const DeviceListItem*>(selected.object)
                                                                   : nullptr);
-    m_page->FillPartitionList(m_candidates, 1);
+    m_page->FillPartitionList(m_results.candidates, 1);
 }
 
 void CCompleteRecoveryScanPartitionDeviceSelectController::SetFoundPartitions(CandidateList& candidates,
@@ -102,11 +90,7 @@ void CCompleteRecoveryScanPartitionDeviceSelectController::SetFoundPartitions(Ca
                                                                              CRawFileInfoList* hits) {
     WaitCursor wait;
     Reset();
-    m_searchers.insert(m_searchers.end(), searchers.begin(), searchers.end());
-    searchers.clear();
-    m_candidates.insert(m_candidates.end(), candidates.begin(), candidates.end());
-    candidates.clear();
-    m_hits = hits;
+    m_results.TakeOver(candidates, searchers, hits, SIZE_MAX);
     ShowCandidates();
     if (velta::scanstate::SaveRecoveryStates(this, nullptr) && GetRecoveryMode() != kModeDelete &&
         FirstArchive().exchange(false)) {
@@ -115,75 +99,33 @@ void CCompleteRecoveryScanPartitionDeviceSelectController::SetFoundPartitions(Ca
 }
 
 bool CCompleteRecoveryScanPartitionDeviceSelectController::SaveState(IRSData* file, IDIRBuildCallback*) {
-    SaveControllerList(m_searchers, file);
-    if (file->OpenSection(&kRawHitSection)) {
-        CRawFileInfoList none;
-        SaveRawFileInfoList(m_hits != nullptr ? m_hits : &none, file);
-        file->CloseSection();
-    }
-    SavePartitionInfoList(file, m_candidates);
+    m_results.Save(file);
     return true;
 }
 
 bool CCompleteRecoveryScanPartitionDeviceSelectController::LoadState(IRSData* file, IDIRBuildCallback*) {
     Reset();
-    // The device comes first: a chain that did not restore the device entry has nothing to bind the searchers to.
-    IStorageDevice* device = SelectedDeviceOfEntry();
-    if (device == nullptr) return false;
-    if (!LoadControllerList(m_searchers, file)) return false;
-    m_hits = LoadRawFileInfoList(file);
-    SetRawFileInfoListForAll(m_searchers, m_hits);
-    for (IFileSystemSearchController* s : m_searchers) s->SetDevice(device);
-    if (!LoadPartitionInfoList(m_candidates, file)) {
-        Reset();
-        return false;
-    }
+    // A chain that did not restore the device entry has nothing to bind the searchers to.
+    if (!m_results.Load(file, SelectedDeviceOfEntry())) return false;
     ShowCandidates();
     return true;
 }
 
 void CCompleteRecoveryScanPartitionDeviceSelectController::GoNext() {
     if (m_page == nullptr) return;
-    if (m_candidates.empty()) {
+    if (m_results.candidates.empty()) {
         Tell(m_page, kStrChooseDevice);
         return;
     }
-    CMultipleChoosePartitionListCtrl& grid = m_page->Grid();
-    const int ticked = grid.GetCheckedCount();
+    const int ticked = m_page->Grid().GetCheckedCount();
     if (ticked == 0 || ticked > kMaxTickedPartitions) {
         Tell(m_page, ticked == 0 ? kStrChoosePartition : kStrSelectEachPartition);
         return;
     }
-    IStorageDevice* device = SelectedDeviceOfEntry();
-    FileTreeHandle<CFileSystemNode> root(CreateRootNode());
-    if (device == nullptr || root == nullptr) return;
-    bool cancelled = false;
-    {
-        CBuildDirectoryDlg dialog;
-        CDIRBuildCallback callback(&dialog);
-        velta::ui::MainWindowLock lock;
-        if (!dialog.Create()) return;
-        dialog.show();
-        int handled = 0;
-        for (int row = 0; row < m_page->GetFoundPartitionCount() && !cancelled; ++row) {
-            CSearchedPartitionInfo* candidate = m_page->GetFoundPartition(row);
-            if (!grid.IsPartitionChecked(row) || candidate == nullptr) continue;
-            LogInfo("Building directory tree on partition %d", row);
-            CFileNode* tree = nullptr;
-            const int index = handled++;
-            velta::RunJob(velta::ui::WaitForWorker, [&] {
-                tree = BuildFileTreeByFsType(m_searchers, candidate, device, index, &callback);
-            });
-            if (tree != nullptr) root->AddChild(tree);
-            cancelled = dialog.Poll() == kCallbackCancelled;
-        }
-        dialog.EndDialog(0);
+    CFileSystemNode* root = nullptr;
+    switch (m_results.BuildTickedTrees(*m_page, SelectedDeviceOfEntry(), false, root)) {
+    case TreeBuildOutcome::Built: ShowTreeOnFilePage(this, root); break;
+    case TreeBuildOutcome::Empty: Tell(m_page, kStrNoFilesFound); break;
+    case TreeBuildOutcome::Cancelled: break;
     }
-    if (cancelled) return;
-    root->RecomputeStatistics();
-    if (!HasChildren(root.get())) {
-        Tell(m_page, kStrNoFilesFound);
-        return;
-    }
-    ShowTreeOnFilePage(this, root.release());
 }

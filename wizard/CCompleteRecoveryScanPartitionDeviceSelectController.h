@@ -4,15 +4,12 @@
 
 #include <atomic>
 
-#include "engine/search/CIntelligentSearchController.h"
+#include "wizard/CScanPartitionResults.h"
 #include "wizard/CWizardPageControllerBase.h"
 #include "wizard/ICompleteRecoveryScanPartitionDeviceSelectController.h"
 
 class CCompleteRecoveryScanPartitionDeviceSelectPage;
-class CRawFileInfoList;
 class IStorageDevice;
-
-inline constexpr int kMaxTickedPartitions = 4;
 
 class CCompleteRecoveryScanPartitionDeviceSelectController
     : public CWizardPageControllerBase<ICompleteRecoveryScanPartitionDeviceSelectController> {
@@ -37,9 +34,9 @@ public:
     // Takes the candidates, searchers and hits over (the lists are emptied), shows them and saves the scan state.
     void SetFoundPartitions(CandidateList& candidates, SearchControllerList& searchers, CRawFileInfoList* hits);
 
-    const CandidateList& Candidates() const { return m_candidates; }
-    const SearchControllerList& Searchers() const { return m_searchers; }
-    CRawFileInfoList* HitList() const { return m_hits; }
+    const CandidateList& Candidates() const { return m_results.candidates; }
+    const SearchControllerList& Searchers() const { return m_results.searchers; }
+    CRawFileInfoList* HitList() const { return m_results.hits; }
 
 private:
     CCompleteRecoveryScanPartitionDeviceSelectController() = default;
@@ -50,7 +47,5 @@ private:
     static std::atomic<bool>& FirstArchive();
 
     CCompleteRecoveryScanPartitionDeviceSelectPage* m_page = nullptr;
-    SearchControllerList m_searchers;
-    CandidateList m_candidates;
-    CRawFileInfoList* m_hits = nullptr;
+    CScanPartitionResults m_results;
 };
