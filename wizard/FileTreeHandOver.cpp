@@ -3,6 +3,7 @@
 
 #include "engine/model/CFileNode.h"
 #include "wizard/CFileSelectController.h"
+#include "wizard/ScanStateProgress.h"
 
 namespace {
 FileTreeHandle<CFileSystemNode>& HeldTree() {
@@ -16,6 +17,8 @@ void ShowTreeOnFilePage(IWizardPageController* previous, CFileSystemNode* root) 
     CFileSelectController* files = CFileSelectController::GetInstance();
     files->SetPrevious(previous);
     files->Activate();
+    // The state with its tree is saved as the page shows it; the deleted-file mode keeps none.
+    if (files->GetRecoveryMode() == kModeComplete || files->GetRecoveryMode() == kModeLost) SaveRecoveryStatesAsync(files);
 }
 
 CFileSystemNode* TreeOnFilePage() { return HeldTree().get(); }

@@ -16,6 +16,7 @@
 #include "wizard/CFileSelectController.h"
 #include "wizard/CRecoveryModeSelectController.h"
 #include "wizard/FileTreeHandOver.h"
+#include "wizard/SessionCommands.h"
 #include "wizard/scanstate/ControllerChain.h"
 #include "wizard/state/DeviceRecordSections.h"
 
@@ -217,6 +218,9 @@ TEST_F(DeepScanFlow, NtfsWithoutBootSectorThroughCtrlO) {
     EXPECT_EQ(std::to_string(photo->second), manifest[0][1]);
     EXPECT_EQ(CFileSelectController::GetInstance()->GetPrevious(),
               CCompleteRecoveryScanPartitionDeviceSelectController::GetInstance());
+    const StoredState saved = ReadState(Temp());
+    EXPECT_EQ(saved.kind, 2u) << "saved again as the file page shows the tree";
+    EXPECT_EQ(saved.chain, (std::vector<int>{0, 1, 5}));
 }
 
 TEST_F(DeepScanFlow, BackOnTheCandidatesAsksAndNoKeepsThem) {
@@ -342,6 +346,42 @@ TEST_F(DeepScanFlow, DISABLED_FirstRunScansAnImageEntry) {
     folder = shared;
     StartDeepScanMode();
     ScanImageEntry();
+}
+
+// Deep Scan on a deleted-file result: the deep-scan list's own entry of the same volume is scanned.
+TEST_F(DeepScanFlow, DeepScanOfTheVolumeOfADeletedFileResult) {
+    std::string why;
+    const std::string disks = CachedFixture("make-partitioned-disks.sh", "", "partitioned", why);
+    ASSERT_FALSE(disks.empty()) << why;
+    // The partitioned disk instead of the zero image: its volumes are what the deleted-file page lists.
+    TearDown();
+    StartFrame(disks + "/mbr.img");
+    ASSERT_TRUE(InitLog(logPath.c_str(), 2, 0));
+    CRecoveryModeSelectController::GetInstance()->SetMode(kModeDelete);
+    CRecoveryModeSelectController::GetInstance()->GoNext();
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageDeletePartitionSelect);
+    CDeviceSelectView& deleted = Sheet().DeletePage().DeviceView();
+    int ntfsRow = -1;
+    for (int i = 0; i < deleted.GetRowCount(); ++i)
+        if (deleted.Row(i).cells[0].text.find("(NTFS)") != std::string::npos) ntfsRow = i;
+    ASSERT_GE(ntfsRow, 0);
+    deleted.SelectRow(ntfsRow);
+    const size_t logStart = Log().size();
+    StartDeepScan(Sheet());
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect) << (messages.empty() ? "" : messages.back());
+    const std::string log = Log().substr(logStart);
+    const size_t mode = log.find("Performing Complete File Recovery...");
+    const size_t searching = log.find("Intelligent searching");
+    ASSERT_NE(mode, std::string::npos) << log;
+    ASSERT_NE(searching, std::string::npos) << log;
+    EXPECT_LT(mode, searching);
+    EXPECT_NE(log.find("MBRNTFS", searching), std::string::npos) << "the same volume is searched";
+    const SelectedDevice chosen = CCompleteRecoveryPartitionDeviceSelectController::GetInstance()->GetSelectedDevice();
+    ASSERT_NE(chosen.object, nullptr);
+    const auto& volumes = CCompleteRecoveryPartitionDeviceSelectController::GetInstance()->Volumes();
+    EXPECT_NE(std::find(volumes.begin(), volumes.end(), chosen.object), volumes.end())
+        << "the entry belongs to the deep-scan list, not to the deleted-file one";
+    EXPECT_STREQ(ScanPage().Grid().Items()[0].name, "Partition 1 NTFS");
 }
 
 // ctest runs each case as a process of its own, so the page's first visit of this run is the one below.
