@@ -4,9 +4,21 @@
 #include <cstring>
 
 #include "analysers/File3GPAnalyser.h"
+#include "analysers/FileAIFAnalyser.h"
+#include "analysers/FileAPEAnalyser.h"
+#include "analysers/FileAUAnalyser.h"
+#include "analysers/FileFLVAnalyser.h"
 #include "analysers/FileJPGAnalyser.h"
+#include "analysers/FileMIDAnalyser.h"
+#include "analysers/FileMKVAnalyser.h"
 #include "analysers/FileMOVAnalyser.h"
+#include "analysers/FileMP3Analyser.h"
 #include "analysers/FileMP4Analyser.h"
+#include "analysers/FileMTSAnalyser.h"
+#include "analysers/FileRIFFAnalyser.h"
+#include "analysers/FileRMAnalyser.h"
+#include "analysers/FileSWFAnalyser.h"
+#include "analysers/FileWMVAnalyser.h"
 #include "engine/model/RawFileType.h"
 
 namespace {
@@ -27,9 +39,21 @@ std::unique_ptr<IRawFileAnalyser> Make(int code) {
 constexpr int kCustomSignatureClass = -1;
 const RawAnalyserRow kAnalyserRows[] = {
     {"3GP", kRawType3gp, Make<File3GPAnalyser>},
+    {"AIF", kRawTypeAif, Make<FileAIFAnalyser>},
+    {"APE", kRawTypeApe, Make<FileAPEAnalyser>},
+    {"AU", kRawTypeAu, Make<FileAUAnalyser>},
+    {"FLV", kRawTypeFlv, Make<FileFLVAnalyser>},
     {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>},
+    {"MID", kRawTypeMid, Make<FileMIDAnalyser>},
+    {"MKV", kRawTypeMkv, Make<FileMKVAnalyser>},
     {"MOV", kRawTypeMov, Make<FileMOVAnalyser>},
+    {"MP3", kRawTypeMp3, Make<FileMP3Analyser>},
     {"MP4", kRawTypeMp4, Make<FileMP4Analyser>},
+    {"MTS", kRawTypeMts, Make<FileMTSAnalyser>},
+    {"RIFF", kRawTypeRiff, Make<FileRIFFAnalyser>},
+    {"RM", kRawTypeRm, Make<FileRMAnalyser>},
+    {"SWF", kRawTypeSwf, Make<FileSWFAnalyser>},
+    {"WMV", kRawTypeWmv, Make<FileWMVAnalyser>},
 };
 
 // Types served by other analysers than those of their own code, in the order given (an empty list: by none).

@@ -75,9 +75,11 @@ private:
 TEST(RawAnalyserRegistry, OrderFollowsTheSelection) {
     RawAnalyserList list;
     CreateAllRawAnalysers(list);
-    EXPECT_EQ(Codes(list), (std::vector<int>{2, 40, 48, 50}));
+    EXPECT_EQ(Codes(list), (std::vector<int>{2, 6, 7, 9, 33, 40, 43, 45, 48, 49, 50, 53, 67, 68, 72, 81}));
     RefreshRawAnalyserRegistry(list, &GetScanSettings()->selectedRawTypes);
-    EXPECT_EQ(Codes(list), (std::vector<int>{2, 40, 48, 50}));
+    // Every RIFF form (4, 10, 13, 15, 16, 20, 77) adds one more RIFF analyser.
+    EXPECT_EQ(Codes(list), (std::vector<int>{2, 67, 6, 7, 9, 67, 67, 67, 67, 67, 33, 40, 43, 45, 48, 49, 50, 53, 67, 68,
+                                             72, 67, 81}));
     const std::vector<uint32_t> repeated = {50, 40, 50, 23, 30};
     RefreshRawAnalyserRegistry(list, &repeated);
     EXPECT_EQ(Codes(list), (std::vector<int>{50, 40, 50}));
