@@ -2,7 +2,9 @@
 // no Debian tool writes, and on headers built to show each walk's limits and its read budget.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <sstream>
 
 #include "engine/model/RawFileType.h"
 #include "raw/RawAnalyserRegistry.h"
@@ -379,4 +381,57 @@ TEST(MpegAudioFrames, Id3SizesAreSynchSafe) {
     const uint8_t high[4] = {0, 0x80, 0, 0};
     EXPECT_FALSE(GetId3TagSize(high, size));
     EXPECT_FALSE(GetId3TagSize(std::span<const uint8_t>(largest, 3), size));
+}
+
+// The samples on an image between gaps of zeros and random bytes, carved by the probe: every one back exact (the RM
+// sample with the 10 bytes its DATA chunk claims), and nothing carved where no sample starts.
+TEST(AudioVideoCarve, EverySampleBackExactAndNoFalseHits) {
+    ASSERT_TRUE(velta::test::ToolsInstalled({"python3"}));
+    const std::string samples = AudioVideoSamplesDir();
+    ASSERT_FALSE(samples.empty());
+    const std::string dir = velta::test::ScratchDir("audio-video-carve");
+    ASSERT_EQ(velta::test::RunShell("python3 " + velta::test::SourcePath("tests/fixtures/make-carving-image.py") + " " +
+                                    samples + " " + dir + "/image.img " + dir + "/manifest.tsv --copies 2 --seed 27"),
+              0);
+    struct Original {
+        std::string name;
+        uint64_t size;
+        std::string sha;
+    };
+    std::map<uint64_t, Original> byOffset;
+    for (const std::vector<std::string>& f : velta::test::ReadManifest(dir + "/manifest.tsv")) {
+        ASSERT_EQ(f.size(), 5u);
+        byOffset[std::stoull(f[1])] = {f[0], std::stoull(f[2]), f[3]};
+    }
+    ASSERT_EQ(byOffset.size(), 28u);
+
+    std::string carve;
+    ASSERT_EQ(velta::test::RunShell(velta::test::ProbePath() + " carve " + dir + "/image.img " + dir +
+                                        "/out --types wav,au,aif,mp3,ape,mid,avi,flv,mkv,wmv,swf,mts,rm 2>/dev/null",
+                                    &carve),
+              0);
+    std::map<std::string, std::string> hashes;
+    for (const auto& [path, sha] : velta::test::Sha256Tree(dir + "/out")) hashes[dir + "/out/" + path] = sha;
+    std::istringstream lines(carve);
+    std::string line;
+    size_t carved = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("file\t", 0) != 0) continue;
+        std::istringstream fields(line.substr(5));
+        std::string path;
+        uint64_t size = 0, startSector = 0;
+        std::getline(fields, path, '\t');
+        fields >> size >> startSector;
+        ++carved;
+        const auto it = byOffset.find(startSector * 512);
+        ASSERT_NE(it, byOffset.end()) << "a hit where no sample starts: " << path;
+        const Original& o = it->second;
+        if (o.name == "clip.rm") {
+            EXPECT_EQ(size, o.size + 10) << path;
+            EXPECT_EQ(velta::test::ReadFileBytes(path).substr(0, o.size), velta::test::ReadFileBytes(samples + "/clip.rm"));
+        } else {
+            EXPECT_EQ(hashes[path], o.sha) << o.name << " at " << it->first << " carved as " << path;
+        }
+    }
+    EXPECT_EQ(carved, byOffset.size()) << carve;
 }
