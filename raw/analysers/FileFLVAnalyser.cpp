@@ -1,6 +1,8 @@
 // FLV: every audio, video and script tag is followed by its previous-tag size, which must repeat the tag's length.
 #include "FileFLVAnalyser.h"
 
+#include <optional>
+
 #include "platform/ByteReader.h"
 #include "raw/SectorWindowReader.h"
 

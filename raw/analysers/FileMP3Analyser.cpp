@@ -2,6 +2,8 @@
 // stepped over) and an ID3v1 tag that may start up to two bytes late.
 #include "FileMP3Analyser.h"
 
+#include <optional>
+
 #include "platform/ByteReader.h"
 #include "raw/AnalyserTools.h"
 #include "raw/SectorWindowReader.h"

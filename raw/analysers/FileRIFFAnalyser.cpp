@@ -1,6 +1,7 @@
 // RIFF: the form and the chunk after it pick the type; the size is the RIFF size plus its 8-byte header, in 32 bits.
 #include "FileRIFFAnalyser.h"
 
+#include <span>
 #include <string_view>
 
 #include "engine/model/RawFileType.h"

@@ -6,7 +6,13 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/model/CFileNode.h"
+#include "engine/model/IDataRunList.h"
+#include "engine/model/IFileProperties.h"
 #include "engine/model/RawFileType.h"
+#include "engine/search/CIntelligentSearchController.h"
+#include "raw/CRAWSearchController.h"
+#include "raw/RawTreeContext.h"
 #include "raw/RawAnalyserRegistry.h"
 #include "raw/SectorWindowReader.h"
 #include "raw/analysers/FileMP3Analyser.h"
@@ -434,4 +440,55 @@ TEST(AudioVideoCarve, EverySampleBackExactAndNoFalseHits) {
         }
     }
     EXPECT_EQ(carved, byOffset.size()) << carve;
+}
+
+// Streams longer than the scan's ring of recent blocks: the walk over the ring reaches its end, so the scan keeps no
+// length (a cut one would be wrong), and the tree measures them over the whole device to their real end.
+TEST(AudioVideoCarve, StreamsLongerThanTheRingAreMeasuredByTheTree) {
+    constexpr uint64_t kLong = 12u << 20;  // more than the ring's 20 blocks of 1000 sectors
+    std::string mp3 = Id3(0) + Frames(static_cast<int>(kLong / 417));
+    std::string flv = Flv();
+    while (flv.size() < kLong) flv += FlvTag(9, 100000, 100011);
+    const std::string mid = Midi(1) + Chunk("MTrk", static_cast<uint32_t>(kLong));
+    const std::string rm = Rm() + RmChunk("PROP", 50) + RmChunk("DATA", static_cast<uint32_t>(kLong));
+    const std::string mkv = Mkv("matroska", Be32(0x10000000u | static_cast<uint32_t>(kLong))).substr(0, 24 + 4) +
+                            std::string(kLong, '\x11');
+    const std::string shortMp3 = Id3(0) + Frames(20);
+    const std::vector<std::pair<uint64_t, const std::string*>> layout = {
+        {10, &shortMp3}, {100, &mp3}, {25000, &flv}, {50000, &mid}, {75000, &rm}, {100000, &mkv}};
+    std::string image(126000 * 512, '\0');
+    for (const auto& [sector, bytes] : layout) image.replace(sector * 512, bytes->size(), *bytes);
+    // What follows each stream is no part of it.
+    for (const auto& [sector, bytes] : layout) image[sector * 512 + bytes->size()] = '\x01';
+    MemoryDevice device(image);
+
+    CRawFileInfoList list;
+    {
+        CIntelligentSearchController search;
+        search.SetDevice(&device);
+        search.AddController(new CRAWSearchController);
+        SetRawFileInfoListForAll(search.controllers, &list);
+        ASSERT_TRUE(RunIntelligentSearch(nullptr, &search));
+        for (IFileSystemSearchController* c : search.controllers) delete c;
+    }
+    std::map<uint64_t, uint64_t> scanned;
+    for (const CRawFileInfo* hit : list.hits) scanned[hit->startSector] = hit->size;
+    for (const auto& [sector, bytes] : layout) {
+        ASSERT_TRUE(scanned.count(sector)) << sector;
+        EXPECT_EQ(scanned[sector], bytes == &shortMp3 ? bytes->size() : 0u) << sector;
+    }
+    EXPECT_EQ(scanned.size(), layout.size());
+
+    RawTreeContext ctx;
+    CFileNode* root = BuildRAWTree(&ctx, &device, &list.iterator, nullptr, nullptr);
+    ASSERT_NE(root, nullptr);
+    std::map<uint64_t, uint64_t> carved;
+    for (const CFileNode* type = root->GetFirstChild(); type != nullptr; type = type->GetNextSibling()) {
+        for (const CFileNode* file = type->GetFirstChild(); file != nullptr; file = file->GetNextSibling()) {
+            std::unique_ptr<IDataRunList> runs(file->GetProperties()->CreateDataRunList());
+            carved[static_cast<uint64_t>(runs->Runs()[0].start)] = file->GetProperties()->GetFileSize();
+        }
+    }
+    FreeFileTree(root);
+    for (const auto& [sector, bytes] : layout) EXPECT_EQ(carved[sector], bytes->size()) << sector;
 }
