@@ -30,7 +30,7 @@ bool FileWMVAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
 
 bool FileWMVAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device) {
     if (device == nullptr) return false;
-    uint8_t buffer[2 * kSectorSize];
+    uint8_t buffer[2 * kSectorSize] = {};
     uint64_t p = 0;
     for (size_t object = 0; object < std::size(kObjects); ++object) {
         const std::optional<uint64_t> sector = velta::CheckedAdd(hit.startSector, p / kSectorSize);
