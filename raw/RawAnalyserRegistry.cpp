@@ -4,21 +4,33 @@
 #include <cstring>
 
 #include "analysers/File3GPAnalyser.h"
+#include "analysers/FileAIFAnalyser.h"
+#include "analysers/FileAPEAnalyser.h"
+#include "analysers/FileAUAnalyser.h"
 #include "analysers/FileCHMAnalyser.h"
 #include "analysers/FileDBXAnalyser.h"
+#include "analysers/FileFLVAnalyser.h"
 #include "analysers/FileHLPAnalyser.h"
 #include "analysers/FileHTMAnalyser.h"
 #include "analysers/FileJPGAnalyser.h"
 #include "analysers/FileMDBAnalyser.h"
+#include "analysers/FileMIDAnalyser.h"
+#include "analysers/FileMKVAnalyser.h"
 #include "analysers/FileMNYAnalyser.h"
 #include "analysers/FileMOVAnalyser.h"
+#include "analysers/FileMP3Analyser.h"
 #include "analysers/FileMP4Analyser.h"
+#include "analysers/FileMTSAnalyser.h"
 #include "analysers/FileONEAnalyser.h"
 #include "analysers/FilePDFAnalyser.h"
 #include "analysers/FilePSTAnalyser.h"
+#include "analysers/FileRIFFAnalyser.h"
+#include "analysers/FileRMAnalyser.h"
 #include "analysers/FileRTFAnalyser.h"
+#include "analysers/FileSWFAnalyser.h"
 #include "analysers/FileTTFAnalyser.h"
 #include "analysers/FileUnicodeHTMAnalyser.h"
+#include "analysers/FileWMVAnalyser.h"
 #include "engine/model/RawFileType.h"
 
 namespace {
@@ -39,21 +51,33 @@ std::unique_ptr<IRawFileAnalyser> Make(int code) {
 constexpr int kCustomSignatureClass = -1;
 const RawAnalyserRow kAnalyserRows[] = {
     {"3GP", kRawType3gp, Make<File3GPAnalyser>},
+    {"AIF", kRawTypeAif, Make<FileAIFAnalyser>},
+    {"APE", kRawTypeApe, Make<FileAPEAnalyser>},
+    {"AU", kRawTypeAu, Make<FileAUAnalyser>},
     {"CHM", kRawTypeChm, Make<FileCHMAnalyser>},
     {"DBX", kRawTypeDbx, Make<FileDBXAnalyser>},
+    {"FLV", kRawTypeFlv, Make<FileFLVAnalyser>},
     {"HLP", kRawTypeHlp, Make<FileHLPAnalyser>},
     {"HTM", kRawTypeHtm, Make<FileHTMAnalyser>},
     {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>},
     {"MDB", kRawTypeMdb, Make<FileMDBAnalyser>},
+    {"MID", kRawTypeMid, Make<FileMIDAnalyser>},
+    {"MKV", kRawTypeMkv, Make<FileMKVAnalyser>},
     {"MNY", kRawTypeMny, Make<FileMNYAnalyser>},
     {"MOV", kRawTypeMov, Make<FileMOVAnalyser>},
+    {"MP3", kRawTypeMp3, Make<FileMP3Analyser>},
     {"MP4", kRawTypeMp4, Make<FileMP4Analyser>},
+    {"MTS", kRawTypeMts, Make<FileMTSAnalyser>},
     {"ONE", kRawTypeOne, Make<FileONEAnalyser>},
     {"PDF", kRawTypePdf, Make<FilePDFAnalyser>},
     {"PST", kRawTypePst, Make<FilePSTAnalyser>},
+    {"RIFF", kRawTypeRiff, Make<FileRIFFAnalyser>},
+    {"RM", kRawTypeRm, Make<FileRMAnalyser>},
     {"RTF", kRawTypeRtf, Make<FileRTFAnalyser>},
+    {"SWF", kRawTypeSwf, Make<FileSWFAnalyser>},
     {"TTF", kRawTypeTtf, Make<FileTTFAnalyser>},
     {"UnicodeHTM", kRawTypeHtm, Make<FileUnicodeHTMAnalyser>},
+    {"WMV", kRawTypeWmv, Make<FileWMVAnalyser>},
 };
 
 // Types served by other analysers than those of their own code, in the order given (an empty list: by none).
