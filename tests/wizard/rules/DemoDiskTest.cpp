@@ -118,6 +118,25 @@ TEST_F(DemoDisk, TheNtfsDeletionsAreSoundForOtherTools) {
     EXPECT_EQ(listed, expectedLive);
 }
 
+// The helper refuses what it cannot do soundly, and then leaves the volume as it was.
+TEST_F(DemoDisk, TheNtfsHelperRefusesWithoutChangingTheVolume) {
+    const std::vector<Volume> volumes = Volumes();
+    ASSERT_EQ(volumes.size(), 2u);
+    const std::string dir = velta::test::ScratchDir("DemoNtfsHelper");
+    const std::string copy = dir + "/disk.img";
+    ASSERT_EQ(RunShell("cp '" + image + "' '" + copy + "'"), 0);
+    const std::string helper = "python3 '" + velta::test::SourcePath("tests/fixtures/ntfs-offline.py") + "' '" + copy +
+                               "@" + std::to_string(volumes[1].start * 512) + "' ";
+    const std::string before = velta::test::Sha256File(copy);
+    EXPECT_EQ(RunShell(helper + "delete 'No such file.txt' 2>/dev/null"), 1);
+    EXPECT_EQ(RunShell(helper + "delete 'To do.txt' 2>/dev/null"), 1) << "deleted already: not in the index";
+    EXPECT_EQ(velta::test::Sha256File(copy), before);
+    EXPECT_EQ(RunShell(helper + "delete 'Holiday.jpg'"), 0);
+    std::string out;
+    ASSERT_EQ(RunShell("fls -o " + std::to_string(volumes[1].start) + " -p '" + copy + "' | grep Holiday", &out), 0);
+    EXPECT_NE(out.find("* "), std::string::npos) << out;
+}
+
 // Built twice, the script gives the same bytes: seeds, ids and times are pinned.
 TEST_F(DemoDisk, TheScriptGivesTheSameDiskEveryRun) {
     const std::string dir = velta::test::ScratchDir("DemoAgain");
