@@ -4,9 +4,13 @@
 #include <cstring>
 
 #include "analysers/File3GPAnalyser.h"
+#include "analysers/FileCR2Analyser.h"
+#include "analysers/FileCRWAnalyser.h"
 #include "analysers/FileJPGAnalyser.h"
 #include "analysers/FileMOVAnalyser.h"
 #include "analysers/FileMP4Analyser.h"
+#include "analysers/FileNEFAnalyser.h"
+#include "analysers/FileTIFAnalyser.h"
 #include "engine/model/RawFileType.h"
 
 namespace {
@@ -27,9 +31,13 @@ std::unique_ptr<IRawFileAnalyser> Make(int code) {
 constexpr int kCustomSignatureClass = -1;
 const RawAnalyserRow kAnalyserRows[] = {
     {"3GP", kRawType3gp, Make<File3GPAnalyser>},
+    {"CR2", kRawTypeCr2, Make<FileCR2Analyser>},
+    {"CRW", kRawTypeCrw, Make<FileCRWAnalyser>},
     {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>},
     {"MOV", kRawTypeMov, Make<FileMOVAnalyser>},
     {"MP4", kRawTypeMp4, Make<FileMP4Analyser>},
+    {"NEF", kRawTypeNef, Make<FileNEFAnalyser>},
+    {"TIF", kRawTypeTif, Make<FileTIFAnalyser>},
 };
 
 // Types served by other analysers than those of their own code, in the order given (an empty list: by none).
