@@ -4,12 +4,19 @@
 #include <cstring>
 
 #include "analysers/File3GPAnalyser.h"
+#include "analysers/FileBMPAnalyser.h"
+#include "analysers/FileCPTAnalyser.h"
 #include "analysers/FileCR2Analyser.h"
 #include "analysers/FileCRWAnalyser.h"
+#include "analysers/FileGIFAnalyser.h"
+#include "analysers/FileICOAnalyser.h"
 #include "analysers/FileJPGAnalyser.h"
 #include "analysers/FileMOVAnalyser.h"
 #include "analysers/FileMP4Analyser.h"
 #include "analysers/FileNEFAnalyser.h"
+#include "analysers/FilePNGAnalyser.h"
+#include "analysers/FilePSDAnalyser.h"
+#include "analysers/FilePSPAnalyser.h"
 #include "analysers/FileTIFAnalyser.h"
 #include "engine/model/RawFileType.h"
 
@@ -31,12 +38,19 @@ std::unique_ptr<IRawFileAnalyser> Make(int code) {
 constexpr int kCustomSignatureClass = -1;
 const RawAnalyserRow kAnalyserRows[] = {
     {"3GP", kRawType3gp, Make<File3GPAnalyser>},
+    {"BMP", kRawTypeBmp, Make<FileBMPAnalyser>},
+    {"CPT", kRawTypeCpt, Make<FileCPTAnalyser>},
     {"CR2", kRawTypeCr2, Make<FileCR2Analyser>},
     {"CRW", kRawTypeCrw, Make<FileCRWAnalyser>},
+    {"GIF", kRawTypeGif, Make<FileGIFAnalyser>},
+    {"ICO", kRawTypeIco, Make<FileICOAnalyser>},
     {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>},
     {"MOV", kRawTypeMov, Make<FileMOVAnalyser>},
     {"MP4", kRawTypeMp4, Make<FileMP4Analyser>},
     {"NEF", kRawTypeNef, Make<FileNEFAnalyser>},
+    {"PNG", kRawTypePng, Make<FilePNGAnalyser>},
+    {"PSD", kRawTypePsd, Make<FilePSDAnalyser>},
+    {"PSP", kRawTypePsp, Make<FilePSPAnalyser>},
     {"TIF", kRawTypeTif, Make<FileTIFAnalyser>},
 };
 
