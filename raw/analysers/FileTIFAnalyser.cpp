@@ -12,7 +12,7 @@
 namespace {
 
 // A real file has a handful of directories; past this the chain is damage.
-constexpr size_t kMaxDirectories = 256;
+constexpr size_t kMaxDirectories = 1024;
 // Strips or tiles of one directory; a count above this is damage, not a picture.
 constexpr uint32_t kMaxDataBlocks = 1u << 20;
 constexpr uint32_t kPumpEvery = 10;

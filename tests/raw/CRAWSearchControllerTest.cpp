@@ -75,9 +75,10 @@ private:
 TEST(RawAnalyserRegistry, OrderFollowsTheSelection) {
     RawAnalyserList list;
     CreateAllRawAnalysers(list);
-    EXPECT_EQ(Codes(list), (std::vector<int>{2, 40, 48, 50}));
+    EXPECT_EQ(Codes(list), (std::vector<int>{2, 11, 17, 18, 19, 34, 39, 40, 48, 50, 54, 58, 62, 63, 74}));
+    // Every type in ascending order: cursors (21) bring an icon analyser of their own before GIF.
     RefreshRawAnalyserRegistry(list, &GetScanSettings()->selectedRawTypes);
-    EXPECT_EQ(Codes(list), (std::vector<int>{2, 40, 48, 50}));
+    EXPECT_EQ(Codes(list), (std::vector<int>{2, 11, 17, 18, 19, 39, 34, 39, 40, 48, 50, 54, 58, 62, 63, 74}));
     const std::vector<uint32_t> repeated = {50, 40, 50, 23, 30};
     RefreshRawAnalyserRegistry(list, &repeated);
     EXPECT_EQ(Codes(list), (std::vector<int>{50, 40, 50}));
