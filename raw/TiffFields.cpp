@@ -59,8 +59,6 @@ std::optional<uint32_t> TiffFields::ArrayValue(uint16_t type, uint64_t offset, u
     return U32(offset + uint64_t{index} * 4);
 }
 
-bool TiffFields::Readable(uint64_t offset) { return m_reader.GetAt(offset).has_value(); }
-
 bool TiffFields::Holds(uint64_t offset, std::string_view text) {
     const std::span<const uint8_t> at = m_reader.GetSpan(offset);
     return BytesMatchExactly(at, 0, text);

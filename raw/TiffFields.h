@@ -57,7 +57,6 @@ public:
     std::optional<uint32_t> ArrayValue(uint16_t type, uint64_t offset, uint32_t index);
     // Value number index of an entry's SHORT or LONG values, inline or not.
     std::optional<uint32_t> Value(const TiffEntry& e, uint32_t index) { return ArrayValue(e.type, e.valueAt, index); }
-    bool Readable(uint64_t offset);
     bool Holds(uint64_t offset, std::string_view text);
 
 private:

@@ -15,6 +15,9 @@ namespace {
 constexpr size_t kMaxDirectories = 1024;
 // Strips or tiles of one directory; a count above this is damage, not a picture.
 constexpr uint32_t kMaxDataBlocks = 1u << 20;
+// Strip and tile values read over the whole walk, so directories that share one huge table cannot multiply it.
+constexpr uint64_t kMaxDataValues = 1u << 21;
+constexpr uint32_t kValuesPerRun = 65536;
 constexpr uint32_t kPumpEvery = 10;
 
 struct DataArrays {
@@ -59,7 +62,8 @@ private:
             const std::optional<TiffEntry> e = m_fields.Entry(ifd, i);
             if (!e) return false;
             const uint64_t bytes = e->valueBytes();
-            if (bytes > 4 && (!Extend(e->value, bytes) || !m_fields.Readable(e->value))) return false;
+            // Values out of line only extend the file: reading each would reload windows entry by entry.
+            if (bytes > 4 && !Extend(e->value, bytes)) return false;
             switch (e->tag) {
             case kTiffTagStripOffsets: strips.offsets = *e; strips.haveOffsets = true; break;
             case kTiffTagStripByteCounts: strips.counts = *e; strips.haveCounts = true; break;
@@ -91,19 +95,34 @@ private:
         return true;
     }
 
-    // Blocks paired by index over the byte counts; an offset without a count (or the reverse) names no data.
+    // Blocks paired by index over the byte counts; an offset without a count (or the reverse) names no data. The
+    // two tables are read in runs, each run of one table first, so tables in different windows do not make every
+    // pair load both windows again.
     bool Data(const DataArrays& a) {
         if (!a.haveCounts || !a.haveOffsets) return true;
-        const uint32_t n = a.counts.count < a.offsets.count ? a.counts.count : a.offsets.count;
         if (a.counts.count > kMaxDataBlocks || a.offsets.count > kMaxDataBlocks) return false;
-        for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t n = a.counts.count < a.offsets.count ? a.counts.count : a.offsets.count;
+        if (n > m_valuesLeft) return false;
+        m_valuesLeft -= n;
+        for (uint32_t first = 0; first < n; first += kValuesPerRun) {
+            const uint32_t run = n - first < kValuesPerRun ? n - first : kValuesPerRun;
+            if (!ReadRun(a.offsets, first, run, m_offsets) || !ReadRun(a.counts, first, run, m_counts)) return false;
+            for (uint32_t k = 0; k < run; ++k) {
+                if (m_counts[k] == 0) continue;
+                if (!Extend(m_offsets[k], m_counts[k])) return false;
+                m_haveData = true;
+            }
+        }
+        return true;
+    }
+
+    bool ReadRun(const TiffEntry& e, uint32_t first, uint32_t run, std::vector<uint32_t>& out) {
+        out.resize(run);
+        for (uint32_t k = 0; k < run; ++k) {
             if (k % kPumpEvery == 0) PumpOneWindowMessage();
-            const std::optional<uint32_t> offset = m_fields.Value(a.offsets, k);
-            const std::optional<uint32_t> count = m_fields.Value(a.counts, k);
-            if (!offset || !count) return false;
-            if (*count == 0) continue;
-            if (!Extend(*offset, *count)) return false;
-            m_haveData = true;
+            const std::optional<uint32_t> v = m_fields.Value(e, first + k);
+            if (!v) return false;
+            out[k] = *v;
         }
         return true;
     }
@@ -112,6 +131,8 @@ private:
     uint64_t m_limit;
     uint64_t m_extent = kTiffHeaderBytes;
     bool m_haveData = false;
+    uint64_t m_valuesLeft = kMaxDataValues;
+    std::vector<uint32_t> m_offsets, m_counts;
     std::vector<uint32_t> m_pending;
     std::set<uint32_t> m_visited;
 };

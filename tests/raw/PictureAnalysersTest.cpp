@@ -506,6 +506,21 @@ TEST(PictureReadBudget, StripCountWithinTheLargestFileIsStillBounded) {
     EXPECT_LE(device.readCalls, 4u);
 }
 
+TEST(PictureReadBudget, DirectoriesSharingOneHugeStripTable) {
+    // A thousand sub-directories, each naming the same table of 500000 strips: the walk gives up after a few.
+    constexpr uint32_t kDirectories = 1000, kStrips = 500000, kArray = 16, kFirstIfd = 8000, kTable = 40000;
+    Builder b = Tiff(false, 4100, kTable + 2 * kStrips * 4);
+    Ifd(b, 4100, {{330, 4, kDirectories, kArray}});
+    for (uint32_t k = 0; k < kDirectories; ++k) {
+        b.U32(kArray + 4 * k, kFirstIfd + 30 * k);
+        Ifd(b, kFirstIfd + 30 * k, {{273, 4, kStrips, kTable}, {279, 4, kStrips, kTable + kStrips * 4}});
+    }
+    for (uint32_t k = 0; k < kStrips; ++k) b.U32(kTable + 4 * k, 100).U32(kTable + kStrips * 4 + 4 * k, 1);
+    MemoryDevice device(b.bytes());
+    EXPECT_EQ(Measure(kTif, b.bytes(), device).size, 0u);
+    EXPECT_LE(device.readCalls, 200u);  // a run of each table at a time, not every strip
+}
+
 TEST(PictureReadBudget, IconCountOf40000ReadsNothing) {
     MemoryDevice device(Icon(1, 40000, 16));
     EXPECT_FALSE(Measure(kIco, Icon(1, 40000, 16), device).identified);
