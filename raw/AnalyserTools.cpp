@@ -170,3 +170,7 @@ uint64_t MaxRawFileBytes() {
     const int64_t max = GetScanSettings()->maxRawFileSize;
     return max > 0 ? static_cast<uint64_t>(max) : 0;
 }
+
+bool WindowHoldsLength(SectorWindowReader& reader, uint64_t length) {
+    return length != 0 && reader.GetAt(length - 1).has_value();
+}

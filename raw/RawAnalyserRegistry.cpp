@@ -7,11 +7,17 @@
 #include "analysers/FileAIFAnalyser.h"
 #include "analysers/FileAPEAnalyser.h"
 #include "analysers/FileAUAnalyser.h"
+#include "analysers/FileBMPAnalyser.h"
 #include "analysers/FileCHMAnalyser.h"
+#include "analysers/FileCPTAnalyser.h"
+#include "analysers/FileCR2Analyser.h"
+#include "analysers/FileCRWAnalyser.h"
 #include "analysers/FileDBXAnalyser.h"
 #include "analysers/FileFLVAnalyser.h"
+#include "analysers/FileGIFAnalyser.h"
 #include "analysers/FileHLPAnalyser.h"
 #include "analysers/FileHTMAnalyser.h"
+#include "analysers/FileICOAnalyser.h"
 #include "analysers/FileJPGAnalyser.h"
 #include "analysers/FileMDBAnalyser.h"
 #include "analysers/FileMIDAnalyser.h"
@@ -21,13 +27,18 @@
 #include "analysers/FileMP3Analyser.h"
 #include "analysers/FileMP4Analyser.h"
 #include "analysers/FileMTSAnalyser.h"
+#include "analysers/FileNEFAnalyser.h"
 #include "analysers/FileONEAnalyser.h"
 #include "analysers/FilePDFAnalyser.h"
+#include "analysers/FilePNGAnalyser.h"
+#include "analysers/FilePSDAnalyser.h"
+#include "analysers/FilePSPAnalyser.h"
 #include "analysers/FilePSTAnalyser.h"
 #include "analysers/FileRIFFAnalyser.h"
 #include "analysers/FileRMAnalyser.h"
 #include "analysers/FileRTFAnalyser.h"
 #include "analysers/FileSWFAnalyser.h"
+#include "analysers/FileTIFAnalyser.h"
 #include "analysers/FileTTFAnalyser.h"
 #include "analysers/FileUnicodeHTMAnalyser.h"
 #include "analysers/FileWMVAnalyser.h"
@@ -54,11 +65,17 @@ const RawAnalyserRow kAnalyserRows[] = {
     {"AIF", kRawTypeAif, Make<FileAIFAnalyser>},
     {"APE", kRawTypeApe, Make<FileAPEAnalyser>},
     {"AU", kRawTypeAu, Make<FileAUAnalyser>},
+    {"BMP", kRawTypeBmp, Make<FileBMPAnalyser>},
     {"CHM", kRawTypeChm, Make<FileCHMAnalyser>},
+    {"CPT", kRawTypeCpt, Make<FileCPTAnalyser>},
+    {"CR2", kRawTypeCr2, Make<FileCR2Analyser>},
+    {"CRW", kRawTypeCrw, Make<FileCRWAnalyser>},
     {"DBX", kRawTypeDbx, Make<FileDBXAnalyser>},
     {"FLV", kRawTypeFlv, Make<FileFLVAnalyser>},
+    {"GIF", kRawTypeGif, Make<FileGIFAnalyser>},
     {"HLP", kRawTypeHlp, Make<FileHLPAnalyser>},
     {"HTM", kRawTypeHtm, Make<FileHTMAnalyser>},
+    {"ICO", kRawTypeIco, Make<FileICOAnalyser>},
     {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>},
     {"MDB", kRawTypeMdb, Make<FileMDBAnalyser>},
     {"MID", kRawTypeMid, Make<FileMIDAnalyser>},
@@ -68,13 +85,18 @@ const RawAnalyserRow kAnalyserRows[] = {
     {"MP3", kRawTypeMp3, Make<FileMP3Analyser>},
     {"MP4", kRawTypeMp4, Make<FileMP4Analyser>},
     {"MTS", kRawTypeMts, Make<FileMTSAnalyser>},
+    {"NEF", kRawTypeNef, Make<FileNEFAnalyser>},
     {"ONE", kRawTypeOne, Make<FileONEAnalyser>},
     {"PDF", kRawTypePdf, Make<FilePDFAnalyser>},
+    {"PNG", kRawTypePng, Make<FilePNGAnalyser>},
+    {"PSD", kRawTypePsd, Make<FilePSDAnalyser>},
+    {"PSP", kRawTypePsp, Make<FilePSPAnalyser>},
     {"PST", kRawTypePst, Make<FilePSTAnalyser>},
     {"RIFF", kRawTypeRiff, Make<FileRIFFAnalyser>},
     {"RM", kRawTypeRm, Make<FileRMAnalyser>},
     {"RTF", kRawTypeRtf, Make<FileRTFAnalyser>},
     {"SWF", kRawTypeSwf, Make<FileSWFAnalyser>},
+    {"TIF", kRawTypeTif, Make<FileTIFAnalyser>},
     {"TTF", kRawTypeTtf, Make<FileTTFAnalyser>},
     {"UnicodeHTM", kRawTypeHtm, Make<FileUnicodeHTMAnalyser>},
     {"WMV", kRawTypeWmv, Make<FileWMVAnalyser>},

@@ -77,7 +77,7 @@ TEST(RawAnalyserRegistry, OrderFollowsTheSelection) {
     CreateAllRawAnalysers(list);
     // Types served by another analyser than their own code's, and types no analyser serves.
     const std::vector<std::pair<uint32_t, std::vector<int>>> rules = {
-        {5, {57}}, {37, {37, 37}}, {4, {67}}, {10, {67}}, {77, {67}}, {23, {}}, {30, {}}, {40, {40}},
+        {5, {57}}, {37, {37, 37}}, {4, {67}}, {10, {67}}, {77, {67}}, {21, {39}}, {23, {}}, {30, {}}, {40, {40}},
     };
     for (const auto& [code, served] : rules) {
         RawAnalyserList one;
