@@ -3,10 +3,18 @@
 
 #include <cstring>
 
+#include "CustomFileAnalyser.h"
+#include "analysers/File3DSAnalyser.h"
 #include "analysers/File3GPAnalyser.h"
+#include "analysers/FileDWGAnalyser.h"
+#include "analysers/FileDXFAnalyser.h"
+#include "analysers/FileEMFAnalyser.h"
+#include "analysers/FileEPSAnalyser.h"
+#include "analysers/FileFH11Analyser.h"
 #include "analysers/FileJPGAnalyser.h"
 #include "analysers/FileMOVAnalyser.h"
 #include "analysers/FileMP4Analyser.h"
+#include "analysers/FileWMFAnalyser.h"
 #include "engine/model/RawFileType.h"
 
 namespace {
@@ -26,10 +34,18 @@ std::unique_ptr<IRawFileAnalyser> Make(int code) {
 // kCustomSignatureClass) last. A new format is one analyser file and one row here, in its place.
 constexpr int kCustomSignatureClass = -1;
 const RawAnalyserRow kAnalyserRows[] = {
+    {"3DS", kRawType3ds, Make<File3DSAnalyser>},
     {"3GP", kRawType3gp, Make<File3GPAnalyser>},
+    {"DWG", kRawTypeDwg, Make<FileDWGAnalyser>},
+    {"DXF", kRawTypeDxf, Make<FileDXFAnalyser>},
+    {"EMF", kRawTypeEmf, Make<FileEMFAnalyser>},
+    {"EPS", kRawTypeEps, Make<FileEPSAnalyser>},
+    {"FH11", kRawTypeFh11, Make<FileFH11Analyser>},
     {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>},
     {"MOV", kRawTypeMov, Make<FileMOVAnalyser>},
     {"MP4", kRawTypeMp4, Make<FileMP4Analyser>},
+    {"WMF", kRawTypeWmf, Make<FileWMFAnalyser>},
+    {"Custom", kCustomSignatureClass, Make<CustomFileAnalyser>},
 };
 
 // Types served by other analysers than those of their own code, in the order given (an empty list: by none).
@@ -94,6 +110,24 @@ void RefreshRawAnalyserRegistry(RawAnalyserList& list, const std::vector<uint32_
 void AddRawAnalysersForTypes(RawAnalyserList& list, const std::vector<uint32_t>* codes) {
     if (codes == nullptr) return;
     for (uint32_t code : *codes) CreateRawAnalysersForType(code, list);
+}
+
+bool TypeUsesCustomSignatures(uint32_t code) {
+    for (const TypeRule& rule : kTypeRules) {
+        if (rule.code == code) return false;
+    }
+    if (code > kBuiltInTypeCount) return true;
+    for (const RawAnalyserRow& row : kAnalyserRows) {
+        if (row.code == static_cast<int>(code)) return false;
+    }
+    return true;
+}
+
+bool SelectionUsesCustomSignatures(const std::vector<uint32_t>& codes) {
+    for (uint32_t code : codes) {
+        if (TypeUsesCustomSignatures(code)) return true;
+    }
+    return false;
 }
 
 void CreateRawAnalysersForType(uint32_t code, RawAnalyserList& list) {

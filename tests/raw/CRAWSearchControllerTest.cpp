@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "CarvingFixtures.h"
@@ -75,9 +76,14 @@ private:
 TEST(RawAnalyserRegistry, OrderFollowsTheSelection) {
     RawAnalyserList list;
     CreateAllRawAnalysers(list);
-    EXPECT_EQ(Codes(list), (std::vector<int>{2, 40, 48, 50}));
+    EXPECT_EQ(Codes(list), (std::vector<int>{1, 2, 26, 27, 28, 29, 31, 40, 48, 50, 80, -1}));
     RefreshRawAnalyserRegistry(list, &GetScanSettings()->selectedRawTypes);
-    EXPECT_EQ(Codes(list), (std::vector<int>{2, 40, 48, 50}));
+    // The default selection in ascending code order; types no format row serves ask the users' signatures.
+    std::vector<int> formats = Codes(list);
+    const auto custom = std::remove(formats.begin(), formats.end(), -1);
+    EXPECT_NE(custom, formats.end());
+    formats.erase(custom, formats.end());
+    EXPECT_EQ(formats, (std::vector<int>{1, 2, 26, 27, 28, 29, 31, 40, 48, 50, 80}));
     const std::vector<uint32_t> repeated = {50, 40, 50, 23, 30};
     RefreshRawAnalyserRegistry(list, &repeated);
     EXPECT_EQ(Codes(list), (std::vector<int>{50, 40, 50}));
