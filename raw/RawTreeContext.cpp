@@ -226,6 +226,8 @@ CFileNode* BuildRAWTree(RawTreeContext* ctx, IStorageDevice* device, IIterator* 
             if (hit->startSector >= deviceSectors) continue;
             const uint64_t room = (deviceSectors - hit->startSector) * kSectorSize;
             uint64_t length = hit->size;
+            // A custom type this process never registered (a hit of a loaded scan state) has no name to show.
+            if (IsCustomType(hit->typeCode) && TypeRow(hit->typeCode).extension[0] == 0) continue;
             if (length == 0 && hit->analyserCode == kNoAnalyserCode && IsCustomType(hit->typeCode)) {
                 length = LengthToNextHit(starts, hit->startSector, max);
             } else if (length == 0) {

@@ -335,12 +335,16 @@ TEST_F(CustomTree, CustomFilesRunToTheNextHitUnderTheirOwnFolder) {
     AddHit(100, 1000, 0, kNoAnalyserCode);
     AddHit(300, kRawTypeEmf, 2048, kRawTypeEmf);
     AddHit(290, 1000, 3000, kNoAnalyserCode);  // a length already known is kept
+    AddHit(600, 1001, 0, kNoAnalyserCode);     // a type never registered here has no name: left out
     const CFileNode* root = Build(1000);
     ASSERT_NE(root, nullptr);
     const CFileNode* custom = Folder(root, "VSIG");
     ASSERT_NE(custom, nullptr);
     EXPECT_EQ(Files(custom), (std::map<std::string, int64_t>{{"FILE001.VSIG", 100 * 512}, {"FILE002.VSIG", 190 * 512}, {"FILE003.VSIG", 3000}}));
     ASSERT_NE(Folder(root, "Enhanced Metafile"), nullptr);
+    int folders = 0;
+    for (const CFileNode* c = root->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) ++folders;
+    EXPECT_EQ(folders, 2);
 }
 
 TEST_F(CustomTree, CustomFilesStopAtTheMaximumAndFollowTheSelection) {
