@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "CustomFileAnalyser.h"
+#include "analysers/File3DSAnalyser.h"
 #include "analysers/File3GPAnalyser.h"
 #include "analysers/FileAIFAnalyser.h"
 #include "analysers/FileAPEAnalyser.h"
@@ -13,6 +15,11 @@
 #include "analysers/FileCR2Analyser.h"
 #include "analysers/FileCRWAnalyser.h"
 #include "analysers/FileDBXAnalyser.h"
+#include "analysers/FileDWGAnalyser.h"
+#include "analysers/FileDXFAnalyser.h"
+#include "analysers/FileEMFAnalyser.h"
+#include "analysers/FileEPSAnalyser.h"
+#include "analysers/FileFH11Analyser.h"
 #include "analysers/FileFLVAnalyser.h"
 #include "analysers/FileGIFAnalyser.h"
 #include "analysers/FileHLPAnalyser.h"
@@ -41,6 +48,7 @@
 #include "analysers/FileTIFAnalyser.h"
 #include "analysers/FileTTFAnalyser.h"
 #include "analysers/FileUnicodeHTMAnalyser.h"
+#include "analysers/FileWMFAnalyser.h"
 #include "analysers/FileWMVAnalyser.h"
 #include "engine/model/RawFileType.h"
 
@@ -61,6 +69,7 @@ std::unique_ptr<IRawFileAnalyser> Make(int code) {
 // kCustomSignatureClass) last. A new format is one analyser file and one row here, in its place.
 constexpr int kCustomSignatureClass = -1;
 const RawAnalyserRow kAnalyserRows[] = {
+    {"3DS", kRawType3ds, Make<File3DSAnalyser>},
     {"3GP", kRawType3gp, Make<File3GPAnalyser>},
     {"AIF", kRawTypeAif, Make<FileAIFAnalyser>},
     {"APE", kRawTypeApe, Make<FileAPEAnalyser>},
@@ -71,6 +80,11 @@ const RawAnalyserRow kAnalyserRows[] = {
     {"CR2", kRawTypeCr2, Make<FileCR2Analyser>},
     {"CRW", kRawTypeCrw, Make<FileCRWAnalyser>},
     {"DBX", kRawTypeDbx, Make<FileDBXAnalyser>},
+    {"DWG", kRawTypeDwg, Make<FileDWGAnalyser>},
+    {"DXF", kRawTypeDxf, Make<FileDXFAnalyser>},
+    {"EMF", kRawTypeEmf, Make<FileEMFAnalyser>},
+    {"EPS", kRawTypeEps, Make<FileEPSAnalyser>},
+    {"FH11", kRawTypeFh11, Make<FileFH11Analyser>},
     {"FLV", kRawTypeFlv, Make<FileFLVAnalyser>},
     {"GIF", kRawTypeGif, Make<FileGIFAnalyser>},
     {"HLP", kRawTypeHlp, Make<FileHLPAnalyser>},
@@ -99,7 +113,9 @@ const RawAnalyserRow kAnalyserRows[] = {
     {"TIF", kRawTypeTif, Make<FileTIFAnalyser>},
     {"TTF", kRawTypeTtf, Make<FileTTFAnalyser>},
     {"UnicodeHTM", kRawTypeHtm, Make<FileUnicodeHTMAnalyser>},
+    {"WMF", kRawTypeWmf, Make<FileWMFAnalyser>},
     {"WMV", kRawTypeWmv, Make<FileWMVAnalyser>},
+    {"Custom", kCustomSignatureClass, Make<CustomFileAnalyser>},
 };
 
 // Types served by other analysers than those of their own code, in the order given (an empty list: by none).
@@ -164,6 +180,24 @@ void RefreshRawAnalyserRegistry(RawAnalyserList& list, const std::vector<uint32_
 void AddRawAnalysersForTypes(RawAnalyserList& list, const std::vector<uint32_t>* codes) {
     if (codes == nullptr) return;
     for (uint32_t code : *codes) CreateRawAnalysersForType(code, list);
+}
+
+bool TypeUsesCustomSignatures(uint32_t code) {
+    for (const TypeRule& rule : kTypeRules) {
+        if (rule.code == code) return false;
+    }
+    if (code > kBuiltInTypeCount) return true;
+    for (const RawAnalyserRow& row : kAnalyserRows) {
+        if (row.code == static_cast<int>(code)) return false;
+    }
+    return true;
+}
+
+bool SelectionUsesCustomSignatures(const std::vector<uint32_t>& codes) {
+    for (uint32_t code : codes) {
+        if (TypeUsesCustomSignatures(code)) return true;
+    }
+    return false;
 }
 
 void CreateRawAnalysersForType(uint32_t code, RawAnalyserList& list) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "CarvingFixtures.h"
@@ -84,6 +85,11 @@ TEST(RawAnalyserRegistry, OrderFollowsTheSelection) {
         CreateRawAnalysersForType(code, one);
         EXPECT_EQ(Codes(one), served) << "type " << code;
     }
+    // The users' signatures come last in the table; a selection of every type asks them too.
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.back()->typeCode, -1);
+    RefreshRawAnalyserRegistry(list, &GetScanSettings()->selectedRawTypes);
+    EXPECT_GE(std::count_if(list.begin(), list.end(), [](const auto& a) { return a->typeCode == -1; }), 1);
     const std::vector<uint32_t> repeated = {50, 40, 50, 23, 30};
     RefreshRawAnalyserRegistry(list, &repeated);
     EXPECT_EQ(Codes(list), (std::vector<int>{50, 40, 50}));
