@@ -12,6 +12,7 @@ CStorageDeviceWithCache::CStorageDeviceWithCache(IStorageDevice* device) : m_pSt
 }
 
 bool CStorageDeviceWithCache::SetBlockSize(uint32_t sectors) {
+    m_totalSectors = m_pStorageDevice != nullptr ? m_pStorageDevice->GetTotalSectors() : 0;
     m_blockSize = sectors;
     m_block.reset();
     m_loadedBlock = -1;
@@ -27,7 +28,7 @@ bool CStorageDeviceWithCache::SetBlockSize(uint32_t sectors) {
 
 bool CStorageDeviceWithCache::IsValidBlock(uint64_t index) {
     if (m_blockSize == 0 || m_pStorageDevice == nullptr) return false;
-    const uint64_t total = m_pStorageDevice->GetTotalSectors();
+    const uint64_t total = m_totalSectors;
     const uint64_t blocks = total / m_blockSize + (total % m_blockSize != 0 ? 1 : 0);
     return index < blocks;
 }
@@ -39,7 +40,7 @@ bool CStorageDeviceWithCache::LoadBlock(uint64_t index) {
     }
     if (!m_block || !IsValidBlock(index)) return false;
     const uint64_t first = index * m_blockSize;
-    const uint64_t total = m_pStorageDevice->GetTotalSectors();
+    const uint64_t total = m_totalSectors;
     const uint64_t length = std::min<uint64_t>(m_blockSize, total - first);
     m_loadedBlock = static_cast<int64_t>(index);
     m_loadedSectors = length;

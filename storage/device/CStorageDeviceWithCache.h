@@ -25,7 +25,9 @@ public:
     const uint8_t* ViewLoadedSectors(uint64_t firstSector, uint64_t sectorCount, uint64_t paddedSectors) const;
 
     bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
-    uint64_t GetTotalSectors() override { return m_pStorageDevice ? m_pStorageDevice->GetTotalSectors() : 0; }
+    // The wrapped device's size as SetBlockSize found it: searchers ask for it per sector, and an image file
+    // answers with a system call.
+    uint64_t GetTotalSectors() override { return m_totalSectors; }
     bool Open() override { return m_pStorageDevice != nullptr; }
     bool Close() override { return m_pStorageDevice != nullptr; }
 
@@ -33,6 +35,7 @@ private:
     IStorageDevice* m_pStorageDevice;  // not owned
     std::unique_ptr<uint8_t[]> m_block;
     uint32_t m_blockSize = 0;
+    uint64_t m_totalSectors = 0;
     int64_t m_loadedBlock = -1;
     uint64_t m_loadedSectors = 0;  // of the loaded block: fewer than the block size at the device's end
     bool m_loadedIntact = false;
