@@ -409,7 +409,7 @@ int CNTFSSearchController::AnalyzeNTFSFileRecordSector(int64_t s, const uint8_t*
         // Nearly every sector: only an open $MFT sequence needs to see it.
         if (m_stores->pendingMft != nullptr) {
             const FileRecordView none(nullptr, 0, false);
-            FeedSequence(s, none);
+            FeedSequence(s, none, -1);
         }
         return 2;
     }
@@ -429,7 +429,7 @@ int CNTFSSearchController::AnalyzeNTFSFileRecordSector(int64_t s, const uint8_t*
             return carried == 0 ? 0 : 1;
         }
         const FileRecordView none(nullptr, 0, false);
-        FeedSequence(s, none);
+        FeedSequence(s, none, -1);
     } else {
         std::memcpy(m_stores->recordCopy, p, kRecordBytes);
         result = AnalyzeFileRecord(s, m_stores->recordCopy);
@@ -440,22 +440,24 @@ int CNTFSSearchController::AnalyzeNTFSFileRecordSector(int64_t s, const uint8_t*
 int CNTFSSearchController::AnalyzeFileRecord(int64_t s, uint8_t* record) {
     // The view applies the fix-up in place and undoes it when it goes.
     const FileRecordView view(record, kRecordBytes, false);
-    FeedSequence(s, view);
+    // Asked of every record by each test below: found once.
+    const RecordIdentity identity = IdentifyRecord(view);
+    FeedSequence(s, view, identity.systemIndex);
     if (!view.IsValid()) return 2;
     // Timed only for records: a clock read on every sector would cost more than the tests themselves.
     const CSectorStepTrace trace("AnalyzeNTFSFileRecordSector begin", s);
     if (HasIndexAllocation(view.Data(), view.Length())) {
         AnalyzeFolderFileRecordHavingIndexAllocation(s, view);
-    } else if (IsNamedSystemFile(view, u"$LogFile")) {
+    } else if (identity.IsNamedSystemFile(u"$LogFile")) {
         AddLogFileRecord(s, view);
-    } else if (IsNamedSystemFile(view, u"$AttrDef") || IsNamedSystemFile(view, u"$UpCase")) {
+    } else if (identity.IsNamedSystemFile(u"$AttrDef") || identity.IsNamedSystemFile(u"$UpCase")) {
         ContentEvidence& content =
-            IsNamedSystemFile(view, u"$AttrDef") ? m_stores->attrDef : m_stores->upCase;
+            identity.IsNamedSystemFile(u"$AttrDef") ? m_stores->attrDef : m_stores->upCase;
         if (!Bounded(content.records.size(), kNtfsMaxListEntries, "metadata content records")) {
             if (auto evidence = NTFSDataEvidence::Create(view, s)) content.records.push_back(std::move(evidence));
         }
     } else {
-        AnalyzeGeneralFileRecord(s, view);
+        AnalyzeGeneralFileRecord(s, view, identity);
     }
     return 0;
 }
@@ -479,15 +481,15 @@ void CNTFSSearchController::AnalyzeFolderFileRecordHavingIndexAllocation(int64_t
     m_stores->folders.emplace(static_cast<uint32_t>(folder.GetDirectoryRecordNumber()), std::move(folder));
 }
 
-void CNTFSSearchController::AnalyzeGeneralFileRecord(int64_t s, const FileRecordView& view) {
+void CNTFSSearchController::AnalyzeGeneralFileRecord(int64_t s, const FileRecordView& view,
+                                                     const RecordIdentity& identity) {
     if (IsExtensionRecord(view.Data(), view.Length())) return;
-    const int index = GetSystemFileIndex(view);
+    const int index = identity.systemIndex;
     if (index == kMftIndex && m_mftLocations.size() >= kNtfsMaxListEntries) return;
     if (index == kMirrorIndex && m_stores->mirrors.size() >= kNtfsMaxListEntries) return;
     AddFileRecordRun(s, true);
-    const AttributeRef name = view.Find(ntfs::kAttrFileName, 0);
-    if (!name) return;
-    const std::u16string text = name.FileName();
+    if (!identity.hasName) return;
+    const std::u16string& text = identity.name;
     if (text.empty() || text.size() > 255) return;
     NTFSRunList runs;
     if (!CollectDataRuns(view.Data(), view.Length(), runs, true, nullptr) || runs.IsEmpty()) return;
@@ -502,14 +504,14 @@ void CNTFSSearchController::AnalyzeGeneralFileRecord(int64_t s, const FileRecord
 
 // ---- $MFT sequences ----
 
-void CNTFSSearchController::FeedSequence(int64_t s, const FileRecordView& view) {
+void CNTFSSearchController::FeedSequence(int64_t s, const FileRecordView& view, int systemIndex) {
     Stores& st = *m_stores;
     const int64_t distance = st.pendingMft != nullptr ? s - st.pendingSector : -1;
     if (!view.IsValid() && st.pendingMft != nullptr && distance > 0 && distance <= kMaxSequenceDistance &&
         distance % 2 == 1) {
         return;  // the second half of a record
     }
-    const int index = view.IsValid() ? GetSystemFileIndex(view) : -1;
+    const int index = view.IsValid() ? systemIndex : -1;
     if (!view.IsValid() || st.pendingMft == nullptr || distance > kMaxSequenceDistance || index == -1 ||
         index != distance / 2) {
         FlushSequence();

@@ -19,6 +19,7 @@
 
 class CNTFSDBR;
 class FileRecordView;
+struct RecordIdentity;
 
 // Evidence bits of an NTFS candidate.
 enum NtfsEvidenceBit : uint32_t {
@@ -109,12 +110,13 @@ private:
     int AnalyzeNTFSFileRecordSector(int64_t s, const uint8_t* p, uint32_t avail);
     int AnalyzeFileRecord(int64_t s, uint8_t* record);
     void AnalyzeFolderFileRecordHavingIndexAllocation(int64_t s, const FileRecordView& view);
-    void AnalyzeGeneralFileRecord(int64_t s, const FileRecordView& view);
+    void AnalyzeGeneralFileRecord(int64_t s, const FileRecordView& view, const RecordIdentity& identity);
     void PairFolderWithIndexBuffer(const NTFSFolderEvidence& folder, int64_t indxSector, int64_t indxVcn);
     void AddFileRecordRun(int64_t s, bool extend);
 
     // $MFT sequences.
-    void FeedSequence(int64_t s, const FileRecordView& view);
+    // systemIndex: GetSystemFileIndex of the view.
+    void FeedSequence(int64_t s, const FileRecordView& view, int systemIndex);
     void FlushSequence();
     void ApplyMftInfo(CSearchedNTFSPartitionInfo& candidate) const;
     void MftAloneEvidence(const MftLocation& location);

@@ -90,6 +90,9 @@ struct Tables {
     };
     std::array<Probe, kAttrDefReferenceSectors> attrDefProbes{};
     std::array<uint32_t, kUpCaseReferenceSectors> upCaseHeads{};
+    // Which code units begin a reference sector, as bits: small enough to stay in the first-level cache, where the
+    // table above is asked for a random unit by nearly every sector of a disk.
+    std::array<uint64_t, 65536 / 64> upCaseFirstUnits{};
 
     Tables() {
         velta::ByteWriter a(attrDef.data(), attrDef.size());
@@ -114,7 +117,9 @@ struct Tables {
         for (size_t i = 0; i < units.size(); ++i) u.le16(2 * i, units[i]);
         upCaseSectorByFirstUnit.fill(-1);
         for (int16_t s = 0; s < static_cast<int16_t>(kUpCaseReferenceSectors); ++s) {
-            upCaseSectorByFirstUnit[units[static_cast<size_t>(s) * 256]] = s;
+            const uint16_t first = units[static_cast<size_t>(s) * 256];
+            upCaseSectorByFirstUnit[first] = s;
+            upCaseFirstUnits[first / 64] |= uint64_t{1} << (first % 64);
         }
         for (size_t s = 0; s < kAttrDefReferenceSectors; ++s) {
             for (size_t at = 0; at < 512; at += 8) {
@@ -152,6 +157,7 @@ int MatchAttrDefSector(const uint8_t* sector) {
 int MatchUpCaseSector(const uint8_t* sector) {
     const Tables& tables = GetTables();
     const uint16_t first = static_cast<uint16_t>(sector[0] | (sector[1] << 8));
+    if ((tables.upCaseFirstUnits[first / 64] & (uint64_t{1} << (first % 64))) == 0) return -1;
     const int s = tables.upCaseSectorByFirstUnit[first];
     if (s < 0) return -1;
     uint32_t head;
