@@ -7,6 +7,7 @@
 #include "analysers/FileJPGAnalyser.h"
 #include "analysers/FileMOVAnalyser.h"
 #include "analysers/FileMP4Analyser.h"
+#include "analysers/FileZIPAnalyser.h"
 #include "engine/model/RawFileType.h"
 
 namespace {
@@ -30,6 +31,7 @@ const RawAnalyserRow kAnalyserRows[] = {
     {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>},
     {"MOV", kRawTypeMov, Make<FileMOVAnalyser>},
     {"MP4", kRawTypeMp4, Make<FileMP4Analyser>},
+    {"ZIP", kRawTypeZip, Make<FileZIPAnalyser>},
 };
 
 // Types served by other analysers than those of their own code, in the order given (an empty list: by none).
@@ -42,8 +44,6 @@ const TypeRule kTypeRules[] = {
     {37, {"HTM", "UnicodeHTM"}},
     {3, {"OLE"}},  {42, {"OLE"}}, {47, {"OLE"}}, {51, {"OLE"}}, {55, {"OLE"}},
     {59, {"OLE"}}, {61, {"OLE"}}, {65, {"OLE"}}, {76, {"OLE"}}, {82, {"OLE"}},
-    {24, {"OLE", "LowDoc"}},
-    {71, {"OLE", "WPD"}}, {78, {"OLE", "WPD"}}, {79, {"OLE", "WPD"}},
     {4, {"RIFF"}}, {10, {"RIFF"}}, {13, {"RIFF"}}, {15, {"RIFF"}}, {16, {"RIFF"}}, {20, {"RIFF"}}, {77, {"RIFF"}},
     {21, {"ICO"}},
     {5, {"PDF"}},
