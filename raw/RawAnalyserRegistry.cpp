@@ -5,8 +5,11 @@
 
 #include "analysers/File3GPAnalyser.h"
 #include "analysers/FileJPGAnalyser.h"
+#include "analysers/FileLowDocAnalyser.h"
 #include "analysers/FileMOVAnalyser.h"
 #include "analysers/FileMP4Analyser.h"
+#include "analysers/FileOLEAnalyser.h"
+#include "analysers/FileWPDAnalyser.h"
 #include "analysers/FileZIPAnalyser.h"
 #include "engine/model/RawFileType.h"
 
@@ -29,8 +32,11 @@ constexpr int kCustomSignatureClass = -1;
 const RawAnalyserRow kAnalyserRows[] = {
     {"3GP", kRawType3gp, Make<File3GPAnalyser>},
     {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>},
+    {"LowDoc", kRawTypeDoc, Make<FileLowDocAnalyser>},
     {"MOV", kRawTypeMov, Make<FileMOVAnalyser>},
     {"MP4", kRawTypeMp4, Make<FileMP4Analyser>},
+    {"OLE", kRawTypeOle, Make<FileOLEAnalyser>},
+    {"WPD", kRawTypeWpd, Make<FileWPDAnalyser>},
     {"ZIP", kRawTypeZip, Make<FileZIPAnalyser>},
 };
 
@@ -44,6 +50,8 @@ const TypeRule kTypeRules[] = {
     {37, {"HTM", "UnicodeHTM"}},
     {3, {"OLE"}},  {42, {"OLE"}}, {47, {"OLE"}}, {51, {"OLE"}}, {55, {"OLE"}},
     {59, {"OLE"}}, {61, {"OLE"}}, {65, {"OLE"}}, {76, {"OLE"}}, {82, {"OLE"}},
+    {24, {"OLE", "LowDoc"}},
+    {71, {"OLE", "WPD"}}, {78, {"OLE", "WPD"}}, {79, {"OLE", "WPD"}},
     {4, {"RIFF"}}, {10, {"RIFF"}}, {13, {"RIFF"}}, {15, {"RIFF"}}, {16, {"RIFF"}}, {20, {"RIFF"}}, {77, {"RIFF"}},
     {21, {"ICO"}},
     {5, {"PDF"}},
