@@ -4,11 +4,16 @@
 #include <cstring>
 
 #include "analysers/File3GPAnalyser.h"
+#include "analysers/FileCABAnalyser.h"
+#include "analysers/FileGZAnalyser.h"
 #include "analysers/FileJPGAnalyser.h"
+#include "analysers/FileLZHAnalyser.h"
 #include "analysers/FileLowDocAnalyser.h"
 #include "analysers/FileMOVAnalyser.h"
 #include "analysers/FileMP4Analyser.h"
 #include "analysers/FileOLEAnalyser.h"
+#include "analysers/FileRARAnalyser.h"
+#include "analysers/FileTARAnalyser.h"
 #include "analysers/FileWPDAnalyser.h"
 #include "analysers/FileZIPAnalyser.h"
 #include "engine/model/RawFileType.h"
@@ -31,11 +36,16 @@ std::unique_ptr<IRawFileAnalyser> Make(int code) {
 constexpr int kCustomSignatureClass = -1;
 const RawAnalyserRow kAnalyserRows[] = {
     {"3GP", kRawType3gp, Make<File3GPAnalyser>},
+    {"CAB", kRawTypeCab, Make<FileCABAnalyser>},
+    {"GZ", kRawTypeGz, Make<FileGZAnalyser>},
     {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>},
     {"LowDoc", kRawTypeDoc, Make<FileLowDocAnalyser>},
+    {"LZH", kRawTypeLzh, Make<FileLZHAnalyser>},
     {"MOV", kRawTypeMov, Make<FileMOVAnalyser>},
     {"MP4", kRawTypeMp4, Make<FileMP4Analyser>},
     {"OLE", kRawTypeOle, Make<FileOLEAnalyser>},
+    {"RAR", kRawTypeRar, Make<FileRARAnalyser>},
+    {"TAR", kRawTypeTar, Make<FileTARAnalyser>},
     {"WPD", kRawTypeWpd, Make<FileWPDAnalyser>},
     {"ZIP", kRawTypeZip, Make<FileZIPAnalyser>},
 };
