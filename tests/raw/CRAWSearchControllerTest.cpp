@@ -75,9 +75,10 @@ private:
 TEST(RawAnalyserRegistry, OrderFollowsTheSelection) {
     RawAnalyserList list;
     CreateAllRawAnalysers(list);
-    EXPECT_EQ(Codes(list), (std::vector<int>{2, 40, 48, 50}));
+    EXPECT_EQ(Codes(list), (std::vector<int>{2, 12, 35, 40, 24, 41, 48, 50, 55, 66, 73, 78, 84}));
     RefreshRawAnalyserRegistry(list, &GetScanSettings()->selectedRawTypes);
-    EXPECT_EQ(Codes(list), (std::vector<int>{2, 40, 48, 50}));
+    EXPECT_EQ(Codes(list), (std::vector<int>{2, 55, 12, 55, 24, 35, 40, 41, 55, 55, 48, 50, 55, 55, 55, 55, 55, 66, 55, 78,
+                                             73, 55, 55, 78, 55, 78, 55, 84}));
     const std::vector<uint32_t> repeated = {50, 40, 50, 23, 30};
     RefreshRawAnalyserRegistry(list, &repeated);
     EXPECT_EQ(Codes(list), (std::vector<int>{50, 40, 50}));
