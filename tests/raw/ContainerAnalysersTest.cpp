@@ -2,9 +2,12 @@
 // fixture script's writers, on the typing rules, and on headers built to loop or to run past their data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -532,5 +535,76 @@ TEST(ContainerRegistry, TypesMapToTheirAnalysers) {
         std::vector<int> classes;
         for (const auto& a : list) classes.push_back(a->typeCode);
         EXPECT_EQ(classes, row.classes) << row.code;
+    }
+}
+
+// Every sample laid on an image between random gaps, carved by the probe: each file back exact under its type's
+// extension (a tar up to its first zero block), and no hit where no file starts but the member headers inside a tar.
+TEST(ContainerCarve, EverySampleBackExactFromAnImage) {
+    const std::string samples = ContainerSamplesDir();
+    ASSERT_FALSE(samples.empty());
+    const std::string dir = ScratchDir("containers-carve");
+    ASSERT_EQ(RunShell("python3 " + velta::test::SourcePath("tests/fixtures/make-carving-image.py") + " " + samples + " " +
+                       dir + "/image.img " + dir + "/manifest.tsv --copies 2"), 0);
+    struct Original {
+        std::string name;
+        uint64_t offset, size;
+    };
+    std::vector<Original> originals;
+    for (const std::vector<std::string>& f : velta::test::ReadManifest(dir + "/manifest.tsv")) {
+        if (f.size() == 5) originals.push_back({f[0], std::stoull(f[1]), std::stoull(f[2])});
+    }
+    ASSERT_EQ(originals.size(), 2 * 18u);
+    std::string out;
+    ASSERT_EQ(RunShell(velta::test::ProbePath() + " carve " + dir + "/image.img " + dir +
+                       "/out --types 84,25,83,60,13,55,24,82,59,47,35,12,66,73,41 2>/dev/null", &out), 0);
+    struct Carved {
+        std::string path;
+        uint64_t size, startSector;
+    };
+    std::map<uint64_t, Carved> byOffset;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("file\t", 0) != 0) continue;
+        std::istringstream fields(line.substr(5));
+        Carved c;
+        std::getline(fields, c.path, '\t');
+        fields >> c.size >> c.startSector;
+        byOffset[c.startSector * 512] = c;
+    }
+    const std::map<std::string, std::string> extension = {
+        {"zip", "ZIP"}, {"docx", "DOCX"}, {"xlsx", "XLSX"}, {"pptx", "PPTX"}, {"cdr", "CDR"}, {"doc", "DOC"},
+        {"xls", "XLS"}, {"ppt", "PPT"},   {"mof", "MOF"},   {"gz", "GZ"},     {"cab", "CAB"}, {"rar", "RAR"},
+        {"lzh", "LZH"}, {"tar", "TAR"}};
+    size_t matched = 0;
+    for (const Original& o : originals) {
+        const auto it = byOffset.find(o.offset);
+        if (it == byOffset.end()) {
+            ADD_FAILURE() << o.name << " at " << o.offset << " was not carved";
+            continue;
+        }
+        ++matched;
+        const Carved& c = it->second;
+        const std::string ext = o.name.substr(o.name.rfind('.') + 1);
+        EXPECT_EQ(c.path.substr(c.path.rfind('.') + 1), extension.at(ext)) << o.name;
+        const std::string original = ReadFileBytes(samples + "/" + o.name);
+        const std::string carved = ReadFileBytes(c.path);
+        if (ext == "tar") {
+            ASSERT_LE(carved.size(), original.size()) << o.name;
+            EXPECT_EQ(carved, original.substr(0, carved.size())) << o.name;
+            EXPECT_EQ(original.find_first_not_of('\0', carved.size()), std::string::npos) << o.name;
+        } else {
+            EXPECT_EQ(velta::test::Sha256Bytes(carved), velta::test::Sha256Bytes(original)) << o.name << " at " << o.offset;
+        }
+    }
+    EXPECT_EQ(matched, originals.size());
+    for (const auto& [offset, c] : byOffset) {
+        const bool atOriginal = std::any_of(originals.begin(), originals.end(), [&](const Original& o) { return o.offset == offset; });
+        if (atOriginal) continue;
+        const bool insideTar = std::any_of(originals.begin(), originals.end(), [&](const Original& o) {
+            return o.name.ends_with(".tar") && offset > o.offset && offset < o.offset + o.size;
+        });
+        EXPECT_TRUE(insideTar) << "a hit where no file starts: " << c.path << " at " << offset;
     }
 }
