@@ -406,6 +406,9 @@ INSTANTIATE_TEST_SUITE_P(
                     0, kRawTypeTar, 2},
         HostileCase{"TarForeignBlockEndsTheWalk", kRawTypeTar,
                     [] { return TarHeader("00000000012") + std::string(512, 'd') + "x" + std::string(1023, 'y'); }, 1024, kRawTypeTar, 2},
+        // Cut by the end of what can be read (the scan's ring, the device): no length, the tree measures again.
+        HostileCase{"TarCutByTheEnd", kRawTypeTar, [] { return TarHeader("00000010000") + std::string(1000, 'd'); }, 0,
+                    kRawTypeTar, 2},
         HostileCase{"LzhPackedSizeThatWraps", kRawTypeLzh,
                     [] { return LzhEntry(30, 0xFFFFFFFFu - 31) + std::string(2048, 'z'); }, 0, kRawTypeLzh, 2},
         HostileCase{"LzhHeaderSize200", kRawTypeLzh,
@@ -414,6 +417,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A length of 2^64 would leave the walk where it is: the block cannot be measured and ends the archive.
         HostileCase{"RarPackedSizeThatWraps", kRawTypeRar,
                     [] { return RarStart() + RarFile(0xFFFFFFD7u, 0xFFFFFFFFu, 3, 0xFFFFFFFFu, 0xFFFFFFFFu) + std::string(2048, 'r'); }, 20,
+                    kRawTypeRar, 2},
+        HostileCase{"RarCutByTheEnd", kRawTypeRar, [] { return RarStart() + RarFile(5000, 5000, 3) + std::string(100, 'r'); }, 0,
                     kRawTypeRar, 2},
         HostileCase{"RarPackedAboveUnpackedEndsTheWalk", kRawTypeRar,
                     [] { return RarStart() + RarFile(3, 3, 3) + "abc" + RarFile(5, 4, 3) + "abcde" + kRarEnd + After(600); },
@@ -438,6 +443,12 @@ INSTANTIATE_TEST_SUITE_P(
                                Le32(0x352441C2) + Le32(3) + After(600);
                     },
                     23, kRawTypeGz, 2},
+        HostileCase{"GzipCutByTheEnd", kRawTypeGz,
+                    [] {
+                        return std::string("\x1F\x8B\x08\x00\0\0\0\0\0\x03", 10) + std::string(1, '\0') + Le16(1000) +
+                               Le16(static_cast<uint16_t>(~1000)) + std::string(497, 'a');
+                    },
+                    0, kRawTypeGz, 2},
         HostileCase{"GzipNameRunsToTheEnd", kRawTypeGz,
                     [] { return std::string("\x1F\x8B\x08\x08\0\0\0\0\0\x03", 10) + std::string(3062, 'n'); }, 0, kRawTypeGz, 2}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
