@@ -138,6 +138,42 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"archive.rar", kRawTypeRar, kRawTypeRar}, SampleCase{"archive.lzh", kRawTypeLzh, kRawTypeLzh}),
     [](const auto& info) { return velta::test::CaseName(info.param.sample); });
 
+// The carved files read back with the formats' own tools; the RAR writer's members equal the ZIP's.
+TEST(CarvedFiles, ReadersAcceptThem) {
+    ASSERT_TRUE(velta::test::ToolsInstalled({"unrar-free", "gcab", "lha", "gzip", "python3"}));
+    const std::string dir = ScratchDir("readers");
+    struct Reader {
+        const char* sample;
+        int analyser;
+        std::string command;  // %s: the carved file
+    };
+    const Reader readers[] = {
+        {"archive.zip", kRawTypeZip, "python3 -m zipfile -e %s " + dir + "/zip"},
+        {"report.docx", kRawTypeZip, "python3 -m zipfile -t %s"},
+        {"drawing.cdr", kRawTypeZip, "python3 -m zipfile -t %s"},
+        {"archive.rar", kRawTypeRar, "mkdir -p " + dir + "/rar && unrar-free -x -f %s " + dir + "/rar/"},
+        {"cabinet.cab", kRawTypeCab, "gcab -t %s"},
+        {"archive.lzh", kRawTypeLzh, "lha t %s"},
+        {"random.gz", kRawTypeGz, "gzip -t < %s"},
+    };
+    for (const Reader& r : readers) {
+        const std::string file = ContainerSample(r.sample);
+        ASSERT_FALSE(file.empty());
+        const Measured m = Measure(r.analyser, file + After(3000));
+        ASSERT_GT(m.size, 0u) << r.sample;
+        const std::string carved = dir + "/" + r.sample;
+        velta::test::WriteFileBytes(carved, file.substr(0, m.size));
+        std::string command = r.command;
+        command.replace(command.find("%s"), 2, carved);
+        EXPECT_EQ(RunShell(command + " >/dev/null 2>&1"), 0) << command;
+    }
+    for (const char* member : {"notes.txt", "random.bin"}) {
+        const std::string zipped = velta::test::Sha256File(dir + "/zip/" + member);
+        EXPECT_FALSE(zipped.empty()) << member;
+        EXPECT_EQ(velta::test::Sha256File(dir + "/rar/" + member), zipped) << member;
+    }
+}
+
 // tar's own output ends with zero blocks up to its record size; the carve keeps the first of them, which is all
 // tar needs to read every member back.
 TEST(TarSamples, CarvedArchivesAreComplete) {
