@@ -159,7 +159,10 @@ bool GetRarBlockLength(std::span<const uint8_t> block, uint32_t& lengthLow, uint
         break;
     case kRarFile:
         length += r.le32(7);
-        if ((r.le16(3) & kRarLargeFile) != 0) length += uint64_t{r.le32(32)} << 32;
+        // A high packed size near 2^32 would wrap the length round to a few bytes.
+        if ((r.le16(3) & kRarLargeFile) != 0 && __builtin_add_overflow(length, uint64_t{r.le32(32)} << 32, &length)) {
+            return false;
+        }
         break;
     case kRarComment: length += r.le16(7); break;
     case kRarAuthenticity: break;

@@ -10,6 +10,7 @@
 #include "analysers/FileAPEAnalyser.h"
 #include "analysers/FileAUAnalyser.h"
 #include "analysers/FileBMPAnalyser.h"
+#include "analysers/FileCABAnalyser.h"
 #include "analysers/FileCHMAnalyser.h"
 #include "analysers/FileCPTAnalyser.h"
 #include "analysers/FileCR2Analyser.h"
@@ -22,10 +23,13 @@
 #include "analysers/FileFH11Analyser.h"
 #include "analysers/FileFLVAnalyser.h"
 #include "analysers/FileGIFAnalyser.h"
+#include "analysers/FileGZAnalyser.h"
 #include "analysers/FileHLPAnalyser.h"
 #include "analysers/FileHTMAnalyser.h"
 #include "analysers/FileICOAnalyser.h"
 #include "analysers/FileJPGAnalyser.h"
+#include "analysers/FileLZHAnalyser.h"
+#include "analysers/FileLowDocAnalyser.h"
 #include "analysers/FileMDBAnalyser.h"
 #include "analysers/FileMIDAnalyser.h"
 #include "analysers/FileMKVAnalyser.h"
@@ -35,21 +39,26 @@
 #include "analysers/FileMP4Analyser.h"
 #include "analysers/FileMTSAnalyser.h"
 #include "analysers/FileNEFAnalyser.h"
+#include "analysers/FileOLEAnalyser.h"
 #include "analysers/FileONEAnalyser.h"
 #include "analysers/FilePDFAnalyser.h"
 #include "analysers/FilePNGAnalyser.h"
 #include "analysers/FilePSDAnalyser.h"
 #include "analysers/FilePSPAnalyser.h"
 #include "analysers/FilePSTAnalyser.h"
+#include "analysers/FileRARAnalyser.h"
 #include "analysers/FileRIFFAnalyser.h"
 #include "analysers/FileRMAnalyser.h"
 #include "analysers/FileRTFAnalyser.h"
 #include "analysers/FileSWFAnalyser.h"
+#include "analysers/FileTARAnalyser.h"
 #include "analysers/FileTIFAnalyser.h"
 #include "analysers/FileTTFAnalyser.h"
 #include "analysers/FileUnicodeHTMAnalyser.h"
 #include "analysers/FileWMFAnalyser.h"
 #include "analysers/FileWMVAnalyser.h"
+#include "analysers/FileWPDAnalyser.h"
+#include "analysers/FileZIPAnalyser.h"
 #include "engine/model/RawFileType.h"
 
 namespace {
@@ -75,6 +84,7 @@ const RawAnalyserRow kAnalyserRows[] = {
     {"APE", kRawTypeApe, Make<FileAPEAnalyser>},
     {"AU", kRawTypeAu, Make<FileAUAnalyser>},
     {"BMP", kRawTypeBmp, Make<FileBMPAnalyser>},
+    {"CAB", kRawTypeCab, Make<FileCABAnalyser>},
     {"CHM", kRawTypeChm, Make<FileCHMAnalyser>},
     {"CPT", kRawTypeCpt, Make<FileCPTAnalyser>},
     {"CR2", kRawTypeCr2, Make<FileCR2Analyser>},
@@ -87,10 +97,13 @@ const RawAnalyserRow kAnalyserRows[] = {
     {"FH11", kRawTypeFh11, Make<FileFH11Analyser>},
     {"FLV", kRawTypeFlv, Make<FileFLVAnalyser>},
     {"GIF", kRawTypeGif, Make<FileGIFAnalyser>},
+    {"GZ", kRawTypeGz, Make<FileGZAnalyser>},
     {"HLP", kRawTypeHlp, Make<FileHLPAnalyser>},
     {"HTM", kRawTypeHtm, Make<FileHTMAnalyser>},
     {"ICO", kRawTypeIco, Make<FileICOAnalyser>},
     {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>},
+    {"LZH", kRawTypeLzh, Make<FileLZHAnalyser>},
+    {"LowDoc", kRawTypeDoc, Make<FileLowDocAnalyser>},
     {"MDB", kRawTypeMdb, Make<FileMDBAnalyser>},
     {"MID", kRawTypeMid, Make<FileMIDAnalyser>},
     {"MKV", kRawTypeMkv, Make<FileMKVAnalyser>},
@@ -100,21 +113,26 @@ const RawAnalyserRow kAnalyserRows[] = {
     {"MP4", kRawTypeMp4, Make<FileMP4Analyser>},
     {"MTS", kRawTypeMts, Make<FileMTSAnalyser>},
     {"NEF", kRawTypeNef, Make<FileNEFAnalyser>},
+    {"OLE", kRawTypeOle, Make<FileOLEAnalyser>},
     {"ONE", kRawTypeOne, Make<FileONEAnalyser>},
     {"PDF", kRawTypePdf, Make<FilePDFAnalyser>},
     {"PNG", kRawTypePng, Make<FilePNGAnalyser>},
     {"PSD", kRawTypePsd, Make<FilePSDAnalyser>},
     {"PSP", kRawTypePsp, Make<FilePSPAnalyser>},
     {"PST", kRawTypePst, Make<FilePSTAnalyser>},
+    {"RAR", kRawTypeRar, Make<FileRARAnalyser>},
     {"RIFF", kRawTypeRiff, Make<FileRIFFAnalyser>},
     {"RM", kRawTypeRm, Make<FileRMAnalyser>},
     {"RTF", kRawTypeRtf, Make<FileRTFAnalyser>},
     {"SWF", kRawTypeSwf, Make<FileSWFAnalyser>},
+    {"TAR", kRawTypeTar, Make<FileTARAnalyser>},
     {"TIF", kRawTypeTif, Make<FileTIFAnalyser>},
     {"TTF", kRawTypeTtf, Make<FileTTFAnalyser>},
     {"UnicodeHTM", kRawTypeHtm, Make<FileUnicodeHTMAnalyser>},
     {"WMF", kRawTypeWmf, Make<FileWMFAnalyser>},
     {"WMV", kRawTypeWmv, Make<FileWMVAnalyser>},
+    {"WPD", kRawTypeWpd, Make<FileWPDAnalyser>},
+    {"ZIP", kRawTypeZip, Make<FileZIPAnalyser>},
     {"Custom", kCustomSignatureClass, Make<CustomFileAnalyser>},
 };
 

@@ -166,7 +166,7 @@ struct SampleCase {
     int64_t overrun;    // bytes measured past the file's end
 };
 
-class ToolSamples : public ::testing::TestWithParam<SampleCase> {};
+class AudioVideoToolSamples : public ::testing::TestWithParam<SampleCase> {};
 
 struct LayoutCase {
     const char* name;
@@ -181,7 +181,7 @@ class HeaderLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
 }  // namespace
 
-TEST_P(ToolSamples, MeasuredToTheFileSize) {
+TEST_P(AudioVideoToolSamples, MeasuredToTheFileSize) {
     const SampleCase& c = GetParam();
     const std::string file = Sample(c.sample);
     ASSERT_FALSE(file.empty());
@@ -195,7 +195,7 @@ TEST_P(ToolSamples, MeasuredToTheFileSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Samples, ToolSamples,
+    Samples, AudioVideoToolSamples,
     ::testing::Values(SampleCase{"tone.wav", kRawTypeWav, kRawTypeWav, 0}, SampleCase{"tone.au", kRawTypeAu, kRawTypeAu, 0},
                       SampleCase{"tone-ffmpeg.au", kRawTypeAu, kRawTypeAu, 0},
                       SampleCase{"tone.aif", kRawTypeAif, kRawTypeAif, 0}, SampleCase{"tone.mp3", kRawTypeMp3, kRawTypeMp3, 0},
