@@ -3,12 +3,12 @@
 
 #include <vector>
 
+#include "engine/model/CFileNode.h"
 #include "wizard/CDeviceListHolder.h"
 #include "wizard/CWizardPageControllerBase.h"
 #include "wizard/IDeleteRecoveryPartitionDeviceSelectController.h"
 
 class CDeleteRecoveryPartitionDeviceSelectPage;
-class CFileSystemNode;
 
 class CDeleteRecoveryPartitionDeviceSelectController
     : public CWizardPageControllerBase<IDeleteRecoveryPartitionDeviceSelectController> {
@@ -44,7 +44,7 @@ private:
     void ReleaseScannedTree();
 
     CDeleteRecoveryPartitionDeviceSelectPage* m_page = nullptr;
-    CFileSystemNode* m_scannedTree = nullptr;
+    FileTreeHandle<CFileNode> m_scannedTree;  // the full tree read at the last Next; the view shares its properties
     std::vector<DeviceListItem*> m_imageEntries;
     CDeviceListHolder m_lists;
     DeviceListItem* m_currentEntry = nullptr;
