@@ -13,6 +13,7 @@
 #include "wizard/CFileSelectPage.h"
 #include "wizard/CWizardSheet.h"
 #include "wizard/RecoveryLog.h"
+#include "wizard/rules/RecoveryRun.h"
 #include "wizard/rules/SavePathCheck.h"
 #include "wizard/rules/SaveTargetDevice.h"
 #include "wizard/rules/TargetFileSystem.h"
@@ -82,13 +83,12 @@ void CFileSelectController::GoNext() {
     if (m_page == nullptr || m_page->Root() == nullptr) return;
     CFileSystemNode* root = m_page->Root();
     root->RecomputeStatistics();
-    FileStatistics stats{};
-    root->GetStatistics(&stats);
-    if (stats.checkedFiles == 0) {
+    const TickedSelection ticked = TickedFilesOf(root);
+    if (ticked.files == 0) {
         ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_page->MessageBox(), nullptr, LoadStr(kStrSelectFilesToSave), 0);
         return;
     }
-    m_page->SetBytesToWrite(stats.checkedSize);
+    m_page->SetBytesToWrite(ticked.bytes);
     std::string path = velta::ui::GetFileChooser().BrowseForFolder(nullptr, LoadStr(kStrChooseTargetFolder), "");
     while (!path.empty() && path.back() == ' ') path.pop_back();
     if (path.empty()) {
