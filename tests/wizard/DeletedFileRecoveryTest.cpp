@@ -311,3 +311,27 @@ TEST_F(DeletedFiles, NothingTickedOrNoFolderChosenRecoversNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeletedFiles, HomeFromTheFilePageDropsTheTreeAndHandsTheCategoriesBack) {
+    ASSERT_TRUE(Start("fat32"));
+    ScanFirstVolume();
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
+    CFileSelectPage& page = Sheet().FilePage();
+    for (int id = kBoxAllFile; id <= kBoxVideoOther; ++id) EXPECT_TRUE(page.Box(id).isChecked()) << id;
+    Click(&page.Box(kBoxAudio));  // Audio alone is left of the categories
+    EXPECT_FALSE(page.Box(kBoxAudio).isChecked());
+    EXPECT_FALSE(page.Box(kBoxAllFile).isChecked());
+    EXPECT_TRUE(page.Box(kBoxAllFile).isEnabled());
+    EXPECT_EQ(PageTotals().files, 2u) << "the filter keeps the note and the picture in the tree's totals";
+    Click(SheetItem(CWizardSheet::kHome));
+    EXPECT_EQ(messages.back(), "Are you sure to go back to the home page?");
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageModeSelect);
+    EXPECT_EQ(page.Root(), nullptr);
+    EXPECT_EQ(Sheet().GetCategorySwitches(), (CategorySwitches{0, 0, 1, 1}));
+    EXPECT_EQ(Sheet().ModePage().Switches(), (CategorySwitches{0, 0, 1, 1}));
+    EXPECT_TRUE(Find<QWidget>(&Sheet().ModePage(), kTileAudioUnticked)->isVisible());
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
 // wizard-shot: the main frame on the mode page ("mode"), or with a mode chosen on its device page ("deleted",
-// "deep", "lost"), or on the file page after a deleted-file scan of the first volume ("files"), over the disks of
+// "deep", "lost"), or on the file page after a deleted-file scan of a volume ("files [row]", the first by default), over the disks of
 // VELTA_DISK_IMAGES, for scripts/screenshot.
 #include <QApplication>
 #include <cstdlib>
@@ -27,8 +27,9 @@ int main(int argc, char** argv) {
         CRecoveryModeSelectController::GetInstance()->SetMode(mode);
         CRecoveryModeSelectController::GetInstance()->GoNext();
         CDeviceSelectPage* devices = static_cast<CDeviceSelectPage*>(frame.View().Sheet().CurrentPage());
-        if (files && devices->DeviceView().GetRowCount() > 0) {
-            devices->DeviceView().SelectRow(0);
+        const int row = argc > 2 ? std::atoi(argv[2]) : 0;
+        if (files && row >= 0 && devices->DeviceView().GetRowCount() > row) {
+            devices->DeviceView().SelectRow(row);
             frame.View().Sheet().SendCommand(CWizardSheet::kNext);
         } else if (devices->DeviceView().GetRowCount() > 1) {
             devices->DeviceView().SelectRow(1);
