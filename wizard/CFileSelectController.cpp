@@ -55,10 +55,13 @@ void CFileSelectController::GoBack() {
 }
 
 void CFileSelectController::ShowFileTree(CFileSystemNode* root) {
+    if (m_page == nullptr) {
+        FreeFileTree(root);
+        m_tree = nullptr;
+        return;
+    }
     m_tree = root;
-    if (m_page != nullptr) m_page->ShowTree(root);
-    else FreeFileTree(root);
-    if (m_page == nullptr) m_tree = nullptr;
+    m_page->ShowTree(root);
     LogRecoveryMode(kLogShowTree);
     // Modes other than the deleted-file mode keep their state with the tree; that save comes with the scan states.
 }
