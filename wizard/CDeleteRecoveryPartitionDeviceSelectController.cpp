@@ -1,22 +1,27 @@
 // The deleted-file volume list: volumes that open, shown by letter, then the image entries the user added.
 #include "wizard/CDeleteRecoveryPartitionDeviceSelectController.h"
 
+#include <cstdio>
+#include <memory>
+
 #include "app/dialogs/CBuildDirectoryDlg.h"
 #include "app/dialogs/CDIRBuildCallback.h"
 #include "engine/model/CFileNode.h"
-#include "platform/ui/MainWindow.h"
-#include "platform/ui/UiThread.h"
-#include "wizard/CFileSelectController.h"
-#include "wizard/RecoveryLog.h"
-#include "wizard/rules/DeletedFilesTree.h"
-#include "wizard/rules/FileSystemTreeBuild.h"
 #include "engine/model/FileSystemType.h"
+#include "platform/ui/MainWindow.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/UiThread.h"
+#include "storage/image/CImageFileDeviceWithDecompress.h"
 #include "views/devices/DeviceRowTexts.h"
 #include "wizard/CDeleteRecoveryPartitionDeviceSelectPage.h"
+#include "wizard/CFileSelectController.h"
 #include "wizard/CWizardSheet.h"
 #include "wizard/DeviceRefreshNotice.h"
+#include "wizard/RecoveryLog.h"
 #include "wizard/WizardStrings.h"
+#include "wizard/rules/DeletedFilesTree.h"
+#include "wizard/rules/FileSystemTreeBuild.h"
+#include "wizard/rules/ImageCaption.h"
 
 CDeleteRecoveryPartitionDeviceSelectController* CDeleteRecoveryPartitionDeviceSelectController::GetInstance() {
     static CDeleteRecoveryPartitionDeviceSelectController instance;
@@ -125,6 +130,25 @@ void CDeleteRecoveryPartitionDeviceSelectController::GoNext() {
     view.reset();
     ReleaseScannedTree();
     ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_page->MessageBox(), nullptr, velta::ui::LoadStr(kStrNoDeletedFiles), 0);
+}
+
+DeviceListItem* CDeleteRecoveryPartitionDeviceSelectController::OpenImageFileDevice(uint64_t sectorCount,
+                                                                                   const std::string& caption,
+                                                                                   const std::string& path) {
+    m_imageFsType = GuessFileSystemFromCaption(caption, m_imageFsType);
+    auto device = std::make_unique<CImageFileDeviceWithDecompress>(path.c_str());
+    if (!device->IsOpen()) return nullptr;
+    auto* entry = new DeviceListItem;
+    entry->kind = kDeviceEntryImage;
+    entry->device = device.release();
+    entry->entryNumber = m_nextImageId++;
+    std::snprintf(entry->caption, sizeof entry->caption, "%s", caption.c_str());
+    entry->sectorCount = sectorCount;
+    std::snprintf(entry->imagePath, sizeof entry->imagePath, "%s", path.c_str());
+    entry->guessedFileSystemType = m_imageFsType;
+    m_imageEntries.push_back(entry);
+    AddImageEntry(entry);
+    return entry;
 }
 
 void CDeleteRecoveryPartitionDeviceSelectController::CreateDiskImage() {}

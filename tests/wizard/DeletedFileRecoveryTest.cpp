@@ -16,6 +16,7 @@
 #include "views/browser/CFileListCtrl.h"
 #include "views/browser/CFileSelectCtrlContainer.h"
 #include "views/browser/CFileTreeCtrl.h"
+#include "wizard/CDeleteRecoveryPartitionDeviceSelectController.h"
 #include "wizard/CFileSelectController.h"
 
 namespace fs = std::filesystem;
@@ -332,6 +333,47 @@ TEST_F(DeletedFiles, HomeFromTheFilePageDropsTheTreeAndHandsTheCategoriesBack) {
     EXPECT_EQ(Sheet().GetCategorySwitches(), (CategorySwitches{0, 0, 1, 1}));
     EXPECT_EQ(Sheet().ModePage().Switches(), (CategorySwitches{0, 0, 1, 1}));
     EXPECT_TRUE(Find<QWidget>(&Sheet().ModePage(), kTileAudioUnticked)->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// An image of the volume made by the probe's image writer, named as the image wizard names its images.
+TEST_F(DeletedFiles, AnImageEntryIsReadWithTheFileSystemItsCaptionNames) {
+    ASSERT_TRUE(Start("fat32"));
+    const std::string edi = ScratchDir("image") + "/backup.edi";
+    std::string out;
+    ASSERT_EQ(RunShell("'" + ProbePath() + "' image-create '" + fixture + "/fat32.img' '" + edi +
+                           "' --first 2048 --count 131072 2>&1",
+                       &out),
+              0)
+        << out;
+    Click(ModeItem(1000));
+    auto* controller = CDeleteRecoveryPartitionDeviceSelectController::GetInstance();
+    const std::string caption = "backup (F:\\ FAT32)";
+    ASSERT_NE(controller->OpenImageFileDevice(131072, caption, edi), nullptr);
+    ASSERT_NE(controller->OpenImageFileDevice(131072, caption, edi), nullptr) << "the same image twice is allowed";
+    EXPECT_EQ(controller->OpenImageFileDevice(10, "missing (G:\\ NTFS)", edi + ".none"), nullptr);
+    ASSERT_EQ(Volumes().GetRowCount(), 3);
+    EXPECT_EQ(Volumes().Row(1).cells[0].text, "Image File, " + caption);
+    EXPECT_EQ(Volumes().Row(1).cells[1].text, FormatSectorSize(131072));
+    // The second entry goes; the first stays, also after a refresh.
+    Volumes().SelectRow(2);
+    ASSERT_TRUE(controller->SelectCurrentDevice());
+    EXPECT_TRUE(controller->IsImageSelected());
+    controller->RemoveImageEntry();
+    Click(Find<QWidget>(&Sheet().DeletePage(), 1007));  // Refresh
+    ASSERT_EQ(Volumes().GetRowCount(), 2);
+    Volumes().SelectRow(1);
+    Click(SheetItem(CWizardSheet::kNext));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect) << (messages.empty() ? "" : messages.back());
+    EXPECT_EQ(PageTotals().files, 2u) << "read as FAT32, as the caption says";
+    std::string missing;
+    EXPECT_TRUE(InOrder(LogBodies(logPath), {"Quick searching image file device - " + caption + " at " + edi,
+                                              "Completely search the selected device."},
+                        missing))
+        << missing;
 }
 
 }  // namespace
