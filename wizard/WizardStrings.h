@@ -1,9 +1,12 @@
 // The string ids the wizard's pages and controllers show.
 #pragma once
 
+#include "app/dialogs/ProgressTexts.h"
+
 inline constexpr int kStrImageFilePrefix = 280;  // "Image File, "
 inline constexpr int kStrPreviousRecovery = 133;
 inline constexpr int kStrChoosePartition = 136;
+inline constexpr int kStrChoosePartitionPlease = 143;
 inline constexpr int kStrQuitSearching = 138;
 inline constexpr int kStrSelectFilesToSave = 139;
 inline constexpr int kStrSelectDisk = 140;
@@ -11,7 +14,7 @@ inline constexpr int kStrSelectPartitionTitle = 146;
 inline constexpr int kStrSaveOnSourceCaution = 147;
 inline constexpr int kStrEncryptedNeedsNtfs = 161;
 inline constexpr int kStrSelectDiskTitle = 185;
-inline constexpr int kStrRecover = 189;
+// kStrRecover (189) is the progress dialogs' own.
 inline constexpr int kStrDefaultPrompt = 193;
 inline constexpr int kStrLostPartitionRecovery = 201;
 inline constexpr int kStrNotEnoughFreeSpace = 208;
