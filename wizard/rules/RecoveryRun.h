@@ -1,5 +1,4 @@
-// What the file page's Recover works from and leaves behind: the ticked files of the shown tree, and the counts,
-// output folders and log lines of the run.
+// What the file page's Recover works from: the ticked files of the shown tree.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +15,3 @@ struct TickedSelection {
 
 // From the root's kept totals; nothing is ticked without a root.
 TickedSelection TickedFilesOf(const CFileSystemNode* root);
-
-// The counts of the last run and the dated folders it made, in the order the recovery made them.
-struct RecoveryRunResult {
-    int toRecover = 0;
-    int recovered = 0;
-    std::vector<std::string> outputFolders;
-};
-
-// "N File are to be recovered, recovered M" and "Files are saved in PATH", in the order they are logged.
-std::vector<std::string> RecoveryResultLines(const RecoveryRunResult& result, const std::string& target);
-// Writes those lines to the program log.
-void LogRecoveredCount(const RecoveryRunResult& result, const std::string& target);
