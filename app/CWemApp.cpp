@@ -2,10 +2,12 @@
 #include "CWemApp.h"
 
 #include <QApplication>
+#include <cstdlib>
 
 #include "app/CMainFrame.h"
 #include "app/EnvironmentReport.h"
 #include "app/ProductInfo.h"
+#include "app/StartupRights.h"
 #include "app/dialogs/CMessageBoxDlg.h"
 #include "platform/CrashReport.h"
 #include "platform/Log.h"
@@ -21,7 +23,7 @@ CWemApp::~CWemApp() {
 }
 
 bool CWemApp::InitInstance() {
-    if (!m_system.IsAdministrator()) {
+    if (!HasStartupRights(m_system, std::getenv("VELTA_DISK_IMAGES"))) {
         // Nothing is logged before this point, so a refused start leaves no log behind.
         CMessageBoxDlg box;
         box.m_icon = MB_INFORMATION_ICON;

@@ -1,6 +1,7 @@
-// Runs the NTFS deep-scan searcher alone over an image in blocks of 1000 sectors, as the deep scan feeds it, and
-// prints its throughput and what it found. The image is mapped and faulted in first: the deep scan reads each block
-// once for all searchers, so the searcher's own cost is what it spends on blocks already in memory.
+// Runs the NTFS deep-scan searcher alone over an image in blocks of 1000 sectors, as the deep scan feeds it through
+// its block cache, and prints its throughput and what it found. The image is mapped and faulted in first, and only
+// the searcher's calls are timed: the deep scan loads each block once for all searchers, so the searcher's own cost
+// is what it spends on a block already loaded.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -10,7 +11,10 @@
 #include <cstdio>
 
 #include "engine/ntfs/CNTFSSearchController.h"
+#include "storage/device/CStorageDeviceWithCache.h"
 #include "tests/support/MemoryDevice.h"
+
+constexpr uint32_t kBlockSectors = 1000;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -31,17 +35,25 @@ int main(int argc, char** argv) {
     }
     MemoryDevice device = MemoryDevice::View(static_cast<const uint8_t*>(mapped), bytes);
     const uint64_t total = device.GetTotalSectors();
+    CStorageDeviceWithCache cache(&device);
+    if (!cache.SetBlockSize(kBlockSectors)) return 1;
     CNTFSSearchController search;
-    search.SetDevice(&device);
-    search.SetStepSectors(1000);
+    search.SetDevice(&cache);
+    search.SetStepSectors(kBlockSectors);
     if (!search.Prepare()) return 1;
     SearchStats stats;
-    const auto start = std::chrono::steady_clock::now();
-    for (uint64_t s = 0; s < total; s += 1000) {
-        search.AnalyzeSectors(s, total - s < 1000 ? total - s : 1000, &stats);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration spent{};
+    for (uint64_t s = 0; s < total; s += kBlockSectors) {
+        cache.LoadBlock(s / kBlockSectors);
+        const auto start = Clock::now();
+        search.AnalyzeSectors(s, total - s < kBlockSectors ? total - s : kBlockSectors, &stats);
+        spent += Clock::now() - start;
     }
+    const auto start = Clock::now();
     search.EndSearch();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    spent += Clock::now() - start;
+    const double seconds = std::chrono::duration<double>(spent).count();
     CandidateList candidates;
     search.CollectPartitions(candidates);
     std::printf("ntfs-search\tseconds\t%.3f\n", seconds);

@@ -2,6 +2,7 @@
 // their matchers over a small presented disk. Input: one selector byte (even: the complete-recovery section, odd:
 // the lost-partition section), then the section payload.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>

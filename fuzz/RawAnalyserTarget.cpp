@@ -13,6 +13,8 @@
 namespace {
 
 constexpr size_t kMaxSectors = 64;
+// No walk states more than a Matroska Segment may hold (50 GiB - 1); most stop at 8 GiB - 1.
+constexpr uint64_t kLargestStatedLength = 53687091199ull;
 
 std::string Be32(uint32_t v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
@@ -66,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (found || s == 0) {
                 hit.size = 0;
                 analyser->DetermineLength(hit, &device);
-                if (hit.size > 8589934591ull) __builtin_trap();  // no walk states more than 8 GiB - 1
+                if (hit.size > kLargestStatedLength) __builtin_trap();
             }
         }
     }

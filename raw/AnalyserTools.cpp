@@ -1,8 +1,10 @@
 // Tools every analyser shares; each reads only the bytes it is given, through bounded loads.
 #include "AnalyserTools.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -47,6 +49,12 @@ bool RarFileBlockValid(std::span<const uint8_t> block) {
     return packed <= unpacked && r.u8(15) <= 4;
 }
 
+// The next position from k on, before end, of one byte value (end when there is none).
+uint64_t NextByte(const uint8_t* bytes, uint64_t k, uint64_t end, char c) {
+    const void* at = std::memchr(bytes + k, static_cast<unsigned char>(c), end - k);
+    return at == nullptr ? end : static_cast<uint64_t>(static_cast<const uint8_t*>(at) - bytes);
+}
+
 }  // namespace
 
 void SetPumpHook(PumpHook hook) { g_pump.store(hook); }
@@ -58,8 +66,11 @@ void PumpOneWindowMessage() {
 bool FindEndMarker(CRawFileInfo& hit, IStorageDevice* device, const EndMarker& marker) {
     if (marker.length == 0 || marker.length > sizeof marker.text) return false;
     const uint64_t limit = marker.limit != 0 ? marker.limit : static_cast<uint64_t>(GetScanSettings()->maxRawFileSize);
+    const std::string_view text(marker.text, marker.length);
+    const char first = velta::FoldAsciiUpper(text[0]);
+    const char lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
     SectorWindowReader reader(device, hit.startSector);
-    for (uint64_t offset = 0;; ++offset) {
+    for (uint64_t offset = 0;;) {
         if (offset % kPumpEvery == 0) PumpOneWindowMessage();
         if (offset > limit) {
             hit.size = offset;
@@ -67,10 +78,29 @@ bool FindEndMarker(CRawFileInfo& hit, IStorageDevice* device, const EndMarker& m
         }
         const std::optional<velta::ByteReader> at = reader.GetAt(offset);
         if (!at) return false;
-        if (velta::BytesMatchIgnoringAsciiCase(at->span(), 0, std::string_view(marker.text, marker.length))) {
-            hit.size = offset + marker.length;
-            return true;
+        // The delivered positions of this window share one buffer: they are tested without asking the reader again.
+        const std::span<const uint8_t> bytes = at->span();
+        uint64_t run = std::min<uint64_t>(reader.GetSpan(offset).size(), kRawWindowBytes - offset % kRawWindowBytes);
+        run = std::min(run, limit - offset + 1);
+        // Candidates are the marker's first letter in either case; each case's next one is kept until it is used.
+        uint64_t nextUpper = NextByte(bytes.data(), 0, run, first);
+        uint64_t nextLower = lower == first ? run : NextByte(bytes.data(), 0, run, lower);
+        uint64_t pumped = offset;  // positions up to here have had their pump
+        for (;;) {
+            const uint64_t candidate = std::min(nextUpper, nextLower);
+            // One pump for every multiple of 512 passed, as a walk position by position gives.
+            const uint64_t reached = offset + (candidate < run ? candidate : run - 1);
+            for (uint64_t p = (pumped / kPumpEvery + 1) * kPumpEvery; p <= reached; p += kPumpEvery) PumpOneWindowMessage();
+            pumped = reached;
+            if (candidate >= run) break;
+            if (velta::BytesMatchIgnoringAsciiCase(bytes, candidate, text)) {
+                hit.size = offset + candidate + marker.length;
+                return true;
+            }
+            if (candidate == nextUpper) nextUpper = NextByte(bytes.data(), candidate + 1, run, first);
+            if (candidate == nextLower) nextLower = NextByte(bytes.data(), candidate + 1, run, lower);
         }
+        offset += run;
     }
 }
 
@@ -129,7 +159,10 @@ bool GetRarBlockLength(std::span<const uint8_t> block, uint32_t& lengthLow, uint
         break;
     case kRarFile:
         length += r.le32(7);
-        if ((r.le16(3) & kRarLargeFile) != 0) length += uint64_t{r.le32(32)} << 32;
+        // A high packed size near 2^32 would wrap the length round to a few bytes.
+        if ((r.le16(3) & kRarLargeFile) != 0 && __builtin_add_overflow(length, uint64_t{r.le32(32)} << 32, &length)) {
+            return false;
+        }
         break;
     case kRarComment: length += r.le16(7); break;
     case kRarAuthenticity: break;
@@ -169,4 +202,8 @@ uint32_t Crc32Update(const void* data, uint32_t length) {
 uint64_t MaxRawFileBytes() {
     const int64_t max = GetScanSettings()->maxRawFileSize;
     return max > 0 ? static_cast<uint64_t>(max) : 0;
+}
+
+bool WindowHoldsLength(SectorWindowReader& reader, uint64_t length) {
+    return length != 0 && reader.GetAt(length - 1).has_value();
 }

@@ -43,3 +43,8 @@ uint32_t Crc32Update(const void* data, uint32_t length);
 
 // The settings' largest carved length in bytes (0 when the setting is not positive).
 uint64_t MaxRawFileBytes();
+
+class SectorWindowReader;
+// A length taken from a header names a file that lies on the device: its last byte can be read. On the scan's ring
+// of recent blocks a file that runs past the ring then stays without a length, and the tree measures it again.
+bool WindowHoldsLength(SectorWindowReader& reader, uint64_t length);

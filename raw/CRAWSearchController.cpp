@@ -45,13 +45,14 @@ bool CRAWSearchController::Prepare() {
     m_pendingHits.clear();
     m_damagedBlocks.clear();
     if (!m_ringWindow.Setup(0, m_stepSectors, kRawRingBlocks)) return false;
-    m_sectorBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(m_stepSectors) * kSectorSize]);
-    return m_sectorBuffer != nullptr;
+    m_zeroBlock.reset(new (std::nothrow) uint8_t[static_cast<size_t>(m_stepSectors) * kSectorSize]());
+    return m_zeroBlock != nullptr;
 }
 
 void CRAWSearchController::EndSearch() {
     m_pendingHits.clear();
-    m_sectorBuffer.reset();
+    m_zeroBlock.reset();
+    m_blockReader.Release();
     m_lease.reset();
 }
 
@@ -59,13 +60,12 @@ bool CRAWSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
     RawAnalyserList& registry = GetRawAnalyserRegistry();
     if (registry.empty()) return true;
     // More sectors than one block would overrun the block buffer.
-    if (!m_sectorBuffer || m_device == nullptr || m_hitList == nullptr || count > m_stepSectors) return false;
-    uint8_t* buffer = m_sectorBuffer.get();
-    const size_t blockBytes = static_cast<size_t>(m_stepSectors) * kSectorSize;
-    std::memset(buffer, 0, blockBytes);
+    if (!m_zeroBlock || m_device == nullptr || m_hitList == nullptr || count > m_stepSectors) return false;
+    // The ring takes whole blocks: zeros follow a short one.
+    const uint8_t* buffer = m_blockReader.Read(m_device, firstSector, count, m_stepSectors);
     bool intact = true;
-    if (count > 0 && !m_device->ReadSectors(buffer, firstSector, count)) {
-        std::memset(buffer, 0, blockBytes);
+    if (buffer == nullptr) {
+        buffer = m_zeroBlock.get();
         intact = false;
     }
     // The block cache reads a damaged block sector by sector and gives zeros for what it cannot read.

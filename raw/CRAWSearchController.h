@@ -9,6 +9,7 @@
 #include "SectorWindowReader.h"
 #include "engine/search/IFileSystemSearchController.h"
 #include "storage/device/CBufferStorageDevice.h"
+#include "storage/device/SearchBlockReader.h"
 
 inline constexpr uint64_t kRawRingBlocks = 20;
 
@@ -44,6 +45,7 @@ private:
     std::deque<CRawFileInfo*> m_pendingHits;  // not owned: the hit list owns them
     // Blocks in the ring with sectors that could not be read (they hold zeros there): {first sector, count}.
     std::deque<std::pair<uint64_t, uint64_t>> m_damagedBlocks;
-    std::unique_ptr<uint8_t[]> m_sectorBuffer;
+    SearchBlockReader m_blockReader;
+    std::unique_ptr<uint8_t[]> m_zeroBlock;  // what a block that cannot be read is searched as
     std::unique_ptr<RawWindowLease> m_lease;  // held from Prepare to EndSearch
 };

@@ -23,5 +23,10 @@ void AddRawAnalysersForTypes(RawAnalyserList& list, const std::vector<uint32_t>*
 // else the custom-signature analyser.
 void CreateRawAnalysersForType(uint32_t code, RawAnalyserList& list);
 
+// The type is served by the custom-signature analyser (no rule and no built-in row names it).
+bool TypeUsesCustomSignatures(uint32_t code);
+// A registry built from codes asks the users' signatures, so the custom types count as selected.
+bool SelectionUsesCustomSignatures(const std::vector<uint32_t>& codes);
+
 // The first analyser of the list whose class code is code; null when there is none.
 IRawFileAnalyser* FindRawAnalyser(const RawAnalyserList& list, int code);

@@ -1,6 +1,7 @@
 // Builds the "Raw Files" tree from a scan's hits, measuring over the device those the scan left without a length.
 #include "RawTreeContext.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -69,7 +70,7 @@ bool CreateRawRoot(RawTreeContext* ctx) {
     return true;
 }
 
-const RawFileTypeRow& TypeRow(uint32_t type) { return GetRawFileTypeTable()[type]; }
+RawFileTypeRow TypeRow(uint32_t type) { return ReadRawFileTypeRow(type); }
 
 std::string FieldText(const char* field, size_t size) {
     size_t n = 0;
@@ -78,7 +79,7 @@ std::string FieldText(const char* field, size_t size) {
 }
 
 CFileNode* CreateTypeFolder(uint32_t type, RawTreeContext* ctx) {
-    const RawFileTypeRow& row = TypeRow(type);
+    const RawFileTypeRow row = TypeRow(type);
     std::string name = FieldText(row.description, sizeof row.description);
     if (name.empty()) name = FieldText(row.extension, sizeof row.extension);
     CFileNode* folder = CreateRawFolderNode(name.c_str());
@@ -99,8 +100,8 @@ CFileNode* MakeRawFileNode(const CRawFileInfo& file, RawTreeContext* ctx) {
     if (ctx->typeFolders[type] == nullptr && CreateTypeFolder(type, ctx) == nullptr) return nullptr;
     ctx->fileCounts[type] += 1;
     char name[64];
-    std::snprintf(name, sizeof name, "FILE%03d.%s", ctx->fileCounts[type],
-                  FieldText(TypeRow(type).extension, sizeof TypeRow(type).extension).c_str());
+    const RawFileTypeRow row = TypeRow(type);
+    std::snprintf(name, sizeof name, "FILE%03d.%s", ctx->fileCounts[type], FieldText(row.extension, sizeof row.extension).c_str());
     CRAWFileProperties* properties = MakeProperties(file, kFileAttributes, name);
     if (properties == nullptr) return nullptr;
     CFileNode* node = CreateFileNode();
@@ -159,6 +160,27 @@ bool InUsedCluster(IIsClusterUsed* clusterMap, const CRawFileInfo& hit) {
     return clusterMap != nullptr && clusterMap->IsClusterUsed(static_cast<int64_t>(hit.startSector));
 }
 
+bool IsCustomType(uint32_t type) { return type >= kFirstCustomType && type < kRawFileTypeRows; }
+
+// Every hit's start sector, sorted: a custom signature states no length, so its file runs to the next file found.
+std::vector<uint64_t> HitStarts(IIterator* hits) {
+    std::vector<uint64_t> starts;
+    if (hits == nullptr) return starts;
+    for (hits->First(); !hits->IsDone(); hits->Next()) {
+        if (const CRawFileInfo* hit = hits->CurrentItem()) starts.push_back(hit->startSector);
+    }
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// Up to the next hit's start, at most max bytes (the device end bounds it later).
+uint64_t LengthToNextHit(const std::vector<uint64_t>& starts, uint64_t startSector, uint64_t max) {
+    const auto next = std::upper_bound(starts.begin(), starts.end(), startSector);
+    if (next == starts.end()) return max;
+    const uint64_t sectors = *next - startSector;
+    return sectors > max / kSectorSize ? max : sectors * kSectorSize;
+}
+
 }  // namespace
 
 RawTreeContext::RawTreeContext() : fileCounts(kRawFileTypeRows, 0), typeFolders(kRawFileTypeRows, nullptr) {}
@@ -183,6 +205,11 @@ CFileNode* BuildRAWTree(RawTreeContext* ctx, IStorageDevice* device, IIterator* 
     for (uint32_t code : settings->selectedRawTypes) {
         if (code < kRawFileTypeRows) selected[code] = true;
     }
+    // The users' signatures are asked whenever the selection builds their analyser; their types follow it.
+    if (SelectionUsesCustomSignatures(settings->selectedRawTypes)) {
+        for (uint32_t code = kFirstCustomType; code < kRawFileTypeRows; ++code) selected[code] = true;
+    }
+    const std::vector<uint64_t> starts = HitStarts(hits);
     const uint64_t deviceSectors = device != nullptr ? device->GetTotalSectors() : 0;
     RawWindowLease lease(RawWindowLease::Mode::Wait);
     const RawAnalyserList& registry = GetRawAnalyserRegistry();
@@ -199,7 +226,11 @@ CFileNode* BuildRAWTree(RawTreeContext* ctx, IStorageDevice* device, IIterator* 
             if (hit->startSector >= deviceSectors) continue;
             const uint64_t room = (deviceSectors - hit->startSector) * kSectorSize;
             uint64_t length = hit->size;
-            if (length == 0) {
+            // A custom type this process never registered (a hit of a loaded scan state) has no name to show.
+            if (IsCustomType(hit->typeCode) && TypeRow(hit->typeCode).extension[0] == 0) continue;
+            if (length == 0 && hit->analyserCode == kNoAnalyserCode && IsCustomType(hit->typeCode)) {
+                length = LengthToNextHit(starts, hit->startSector, max);
+            } else if (length == 0) {
                 if (hit->analyserCode == kNoAnalyserCode) continue;
                 IRawFileAnalyser* analyser = FindRawAnalyser(registry, hit->analyserCode);
                 if (analyser == nullptr || !lease.Held()) continue;

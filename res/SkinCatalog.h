@@ -52,7 +52,8 @@ enum class Look {
     CategoryOn,   // a mode-page category tile, ticked: a light body in a frame of the state colour, a tick and a picture
     CategoryOff,  // the same tile unticked: an empty box
     DeletedMode,  // the deleted-file mode button: a recycle bin and its line of text on the state colour
-    SmallIcon,    // a light button with a small picture at the left ("gear", "refresh" or "disk"), a state-coloured frame
+    SmallIcon,    // a light button in a state-coloured frame with a small picture at the left ("gear", "refresh", "disk",
+                  // "search"), or none ("plain")
 };
 
 // The legend's colours, shared with the list and the tree marks.
@@ -215,19 +216,48 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {578, 132, 39, Look::State, kStateHover, nullptr},
     {579, 132, 39, Look::State, kStatePressed, nullptr},
     {580, 132, 39, Look::State, kStateDisabled, nullptr},
+    // the file page: Find File, Search files, Preview, Thumbnail, Select All, Deselect All and State
+    {180, 120, 40, Look::SmallIcon, kStateNormal, "search"},
+    {181, 120, 40, Look::SmallIcon, kStateHover, "search"},
+    {182, 120, 40, Look::SmallIcon, kStatePressed, "search"},
+    {183, 120, 40, Look::SmallIcon, kStateDisabled, "search"},
+    {184, 120, 40, Look::SmallIcon, kStateNormal, "search"},
+    {185, 120, 40, Look::SmallIcon, kStateHover, "search"},
+    {186, 120, 40, Look::SmallIcon, kStatePressed, "search"},
+    {187, 120, 40, Look::SmallIcon, kStateDisabled, "search"},
+    {188, 66, 26, Look::SmallIcon, kStateNormal, "plain"},
+    {189, 66, 26, Look::SmallIcon, kStateHover, "plain"},
+    {190, 66, 26, Look::SmallIcon, kStatePressed, "plain"},
+    {191, 66, 26, Look::SmallIcon, kStateDisabled, "plain"},
+    {173, 80, 26, Look::SmallIcon, kStateNormal, "plain"},
+    {174, 80, 26, Look::SmallIcon, kStateHover, "plain"},
+    {175, 80, 26, Look::SmallIcon, kStatePressed, "plain"},
+    {176, 80, 26, Look::SmallIcon, kStateDisabled, "plain"},
+    {495, 72, 26, Look::SmallIcon, kStateNormal, "plain"},
+    {496, 72, 26, Look::SmallIcon, kStateHover, "plain"},
+    {497, 72, 26, Look::SmallIcon, kStatePressed, "plain"},
+    {498, 72, 26, Look::SmallIcon, kStateDisabled, "plain"},
+    {499, 96, 26, Look::SmallIcon, kStateNormal, "plain"},
+    {500, 96, 26, Look::SmallIcon, kStateHover, "plain"},
+    {501, 96, 26, Look::SmallIcon, kStatePressed, "plain"},
+    {502, 96, 26, Look::SmallIcon, kStateDisabled, "plain"},
+    {491, 120, 40, Look::SmallIcon, kStateNormal, "plain"},
+    {492, 120, 40, Look::SmallIcon, kStateHover, "plain"},
+    {493, 120, 40, Look::SmallIcon, kStatePressed, "plain"},
+    {494, 120, 40, Look::SmallIcon, kStateDisabled, "plain"},
     // the device pages: Option, Refresh and Disk Image
-    {161, 120, 40, Look::SmallIcon, kStateNormal, "gear"},
-    {162, 120, 40, Look::SmallIcon, kStateHover, "gear"},
-    {163, 120, 40, Look::SmallIcon, kStatePressed, "gear"},
-    {164, 120, 40, Look::SmallIcon, kStateDisabled, "gear"},
-    {165, 120, 40, Look::SmallIcon, kStateNormal, "refresh"},
-    {166, 120, 40, Look::SmallIcon, kStateHover, "refresh"},
-    {167, 120, 40, Look::SmallIcon, kStatePressed, "refresh"},
-    {168, 120, 40, Look::SmallIcon, kStateDisabled, "refresh"},
-    {169, 120, 40, Look::SmallIcon, kStateNormal, "disk"},
-    {170, 120, 40, Look::SmallIcon, kStateHover, "disk"},
-    {171, 120, 40, Look::SmallIcon, kStatePressed, "disk"},
-    {172, 120, 40, Look::SmallIcon, kStateDisabled, "disk"},
+    {161, 86, 36, Look::SmallIcon, kStateNormal, "gear"},
+    {162, 86, 36, Look::SmallIcon, kStateHover, "gear"},
+    {163, 86, 36, Look::SmallIcon, kStatePressed, "gear"},
+    {164, 86, 36, Look::SmallIcon, kStateDisabled, "gear"},
+    {165, 86, 36, Look::SmallIcon, kStateNormal, "refresh"},
+    {166, 86, 36, Look::SmallIcon, kStateHover, "refresh"},
+    {167, 86, 36, Look::SmallIcon, kStatePressed, "refresh"},
+    {168, 86, 36, Look::SmallIcon, kStateDisabled, "refresh"},
+    {169, 86, 36, Look::SmallIcon, kStateNormal, "disk"},
+    {170, 86, 36, Look::SmallIcon, kStateHover, "disk"},
+    {171, 86, 36, Look::SmallIcon, kStatePressed, "disk"},
+    {172, 86, 36, Look::SmallIcon, kStateDisabled, "disk"},
 };
 
 struct SkinFileSpec {

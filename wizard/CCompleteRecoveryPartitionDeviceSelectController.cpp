@@ -19,7 +19,7 @@
 #include "wizard/CWizardSheet.h"
 #include "wizard/DeepScanRuns.h"
 #include "wizard/DeviceRefreshNotice.h"
-#include "wizard/FileTreeHandOver.h"
+#include "wizard/CFileSelectController.h"
 #include "wizard/RecoveryLog.h"
 #include "wizard/ScanStateProgress.h"
 #include "wizard/WizardStrings.h"

@@ -1,14 +1,27 @@
 // The deleted-file volume list: volumes that open, shown by letter, then the image entries the user added.
 #include "wizard/CDeleteRecoveryPartitionDeviceSelectController.h"
 
+#include <cstdio>
+#include <memory>
+
+#include "app/dialogs/CBuildDirectoryDlg.h"
+#include "app/dialogs/CDIRBuildCallback.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/FileSystemType.h"
+#include "platform/ui/MainWindow.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/UiThread.h"
+#include "storage/image/CImageFileDeviceWithDecompress.h"
 #include "views/devices/DeviceRowTexts.h"
 #include "wizard/CDeleteRecoveryPartitionDeviceSelectPage.h"
+#include "wizard/CFileSelectController.h"
 #include "wizard/CWizardSheet.h"
 #include "wizard/DeviceRefreshNotice.h"
+#include "wizard/RecoveryLog.h"
 #include "wizard/WizardStrings.h"
+#include "wizard/rules/DeletedFilesTree.h"
+#include "wizard/rules/FileSystemTreeBuild.h"
+#include "wizard/rules/ImageCaption.h"
 
 CDeleteRecoveryPartitionDeviceSelectController* CDeleteRecoveryPartitionDeviceSelectController::GetInstance() {
     static CDeleteRecoveryPartitionDeviceSelectController instance;
@@ -20,10 +33,7 @@ CDeleteRecoveryPartitionDeviceSelectController::~CDeleteRecoveryPartitionDeviceS
     DeleteDeviceList(m_imageEntries);
 }
 
-void CDeleteRecoveryPartitionDeviceSelectController::ReleaseScannedTree() {
-    FreeFileTree(m_scannedTree);
-    m_scannedTree = nullptr;
-}
+void CDeleteRecoveryPartitionDeviceSelectController::ReleaseScannedTree() { m_scannedTree.reset(); }
 
 void CDeleteRecoveryPartitionDeviceSelectController::Activate() {
     RefreshDeviceList();
@@ -80,10 +90,65 @@ void CDeleteRecoveryPartitionDeviceSelectController::GoNext() {
     m_chosenEntry = row >= 0 ? static_cast<DeviceListItem*>(m_page->DeviceView().GetRowData(row)) : nullptr;
     if (m_chosenEntry == nullptr) {
         ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_page->MessageBox(), nullptr,
-                       velta::ui::LoadStr(kStrChoosePartition), 0);
+                       velta::ui::LoadStr(kStrChoosePartitionPlease), 0);
         return;
     }
-    ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_page->MessageBox(), nullptr, velta::ui::LoadStr(kStrNotYetAvailable), 0);
+    LogSearchDeviceLine(*m_chosenEntry, true);
+    const uint32_t type =
+        m_chosenEntry->kind == kDeviceEntryImage ? m_chosenEntry->guessedFileSystemType : m_chosenEntry->fileSystemType;
+    FileSystemTreeBuild build;
+    {
+        CBuildDirectoryDlg progress;
+        CDIRBuildCallback callback(&progress);
+        velta::ui::MainWindowLock locked;
+        progress.Create();
+        build = BuildFileSystemTree(type, m_chosenEntry->device, &callback, velta::ui::WaitForWorker);
+        progress.EndDialog(0);
+        progress.DestroyWindow();
+    }
+    ReleaseScannedTree();
+    if (build.cancelled) {
+        LogRecoveryMode(kLogUserAbort);
+        return;
+    }
+    FileTreeHandle<CFileSystemNode> view;
+    if (!build.root) {
+        LogRecoveryMode(kLogFoundNothing);
+    } else {
+        LogRecoveryMode(kLogSearchDone);
+        view = MakeDeletedFilesView(build.root);
+        // The view shares the scanned tree's properties, so the scanned tree stays until the view has gone.
+        m_scannedTree = std::move(build.root);
+    }
+    if (view && view->GetFirstChild() != nullptr) {
+        CFileSelectController* files = CFileSelectController::GetInstance();
+        files->SetPrevious(this);
+        files->ShowFileTree(view.release());
+        files->Activate();
+        return;
+    }
+    view.reset();
+    ReleaseScannedTree();
+    ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_page->MessageBox(), nullptr, velta::ui::LoadStr(kStrNoDeletedFiles), 0);
+}
+
+DeviceListItem* CDeleteRecoveryPartitionDeviceSelectController::OpenImageFileDevice(uint64_t sectorCount,
+                                                                                   const std::string& caption,
+                                                                                   const std::string& path) {
+    m_imageFsType = GuessFileSystemFromCaption(caption, m_imageFsType);
+    auto device = std::make_unique<CImageFileDeviceWithDecompress>(path.c_str());
+    if (!device->IsOpen()) return nullptr;
+    auto* entry = new DeviceListItem;
+    entry->kind = kDeviceEntryImage;
+    entry->device = device.release();
+    entry->entryNumber = m_nextImageId++;
+    std::snprintf(entry->caption, sizeof entry->caption, "%s", caption.c_str());
+    entry->sectorCount = sectorCount;
+    std::snprintf(entry->imagePath, sizeof entry->imagePath, "%s", path.c_str());
+    entry->guessedFileSystemType = m_imageFsType;
+    m_imageEntries.push_back(entry);
+    AddImageEntry(entry);
+    return entry;
 }
 
 void CDeleteRecoveryPartitionDeviceSelectController::CreateDiskImage() {}

@@ -1,14 +1,16 @@
 // Wizard page 1's controller: the volumes whose own file system can be read, and on Next the deleted-only tree.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
+#include "engine/model/CFileNode.h"
 #include "wizard/CDeviceListHolder.h"
 #include "wizard/CWizardPageControllerBase.h"
 #include "wizard/IDeleteRecoveryPartitionDeviceSelectController.h"
 
 class CDeleteRecoveryPartitionDeviceSelectPage;
-class CFileSystemNode;
 
 class CDeleteRecoveryPartitionDeviceSelectController
     : public CWizardPageControllerBase<IDeleteRecoveryPartitionDeviceSelectController> {
@@ -34,6 +36,11 @@ public:
     bool SelectCurrentDevice() override;
     bool IsImageSelected() override;
 
+    // Adds an image entry read through its ".edi" index, its file system guessed from the caption ("label (F:\ FAT32)");
+    // listed after the volumes from then on. Null, with nothing added, when the image does not open. The same image
+    // may be added twice.
+    DeviceListItem* OpenImageFileDevice(uint64_t sectorCount, const std::string& caption, const std::string& path);
+
     const DeviceList& Volumes() const { return m_lists.volumes; }
     DeviceListItem* ChosenEntry() const { return m_chosenEntry; }
 
@@ -44,9 +51,11 @@ private:
     void ReleaseScannedTree();
 
     CDeleteRecoveryPartitionDeviceSelectPage* m_page = nullptr;
-    CFileSystemNode* m_scannedTree = nullptr;
+    FileTreeHandle<CFileNode> m_scannedTree;  // the full tree read at the last Next; the view shares its properties
     std::vector<DeviceListItem*> m_imageEntries;
     CDeviceListHolder m_lists;
     DeviceListItem* m_currentEntry = nullptr;
     DeviceListItem* m_chosenEntry = nullptr;
+    uint32_t m_imageFsType = 0;  // the guess for the next image entry; FAT12 before the first
+    uint32_t m_nextImageId = 0;
 };

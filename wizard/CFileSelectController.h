@@ -8,6 +8,8 @@
 #include "wizard/IFileSelectController.h"
 
 class CFileSelectPage;
+class CFileSystemNode;
+class IStorageDevice;
 
 class CFileSelectController : public CWizardPageControllerBase<IFileSelectController> {
 public:
@@ -16,21 +18,34 @@ public:
     void SetPage(CFileSelectPage* page) { m_page = page; }
 
     void Activate() override;
-    void GoHome() override { ResetThenHome(); }
-    void GoBack() override { ResetThenBack(); }
-    void GoNext() override {}
+    void GoHome() override;
+    void GoBack() override;
+    void GoNext() override;
     int GetControllerType() override { return kControllerFileSelect; }
     int GetRecoveryMode() override { return ForwardRecoveryMode(); }
     SelectedDevice GetSelectedDevice() override { return ForwardSelectedDevice(); }
+    void Reset() override;
+    bool LoadState(IRSData* file, IDIRBuildCallback* progress) override;
+    bool SaveState(IRSData* file, IDIRBuildCallback* progress) override;
 
     int GetToRecoverCount() override { return m_toRecover; }
     int GetRecoveredCount() override { return m_recovered; }
     std::string GetOutputFolder(int index) override;
     int GetOutputFolderCount() override { return static_cast<int>(m_outputFolders.size()); }
 
+    // The hand-over of every mode: the page shows the tree and owns it from here.
+    void ShowFileTree(CFileSystemNode* root);
+    // The device the shown files are read from.
+    IStorageDevice* GetSelectedStorageDevice();
+    CFileSystemNode* Tree() const { return m_tree; }
+
 private:
     CFileSelectController() = default;
+    // Whether the chosen folder may take the recovery; each refusal has shown its message.
+    bool AcceptTarget(const std::string& path);
+
     CFileSelectPage* m_page = nullptr;
+    CFileSystemNode* m_tree = nullptr;
     int m_toRecover = 0;
     int m_recovered = 0;
     std::vector<std::string> m_outputFolders;

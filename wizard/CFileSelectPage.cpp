@@ -1,8 +1,305 @@
-// The file page.
+// The file page: the browser under a tab strip, the category boxes above it, the totals and buttons below.
 #include "wizard/CFileSelectPage.h"
 
-#include "wizard/CFileSelectController.h"
+#include <QPainter>
 
-CFileSelectPage::CFileSelectPage(QWidget* parent) : CWizardPage(parent) {}
+#include "app/UiHelpers.h"
+#include "app/controls/CTextCenterButtonPlusBlue.h"
+#include "app/controls/CTextSmallIconButtonPlus.h"
+#include "engine/model/CFileNode.h"
+#include "platform/ui/DialogBase.h"
+#include "platform/ui/MainWindow.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/WinTypes.h"
+#include "views/browser/CFileListCtrl.h"
+#include "views/browser/CFileSelectCtrlContainer.h"
+#include "views/browser/CFileTreeCtrl.h"
+#include "wizard/CFileSelectController.h"
+#include "wizard/CRecoveryModeSelectPage.h"
+#include "wizard/CWizardSheet.h"
+#include "wizard/WizardStrings.h"
+#include "wizard/rules/TargetFileSystem.h"
+
+using velta::ui::LoadStr;
+using velta::ui::Qs;
+
+namespace {
+
+struct BoxPlace {
+    const char* text;
+    int x, y, width;
+};
+// In the order of the ids 1054 to 1066.
+constexpr BoxPlace kBoxes[kCategoryBoxCount] = {
+    {"All File", 48, 4, 65},  {"Photo", 123, 4, 58},  {"JPG", 123, 27, 47},        {"PNG", 172, 27, 47},
+    {"Photo Other", 221, 27, 97}, {"Audio", 325, 4, 58}, {"MP3", 325, 27, 51},     {"WAV", 378, 27, 52},
+    {"Audio Other", 432, 27, 97}, {"Video", 536, 4, 58}, {"MP4", 536, 27, 51},     {"MOV", 589, 27, 52},
+    {"Video Other", 643, 27, 97},
+};
+constexpr int kBoxHeight = 21;
+constexpr QColor kPanel(0xCD, 0xCD, 0xCD);
+constexpr QColor kBoxText(0x2E, 0x58, 0x78);
+constexpr QColor kSeparator(0x83, 0x83, 0x87);
+
+struct ButtonSpec {
+    int id;
+    bool smallIcon;
+    int firstBitmap;
+    int caption;
+};
+constexpr ButtonSpec kButtons[7] = {
+    {CFileSelectPage::kFindFile, true, 180, 321},      {CFileSelectPage::kSearch, true, 184, kStrSearch},
+    {CFileSelectPage::kPreview, false, 188, kStrPreview}, {CFileSelectPage::kThumbnail, false, 173, kStrThumbnail},
+    {CFileSelectPage::kSelectAll, false, 495, kStrSelectAll}, {CFileSelectPage::kDeselectAll, false, 499, kStrDeselectAll},
+    {CFileSelectPage::kState, true, 491, 327},
+};
+
+std::string Printf(const std::string& format, const std::string& size, int count) {
+    char text[128];
+    std::snprintf(text, sizeof text, format.c_str(), size.c_str(), count);
+    return text;
+}
+
+}  // namespace
+
+CFileSelectPage::CFileSelectPage(QWidget* parent) : CWizardPage(parent), m_tabs(this) {
+    velta::ui::SetDlgCtrlID(&m_tabs, kTabStrip);
+    m_container = new CFileSelectCtrlContainer;
+    m_tabs.AddPage(m_container);
+    m_searchList = new CFileListCtrl;
+    m_tabs.AddPage(m_searchList);
+    m_searchList->SetTree(m_container->Tree());
+    m_tabs.AddTab(LoadStr(kStrFilesTab), 0);
+    m_tabs.SelectTab(0);
+    for (CFileListCtrl* list : {m_container->List(), m_searchList}) {
+        connect(list, &CFileListCtrl::checksChanged, this, [this] { RecountTotals(); });
+        connect(list, &CFileListCtrl::commandForPage, this, [this](int id) { SendCommand(id); });
+    }
+    connect(m_container->Tree(), &CFileTreeCtrl::checksChanged, this, [this] { RecountTotals(); });
+
+    for (int i = 0; i < kCategoryBoxCount; ++i) {
+        QCheckBox& box = m_checkBoxes[static_cast<size_t>(i)];
+        box.setParent(this);
+        box.setText(QString::fromLatin1(kBoxes[i].text));
+        QPalette palette = box.palette();
+        palette.setColor(QPalette::WindowText, kBoxText);
+        box.setPalette(palette);
+        const int id = kBoxAllFile + i;
+        velta::ui::SetDlgCtrlID(&box, id);
+        connect(&box, &QCheckBox::clicked, this, [this, id] { SendCommand(id); });
+    }
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        const ButtonSpec& b = kButtons[i];
+        const int f = b.firstBitmap;
+        if (b.smallIcon) m_buttons[i] = std::make_unique<CTextSmallIconButtonPlus>(f, f + 1, f + 2, f + 3, b.caption);
+        else m_buttons[i] = std::make_unique<CTextCenterButtonPlusBlue>(f, f + 1, f + 2, f + 3, b.caption);
+        m_buttons[i]->setParent(this);
+        RouteClicks(m_buttons[i].get(), b.id);
+    }
+    Button(kFindFile)->setGeometry(QRect(QPoint(48, 5), Button(kFindFile)->BitmapSize()));
+    Button(kState)->setGeometry(QRect(QPoint(735, 5), Button(kState)->BitmapSize()));
+    HideAndDisable(Button(kFindFile));
+    HideAndDisable(Button(kState));
+    m_totalsFont = QFont(QStringLiteral("Arial"));
+    m_totalsFont.setPixelSize(15);
+    m_selectionText = LoadStr(kStrNoFileSelected);
+    SyncBoxes();
+}
+
+CFileSelectPage::~CFileSelectPage() { ClearTrees(); }
 
 IWizardPageController* CFileSelectPage::GetController() { return m_controller; }
+
+CFileListCtrl& CFileSelectPage::FileList() { return *m_container->List(); }
+
+CButtonPlus* CFileSelectPage::Button(int id) {
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        if (kButtons[i].id == id) return m_buttons[i].get();
+    }
+    return nullptr;
+}
+
+void CFileSelectPage::SyncBoxes() {
+    for (int i = 0; i < kCategoryBoxCount; ++i) {
+        QCheckBox& box = m_checkBoxes[static_cast<size_t>(i)];
+        box.setChecked(m_boxes.checked[static_cast<size_t>(i)]);
+        box.setEnabled(m_boxes.enabled[static_cast<size_t>(i)]);
+    }
+}
+
+void CFileSelectPage::LayoutChildren(int w, int h) {
+    LoadCategoryFlags();
+    m_tabs.setGeometry(49, 52, w - 98, h - 78);
+    m_boxes.enabled[FileCategoryBoxes::Index(kBoxAllFile)] = !m_boxes.Checked(kBoxAllFile);
+    for (int i = 0; i < kCategoryBoxCount; ++i) {
+        m_checkBoxes[static_cast<size_t>(i)].setGeometry(kBoxes[i].x, kBoxes[i].y, kBoxes[i].width, kBoxHeight);
+    }
+    SyncBoxes();
+    const auto place = [this](int id, int x, int y) { Button(id)->setGeometry(QRect(QPoint(x, y), Button(id)->BitmapSize())); };
+    place(kSearch, w - 135, 5);
+    place(kPreview, w - 378, h - 32);
+    place(kThumbnail, w - 308, h - 32);
+    place(kSelectAll, w - 223, h - 32);
+    place(kDeselectAll, w - 148, h - 32);
+    HideAndDisable(Button(kFindFile));
+    HideAndDisable(Button(kState));
+    for (int id : {kSearch, kPreview, kThumbnail, kSelectAll, kDeselectAll}) {
+        Button(id)->show();
+        Button(id)->setEnabled(true);
+    }
+    update();
+}
+
+void CFileSelectPage::PaintBackground(QPainter& p) {
+    const int w = width();
+    const int h = height();
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(kPanel);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawRoundedRect(QRect(43, 41, w - 86, h - 41), 5, 5);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRect(43, 60, w - 86, h - 60), kPanel);
+    p.setFont(m_totalsFont);
+    p.setPen(Qt::black);
+    const QRect totals(5, h - 26, w / 2 - 5, 26);
+    p.drawText(totals, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Qs(m_totalText));
+    p.drawText(totals, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, Qs(m_selectionText));
+    p.setPen(QPen(kSeparator, 1));
+    for (int x : {116, 320, 530}) p.drawLine(x, 3, x, 46);
+    p.restore();
+}
+
+void CFileSelectPage::ShowTree(CFileSystemNode* root) {
+    ClearTrees();
+    if (root == nullptr) return;
+    IStorageDevice* device = m_controller != nullptr ? m_controller->GetSelectedStorageDevice() : nullptr;
+    FileList().SetDevice(device);
+    m_searchList->SetDevice(device);
+    LoadCategoryFlags();
+    const CategoryFilter filter = m_boxes.Filter();
+    FileList().SetCategoryFilter(filter);
+    m_container->Tree()->SetCategoryFilter(filter);
+    m_root = root;
+    m_container->Tree()->SetRootNode(root);
+    SetTotalsFromRoot();
+    if (m_tabs.TabCount() > 1) m_tabs.RemoveTab(1);
+    update();
+}
+
+void CFileSelectPage::ClearTrees() {
+    if (m_container == nullptr) return;
+    FileList().ClearList();
+    m_searchList->ClearList();
+    m_container->Tree()->SetRootNode(nullptr);
+    FreeFileTree(m_root);
+    m_root = nullptr;
+    m_totalText.clear();
+    m_selectionText = LoadStr(kStrNoFileSelected);
+}
+
+void CFileSelectPage::StoreCategoryFlags() {
+    const CategorySwitches switches = m_boxes.Store();
+    if (CWizardSheet* sheet = CWizardSheet::GetInstance()) {
+        sheet->SetCategorySwitches(switches);
+        sheet->ModePage().SetSwitches(switches);
+    }
+}
+
+void CFileSelectPage::LoadCategoryFlags() {
+    if (CWizardSheet* sheet = CWizardSheet::GetInstance()) m_boxes.Load(sheet->GetCategorySwitches());
+    SyncBoxes();
+}
+
+void CFileSelectPage::SetTotalsFromRoot() {
+    FileStatistics stats{};
+    if (m_root == nullptr || !m_root->GetStatistics(&stats)) stats = {};
+    m_totalText = Printf(LoadStr(kStrTotalFiles), FormatByteSize(static_cast<int64_t>(stats.totalSize)), static_cast<int>(stats.files));
+    m_selectionText = LoadStr(kStrNoFileSelected);
+}
+
+void CFileSelectPage::RecountTotals() {
+    if (m_root == nullptr) return;
+    m_root->RecomputeStatistics();
+    FileStatistics stats{};
+    m_root->GetStatistics(&stats);
+    m_totalText = Printf(LoadStr(kStrTotalFiles), FormatByteSize(static_cast<int64_t>(stats.totalSize)), static_cast<int>(stats.files));
+    m_selectionText = stats.checkedFiles == 0
+                          ? LoadStr(kStrNoFileSelected)
+                          : Printf(LoadStr(kStrSelectedFiles), FormatByteSize(static_cast<int64_t>(stats.checkedSize)),
+                                   static_cast<int>(stats.checkedFiles));
+    update();
+}
+
+void CFileSelectPage::ApplyCategoryFilter() {
+    if (!m_boxes.AnyChecked()) {
+        ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_messageBox, nullptr, LoadStr(kStrSelectFileType), 0);
+        return;
+    }
+    const CategoryFilter filter = m_boxes.Filter();
+    FileList().SetCategoryFilter(filter);
+    m_container->Tree()->SetCategoryFilter(filter);
+    FileList().ClearList();
+    m_searchList->ClearList();
+    if (m_root != nullptr) m_container->Tree()->SetRootNode(m_root);
+    SetTotalsFromRoot();
+    if (m_tabs.TabCount() > 1) m_tabs.RemoveTab(1);
+    update();
+}
+
+void CFileSelectPage::OnThumbnail() {
+    CFileListCtrl& list = FileList();
+    const int before = list.Mode();
+    list.OnCommand(before == 1 ? CFileListCtrl::kViewThumbnail : CFileListCtrl::kViewList);
+    // The caption follows what the list shows now.
+    Button(kThumbnail)->setText(Qs(LoadStr(list.Mode() == 1 ? kStrThumbnail : kStrDetails)));
+    Button(kThumbnail)->update();
+}
+
+void CFileSelectPage::NotYetAvailable() {
+    ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_messageBox, nullptr, LoadStr(kStrNotYetAvailable), 0);
+}
+
+bool CFileSelectPage::OnCommand(int id) {
+    if (id >= kBoxAllFile && id <= kBoxVideoOther) {
+        if (m_boxes.Click(id, Box(id).isChecked())) ApplyCategoryFilter();
+        SyncBoxes();
+        return true;
+    }
+    switch (id) {
+    case kSelectAll:
+    case kDeselectAll:
+        FileList().CheckAllFiles(id == kSelectAll);
+        RecountTotals();
+        return true;
+    case kThumbnail: OnThumbnail(); return true;
+    // Search, preview and the recovery of one file come with the search and preview windows.
+    case kSearch:
+    case kPreview:
+    case kMenuPreview:
+    case kMenuRecover: NotYetAvailable(); return true;
+    default: return false;
+    }
+}
+
+bool CFileSelectPage::CheckFreeSpace(const std::string& targetPath) {
+    m_targetPath = targetPath;
+    const TargetFileSystem target = targetPath.empty() ? TargetFileSystem{} : ReadTargetFileSystem(targetPath);
+    m_freeBytes = target.error == 0 ? target.availableBytes : 0;
+    if (HasEnoughFreeSpace(m_bytesToWrite, target)) return true;
+    ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_OK, m_messageBox, nullptr, LoadStr(kStrNotEnoughFreeSpace), 0);
+    return false;
+}
+
+void CFileSelectPage::ShowSaveDialog() {
+    if (m_controller == nullptr) return;
+    m_saveDialog.Open();
+    m_saveDialog.m_outputFolders.clear();
+    for (int i = 0; i < m_controller->GetOutputFolderCount(); ++i) m_saveDialog.m_outputFolders.push_back(m_controller->GetOutputFolder(i));
+    m_saveDialog.m_outputFolderCount = m_controller->GetOutputFolderCount();
+    m_saveDialog.SetSavePath(m_targetPath);
+    m_saveDialog.SetResult(m_controller->GetRecoveredCount(), m_controller->GetToRecoverCount());
+    m_saveDialog.LayoutControls();
+    m_saveDialog.ShowCentred(this);
+}

@@ -12,7 +12,8 @@
 #include "wizard/CLostRecoveryDiskDeviceSelectController.h"
 #include "wizard/CLostRecoveryScanPartitionDeviceSelectPage.h"
 #include "wizard/CWizardSheet.h"
-#include "wizard/FileTreeHandOver.h"
+#include "wizard/CFileSelectController.h"
+#include "wizard/DeepScanRuns.h"
 #include "wizard/RecoveryLog.h"
 #include "wizard/WizardStrings.h"
 #include "wizard/scanstate/StateFiles.h"
@@ -112,7 +113,7 @@ void CLostRecoveryScanPartitionDeviceSelectController::GoNext() {
     if (m_page == nullptr || m_results.candidates.empty()) return;
     const int ticked = m_page->Grid().GetCheckedCount();
     if (ticked == 0 || ticked > kMaxTickedPartitions) {
-        Tell(m_page, ticked == 0 ? kStrLostChoosePartition : kStrLostSelectEachPartition);
+        Tell(m_page, ticked == 0 ? kStrLostChoosePartition : kStrSelectPartitionTitle);
         return;
     }
     IStorageDevice* device = ScannedDevice();

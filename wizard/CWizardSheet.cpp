@@ -116,10 +116,7 @@ CWizardPage* CWizardSheet::Page(int index) const {
     return m_pages[static_cast<size_t>(index)];
 }
 
-int CWizardSheet::GetRecoveryMode() const {
-    if (const_cast<CRecoveryModeSelectPage&>(m_modePage).GetController() == nullptr) return kModeDelete;
-    return CRecoveryModeSelectController::GetInstance()->GetMode();
-}
+int CWizardSheet::GetRecoveryMode() const { return CRecoveryModeSelectController::GetInstance()->GetMode(); }
 
 QWidget* CWizardSheet::Item(int id) const {
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

@@ -5,7 +5,6 @@
 #include "app/dialogs/CDIRBuildCallback.h"
 #include "app/dialogs/CIntelligentSearchingDialog.h"
 #include "engine/model/CFileNode.h"
-#include "engine/model/CMyFileProperties.h"
 #include "engine/model/CRawFileInfo.h"
 #include "engine/model/CScanSettings.h"
 #include "engine/scanstate/searchers/DeepScanSearchers.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/UiThread.h"
 #include "raw/RawTreeContext.h"
 #include "storage/device/IStorageDevice.h"
+#include "wizard/CFileSelectController.h"
 
 bool FatSearchAllowed(uint64_t sectors, bool usb) { return sectors <= (usb ? kFatMaxSectorsUsb : kFatMaxSectors); }
 
@@ -41,12 +41,6 @@ void RunIntelligentSearchWithProgress(IStorageDevice* device, SearchControllerLi
     CollectRankedCandidates(searchers, device->GetTotalSectors(), out);
 }
 
-CFileSystemNode* CreateRootNode() {
-    CFileSystemNode* root = CreateFileSystemNode();
-    if (root != nullptr) root->SetProperties(new CMyFileProperties);
-    return root;
-}
-
 void BuildRawFileTree(CFileSystemNode* root, CRawFileInfoList* hits, IStorageDevice* device) {
     if (root == nullptr || hits == nullptr) return;
     RawTreeContext context;
@@ -69,3 +63,10 @@ void BuildRawFileTree(CFileSystemNode* root, CRawFileInfoList* hits, IStorageDev
 }
 
 bool HasChildren(const CFileSystemNode* root) { return root != nullptr && root->GetFirstChild() != nullptr; }
+
+void ShowTreeOnFilePage(IWizardPageController* previous, CFileSystemNode* root) {
+    CFileSelectController* files = CFileSelectController::GetInstance();
+    files->SetPrevious(previous);
+    files->ShowFileTree(root);
+    files->Activate();
+}

@@ -1,12 +1,12 @@
 // The string ids the wizard's pages and controllers show.
 #pragma once
 
-// kStrRecover lives with the progress texts that show it too.
 #include "app/dialogs/ProgressTexts.h"
 
 inline constexpr int kStrImageFilePrefix = 280;  // "Image File, "
 inline constexpr int kStrPreviousRecovery = 133;
 inline constexpr int kStrChoosePartition = 136;
+inline constexpr int kStrChoosePartitionPlease = 143;
 inline constexpr int kStrQuitSearching = 138;
 inline constexpr int kStrSelectFilesToSave = 139;
 inline constexpr int kStrSelectDisk = 140;
@@ -14,6 +14,7 @@ inline constexpr int kStrSelectPartitionTitle = 146;
 inline constexpr int kStrSaveOnSourceCaution = 147;
 inline constexpr int kStrEncryptedNeedsNtfs = 161;
 inline constexpr int kStrSelectDiskTitle = 185;
+// kStrRecover (189) is the progress dialogs' own.
 inline constexpr int kStrDefaultPrompt = 193;
 inline constexpr int kStrLostPartitionRecovery = 201;
 inline constexpr int kStrNotEnoughFreeSpace = 208;
@@ -62,7 +63,6 @@ inline constexpr int kStrChooseDevice = 135;
 inline constexpr int kStrSelectEachPartition = 137;
 inline constexpr int kStrLostGoBackToDeviceList = 144;
 inline constexpr int kStrLostChoosePartition = 145;
-inline constexpr int kStrLostSelectEachPartition = 146;
 inline constexpr int kStrInvalidImage = 283;
 inline constexpr int kStrImageDestroyed = 284;
 inline constexpr int kStrNoFilesFound = 398;

@@ -5,7 +5,8 @@ usage: score-carving.py MANIFEST OUTDIR [--label NAME]
 
 exact: a carved file equal to an original (sha256); complete: an original is a prefix of a carved file that runs on
 by less than 4096 bytes; false: carved files that are neither. Recall counts the contiguous originals that some
-carved file gives exactly. Prints one line per measure, stable for scripts."""
+carved file gives exactly. Prints one line per measure, stable for scripts, then the exact count of each type (the
+originals' extension) on lines "LABEL type EXT exact N/M"."""
 import argparse
 import hashlib
 import os
@@ -61,6 +62,13 @@ def main():
     print(f"{args.label}\trecall\t{recalled / len(contiguous) if contiguous else 0:.4f}")
     if missed:
         print(f"{args.label}\tmissed\t{','.join(missed)}")
+    by_type = {}
+    for o in contiguous:
+        entry = by_type.setdefault(os.path.splitext(o["name"])[1].lstrip(".").lower(), [0, 0])
+        entry[0] += o["sha"] in exact_shas
+        entry[1] += 1
+    for ext, (found, total) in sorted(by_type.items()):
+        print(f"{args.label}\ttype\t{ext}\texact\t{found}/{total}")
     return 0
 
 

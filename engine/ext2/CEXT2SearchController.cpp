@@ -86,25 +86,52 @@ void CEXT2SearchController::EndSearch() {
 
 bool CEXT2SearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, SearchStats*) {
     if (m_device == nullptr) return true;
+    // Windows that lie wholly in the block are read where it lies; the first ones of a block begin in the one
+    // before and go through the copied window, which ends each block holding its last sectors.
+    const uint8_t* block = m_blockReader.Read(m_device, firstSector, count, count);
+    struct CatchUp {
+        CEXT2SearchController& searcher;
+        const uint8_t* block;
+        uint64_t fedInPlace = 0;  // sectors of the block the windows in place have taken in, up to this one
+        ~CatchUp() {
+            if (fedInPlace < kWindowSectors) return;
+            std::memcpy(searcher.m_window, block + (fedInPlace - kWindowSectors) * 512, sizeof searcher.m_window);
+            searcher.m_windowSectors = kWindowSectors;
+        }
+    } catchUp{*this, block};
     RunExt2Step(
         [&] {
-            for (uint64_t s = firstSector; s < firstSector + count; ++s) {
-                if (m_windowSectors < kWindowSectors) {
-                    m_device->ReadSectors(m_window + m_windowSectors * 512, s, 1);
-                    ++m_windowSectors;
-                } else {
-                    std::memmove(m_window, m_window + 512, (kWindowSectors - 1) * 512);
-                    m_device->ReadSectors(m_window + (kWindowSectors - 1) * 512, s, 1);
+            for (uint64_t k = 0; k < count; ++k) {
+                const uint64_t s = firstSector + k;
+                if (block != nullptr && k + 1 >= kWindowSectors) {
+                    catchUp.fedInPlace = k + 1;
+                    CheckSuperBlockWindow(s - (kWindowSectors - 1), block + (k + 1 - kWindowSectors) * 512);
+                    continue;
                 }
-                if (m_windowSectors == kWindowSectors) CheckSuperBlockWindow(s - (kWindowSectors - 1));
+                SlideWindow(s, block != nullptr ? block + k * 512 : nullptr);
+                if (m_windowSectors == kWindowSectors) CheckSuperBlockWindow(s - (kWindowSectors - 1), m_window);
             }
         },
         true);
     return true;
 }
 
-void CEXT2SearchController::CheckSuperBlockWindow(uint64_t w) {
-    const CExt2SuperBlock stored(m_window);
+void CEXT2SearchController::SlideWindow(uint64_t s, const uint8_t* sector) {
+    if (m_windowSectors < kWindowSectors) {
+        ++m_windowSectors;
+    } else {
+        std::memmove(m_window, m_window + 512, (kWindowSectors - 1) * 512);
+    }
+    uint8_t* slot = m_window + (m_windowSectors - 1) * 512;
+    if (sector != nullptr) {
+        std::memcpy(slot, sector, 512);
+    } else {
+        m_device->ReadSectors(slot, s, 1);
+    }
+}
+
+void CEXT2SearchController::CheckSuperBlockWindow(uint64_t w, const uint8_t* window) {
+    const CExt2SuperBlock stored(window);
     const CExt2SuperBlock sb = NormalizeSuperBlock(stored);
     if (ValidateSuperBlock(sb)) {
         // A copy whose file system would start before the device is no candidate.
@@ -136,7 +163,7 @@ void CEXT2SearchController::CheckSuperBlockWindow(uint64_t w) {
     }
     const uint32_t n = std::min(kDescriptorsPerSector, groups - m_current->descriptorsGathered);
     std::memcpy(m_current->table.data() + static_cast<size_t>(m_current->descriptorsGathered) * kGroupDescBytes,
-                m_window, static_cast<size_t>(n) * kGroupDescBytes);
+                window, static_cast<size_t>(n) * kGroupDescBytes);
     m_current->descriptorsGathered += n;
     if (m_current->descriptorsGathered != groups) return;
     std::unique_ptr<CExt2SearchedPartitionInfo> complete = std::move(m_current);

@@ -8,6 +8,7 @@
 
 #include "CExt2SearchedPartitionInfo.h"
 #include "engine/search/IFileSystemSearchController.h"
+#include "storage/device/SearchBlockReader.h"
 
 class CEXT2SearchController : public IFileSystemSearchController {
 public:
@@ -34,7 +35,10 @@ public:
     bool SupportsFsType(int fileSystemType) override;
 
 private:
-    void CheckSuperBlockWindow(uint64_t windowSector);
+    // window: kWindowSectors sectors from windowSector.
+    void CheckSuperBlockWindow(uint64_t windowSector, const uint8_t* window);
+    // Moves the copied window on by one sector: sector's bytes, or a read of sector s when there are none.
+    void SlideWindow(uint64_t s, const uint8_t* sector);
     void AddFoundPartition(std::unique_ptr<CExt2SearchedPartitionInfo> candidate);
 
     IStorageDevice* m_device = nullptr;
@@ -43,6 +47,7 @@ private:
     std::vector<std::unique_ptr<CExt2SearchedPartitionInfo>> m_candidates;
     uint8_t m_window[kWindowSectors * 512] = {};
     uint32_t m_windowSectors = 0;
+    SearchBlockReader m_blockReader;
     std::unique_ptr<CExt2SearchedPartitionInfo> m_current;
 };
 

@@ -169,6 +169,7 @@ bool CFATSearchController::Prepare() {
 
 bool CFATSearchController::FillWindow(uint64_t sector, uint64_t count) {
     count = std::min<uint64_t>(count, kWindowBytes / kSectorBytes);
+    m_windowAt = m_window.data();
     if (m_device == nullptr || count == 0 || !m_device->ReadSectors(m_window.data(), sector, count)) return false;
     // Entry sets are parsed past the sector: what was not read must not be an earlier sector's bytes.
     std::memset(m_window.data() + count * kSectorBytes, 0, kWindowBytes - count * kSectorBytes);
@@ -182,10 +183,18 @@ bool CFATSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
         if (counters != nullptr) counters[counter] += n;
     };
     const uint64_t end = firstSector + count;
+    // The block where it lies, with zeros behind it where a window runs past its end; a block that cannot be read
+    // whole is read window by window.
+    const uint8_t* block = m_blockReader.Read(m_device, firstSector, count, count + kWindowSectors - 1);
     for (uint64_t s = firstSector; s < end; ++s) {
-        if (!FillWindow(s, std::min<uint64_t>(3, end - s)) || m_window[0] == 0) continue;
+        if (block != nullptr) {
+            m_windowAt = block + (s - firstSector) * kSectorBytes;
+        } else if (!FillWindow(s, std::min<uint64_t>(kWindowSectors, end - s))) {
+            continue;
+        }
+        if (m_windowAt[0] == 0) continue;
         const int64_t at = static_cast<int64_t>(s);
-        const uint8_t* w = m_window.data();
+        const uint8_t* w = m_windowAt;
         if (HasBootSignature(w) && AddBootSectorCandidates(at)) {
             ReleaseTrace("Found a valid DBR at sector:%" PRId64, at);
             add(kFatBootRecords, 1);
@@ -238,7 +247,7 @@ bool CFATSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
 
 uint32_t CFATSearchController::ParseExFatEntries(int64_t s) {
     uint32_t files = 0;
-    const uint8_t* w = m_window.data();
+    const uint8_t* w = m_windowAt;
     for (size_t offset = 0; offset < kSectorBytes; offset += kEntryBytes) {
         ExFATDirEntry file;
         if (!file.Assign(w + offset) || (!file.IsFile() && !file.IsDeletedFile())) continue;
@@ -390,7 +399,7 @@ void CFATSearchController::PlaceBootCandidate(CFATSearchedPartitionInfo* made, u
 
 bool CFATSearchController::AddBootSectorCandidates(int64_t s) {
     if (GetScanSettings()->useBootRecords == 0 || s < 0) return false;
-    CFATDBR dbr(m_window.data());
+    CFATDBR dbr(m_windowAt);
     if (!dbr.IsValid()) return false;
     TakeExFatParameters(dbr);
     const bool secondFat = !dbr.IsExFAT() || dbr.GetFATCount() >= 2;
@@ -491,7 +500,7 @@ bool CFATSearchController::ExFatRootCandidate(int64_t s) {
     if (m_device == nullptr) return false;
     const uint64_t device = m_device->GetTotalSectors();
     if (device == 0 || (m_exFatRootSector != 0 && s == m_exFatRootSector)) return false;
-    const uint8_t* w = m_window.data();
+    const uint8_t* w = m_windowAt;
     const uint8_t* bitmap = nullptr;
     const uint8_t* upcase = nullptr;
     for (size_t i = 0; i < kEntriesPerSector; ++i) {

@@ -10,6 +10,7 @@
 #include "FATCompleteTree.h"
 #include "engine/search/IFileSystemSearchController.h"
 #include "engine/search/IdentifiedFileRecord.h"
+#include "storage/device/SearchBlockReader.h"
 
 class CFATDBR;
 
@@ -17,6 +18,7 @@ class CFATSearchController : public IFileSystemSearchController {
 public:
     // Three sectors: entry sets may run past the end of the sector under test.
     static constexpr size_t kWindowBytes = 1536;
+    static constexpr uint64_t kWindowSectors = kWindowBytes / 512;
 
     CFATSearchController() = default;
     ~CFATSearchController() override;
@@ -51,7 +53,8 @@ public:
 
     // Reads count sectors (1 to 3) at sector into the window and zeroes the rest; false on a failed read.
     bool FillWindow(uint64_t sector, uint64_t count);
-    uint8_t* Window() { return m_window.data(); }
+    // The window the steps look at: the block being searched where it lies, or what FillWindow read.
+    const uint8_t* Window() const { return m_windowAt; }
 
     CFATSearchedPartitionInfo* CreateCandidateFromBootSector(const CFATDBR& dbr, int64_t start, bool backup);
     CFATSearchedPartitionInfo* CreateCandidateFromFolder(int64_t sector, uint32_t cluster, uint32_t spc);
@@ -81,6 +84,8 @@ private:
     ExFATDirMap m_exFatDirs;
     uint32_t m_lastExFatFileCount = 0;
     std::array<uint8_t, kWindowBytes> m_window{};
+    const uint8_t* m_windowAt = m_window.data();
+    SearchBlockReader m_blockReader;
 };
 
 // The exFAT entry-set start test of one 512-byte sector: a File entry with plausible times, its Stream Extension

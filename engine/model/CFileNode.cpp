@@ -278,6 +278,19 @@ bool CFileSystemNode::Load(IRSData* stream) {
 }
 
 void FreeFileTree(CFileNode* root) {
+    if (root == nullptr) return;
+    if (!root->IsFileSystemNode() || !static_cast<CFileSystemNode*>(root)->IsViewRoot()) {
+        FreeFileTreeNodes(root);
+        return;
+    }
+    delete root->GetProperties();
+    for (CFileNode* c = root->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) delete c->GetProperties();
+    std::vector<CFileNode*> nodes;
+    CollectTreeNodes(root, nodes);
+    for (CFileNode* n : nodes) delete n;
+}
+
+void FreeFileTreeNodes(CFileNode* root) {
     std::vector<CFileNode*> nodes;
     CollectTreeNodes(root, nodes);
     for (CFileNode* n : nodes) FreeFileNode(n);

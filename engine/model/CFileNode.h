@@ -126,8 +126,12 @@ bool UpdateDirectoryChecks(CFileNode* node);
 // The folder rule: 0 with no children or none checked or partly checked, 2 when all are checked, else 1.
 uint8_t FolderCheckState(const CFileNode* folder);
 
-// Frees every node of the tree and its properties; for trees that own their properties.
+// Frees a found tree. A root that owns its properties goes with every node's properties (FreeFileTreeNodes); a view
+// root (bytes 4..7 of its volume description = 2) frees only its own properties and those of its first-level
+// children, because the nodes below share their properties with the tree the view was copied from.
 void FreeFileTree(CFileNode* root);
+// Frees every node of the tree and each node's properties.
+void FreeFileTreeNodes(CFileNode* root);
 // Frees one node that no tree links any more, with its properties.
 void FreeFileNode(CFileNode* node);
 

@@ -15,15 +15,9 @@ namespace {
 
 constexpr size_t kSectorBytes = 512;
 constexpr uint8_t kCompoundFile[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-constexpr uint8_t kAsfGuid[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                  0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
 constexpr uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr uint8_t kRarSignature[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-constexpr uint8_t kMkvMagic[4] = {0x1A, 0x45, 0xDF, 0xA3};
-constexpr uint8_t kMkvDocType[11] = {0x42, 0x82, 0x88, 'm', 'a', 't', 'r', 'o', 's', 'k', 'a'};
 constexpr uint8_t kZip[4] = {0x50, 0x4B, 0x03, 0x04};
-constexpr size_t kMkvScanFirst = 4;
-constexpr size_t kMkvScanLast = 501;
 constexpr uint8_t kTsSync = 0x47;
 
 using velta::BytesMatchIgnoringAsciiCase;
@@ -39,14 +33,6 @@ bool AnyNoCase(SectorBytes s, size_t at, std::initializer_list<std::string_view>
 }
 
 bool CompoundFile(SectorBytes s) { return Bytes(s, 0, kCompoundFile, 8); }
-
-bool Mkv(SectorBytes s) {
-    if (!Bytes(s, 0, kMkvMagic, 4)) return false;
-    for (size_t at = kMkvScanFirst; at <= kMkvScanLast; ++at) {
-        if (Bytes(s, at, kMkvDocType, sizeof kMkvDocType)) return true;
-    }
-    return false;
-}
 
 bool Icon(SectorBytes s, velta::ByteReader& r) {
     static constexpr uint8_t kIco[4] = {0, 0, 1, 0}, kCur[4] = {0, 0, 2, 0};
@@ -72,7 +58,7 @@ bool Run(SectorBytes s, uint16_t type, uint64_t fileSize, bool& has) {
     case kRawTypeAi: case kRawTypePdf: return IsPdfStart(s);
     case kRawTypeAif: return Text(s, 0, "FORM") && Text(s, 8, "AIFFCOMM");
     case kRawTypeApe: return Text(s, 0, "MAC ");
-    case kRawTypeAsf: case kRawTypeWmv: return Bytes(s, 0, kAsfGuid, 16);
+    case kRawTypeAsf: case kRawTypeWmv: return Bytes(s, 0, kAsfHeaderObject, sizeof kAsfHeaderObject);
     case kRawTypeAvi:
         return Text(s, 0, "RIFF") && BytesMatchIgnoringAsciiCase(s, 8, "AVI ") && BytesMatchIgnoringAsciiCase(s, 12, "LIST");
     case kRawTypeBmp:
@@ -101,7 +87,7 @@ bool Run(SectorBytes s, uint16_t type, uint64_t fileSize, bool& has) {
     }
     case kRawTypeHtm: case kRawTypeHtml: return IsHtmlStart(s);
     case kRawTypeJpg: return IsJpegStart(s);
-    case kRawTypeMkv: return Mkv(s);
+    case kRawTypeMkv: return IsMkvStart(s);
     case kRawTypeMov: return IsQuickTimeHeader(s);
     case kRawTypeMp3: return Text(s, 0, "ID3");
     case kRawTypeMp4: return IsMp4Start(s);

@@ -103,3 +103,20 @@ inline constexpr uint8_t kOneNoteGuid[16] = {0xE4, 0x52, 0x5C, 0x7B, 0x8C, 0xD8,
 inline bool IsOneNoteStart(SectorBytes sector) {
     return std::memcmp(sector.data(), kOneNoteGuid, sizeof kOneNoteGuid) == 0;
 }
+// ASF (WMV, WMA): the GUID of the Header Object, as stored.
+inline constexpr uint8_t kAsfHeaderObject[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                                 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+
+// Matroska: the EBML magic, and the DocType element "matroska" (one-byte size 8) wholly inside the sector.
+inline constexpr uint8_t kEbmlMagic[4] = {0x1A, 0x45, 0xDF, 0xA3};
+inline constexpr uint8_t kMatroskaDocType[11] = {0x42, 0x82, 0x88, 'm', 'a', 't', 'r', 'o', 's', 'k', 'a'};
+inline constexpr size_t kMatroskaDocTypeFirst = 4, kMatroskaDocTypeLast = 501;
+
+inline bool IsMkvStart(SectorBytes sector) {
+    if (std::memcmp(sector.data(), kEbmlMagic, sizeof kEbmlMagic) != 0) return false;
+    const std::string_view docType(reinterpret_cast<const char*>(kMatroskaDocType), sizeof kMatroskaDocType);
+    for (size_t at = kMatroskaDocTypeFirst; at <= kMatroskaDocTypeLast; ++at) {
+        if (BytesMatchExactly(sector, at, docType)) return true;
+    }
+    return false;
+}

@@ -1,12 +1,15 @@
 // The one table of file-type codes and the extension lookups over it.
 #include "RawFileType.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include "platform/AsciiCase.h"
 
 namespace {
 
@@ -110,6 +113,8 @@ static_assert(RowIs(kRawType3ds, "3DS") && RowIs(kRawType3gp, "3GP") && RowIs(kR
               RowIs(kRawTypeMov, "MOV") && RowIs(kRawTypeMp4, "MP4") && RowIs(kRawTypeZip, "ZIP"));
 
 RawFileTypeRow g_table[kRawFileTypeRows];
+// Guards the custom rows: the scan registers them while other threads read the table.
+std::mutex g_customRowsMutex;
 
 void FillBuiltInRows() {
     for (uint32_t code = 0; code <= kBuiltInTypeCount; ++code) {
@@ -169,6 +174,34 @@ RawFileTypeRow* GetRawFileTypeTable() {
     static const bool filled = (FillBuiltInRows(), true);
     (void)filled;
     return g_table;
+}
+
+RawFileTypeRow ReadRawFileTypeRow(uint32_t code) {
+    RawFileTypeRow row{};
+    if (code >= kRawFileTypeRows) return row;
+    const RawFileTypeRow* table = GetRawFileTypeTable();
+    std::lock_guard<std::mutex> lock(g_customRowsMutex);
+    return table[code];
+}
+
+RawFileType RegisterCustomRawType(std::string_view name) {
+    // The row holds what its 5-byte field can: the name's first 4 characters, compared so on every match, so a
+    // longer name finds its own row again instead of taking a new one each time.
+    const std::string_view stored = name.substr(0, std::min(name.size(), kMaxExtensionLength));
+    if (stored.empty()) return 0;
+    RawFileTypeRow* table = GetRawFileTypeTable();
+    std::lock_guard<std::mutex> lock(g_customRowsMutex);
+    for (uint32_t code = kFirstCustomType; code < kRawFileTypeRows; ++code) {
+        RawFileTypeRow& row = table[code];
+        const std::string_view held(row.extension, strnlen(row.extension, sizeof row.extension));
+        if (held.empty()) {
+            std::memset(row.extension, 0, sizeof row.extension);
+            for (size_t i = 0; i < stored.size(); ++i) row.extension[i] = velta::FoldAsciiUpper(stored[i]);
+            return static_cast<RawFileType>(code);
+        }
+        if (velta::EqualsIgnoringAsciiCase(held, stored)) return static_cast<RawFileType>(code);
+    }
+    return 0;
 }
 
 void LoadFileTypeTable() { Extensions(); }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 inline constexpr uint32_t kRawFileTypeRows = 2000;
 inline constexpr uint16_t kBuiltInTypeCount = 84;
@@ -40,6 +41,15 @@ static_assert(sizeof(RawFileTypeRow) == 85);
 
 // The one table: rows 0 to 84 built in, 85 to 999 unused, 1000 to 1999 for custom signatures.
 RawFileTypeRow* GetRawFileTypeTable();
+
+// The row of a code copied under the table's lock (rows 1000 to 1999 are written while a scan runs); an empty row
+// for a code outside the table.
+RawFileTypeRow ReadRawFileTypeRow(uint32_t code);
+
+// The custom type of a signature's extension: its row when one holds the same first 4 characters (ASCII case
+// ignored), else the first empty custom row, which receives them. 0 when the name is empty or every custom row is
+// taken by other names. Rows stay for the life of the process; their description stays empty.
+RawFileType RegisterCustomRawType(std::string_view name);
 
 // Builds the extension map of rows 1 to 84 (once; later calls do nothing).
 void LoadFileTypeTable();

@@ -194,6 +194,9 @@ struct CNTFSSearchController::Stores {
     Carry indxCarry;
     Carry recordCarry;
     Carry pageCarry;
+    // The block is read in place and shared with the other searchers: a record or buffer is checked in a copy.
+    uint8_t recordCopy[kRecordBytes] = {};
+    uint8_t indxCopy[kIndxBytes] = {};
 };
 
 CNTFSSearchController::CNTFSSearchController() = default;
@@ -208,8 +211,6 @@ void CNTFSSearchController::SetDevice(IStorageDevice* device) {
 bool CNTFSSearchController::Prepare() {
     if (m_step == 0 || m_device == nullptr) return false;
     m_stores = std::make_unique<Stores>();
-    // Slack behind the block: every test reads a fixed 16 sectors ahead, whatever the block still holds.
-    m_block.assign((static_cast<size_t>(m_step) + kLookAheadSectors) * kSectorBytes, 0);
     return true;
 }
 
@@ -221,14 +222,15 @@ bool CNTFSSearchController::Bounded(size_t size, size_t bound, const char* what)
 
 bool CNTFSSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, SearchStats* stats) {
     if (!m_stores || count == 0 || count > m_step) return false;
-    if (!m_device->ReadSectors(m_block.data(), firstSector, static_cast<uint32_t>(count))) return false;
-    std::memset(m_block.data() + count * kSectorBytes, 0, m_block.size() - count * kSectorBytes);
+    // Zeros behind the block: every test reads a fixed 16 sectors ahead, whatever the block still holds.
+    const uint8_t* block = m_blockReader.Read(m_device, firstSector, count, count + kLookAheadSectors);
+    if (block == nullptr) return false;
     const bool useBootRecords = GetScanSettings()->useBootRecords != 0;
     int64_t bootRecords = 0;
     int64_t fileRecords = 0;
     for (uint64_t i = 0; i < count; ++i) {
         const int64_t s = static_cast<int64_t>(firstSector + i);
-        uint8_t* p = m_block.data() + i * kSectorBytes;
+        const uint8_t* p = block + i * kSectorBytes;
         const uint32_t avail = static_cast<uint32_t>(std::min<uint64_t>(kLookAheadSectors, count - i));
         if (CNTFSDBR::IsValidSector(p)) {
             if (useBootRecords) {
@@ -245,7 +247,7 @@ bool CNTFSSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count,
         if (MatchAttrDefSector(p) >= 0) m_stores->attrDef.positions.AddPosition(s);
         if (MatchUpCaseSector(p) >= 0) m_stores->upCase.positions.AddPosition(s);
     }
-    ScanRecordPages(firstSector, count);
+    ScanRecordPages(block, firstSector, count);
     if (stats != nullptr) {
         stats->counters[4] += bootRecords;
         stats->counters[5] += fileRecords;
@@ -367,7 +369,7 @@ void CNTFSSearchController::AnalyzeIndxBuffer(int64_t s, uint8_t* buffer) {
     m_stores->indexBuffers.emplace(evidence.parent, evidence);
 }
 
-void CNTFSSearchController::AnalyzeIndxSector(int64_t s, uint8_t* p, uint32_t avail) {
+void CNTFSSearchController::AnalyzeIndxSector(int64_t s, const uint8_t* p, uint32_t avail) {
     Carry& carry = m_stores->indxCarry;
     if (!carry.Held() && !HasIndxSignature(p, kSectorBytes)) return;  // nearly every sector
     if (carry.Held()) {
@@ -387,7 +389,10 @@ void CNTFSSearchController::AnalyzeIndxSector(int64_t s, uint8_t* p, uint32_t av
         if (HasIndxSignature(p, kSectorBytes)) carry.Save(s, p, avail);
         return;
     }
-    AnalyzeIndxBuffer(s, p);
+    // The header check reads only; a buffer that passes it is copied for the fix-up.
+    if (!CheckIndxBuffer(p, kIndxBytes)) return;
+    std::memcpy(m_stores->indxCopy, p, kIndxBytes);
+    AnalyzeIndxBuffer(s, m_stores->indxCopy);
 }
 
 // ---- FILE records ----
@@ -398,13 +403,13 @@ void CNTFSSearchController::AddFileRecordRun(int64_t s, bool extend) {
     m_fileRecordRuns.emplace_back(s);
 }
 
-int CNTFSSearchController::AnalyzeNTFSFileRecordSector(int64_t s, uint8_t* p, uint32_t avail) {
+int CNTFSSearchController::AnalyzeNTFSFileRecordSector(int64_t s, const uint8_t* p, uint32_t avail) {
     Carry& carry = m_stores->recordCarry;
     if (!carry.Held() && velta::ByteReader(p, kSectorBytes).le32(0) != ntfs::kFileSignature) {
         // Nearly every sector: only an open $MFT sequence needs to see it.
         if (m_stores->pendingMft != nullptr) {
             const FileRecordView none(nullptr, 0, false);
-            FeedSequence(s, none);
+            FeedSequence(s, none, -1);
         }
         return 2;
     }
@@ -424,9 +429,10 @@ int CNTFSSearchController::AnalyzeNTFSFileRecordSector(int64_t s, uint8_t* p, ui
             return carried == 0 ? 0 : 1;
         }
         const FileRecordView none(nullptr, 0, false);
-        FeedSequence(s, none);
+        FeedSequence(s, none, -1);
     } else {
-        result = AnalyzeFileRecord(s, p);
+        std::memcpy(m_stores->recordCopy, p, kRecordBytes);
+        result = AnalyzeFileRecord(s, m_stores->recordCopy);
     }
     return carried == 0 ? 0 : result;
 }
@@ -434,22 +440,24 @@ int CNTFSSearchController::AnalyzeNTFSFileRecordSector(int64_t s, uint8_t* p, ui
 int CNTFSSearchController::AnalyzeFileRecord(int64_t s, uint8_t* record) {
     // The view applies the fix-up in place and undoes it when it goes.
     const FileRecordView view(record, kRecordBytes, false);
-    FeedSequence(s, view);
+    // Asked of every record by each test below: found once.
+    const RecordIdentity identity = IdentifyRecord(view);
+    FeedSequence(s, view, identity.systemIndex);
     if (!view.IsValid()) return 2;
     // Timed only for records: a clock read on every sector would cost more than the tests themselves.
     const CSectorStepTrace trace("AnalyzeNTFSFileRecordSector begin", s);
     if (HasIndexAllocation(view.Data(), view.Length())) {
         AnalyzeFolderFileRecordHavingIndexAllocation(s, view);
-    } else if (IsNamedSystemFile(view, u"$LogFile")) {
+    } else if (identity.IsNamedSystemFile(u"$LogFile")) {
         AddLogFileRecord(s, view);
-    } else if (IsNamedSystemFile(view, u"$AttrDef") || IsNamedSystemFile(view, u"$UpCase")) {
+    } else if (identity.IsNamedSystemFile(u"$AttrDef") || identity.IsNamedSystemFile(u"$UpCase")) {
         ContentEvidence& content =
-            IsNamedSystemFile(view, u"$AttrDef") ? m_stores->attrDef : m_stores->upCase;
+            identity.IsNamedSystemFile(u"$AttrDef") ? m_stores->attrDef : m_stores->upCase;
         if (!Bounded(content.records.size(), kNtfsMaxListEntries, "metadata content records")) {
             if (auto evidence = NTFSDataEvidence::Create(view, s)) content.records.push_back(std::move(evidence));
         }
     } else {
-        AnalyzeGeneralFileRecord(s, view);
+        AnalyzeGeneralFileRecord(s, view, identity);
     }
     return 0;
 }
@@ -473,15 +481,15 @@ void CNTFSSearchController::AnalyzeFolderFileRecordHavingIndexAllocation(int64_t
     m_stores->folders.emplace(static_cast<uint32_t>(folder.GetDirectoryRecordNumber()), std::move(folder));
 }
 
-void CNTFSSearchController::AnalyzeGeneralFileRecord(int64_t s, const FileRecordView& view) {
+void CNTFSSearchController::AnalyzeGeneralFileRecord(int64_t s, const FileRecordView& view,
+                                                     const RecordIdentity& identity) {
     if (IsExtensionRecord(view.Data(), view.Length())) return;
-    const int index = GetSystemFileIndex(view);
+    const int index = identity.systemIndex;
     if (index == kMftIndex && m_mftLocations.size() >= kNtfsMaxListEntries) return;
     if (index == kMirrorIndex && m_stores->mirrors.size() >= kNtfsMaxListEntries) return;
     AddFileRecordRun(s, true);
-    const AttributeRef name = view.Find(ntfs::kAttrFileName, 0);
-    if (!name) return;
-    const std::u16string text = name.FileName();
+    if (!identity.hasName) return;
+    const std::u16string& text = identity.name;
     if (text.empty() || text.size() > 255) return;
     NTFSRunList runs;
     if (!CollectDataRuns(view.Data(), view.Length(), runs, true, nullptr) || runs.IsEmpty()) return;
@@ -496,14 +504,14 @@ void CNTFSSearchController::AnalyzeGeneralFileRecord(int64_t s, const FileRecord
 
 // ---- $MFT sequences ----
 
-void CNTFSSearchController::FeedSequence(int64_t s, const FileRecordView& view) {
+void CNTFSSearchController::FeedSequence(int64_t s, const FileRecordView& view, int systemIndex) {
     Stores& st = *m_stores;
     const int64_t distance = st.pendingMft != nullptr ? s - st.pendingSector : -1;
     if (!view.IsValid() && st.pendingMft != nullptr && distance > 0 && distance <= kMaxSequenceDistance &&
         distance % 2 == 1) {
         return;  // the second half of a record
     }
-    const int index = view.IsValid() ? GetSystemFileIndex(view) : -1;
+    const int index = view.IsValid() ? systemIndex : -1;
     if (!view.IsValid() || st.pendingMft == nullptr || distance > kMaxSequenceDistance || index == -1 ||
         index != distance / 2) {
         FlushSequence();
@@ -653,14 +661,14 @@ void CNTFSSearchController::AddLogFileRecord(int64_t s, const FileRecordView& vi
     st.logFileRecords.push_back(std::move(record));
 }
 
-void CNTFSSearchController::ScanRecordPages(uint64_t first, uint64_t count) {
+void CNTFSSearchController::ScanRecordPages(const uint8_t* block, uint64_t first, uint64_t count) {
     Stores& st = *m_stores;
     Carry& carry = st.pageCarry;
     uint64_t i = 0;
     if (carry.Held()) {
         if (static_cast<uint64_t>(carry.sector) + carry.sectors == first && carry.sectors + count >= kPageSectors) {
             const uint32_t need = kPageSectors - carry.sectors;
-            std::memcpy(carry.bytes + carry.sectors * kSectorBytes, m_block.data(), static_cast<size_t>(need) * kSectorBytes);
+            std::memcpy(carry.bytes + carry.sectors * kSectorBytes, block, static_cast<size_t>(need) * kSectorBytes);
             if (CheckRcrdPage(carry.bytes, kPageBytes)) {
                 for (uint32_t k = 0; k < kPageSectors; ++k) st.recordPages.AddPosition(carry.sector + k);
             }
@@ -669,7 +677,7 @@ void CNTFSSearchController::ScanRecordPages(uint64_t first, uint64_t count) {
         carry.Drop();
     }
     while (i < count) {
-        const uint8_t* p = m_block.data() + i * kSectorBytes;
+        const uint8_t* p = block + i * kSectorBytes;
         if (!HasRcrdSignature(p, kSectorBytes)) {
             ++i;
             continue;
@@ -775,8 +783,7 @@ void CNTFSSearchController::EndSearch() {
 
 void CNTFSSearchController::FreeScanStores() {
     m_stores.reset();
-    m_block.clear();
-    m_block.shrink_to_fit();
+    m_blockReader.Release();
     m_identified.clear();
     m_identified.shrink_to_fit();
 }

@@ -15,9 +15,11 @@
 #include "PositionRunList.h"
 #include "engine/search/IFileSystemSearchController.h"
 #include "engine/search/IdentifiedFileRecord.h"
+#include "storage/device/SearchBlockReader.h"
 
 class CNTFSDBR;
 class FileRecordView;
+struct RecordIdentity;
 
 // Evidence bits of an NTFS candidate.
 enum NtfsEvidenceBit : uint32_t {
@@ -102,17 +104,19 @@ private:
 
     // Per-sector analysers; avail is how many sectors from p lie inside the block (at most 16).
     void AnalyzeNTFSDBRSector(int64_t s, const uint8_t* p);
-    void AnalyzeIndxSector(int64_t s, uint8_t* p, uint32_t avail);
+    void AnalyzeIndxSector(int64_t s, const uint8_t* p, uint32_t avail);
+    // buffer and record are the searcher's own copies: the checks apply their fix-ups in place.
     void AnalyzeIndxBuffer(int64_t s, uint8_t* buffer);
-    int AnalyzeNTFSFileRecordSector(int64_t s, uint8_t* p, uint32_t avail);
+    int AnalyzeNTFSFileRecordSector(int64_t s, const uint8_t* p, uint32_t avail);
     int AnalyzeFileRecord(int64_t s, uint8_t* record);
     void AnalyzeFolderFileRecordHavingIndexAllocation(int64_t s, const FileRecordView& view);
-    void AnalyzeGeneralFileRecord(int64_t s, const FileRecordView& view);
+    void AnalyzeGeneralFileRecord(int64_t s, const FileRecordView& view, const RecordIdentity& identity);
     void PairFolderWithIndexBuffer(const NTFSFolderEvidence& folder, int64_t indxSector, int64_t indxVcn);
     void AddFileRecordRun(int64_t s, bool extend);
 
     // $MFT sequences.
-    void FeedSequence(int64_t s, const FileRecordView& view);
+    // systemIndex: GetSystemFileIndex of the view.
+    void FeedSequence(int64_t s, const FileRecordView& view, int systemIndex);
     void FlushSequence();
     void ApplyMftInfo(CSearchedNTFSPartitionInfo& candidate) const;
     void MftAloneEvidence(const MftLocation& location);
@@ -121,7 +125,7 @@ private:
     // $LogFile.
     void AddRestartPage(int64_t s);
     void AddLogFileRecord(int64_t s, const FileRecordView& view);
-    void ScanRecordPages(uint64_t first, uint64_t count);
+    void ScanRecordPages(const uint8_t* block, uint64_t first, uint64_t count);
     void LogCandidateAt(int64_t position, const NTFSDataEvidence& record, uint32_t bits);
 
     // The candidate store.
@@ -140,7 +144,7 @@ private:
     IStorageDevice* m_device = nullptr;
     int64_t m_deviceSectors = 0;
     CRawFileInfoList* m_rawHits = nullptr;
-    std::vector<uint8_t> m_block;
+    SearchBlockReader m_blockReader;
     CandidateSet m_candidates;
     std::vector<std::unique_ptr<MftLocation>> m_mftLocations;
     std::vector<FileRecordRun> m_fileRecordRuns;

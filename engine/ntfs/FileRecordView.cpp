@@ -26,10 +26,18 @@ bool HiddenAndSystem(const FileRecordView& view) {
     return (attributes & (kFileAttrHidden | kFileAttrSystem)) == (kFileAttrHidden | kFileAttrSystem);
 }
 
+int SystemFileIndexOfName(const std::u16string& name) {
+    for (const SystemFileName& entry : kSystemFiles) {
+        if (!name.empty() && name == entry.name) return entry.index;
+    }
+    return -1;
+}
+
 }  // namespace
 
+// IsValidFileRecord, with the fix-up it applies kept for a record that passes rather than undone and made again.
 FileRecordView::FileRecordView(uint8_t* buffer, size_t length, bool copy) {
-    if (buffer == nullptr || !IsValidFileRecord(buffer, length)) return;
+    if (buffer == nullptr || !CheckFileRecordHeader(buffer, length)) return;
     uint8_t* record = buffer;
     if (copy) {
         m_owned.reset(new (std::nothrow) uint8_t[length]);
@@ -37,9 +45,15 @@ FileRecordView::FileRecordView(uint8_t* buffer, size_t length, bool copy) {
         std::memcpy(m_owned.get(), buffer, length);
         record = m_owned.get();
     }
+    const bool fixedUp = ApplyFixup(record, length);
+    if (!CheckAllAttributes(record, length)) {
+        if (fixedUp) UndoFixup(record, length);
+        m_owned.reset();
+        return;
+    }
     m_record = record;
     m_length = length;
-    if (VerifyUpdateSequence(record, length)) m_fixedUp = ApplyFixup(record, length);
+    m_fixedUp = fixedUp;
 }
 
 FileRecordView::~FileRecordView() {
@@ -50,11 +64,20 @@ int GetSystemFileIndex(const FileRecordView& view) {
     if (!view.IsValid() || IsExtensionRecord(view.Data(), view.Length())) return -1;
     const AttributeRef fileName = view.Find(kAttrFileName, 0);
     if (!fileName) return -1;
-    const std::u16string name = fileName.FileName();
-    for (const SystemFileName& entry : kSystemFiles) {
-        if (!name.empty() && name == entry.name) return entry.index;
+    return SystemFileIndexOfName(fileName.FileName());
+}
+
+RecordIdentity IdentifyRecord(const FileRecordView& view) {
+    RecordIdentity identity;
+    if (!view.IsValid()) return identity;
+    const AttributeRef fileName = view.Find(kAttrFileName, 0);
+    identity.hasName = static_cast<bool>(fileName);
+    if (identity.hasName) identity.name = fileName.FileName();
+    if (identity.hasName && !IsExtensionRecord(view.Data(), view.Length())) {
+        identity.systemIndex = SystemFileIndexOfName(identity.name);
     }
-    return -1;
+    identity.hiddenSystem = HiddenAndSystem(view);
+    return identity;
 }
 
 bool IsNamedSystemFile(const FileRecordView& view, std::u16string_view name) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "NtfsAttributes.h"
@@ -33,6 +34,19 @@ private:
 
 // Index of the record's first name in the table of metadata files; -1 for none.
 int GetSystemFileIndex(const FileRecordView& view);
+
+// What GetSystemFileIndex and IsNamedSystemFile ask of a record, found once: the deep scan asks it of every record
+// several times over.
+struct RecordIdentity {
+    bool hasName = false;  // the record has a $FILE_NAME
+    std::u16string name;   // the first one's name
+    int systemIndex = -1;  // GetSystemFileIndex
+    bool hiddenSystem = false;
+
+    // IsNamedSystemFile(view, name).
+    bool IsNamedSystemFile(std::u16string_view wanted) const { return hiddenSystem && hasName && name == wanted; }
+};
+RecordIdentity IdentifyRecord(const FileRecordView& view);
 // Hidden and system set in the first $STANDARD_INFORMATION, and the first name equal to name.
 bool IsNamedSystemFile(const FileRecordView& view, std::u16string_view name);
 bool IsSystemFile(const FileRecordView& view);

@@ -21,10 +21,6 @@ uint64_t EntryParent(velta::ByteReader& r, size_t entry) {
 
 }  // namespace
 
-bool HasIndxSignature(const uint8_t* buffer, size_t length) {
-    return velta::ByteReader(buffer, length).le32(0) == kIndxSignature;
-}
-
 bool CheckIndxBuffer(const uint8_t* buffer, size_t length) {
     velta::ByteReader r(buffer, length);
     if (r.le32(0) != kIndxSignature) return false;
@@ -74,10 +70,6 @@ int64_t GetIndxFirstParent(const uint8_t* buffer, size_t length) {
     const uint64_t first = kIxNodeHeader + static_cast<uint64_t>(r.le32(kIxEntriesOffset));
     if (!r.ok() || first + kIeMinBytes > length) return -1;
     return r.le32(first + kIeParentLow);
-}
-
-bool HasRcrdSignature(const uint8_t* page, size_t length) {
-    return velta::ByteReader(page, length).le32(0) == kRcrdSignature;
 }
 
 bool CheckRcrdPage(const uint8_t* page, size_t length) {

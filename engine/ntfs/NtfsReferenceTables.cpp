@@ -81,6 +81,18 @@ struct Tables {
     std::array<uint8_t, kUpCaseReferenceBytes> upCase{};
     // Reference sector whose first code unit is the index; -1 for none (several sectors never share one).
     std::array<int16_t, 65536> upCaseSectorByFirstUnit{};
+    // One word of each reference sector that is not zero (the $AttrDef sectors begin inside the zero padding of a
+    // row): nearly every sector of a disk, zero ones included, differs there, so one load rules it out before a
+    // full comparison.
+    struct Probe {
+        size_t offset = 0;
+        uint64_t word = 0;
+    };
+    std::array<Probe, kAttrDefReferenceSectors> attrDefProbes{};
+    std::array<uint32_t, kUpCaseReferenceSectors> upCaseHeads{};
+    // Which code units begin a reference sector, as bits: small enough to stay in the first-level cache, where the
+    // table above is asked for a random unit by nearly every sector of a disk.
+    std::array<uint64_t, 65536 / 64> upCaseFirstUnits{};
 
     Tables() {
         velta::ByteWriter a(attrDef.data(), attrDef.size());
@@ -105,8 +117,18 @@ struct Tables {
         for (size_t i = 0; i < units.size(); ++i) u.le16(2 * i, units[i]);
         upCaseSectorByFirstUnit.fill(-1);
         for (int16_t s = 0; s < static_cast<int16_t>(kUpCaseReferenceSectors); ++s) {
-            upCaseSectorByFirstUnit[units[static_cast<size_t>(s) * 256]] = s;
+            const uint16_t first = units[static_cast<size_t>(s) * 256];
+            upCaseSectorByFirstUnit[first] = s;
+            upCaseFirstUnits[first / 64] |= uint64_t{1} << (first % 64);
         }
+        for (size_t s = 0; s < kAttrDefReferenceSectors; ++s) {
+            for (size_t at = 0; at < 512; at += 8) {
+                std::memcpy(&attrDefProbes[s].word, attrDef.data() + s * 512 + at, 8);
+                attrDefProbes[s].offset = at;
+                if (attrDefProbes[s].word != 0) break;
+            }
+        }
+        for (size_t s = 0; s < kUpCaseReferenceSectors; ++s) std::memcpy(&upCaseHeads[s], upCase.data() + s * 512, 4);
     }
 };
 
@@ -121,11 +143,13 @@ const uint8_t* AttrDefReference() { return GetTables().attrDef.data(); }
 const uint8_t* UpCaseReference() { return GetTables().upCase.data(); }
 
 int MatchAttrDefSector(const uint8_t* sector) {
-    const uint8_t* reference = GetTables().attrDef.data();
-    for (int s = 0; s < static_cast<int>(kAttrDefReferenceSectors); ++s) {
-        const uint8_t* candidate = reference + static_cast<size_t>(s) * 512;
-        // The first eight bytes settle almost every sector before the full comparison.
-        if (std::memcmp(sector, candidate, 8) == 0 && std::memcmp(sector, candidate, 512) == 0) return s;
+    const Tables& tables = GetTables();
+    for (size_t s = 0; s < kAttrDefReferenceSectors; ++s) {
+        uint64_t word;
+        std::memcpy(&word, sector + tables.attrDefProbes[s].offset, sizeof word);
+        if (word == tables.attrDefProbes[s].word && std::memcmp(sector, tables.attrDef.data() + s * 512, 512) == 0) {
+            return static_cast<int>(s);
+        }
     }
     return -1;
 }
@@ -133,7 +157,11 @@ int MatchAttrDefSector(const uint8_t* sector) {
 int MatchUpCaseSector(const uint8_t* sector) {
     const Tables& tables = GetTables();
     const uint16_t first = static_cast<uint16_t>(sector[0] | (sector[1] << 8));
+    if ((tables.upCaseFirstUnits[first / 64] & (uint64_t{1} << (first % 64))) == 0) return -1;
     const int s = tables.upCaseSectorByFirstUnit[first];
     if (s < 0) return -1;
+    uint32_t head;
+    std::memcpy(&head, sector, sizeof head);
+    if (head != tables.upCaseHeads[static_cast<size_t>(s)]) return -1;
     return std::memcmp(sector, tables.upCase.data() + static_cast<size_t>(s) * 512, 512) == 0 ? s : -1;
 }

@@ -12,12 +12,14 @@ CStorageDeviceWithCache::CStorageDeviceWithCache(IStorageDevice* device) : m_pSt
 }
 
 bool CStorageDeviceWithCache::SetBlockSize(uint32_t sectors) {
+    m_totalSectors = m_pStorageDevice != nullptr ? m_pStorageDevice->GetTotalSectors() : 0;
     m_blockSize = sectors;
     m_block.reset();
     m_loadedBlock = -1;
+    m_loadedSectors = 0;
     m_loadedIntact = false;
     if (sectors == 0) return false;
-    const size_t bytes = static_cast<size_t>(sectors) * kSectorSize;
+    const size_t bytes = (static_cast<size_t>(sectors) + kCacheSlackSectors) * kSectorSize;
     m_block.reset(new (std::nothrow) uint8_t[bytes]);
     if (!m_block) return false;
     std::memset(m_block.get(), 0, bytes);
@@ -26,7 +28,7 @@ bool CStorageDeviceWithCache::SetBlockSize(uint32_t sectors) {
 
 bool CStorageDeviceWithCache::IsValidBlock(uint64_t index) {
     if (m_blockSize == 0 || m_pStorageDevice == nullptr) return false;
-    const uint64_t total = m_pStorageDevice->GetTotalSectors();
+    const uint64_t total = m_totalSectors;
     const uint64_t blocks = total / m_blockSize + (total % m_blockSize != 0 ? 1 : 0);
     return index < blocks;
 }
@@ -38,11 +40,16 @@ bool CStorageDeviceWithCache::LoadBlock(uint64_t index) {
     }
     if (!m_block || !IsValidBlock(index)) return false;
     const uint64_t first = index * m_blockSize;
-    const uint64_t total = m_pStorageDevice->GetTotalSectors();
+    const uint64_t total = m_totalSectors;
     const uint64_t length = std::min<uint64_t>(m_blockSize, total - first);
     m_loadedBlock = static_cast<int64_t>(index);
+    m_loadedSectors = length;
     m_loadedIntact = m_pStorageDevice->ReadSectors(m_block.get(), first, length);
-    if (m_loadedIntact) return true;
+    if (m_loadedIntact) {
+        // The last block is short: the previous block's bytes behind it would pass for sectors past the end.
+        if (length < m_blockSize) std::memset(m_block.get() + length * kSectorSize, 0, (m_blockSize - length) * kSectorSize);
+        return true;
+    }
     // A damaged disk: keep what can be read and never hand on the previous block's bytes.
     std::memset(m_block.get(), 0, static_cast<size_t>(m_blockSize) * kSectorSize);
     for (uint64_t s = 0; s < length; ++s) {
@@ -50,6 +57,18 @@ bool CStorageDeviceWithCache::LoadBlock(uint64_t index) {
         if (!m_pStorageDevice->ReadSectors(sector, first + s, 1)) std::memset(sector, 0, kSectorSize);
     }
     return true;
+}
+
+const uint8_t* CStorageDeviceWithCache::ViewLoadedSectors(uint64_t firstSector, uint64_t sectorCount,
+                                                          uint64_t paddedSectors) const {
+    if (m_loadedBlock < 0 || !m_block) return nullptr;
+    const uint64_t blockStart = static_cast<uint64_t>(m_loadedBlock) * m_blockSize;
+    if (firstSector < blockStart || paddedSectors < sectorCount) return nullptr;
+    const uint64_t offset = firstSector - blockStart;
+    // Only a view that runs to the end of what was loaded is followed by zeros.
+    if (offset > m_loadedSectors || sectorCount != m_loadedSectors - offset) return nullptr;
+    if (paddedSectors > static_cast<uint64_t>(m_blockSize) + kCacheSlackSectors - offset) return nullptr;
+    return m_block.get() + offset * kSectorSize;
 }
 
 bool CStorageDeviceWithCache::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {

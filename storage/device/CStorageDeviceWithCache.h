@@ -6,6 +6,8 @@
 #include "IStorageDevice.h"
 
 constexpr uint32_t kDefaultCacheBlockSectors = 1000;
+// Zero sectors behind the block buffer, so that tests reading a fixed distance ahead of a sector stay inside it.
+constexpr uint32_t kCacheSlackSectors = 16;
 
 class CStorageDeviceWithCache : public IStorageDevice {
 public:
@@ -17,8 +19,15 @@ public:
     // False when some sector of the loaded block could not be read (it reads as zeros).
     bool IsLoadedBlockIntact() const { return m_loadedIntact; }
 
+    // The loaded block's bytes in place, read-only, when [firstSector, firstSector + sectorCount) is the loaded
+    // block's tail (the whole block, for a searcher) and zeros follow it up to paddedSectors; null otherwise. Valid
+    // until the next LoadBlock or SetBlockSize.
+    const uint8_t* ViewLoadedSectors(uint64_t firstSector, uint64_t sectorCount, uint64_t paddedSectors) const;
+
     bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
-    uint64_t GetTotalSectors() override { return m_pStorageDevice ? m_pStorageDevice->GetTotalSectors() : 0; }
+    // The wrapped device's size as SetBlockSize found it: searchers ask for it per sector, and an image file
+    // answers with a system call.
+    uint64_t GetTotalSectors() override { return m_totalSectors; }
     bool Open() override { return m_pStorageDevice != nullptr; }
     bool Close() override { return m_pStorageDevice != nullptr; }
 
@@ -26,6 +35,8 @@ private:
     IStorageDevice* m_pStorageDevice;  // not owned
     std::unique_ptr<uint8_t[]> m_block;
     uint32_t m_blockSize = 0;
+    uint64_t m_totalSectors = 0;
     int64_t m_loadedBlock = -1;
+    uint64_t m_loadedSectors = 0;  // of the loaded block: fewer than the block size at the device's end
     bool m_loadedIntact = false;
 };

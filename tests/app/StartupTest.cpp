@@ -90,6 +90,29 @@ TEST_F(StartupTest, WithoutRightsOnlyTheRightsMessageShowsAndNothingIsLogged) {
     EXPECT_EQ(probe.Acquire(runtime, kInstanceLockName), velta::LockResult::Acquired) << "no single-instance check ran";
 }
 
+TEST_F(StartupTest, ReadableImagesNamedAsTheDisksAreRightsEnough) {
+    system.administrator = false;
+    const std::string image = folder + "/card.img";
+    velta::test::WriteFileBytes(image, std::string(64 * 512, '\0'));
+    setenv("VELTA_DISK_IMAGES", image.c_str(), 1);
+    {
+        CWemApp app(system);
+        EXPECT_TRUE(app.InitInstance());
+        EXPECT_NE(app.MainFrame(), nullptr);
+        EXPECT_TRUE(boxes.empty());
+        app.ExitInstance();
+    }
+    setenv("VELTA_DISK_IMAGES", (folder + "/missing.img").c_str(), 1);
+    {
+        CWemApp app(system);
+        EXPECT_TRUE(app.InitInstance());
+        EXPECT_EQ(app.MainFrame(), nullptr);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, kNoRightsText);
+    }
+    unsetenv("VELTA_DISK_IMAGES");
+}
+
 TEST_F(StartupTest, ASecondInstanceShowsTheNoticeAndEndsWithoutLogging) {
     velta::ProcessLock first;
     ASSERT_EQ(first.Acquire(runtime, kInstanceLockName), velta::LockResult::Acquired);

@@ -1,5 +1,6 @@
 // wizard-shot: the main frame on the mode page ("mode"), or with a mode chosen on its device page ("deleted",
-// "deep", "lost"), over the disks of VELTA_DISK_IMAGES, for scripts/screenshot.
+// "deep", "lost"), or on the file page after a deleted-file scan of a volume ("files [row]", the first by default), over the disks of
+// VELTA_DISK_IMAGES, for scripts/screenshot.
 #include <QApplication>
 #include <cstdlib>
 #include <cstring>
@@ -18,14 +19,21 @@ int main(int argc, char** argv) {
     frame.show();
     const char* page = argc > 1 ? argv[1] : "mode";
     int mode = -1;
-    if (std::strcmp(page, "deleted") == 0) mode = kModeDelete;
+    const bool files = std::strcmp(page, "files") == 0;
+    if (std::strcmp(page, "deleted") == 0 || files) mode = kModeDelete;
     if (std::strcmp(page, "deep") == 0) mode = kModeComplete;
     if (std::strcmp(page, "lost") == 0) mode = kModeLost;
     if (mode >= 0) {
         CRecoveryModeSelectController::GetInstance()->SetMode(mode);
         CRecoveryModeSelectController::GetInstance()->GoNext();
         CDeviceSelectPage* devices = static_cast<CDeviceSelectPage*>(frame.View().Sheet().CurrentPage());
-        if (devices->DeviceView().GetRowCount() > 1) devices->DeviceView().SelectRow(1);
+        const int row = argc > 2 ? std::atoi(argv[2]) : 0;
+        if (files && row >= 0 && devices->DeviceView().GetRowCount() > row) {
+            devices->DeviceView().SelectRow(row);
+            frame.View().Sheet().SendCommand(CWizardSheet::kNext);
+        } else if (devices->DeviceView().GetRowCount() > 1) {
+            devices->DeviceView().SelectRow(1);
+        }
     }
     const int rc = app.exec();
     velta::ui::SetMainWnd(nullptr);

@@ -155,7 +155,14 @@ QImage SmallIconButton(const BitmapSpec& b) {
     p.setPen(QPen(C(b.colour), 2));
     p.drawRoundedRect(QRectF(1, 1, b.width - 2, b.height - 2), 5, 5);
     const QString icon = QString::fromLatin1(b.text);
-    const QPointF c(20, b.height / 2.0);
+    // Wide buttons carry their picture in the 38 pixels left of a small-icon caption; narrow ones a smaller one.
+    const bool narrow = b.width < 100;
+    const QPointF c(narrow ? 12 : 20, b.height / 2.0);
+    if (narrow) {
+        p.translate(c);
+        p.scale(0.55, 0.55);
+        p.translate(-c);
+    }
     p.setPen(QPen(C(b.colour), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     if (icon == "gear") {
         p.drawEllipse(c, 4.5, 4.5);
@@ -167,7 +174,10 @@ QImage SmallIconButton(const BitmapSpec& b) {
         p.drawArc(QRectF(c.x() - 9, c.y() - 9, 18, 18), 30 * 16, 300 * 16);
         p.drawLine(c + QPointF(7.8, -4.5), c + QPointF(9.5, -10));
         p.drawLine(c + QPointF(7.8, -4.5), c + QPointF(2.5, -5.5));
-    } else {
+    } else if (icon == "search") {
+        p.drawEllipse(c + QPointF(-2, -2), 6.5, 6.5);
+        p.drawLine(c + QPointF(3, 3), c + QPointF(9, 9));
+    } else if (icon == "disk") {
         p.drawRoundedRect(QRectF(c.x() - 10, c.y() - 7, 20, 14), 2, 2);
         p.drawPoint(c + QPointF(6, 3));
     }

@@ -8,6 +8,7 @@
 #include "Ext2Fixtures.h"
 #include "engine/MemoryStream.h"
 #include "engine/ext2/CEXT2SearchController.h"
+#include "storage/device/CStorageDeviceWithCache.h"
 #include "engine/ext2/CExt2FileSystem.h"
 #include "engine/ext2/Ext2DirectoryTree.h"
 #include "engine/model/CExt2FileProperties.h"
@@ -89,6 +90,36 @@ TEST(Ext2Search, FindsThePartitionWithItsBackupsAndScoresIt) {
         EXPECT_EQ(found->sectorsPerCluster, 2u) << c.name;
         EXPECT_EQ(found->sightings, c.sightings) << c.name;
         EXPECT_EQ(found->searcherScore, c.score) << c.name;
+    }
+}
+
+// The deep scan hands the searcher blocks of 1000 sectors through its cache: a superblock window that begins near
+// the end of one block and ends in the next is found as an aligned one is.
+TEST(Ext2Search, WindowsAcrossBlockBoundariesFindEveryCopy) {
+    ASSERT_TRUE(velta::test::ToolsInstalled({"mke2fs", "sfdisk"}));
+    const std::vector<uint8_t> aligned = MakeDisk("shifted", "-t ext2 -b 1024 -I 128 -g 2048");
+    for (const uint64_t shift : {uint64_t{0}, uint64_t{945}, uint64_t{951}}) {
+        // The primary copy's window starts at 2050 + shift: sectors 995 and 1001 of their blocks for the shifts.
+        std::vector<uint8_t> bytes(shift * 512, 0);
+        bytes.insert(bytes.end(), aligned.begin(), aligned.end());
+        MemoryDevice disk(bytes);
+        CStorageDeviceWithCache cache(&disk);
+        ASSERT_TRUE(cache.SetBlockSize(1000));
+        Scan scan;
+        scan.controller.SetDevice(&cache);
+        scan.controller.SetStepSectors(1000);
+        ASSERT_TRUE(scan.controller.Prepare());
+        const uint64_t total = cache.GetTotalSectors();
+        for (uint64_t first = 0; first < total; first += 1000) {
+            ASSERT_TRUE(cache.LoadBlock(first / 1000));
+            EXPECT_TRUE(scan.controller.AnalyzeSectors(first, std::min<uint64_t>(1000, total - first), nullptr));
+        }
+        scan.controller.EndSearch();
+        scan.controller.CollectPartitions(scan.candidates);
+        ASSERT_EQ(scan.candidates.size(), 1u) << shift;
+        EXPECT_EQ(scan.First()->startSector, static_cast<int64_t>(kStart + shift)) << shift;
+        EXPECT_EQ(scan.First()->sightings, 5u) << shift;
+        EXPECT_EQ(scan.First()->searcherScore, 100) << shift;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "storage/device/CImageFileDevice.h"
 #include "storage/device/CStorageDeviceWithCache.h"
 #include "storage/device/CVolumeDevice.h"
+#include "storage/device/SearchBlockReader.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 #include "support/ParamName.h"
@@ -122,6 +123,74 @@ TEST(CStorageDeviceWithCache, FailedBlockReadGivesZerosNotThePreviousBlock) {
     EXPECT_TRUE(MemoryDevice::IsStamped(&buffer[499 * kSectorSize], 1499));
     EXPECT_TRUE(AllBytes(&buffer[500 * kSectorSize], 2 * kSectorSize, 0));
     EXPECT_TRUE(MemoryDevice::IsStamped(&buffer[502 * kSectorSize], 1502));
+}
+
+TEST(CStorageDeviceWithCache, TheLastShortBlockIsFollowedByZerosNotThePreviousBlock) {
+    MemoryDevice disk = MemoryDevice::Stamped(2500);
+    CStorageDeviceWithCache cache(&disk);
+    ASSERT_TRUE(cache.LoadBlock(1));
+    ASSERT_TRUE(cache.LoadBlock(2));
+    const uint8_t* block = cache.ViewLoadedSectors(2000, 500, 1000 + kCacheSlackSectors);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(MemoryDevice::IsStamped(block + 499 * kSectorSize, 2499));
+    EXPECT_TRUE(AllBytes(block + 500 * kSectorSize, (500 + kCacheSlackSectors) * kSectorSize, 0));
+}
+
+namespace {
+
+struct ViewCase {
+    const char* name;
+    uint64_t first, count, padded;
+    bool inPlace;
+};
+
+class CacheView : public ::testing::TestWithParam<ViewCase> {};
+
+}  // namespace
+
+// Block 2 of 5000 stamped sectors is loaded: a view is its tail, with no more padding than the buffer holds.
+TEST_P(CacheView, IsTheLoadedBlocksTailOrNothing) {
+    const ViewCase& c = GetParam();
+    MemoryDevice disk = MemoryDevice::Stamped(5000);
+    CStorageDeviceWithCache cache(&disk);
+    ASSERT_TRUE(cache.LoadBlock(2));
+    const uint8_t* view = cache.ViewLoadedSectors(c.first, c.count, c.padded);
+    EXPECT_EQ(view != nullptr, c.inPlace);
+    if (view == nullptr) return;
+    for (uint64_t i = 0; i < c.count; ++i) ASSERT_TRUE(MemoryDevice::IsStamped(view + i * kSectorSize, c.first + i)) << i;
+    EXPECT_TRUE(AllBytes(view + c.count * kSectorSize, (c.padded - c.count) * kSectorSize, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CacheView,
+                         ::testing::Values(ViewCase{"wholeBlockWithSlack", 2000, 1000, 1016, true},
+                                           ViewCase{"beyondTheSlack", 2000, 1000, 1017, false},
+                                           ViewCase{"tail", 2100, 900, 916, true},
+                                           ViewCase{"notTheTail", 2100, 100, 116, false},
+                                           ViewCase{"startsBeforeTheBlock", 1999, 1001, 1001, false},
+                                           ViewCase{"otherBlock", 3000, 1000, 1000, false},
+                                           ViewCase{"paddingShorterThanTheSectors", 2000, 1000, 999, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SearchBlockReader, ReadsTheCachedBlockInPlaceAndCopiesAnythingElse) {
+    MemoryDevice disk = MemoryDevice::Stamped(3000);
+    CStorageDeviceWithCache cache(&disk);
+    ASSERT_TRUE(cache.LoadBlock(1));
+    disk.reads.clear();
+    SearchBlockReader reader;
+    EXPECT_EQ(reader.Read(&cache, 1000, 1000, 1016), cache.ViewLoadedSectors(1000, 1000, 1016));
+    EXPECT_TRUE(disk.reads.empty());
+
+    // Not the loaded block, or a plain device: a copy, zeros behind it.
+    for (IStorageDevice* device : {static_cast<IStorageDevice*>(&cache), static_cast<IStorageDevice*>(&disk)}) {
+        const uint8_t* copy = reader.Read(device, 2000, 10, 26);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, cache.ViewLoadedSectors(1000, 1000, 1016));
+        for (uint64_t i = 0; i < 10; ++i) EXPECT_TRUE(MemoryDevice::IsStamped(copy + i * kSectorSize, 2000 + i)) << i;
+        EXPECT_TRUE(AllBytes(copy + 10 * kSectorSize, 16 * kSectorSize, 0));
+    }
+    disk.AddBadSectors(2500, 1);
+    EXPECT_EQ(reader.Read(&disk, 2400, 200, 216), nullptr);
+    EXPECT_EQ(reader.Read(&disk, 0, 10, 9), nullptr);
 }
 
 TEST(CBufferStorageDevice, RingWrapsAfterThreeAppends) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <set>
 
 #include "WizardTestSupport.h"
 #include "engine/model/CFileNode.h"
@@ -15,7 +16,6 @@
 #include "wizard/CCompleteRecoveryScanPartitionDeviceSelectController.h"
 #include "wizard/CFileSelectController.h"
 #include "wizard/CRecoveryModeSelectController.h"
-#include "wizard/FileTreeHandOver.h"
 #include "wizard/SessionCommands.h"
 #include "wizard/scanstate/ControllerChain.h"
 #include "wizard/state/DeviceRecordSections.h"
@@ -116,7 +116,7 @@ protected:
     }
     void TearDown() override {
         CloseLog();
-        ReleaseTreeOnFilePage();
+        CFileSelectController::GetInstance()->Reset();
         velta::ui::SetFileChooser(nullptr);
         WizardFrameTest::TearDown();
     }
@@ -208,7 +208,7 @@ TEST_F(DeepScanFlow, NtfsWithoutBootSectorThroughCtrlO) {
     ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
     EXPECT_TRUE(SheetItem(CWizardSheet::kSaveSession)->isVisible());
     EXPECT_FALSE(SheetItem(CWizardSheet::kDeepScan)->isVisible());
-    const CFileSystemNode* root = TreeOnFilePage();
+    const CFileSystemNode* root = CFileSelectController::GetInstance()->Tree();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(NodeName(root), "Root");
     std::vector<std::pair<std::string, int64_t>> files;
@@ -244,14 +244,16 @@ TEST_F(DeepScanFlow, RawOnlyImageBuildsARawFilesTree) {
     OpenRawImage(images + "/raw.img");
     EXPECT_NE(Log().find("Did not find any possible partition. Building RAW file tree."), std::string::npos);
     ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
-    const CFileSystemNode* root = TreeOnFilePage();
+    const CFileSystemNode* root = CFileSelectController::GetInstance()->Tree();
     ASSERT_NE(root, nullptr);
     const CFileNode* raw = Child(root, "Raw Files");
     ASSERT_NE(raw, nullptr) << "first child: \"" << NodeName(root->GetFirstChild()) << "\"";
     std::vector<std::pair<std::string, int64_t>> files;
     CollectFiles(raw, files);
-    ASSERT_FALSE(files.empty());
-    EXPECT_EQ(std::to_string(files[0].second), manifest[0][1]) << "the JPEG at its own size";
+    // The JPEG and the PNG, each at its own size.
+    std::multiset<std::string> sizes;
+    for (const auto& f : files) sizes.insert(std::to_string(f.second));
+    EXPECT_EQ(sizes, (std::multiset<std::string>{manifest[0][1], manifest[1][1]}));
     EXPECT_EQ(CFileSelectController::GetInstance()->GetPrevious(),
               CCompleteRecoveryPartitionDeviceSelectController::GetInstance());
 }

@@ -1,0 +1,11 @@
+// Monkey's Audio (descriptor of version 3980 on): measured by the descriptor's sums and a trailing APE tag.
+#pragma once
+
+#include "raw/IRawFileAnalyser.h"
+
+class FileAPEAnalyser : public IRawFileAnalyser {
+public:
+    using IRawFileAnalyser::IRawFileAnalyser;
+    bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+};

@@ -1,0 +1,10 @@
+// Windows bitmaps with a 40- or 124-byte info header: the file header states the length.
+#pragma once
+
+#include "raw/IRawFileAnalyser.h"
+
+class FileBMPAnalyser : public IRawFileAnalyser {
+public:
+    using IRawFileAnalyser::IRawFileAnalyser;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+};

@@ -1,0 +1,11 @@
+// Flash video: the tag walk, each tag confirmed by the previous-tag size that follows it.
+#pragma once
+
+#include "raw/IRawFileAnalyser.h"
+
+class FileFLVAnalyser : public IRawFileAnalyser {
+public:
+    using IRawFileAnalyser::IRawFileAnalyser;
+    bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+};

@@ -1,0 +1,11 @@
+// GIF pictures: recognised by the signature, measured by walking the blocks to the trailer.
+#pragma once
+
+#include "raw/IRawFileAnalyser.h"
+
+class FileGIFAnalyser : public IRawFileAnalyser {
+public:
+    using IRawFileAnalyser::IRawFileAnalyser;
+    bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+};

@@ -1,0 +1,11 @@
+// gzip members: the header fields are stepped over, then the deflate stream is inflated to its end.
+#pragma once
+
+#include "raw/IRawFileAnalyser.h"
+
+class FileGZAnalyser : public IRawFileAnalyser {
+public:
+    using IRawFileAnalyser::IRawFileAnalyser;
+    bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+};

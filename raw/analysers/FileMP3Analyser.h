@@ -1,0 +1,21 @@
+// MPEG audio with an ID3v2 tag: the tag, the frame walk (resynchronising over stray bytes) and an ID3v1 tag.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "raw/IRawFileAnalyser.h"
+
+class FileMP3Analyser : public IRawFileAnalyser {
+public:
+    using IRawFileAnalyser::IRawFileAnalyser;
+    bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+};
+
+// The ID3v2 synch-safe size of the four bytes given: false when fewer are given or a byte has bit 7 set.
+bool GetId3TagSize(std::span<const uint8_t> bytes, uint32_t& size);
+// A frame header of a known version, layer, bit rate and sampling rate.
+bool IsMpegFrameHeader(uint32_t header);
+// The frame's length in bytes, padding included; false for a header that is no frame header.
+bool GetMpegFrameLength(uint32_t header, uint32_t& length);

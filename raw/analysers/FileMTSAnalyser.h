@@ -1,0 +1,17 @@
+// MPEG transport streams with 4-byte packet prefixes (AVCHD): a PAT and a PMT packet first, then the packet walk to
+// the stuffing at the stream's end.
+#pragma once
+
+#include <span>
+
+#include "raw/IRawFileAnalyser.h"
+
+class FileMTSAnalyser : public IRawFileAnalyser {
+public:
+    using IRawFileAnalyser::IRawFileAnalyser;
+    bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+
+    // A sync byte and a PID outside the reserved 3 to 15; false when the three header bytes are not all given.
+    static bool IsPacketHeader(std::span<const uint8_t> packet);
+};

@@ -1,0 +1,11 @@
+// Photoshop pictures: recognised by the signature, measured over the sections and the image data.
+#pragma once
+
+#include "raw/IRawFileAnalyser.h"
+
+class FilePSDAnalyser : public IRawFileAnalyser {
+public:
+    using IRawFileAnalyser::IRawFileAnalyser;
+    bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+};

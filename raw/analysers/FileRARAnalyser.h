@@ -1,0 +1,11 @@
+// RAR archives of the versions 1.5 to 4: measured by walking their blocks.
+#pragma once
+
+#include "raw/IRawFileAnalyser.h"
+
+class FileRARAnalyser : public IRawFileAnalyser {
+public:
+    using IRawFileAnalyser::IRawFileAnalyser;
+    bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+};

@@ -1,0 +1,11 @@
+// tar archives (ustar and GNU): measured by walking their header blocks.
+#pragma once
+
+#include "raw/IRawFileAnalyser.h"
+
+class FileTARAnalyser : public IRawFileAnalyser {
+public:
+    using IRawFileAnalyser::IRawFileAnalyser;
+    bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+};

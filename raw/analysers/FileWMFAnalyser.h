@@ -1,0 +1,10 @@
+// Windows metafiles in memory form (no placeable header): recognised and sized by their 18-byte header.
+#pragma once
+
+#include "raw/IRawFileAnalyser.h"
+
+class FileWMFAnalyser : public IRawFileAnalyser {
+public:
+    using IRawFileAnalyser::IRawFileAnalyser;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+};

@@ -1,0 +1,11 @@
+// ASF (WMV, WMA): the Header Object, the Data Object and an optional Simple Index Object, read sector by sector.
+#pragma once
+
+#include "raw/IRawFileAnalyser.h"
+
+class FileWMVAnalyser : public IRawFileAnalyser {
+public:
+    using IRawFileAnalyser::IRawFileAnalyser;
+    bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
+    bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+};
