@@ -14,7 +14,10 @@
 #include "platform/Log.h"
 #include "wizard/CCompleteRecoveryPartitionDeviceSelectController.h"
 #include "wizard/CCompleteRecoveryScanPartitionDeviceSelectController.h"
+#include "views/browser/CFileSelectCtrlContainer.h"
+#include "views/browser/CFileTreeCtrl.h"
 #include "wizard/CFileSelectController.h"
+#include "wizard/CFileSelectPage.h"
 #include "wizard/CRecoveryModeSelectController.h"
 #include "wizard/SessionCommands.h"
 #include "wizard/scanstate/ControllerChain.h"
@@ -221,6 +224,18 @@ TEST_F(DeepScanFlow, NtfsWithoutBootSectorThroughCtrlO) {
     const StoredState saved = ReadState(Temp());
     EXPECT_EQ(saved.kind, 2u) << "saved again as the file page shows the tree";
     EXPECT_EQ(saved.chain, (std::vector<int>{0, 1, 5}));
+
+    // Recover everything: the photo comes back byte for byte.
+    CFileTreeCtrl* tree = Sheet().FilePage().Browser().Tree();
+    tree->ToggleItemCheck(tree->Model().index(0, 0));
+    const std::string target = folder + "/out";
+    fs::create_directories(target);
+    chooser->answers.push_back(target);
+    Click(SheetItem(CWizardSheet::kNext));
+    std::vector<std::string> photos;
+    for (const auto& e : fs::recursive_directory_iterator(target))
+        if (e.is_regular_file() && e.path().filename() == "photo.jpg") photos.push_back(Sha256File(e.path().string()));
+    EXPECT_EQ(photos, std::vector<std::string>{manifest[0][2]});
 }
 
 TEST_F(DeepScanFlow, BackOnTheCandidatesAsksAndNoKeepsThem) {
