@@ -355,6 +355,17 @@ TEST_F(DeepScanFlow, SaveSessionOfAnImageEntryLoadsBackAfterHome) {
     EXPECT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
 }
 
+TEST_F(DeepScanFlow, SameImageTwiceIsRefusedAndABrokenOneIsInvalid) {
+    StartDeepScanMode();
+    ScanImageEntry();
+    auto* deep = CCompleteRecoveryPartitionDeviceSelectController::GetInstance();
+    EXPECT_FALSE(deep->OpenImageFileDevice(131072, "again", folder + "/ntfs.edi"));
+    EXPECT_EQ(messages.back(), "This image file is open!");
+    EXPECT_FALSE(deep->OpenImageFileDevice(10, "missing", folder + "/missing.edi"));
+    EXPECT_EQ(messages.back(), "Invalid image file, please check it!");
+    EXPECT_EQ(deep->ImageEntries().size(), 1u);
+}
+
 // The first run of the two-run test, started by the second as a process of its own over the same program folder.
 TEST_F(DeepScanFlow, DISABLED_FirstRunScansAnImageEntry) {
     const char* shared = std::getenv("VELTA_SHARED_PROGRAM_FOLDER");
