@@ -6,7 +6,8 @@ function(velta_ui_test name)
   target_link_libraries(${name} PRIVATE velta_test_support GTest::gtest Qt6::Test ${T_LIBS})
   target_compile_definitions(${name} PRIVATE VELTA_PROGRAM_DIR="${PROJECT_BINARY_DIR}/app"
     VELTA_TEST_FONTCONFIG="${VELTA_TEST_FONTCONFIG}")
-  # The discovery script splits list values, so each property carries one variable; main() sets the fonts.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+  # The discovery script splits list values, so each property carries one variable; main() sets the fonts. Suites
+  # named ...ChildRun are started by other tests as processes of their own, never by ctest.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_FILTER "-*ChildRun.*"
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
 endfunction()

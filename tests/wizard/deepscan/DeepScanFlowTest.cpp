@@ -366,8 +366,10 @@ TEST_F(DeepScanFlow, SameImageTwiceIsRefusedAndABrokenOneIsInvalid) {
     EXPECT_EQ(deep->ImageEntries().size(), 1u);
 }
 
-// The first run of the two-run test, started by the second as a process of its own over the same program folder.
-TEST_F(DeepScanFlow, DISABLED_FirstRunScansAnImageEntry) {
+// The first run of the two-run test, started by the second as a process of its own over the same program folder
+// (suites named ...ChildRun are left out of the test list).
+class DeepScanFlowChildRun : public DeepScanFlow {};
+TEST_F(DeepScanFlowChildRun, FirstRunScansAnImageEntry) {
     const char* shared = std::getenv("VELTA_SHARED_PROGRAM_FOLDER");
     ASSERT_NE(shared, nullptr);
     setenv("VELTA_PROGRAM_FOLDER", shared, 1);
@@ -416,7 +418,7 @@ TEST_F(DeepScanFlow, DeepScanOfTheVolumeOfADeletedFileResult) {
 TEST_F(DeepScanFlow, SecondRunOffersThePreviousRecoveryAndRemovesIt) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     ASSERT_EQ(RunShell("VELTA_SHARED_PROGRAM_FOLDER='" + folder + "' QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 '" +
-                       self + "' --gtest_also_run_disabled_tests --gtest_filter=DeepScanFlow.DISABLED_FirstRunScansAnImageEntry"
+                       self + "' --gtest_filter=DeepScanFlowChildRun.FirstRunScansAnImageEntry"
                        " >/dev/null 2>&1"),
               0);
     ASSERT_EQ(ReadState(Temp()).kind, 1u);
