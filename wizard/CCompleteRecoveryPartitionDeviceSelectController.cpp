@@ -270,7 +270,7 @@ void CCompleteRecoveryPartitionDeviceSelectController::ScanDeviceEntry(DeviceLis
 }
 
 void CCompleteRecoveryPartitionDeviceSelectController::OpenRawImageFile() {
-    const std::string path = velta::ui::GetFileChooser().OpenFile(m_page, "", velta::ui::LoadStr(kStrRawImageFilter));
+    const std::string path = velta::ui::GetFileChooser().OpenFile(m_page, "", velta::ui::LoadStr(kStrRawImageFilter), "");
     if (path.empty()) return;
     auto device = std::make_unique<CImageFileDevice>(path.c_str());
     if (!device->Open()) {

@@ -61,10 +61,11 @@ bool HasRdfExtension(const std::string& path) {
 }
 
 void LoadSession(CWizardSheet& sheet) {
-    if (velta::scanstate::ArchiveFolder().empty()) return;
+    const std::string folder = velta::scanstate::ArchiveFolder();
+    if (folder.empty()) return;
     IWizardPageController* current = CurrentController(sheet);
     if (current == nullptr) return;
-    const std::string path = velta::ui::GetFileChooser().OpenFile(&sheet, "", velta::ui::LoadStr(kStrRdfFilter));
+    const std::string path = velta::ui::GetFileChooser().OpenFile(&sheet, "", velta::ui::LoadStr(kStrRdfFilter), folder);
     if (path.empty()) return;
     if (!HasRdfExtension(path)) {
         Tell(sheet, kStrOnlySelectRdf);

@@ -31,8 +31,9 @@ std::shared_ptr<IShell> g_shell;
 
 class QtFileChooser : public IFileChooser {
 public:
-    std::string OpenFile(QWidget* parent, const std::string& title, const std::string& filter) override {
-        return Utf8(QFileDialog::getOpenFileName(parent, Qs(title), QString(), Qs(QtFileFilter(filter))));
+    std::string OpenFile(QWidget* parent, const std::string& title, const std::string& filter,
+                         const std::string& startFolder) override {
+        return Utf8(QFileDialog::getOpenFileName(parent, Qs(title), Qs(startFolder), Qs(QtFileFilter(filter))));
     }
     std::string SaveFile(QWidget* parent, const std::string& title, const std::string& initialName,
                          const std::string& filter) override {

@@ -43,7 +43,9 @@ int StandardMessageBox(QWidget* parent, const std::string& text, const std::stri
 class IFileChooser {
 public:
     virtual ~IFileChooser() = default;
-    virtual std::string OpenFile(QWidget* parent, const std::string& title, const std::string& filter) = 0;
+    // startFolder: the folder the chooser opens in (empty: the chooser's own choice).
+    virtual std::string OpenFile(QWidget* parent, const std::string& title, const std::string& filter,
+                                 const std::string& startFolder) = 0;
     virtual std::string SaveFile(QWidget* parent, const std::string& title, const std::string& initialName,
                                  const std::string& filter) = 0;
     virtual std::string BrowseForFolder(QWidget* parent, const std::string& title, const std::string& start) = 0;

@@ -26,7 +26,7 @@ namespace {
 
 class ScriptedChooser : public velta::ui::IFileChooser {
 public:
-    std::string OpenFile(QWidget*, const std::string&, const std::string&) override { return {}; }
+    std::string OpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override { return {}; }
     std::string SaveFile(QWidget*, const std::string&, const std::string&, const std::string&) override { return {}; }
     std::string BrowseForFolder(QWidget*, const std::string& title, const std::string&) override {
         titles.push_back(title);

@@ -31,7 +31,10 @@ namespace {
 // Answers each file dialog with the next path of its script and records the filters it was shown.
 class ScriptedChooser : public velta::ui::IFileChooser {
 public:
-    std::string OpenFile(QWidget*, const std::string&, const std::string& filter) override { return Next(filter); }
+    std::string OpenFile(QWidget*, const std::string&, const std::string& filter, const std::string& start) override {
+        startFolders.push_back(start);
+        return Next(filter);
+    }
     std::string SaveFile(QWidget*, const std::string&, const std::string& initialName, const std::string& filter) override {
         initialNames.push_back(initialName);
         return Next(filter);
@@ -41,6 +44,7 @@ public:
     std::deque<std::string> answers;
     std::vector<std::string> filters;
     std::vector<std::string> initialNames;
+    std::vector<std::string> startFolders;
 
 private:
     std::string Next(const std::string& filter) {
@@ -290,6 +294,7 @@ TEST_F(DeepScanFlow, SessionFileFilterAndGarbage) {
     Click(SheetItem(CWizardSheet::kLoadSession));
     EXPECT_EQ(messages.back(), "Only Select RDF file");
     EXPECT_EQ(chooser->filters.back(), "Recovery Data File(*.rdf)||");
+    EXPECT_EQ(fs::path(chooser->startFolders.back()), fs::path(folder) / "SaveScan");
 
     const std::string garbage = folder + "/garbage.RDF";
     WriteFileBytes(garbage, std::string(2048, '\x42'));

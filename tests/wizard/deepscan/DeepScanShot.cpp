@@ -14,7 +14,7 @@ namespace {
 class OneFileChooser : public velta::ui::IFileChooser {
 public:
     explicit OneFileChooser(std::string path) : m_path(std::move(path)) {}
-    std::string OpenFile(QWidget*, const std::string&, const std::string&) override { return m_path; }
+    std::string OpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override { return m_path; }
     std::string SaveFile(QWidget*, const std::string&, const std::string&, const std::string&) override { return {}; }
     std::string BrowseForFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
 
