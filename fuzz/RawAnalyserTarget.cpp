@@ -1,18 +1,14 @@
 // Every analyser of the registry in turn over a memory device: Identify on every sector, the length walk from the
 // first sector and from every hit.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "FuzzSeeds.h"
-#include "raw/RawAnalyserRegistry.h"
-#include "raw/SectorWindowReader.h"
-#include "tests/support/MemoryDevice.h"
+#include "RawAnalyserFuzzing.h"
 
 namespace {
 
-constexpr size_t kMaxSectors = 64;
 // No walk states more than a Matroska Segment may hold (50 GiB - 1); most stop at 8 GiB - 1.
 constexpr uint64_t kLargestStatedLength = 53687091199ull;
 
@@ -27,12 +23,6 @@ std::string Atom(const std::string& type, const std::string& payload) {
 std::string Segment(char marker, const std::string& payload) {
     const size_t n = payload.size() + 2;
     return std::string("\xFF", 1) + marker + static_cast<char>(n >> 8) + static_cast<char>(n & 0xFF) + payload;
-}
-
-RawAnalyserList AllAnalysers() {
-    RawAnalyserList list;
-    CreateAllRawAnalysers(list);
-    return list;
 }
 
 }  // namespace
@@ -54,23 +44,12 @@ std::vector<std::string> VeltaFuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const RawAnalyserList analysers = AllAnalysers();
-    if (size == 0) return 0;
-    std::string bytes(reinterpret_cast<const char*>(data), std::min(size, kMaxSectors * kSectorSize));
-    MemoryDevice device(bytes);
-    RawWindowLease lease(RawWindowLease::Mode::Wait);
-    const uint64_t sectors = device.GetTotalSectors();
-    for (const auto& analyser : analysers) {
-        for (uint64_t s = 0; s < sectors; ++s) {
-            CRawFileInfo hit;
-            hit.startSector = s;
-            const bool found = analyser->Identify(SectorBytes(device.Sector(s), kSectorSize), hit);
-            if (found || s == 0) {
-                hit.size = 0;
-                analyser->DetermineLength(hit, &device);
-                if (hit.size > kLargestStatedLength) __builtin_trap();
-            }
-        }
-    }
-    return 0;
+    static const RawAnalyserList analysers = [] {
+        RawAnalyserList list;
+        CreateAllRawAnalysers(list);
+        return list;
+    }();
+    AnalyserFuzzBounds bounds;
+    bounds.largestLength = kLargestStatedLength;
+    return RunAnalysersOverInput(analysers, data, size, bounds);
 }

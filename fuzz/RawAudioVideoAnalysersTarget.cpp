@@ -1,26 +1,18 @@
 // The audio, RIFF and video stream analysers of the registry over a memory device: Identify on every sector, the
 // length walk from the first sector and from every hit, each stated length within what its format allows.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "FuzzSeeds.h"
+#include "RawAnalyserFuzzing.h"
 #include "engine/model/RawFileType.h"
-#include "raw/RawAnalyserRegistry.h"
-#include "raw/SectorWindowReader.h"
-#include "tests/support/MemoryDevice.h"
 
 namespace {
 
-constexpr size_t kMaxSectors = 64;
 constexpr uint64_t kLargestFile = 8589934591ull;         // 8 GiB - 1
 constexpr uint64_t kLargestMatroska = 53687091199ull;    // 50 GiB - 1
 constexpr uint64_t kLargestTransportStream = 32212254720ull;  // 30 GiB
-
-// The class codes of the family's registry rows; the RIFF row serves every RIFF form.
-constexpr int kFamily[] = {kRawTypeAif, kRawTypeApe, kRawTypeAu,  kRawTypeFlv,  kRawTypeMid, kRawTypeMkv,
-                           kRawTypeMp3, kRawTypeMts, kRawTypeRiff, kRawTypeRm, kRawTypeSwf, kRawTypeWmv};
 
 uint64_t LargestStated(int code) {
     switch (code) {
@@ -45,12 +37,6 @@ std::string TsPacket(const std::string& head, char fill) {
     std::string p = std::string(4, '\0') + head;
     p.resize(192, fill);
     return p;
-}
-
-RawAnalyserList FamilyAnalysers() {
-    RawAnalyserList list;
-    for (int code : kFamily) CreateRawAnalysersForType(static_cast<uint32_t>(code), list);
-    return list;
 }
 
 }  // namespace
@@ -89,23 +75,11 @@ std::vector<std::string> VeltaFuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const RawAnalyserList analysers = FamilyAnalysers();
-    if (size == 0) return 0;
-    std::string bytes(reinterpret_cast<const char*>(data), std::min(size, kMaxSectors * kSectorSize));
-    MemoryDevice device(bytes);
-    RawWindowLease lease(RawWindowLease::Mode::Wait);
-    const uint64_t sectors = device.GetTotalSectors();
-    for (const auto& analyser : analysers) {
-        for (uint64_t s = 0; s < sectors; ++s) {
-            CRawFileInfo hit;
-            hit.startSector = s;
-            const bool found = analyser->Identify(SectorBytes(device.Sector(s), kSectorSize), hit);
-            if (found || s == 0) {
-                hit.size = 0;
-                analyser->DetermineLength(hit, &device);
-                if (hit.size > LargestStated(analyser->typeCode)) __builtin_trap();
-            }
-        }
-    }
-    return 0;
+    // The class codes of the family's registry rows; the RIFF row serves every RIFF form.
+    static const RawAnalyserList analysers =
+        AnalysersForTypes({kRawTypeAif, kRawTypeApe, kRawTypeAu, kRawTypeFlv, kRawTypeMid, kRawTypeMkv, kRawTypeMp3,
+                           kRawTypeMts, kRawTypeRiff, kRawTypeRm, kRawTypeSwf, kRawTypeWmv});
+    AnalyserFuzzBounds bounds;
+    bounds.largestLengthOf = LargestStated;
+    return RunAnalysersOverInput(analysers, data, size, bounds);
 }

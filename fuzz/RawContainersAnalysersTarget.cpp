@@ -1,34 +1,17 @@
 // The document-container and archive analysers over a memory device: Identify on every sector, the length walk from
 // the first sector and from every hit. Seeds: one small file of each format.
-#include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "FuzzSeeds.h"
+#include "RawAnalyserFuzzing.h"
 #include "engine/model/RawFileType.h"
-#include "raw/RawAnalyserRegistry.h"
-#include "raw/SectorWindowReader.h"
-#include "tests/support/MemoryDevice.h"
 
 namespace {
 
-constexpr size_t kMaxSectors = 64;
-constexpr int kFamily[] = {kRawTypeCab, kRawTypeDoc, kRawTypeGz,  kRawTypeLzh, kRawTypeOle,
-                           kRawTypeRar, kRawTypeTar, kRawTypeWpd, kRawTypeZip};
-
 std::string Le16(uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
 std::string Le32(uint32_t v) { return Le16(static_cast<uint16_t>(v)) + Le16(static_cast<uint16_t>(v >> 16)); }
-
-RawAnalyserList FamilyAnalysers() {
-    RawAnalyserList all, family;
-    CreateAllRawAnalysers(all);
-    for (auto& a : all) {
-        if (std::find(std::begin(kFamily), std::end(kFamily), a->typeCode) != std::end(kFamily)) family.push_back(std::move(a));
-    }
-    return family;
-}
 
 std::string ZipEntry(const std::string& name, const std::string& data, const std::string& extra = "") {
     return "PK\x03\x04" + Le16(20) + Le16(0) + Le16(0) + Le32(0) + Le32(0) + Le32(static_cast<uint32_t>(data.size())) +
@@ -104,23 +87,9 @@ std::vector<std::string> VeltaFuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const RawAnalyserList analysers = FamilyAnalysers();
-    if (size == 0) return 0;
-    std::string bytes(reinterpret_cast<const char*>(data), std::min(size, kMaxSectors * kSectorSize));
-    MemoryDevice device(bytes);
-    RawWindowLease lease(RawWindowLease::Mode::Wait);
-    const uint64_t sectors = device.GetTotalSectors();
-    for (const auto& analyser : analysers) {
-        for (uint64_t s = 0; s < sectors; ++s) {
-            CRawFileInfo hit;
-            hit.startSector = s;
-            const bool found = analyser->Identify(SectorBytes(device.Sector(s), kSectorSize), hit);
-            if (found || s == 0) {
-                hit.size = 0;
-                analyser->DetermineLength(hit, &device);
-                if (hit.size > 8589934591ull) __builtin_trap();  // no walk states more than 8 GiB - 1
-            }
-        }
-    }
-    return 0;
+    static const RawAnalyserList analysers = AnalysersOfClasses(
+        {kRawTypeCab, kRawTypeDoc, kRawTypeGz, kRawTypeLzh, kRawTypeOle, kRawTypeRar, kRawTypeTar, kRawTypeWpd, kRawTypeZip});
+    AnalyserFuzzBounds bounds;
+    bounds.largestLength = 8589934591ull;  // no walk states more than 8 GiB - 1
+    return RunAnalysersOverInput(analysers, data, size, bounds);
 }

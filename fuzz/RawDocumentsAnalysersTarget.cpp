@@ -1,20 +1,13 @@
 // The document, font, help, mail and database analysers over a memory device: Identify on every sector, the length
 // walk from the first sector and from every hit, as the RAW scan and the "Raw Files" tree call them.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "FuzzSeeds.h"
-#include "raw/RawAnalyserRegistry.h"
-#include "raw/SectorWindowReader.h"
-#include "tests/support/MemoryDevice.h"
+#include "RawAnalyserFuzzing.h"
 
 namespace {
-
-constexpr size_t kMaxSectors = 64;
-// PDF, RTF, HTML (both analysers), CHM, HLP, TTF, PST, DBX, MDB, MNY, ONE.
-constexpr uint32_t kTypes[] = {57, 70, 37, 14, 36, 75, 64, 22, 44, 46, 56};
 
 std::string Le32(uint32_t v) {
     return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
@@ -31,12 +24,6 @@ std::string At(std::string base, size_t offset, const std::string& bytes) {
     if (base.size() < offset + bytes.size()) base.resize(offset + bytes.size(), '\0');
     base.replace(offset, bytes.size(), bytes);
     return base;
-}
-
-RawAnalyserList DocumentAnalysers() {
-    RawAnalyserList list;
-    for (uint32_t type : kTypes) CreateRawAnalysersForType(type, list);
-    return list;
 }
 
 }  // namespace
@@ -64,25 +51,11 @@ std::vector<std::string> VeltaFuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const RawAnalyserList analysers = DocumentAnalysers();
-    if (size == 0) return 0;
-    std::string bytes(reinterpret_cast<const char*>(data), std::min(size, kMaxSectors * kSectorSize));
-    MemoryDevice device(bytes);
-    RawWindowLease lease(RawWindowLease::Mode::Wait);
-    const uint64_t sectors = device.GetTotalSectors();
-    for (const auto& analyser : analysers) {
-        for (uint64_t s = 0; s < sectors; ++s) {
-            CRawFileInfo hit;
-            hit.startSector = s;
-            const bool found = analyser->Identify(SectorBytes(device.Sector(s), kSectorSize), hit);
-            // No header or walk states more than the settings' largest carved file (and a walk its limit + 1).
-            if (hit.size > 524288001u) __builtin_trap();
-            if (found || s == 0) {
-                hit.size = 0;
-                analyser->DetermineLength(hit, &device);
-                if (hit.size > 524288001u) __builtin_trap();
-            }
-        }
-    }
-    return 0;
+    // PDF, RTF, HTML (both analysers), CHM, HLP, TTF, PST, DBX, MDB, MNY, ONE.
+    static const RawAnalyserList analysers = AnalysersForTypes({57, 70, 37, 14, 36, 75, 64, 22, 44, 46, 56});
+    // No header or walk states more than the settings' largest carved file (and a walk its limit + 1).
+    AnalyserFuzzBounds bounds;
+    bounds.largestIdentified = 524288001u;
+    bounds.largestLength = 524288001u;
+    return RunAnalysersOverInput(analysers, data, size, bounds);
 }

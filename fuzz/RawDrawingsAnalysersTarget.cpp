@@ -1,30 +1,17 @@
 // The vector, drawing and 3D analysers over a memory device: Identify on every sector, the length walk from the
 // first sector and from every hit.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "FuzzSeeds.h"
+#include "RawAnalyserFuzzing.h"
 #include "engine/model/RawFileType.h"
-#include "raw/RawAnalyserRegistry.h"
-#include "raw/SectorWindowReader.h"
-#include "tests/support/MemoryDevice.h"
 
 namespace {
 
-constexpr size_t kMaxSectors = 64;
-
 std::string Le16(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
 std::string Le32(uint32_t v) { return Le16(v) + Le16(v >> 16); }
-
-RawAnalyserList DrawingAnalysers() {
-    RawAnalyserList list;
-    for (uint32_t code : {kRawType3ds, kRawTypeDwg, kRawTypeDxf, kRawTypeEmf, kRawTypeEps, kRawTypeFh11, kRawTypeWmf}) {
-        CreateRawAnalysersForType(code, list);
-    }
-    return list;
-}
 
 }  // namespace
 
@@ -53,26 +40,11 @@ std::vector<std::string> VeltaFuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const RawAnalyserList analysers = DrawingAnalysers();
-    if (size == 0) return 0;
-    std::string bytes(reinterpret_cast<const char*>(data), std::min(size, kMaxSectors * kSectorSize));
-    MemoryDevice device(bytes);
-    RawWindowLease lease(RawWindowLease::Mode::Wait);
-    const uint64_t sectors = device.GetTotalSectors();
-    for (const auto& analyser : analysers) {
-        for (uint64_t s = 0; s < sectors; ++s) {
-            CRawFileInfo hit;
-            hit.startSector = s;
-            const bool found = analyser->Identify(SectorBytes(device.Sector(s), kSectorSize), hit);
-            if (!found && hit.size != 0) __builtin_trap();  // a refusal states no length
-            if (found && hit.size > 524288000) __builtin_trap();  // stated lengths stay within the maximum
-            if (found || s == 0) {
-                hit.size = 0;
-                analyser->DetermineLength(hit, &device);
-                // The walks stop at the maximum, one past it at most.
-                if (hit.size > 524288001) __builtin_trap();
-            }
-        }
-    }
-    return 0;
+    static const RawAnalyserList analysers =
+        AnalysersForTypes({kRawType3ds, kRawTypeDwg, kRawTypeDxf, kRawTypeEmf, kRawTypeEps, kRawTypeFh11, kRawTypeWmf});
+    AnalyserFuzzBounds bounds;
+    bounds.refusalStatesNoLength = true;     // a refusal states no length
+    bounds.largestIdentified = 524288000;    // stated lengths stay within the maximum
+    bounds.largestLength = 524288001;        // the walks stop at the maximum, one past it at most
+    return RunAnalysersOverInput(analysers, data, size, bounds);
 }

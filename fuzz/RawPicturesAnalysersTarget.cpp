@@ -1,33 +1,15 @@
 // The picture analysers (TIFF and camera raw, raster pictures) over a memory device: Identify on every sector, the
 // length walk from the first sector and from every hit, with no size above the largest carved file.
-#include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "FuzzSeeds.h"
-#include "raw/RawAnalyserRegistry.h"
-#include "raw/SectorWindowReader.h"
-#include "tests/support/MemoryDevice.h"
+#include "RawAnalyserFuzzing.h"
 
 namespace {
 
-constexpr size_t kMaxSectors = 64;
 constexpr uint64_t kLargestCarvedFile = 524288000;
-// TIF, NEF, CR2, CRW, BMP, GIF, PNG, ICO, PSD, PSP, CPT.
-constexpr int kPictureCodes[] = {74, 54, 18, 19, 11, 34, 58, 39, 62, 63, 17};
-
-RawAnalyserList PictureAnalysers() {
-    RawAnalyserList all, pictures;
-    CreateAllRawAnalysers(all);
-    for (auto& analyser : all) {
-        if (std::find(std::begin(kPictureCodes), std::end(kPictureCodes), analyser->typeCode) != std::end(kPictureCodes)) {
-            pictures.push_back(std::move(analyser));
-        }
-    }
-    return pictures;
-}
 
 std::string Le16(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
 std::string Le32(uint32_t v) { return Le16(v) + Le16(v >> 16); }
@@ -88,24 +70,10 @@ std::vector<std::string> VeltaFuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const RawAnalyserList analysers = PictureAnalysers();
-    if (size == 0) return 0;
-    std::string bytes(reinterpret_cast<const char*>(data), std::min(size, kMaxSectors * kSectorSize));
-    MemoryDevice device(bytes);
-    RawWindowLease lease(RawWindowLease::Mode::Wait);
-    const uint64_t sectors = device.GetTotalSectors();
-    for (const auto& analyser : analysers) {
-        for (uint64_t s = 0; s < sectors; ++s) {
-            CRawFileInfo hit;
-            hit.startSector = s;
-            const bool found = analyser->Identify(SectorBytes(device.Sector(s), kSectorSize), hit);
-            if (hit.size > kLargestCarvedFile) __builtin_trap();
-            if (found || s == 0) {
-                hit.size = 0;
-                analyser->DetermineLength(hit, &device);
-                if (hit.size > kLargestCarvedFile) __builtin_trap();
-            }
-        }
-    }
-    return 0;
+    // TIF, NEF, CR2, CRW, BMP, GIF, PNG, ICO, PSD, PSP, CPT.
+    static const RawAnalyserList analysers = AnalysersOfClasses({74, 54, 18, 19, 11, 34, 58, 39, 62, 63, 17});
+    AnalyserFuzzBounds bounds;
+    bounds.largestIdentified = kLargestCarvedFile;
+    bounds.largestLength = kLargestCarvedFile;
+    return RunAnalysersOverInput(analysers, data, size, bounds);
 }

@@ -207,3 +207,10 @@ uint64_t MaxRawFileBytes() {
 bool WindowHoldsLength(SectorWindowReader& reader, uint64_t length) {
     return length != 0 && reader.GetAt(length - 1).has_value();
 }
+
+std::optional<uint32_t> WindowBe32At(SectorWindowReader& reader, uint64_t offset) {
+    velta::ByteReader r(reader.GetSpan(offset));
+    const uint32_t v = r.be32(0);
+    if (!r.ok()) return std::nullopt;
+    return v;
+}

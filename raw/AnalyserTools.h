@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "engine/model/CRawFileInfo.h"
@@ -48,3 +49,5 @@ class SectorWindowReader;
 // A length taken from a header names a file that lies on the device: its last byte can be read. On the scan's ring
 // of recent blocks a file that runs past the ring then stays without a length, and the tree measures it again.
 bool WindowHoldsLength(SectorWindowReader& reader, uint64_t length);
+// The four bytes at offset from the hit's first byte as a big-endian value; none when they are not all delivered.
+std::optional<uint32_t> WindowBe32At(SectorWindowReader& reader, uint64_t offset);

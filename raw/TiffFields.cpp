@@ -1,6 +1,7 @@
 // Reads TIFF fields through the window, one value per read, so no array or directory is copied in one piece.
 #include "TiffFields.h"
 
+#include "AnalyserTools.h"
 #include "SectorWindowReader.h"
 #include "engine/model/FileSignatures.h"
 #include "platform/ByteReader.h"
@@ -62,4 +63,24 @@ std::optional<uint32_t> TiffFields::ArrayValue(uint16_t type, uint64_t offset, u
 bool TiffFields::Holds(uint64_t offset, std::string_view text) {
     const std::span<const uint8_t> at = m_reader.GetSpan(offset);
     return BytesMatchExactly(at, 0, text);
+}
+
+bool IdentifyTiffRawHeader(SectorBytes sector, uint32_t ifd0, int typeCode, CRawFileInfo& hit) {
+    if (!TiffHeaderWithFirstIfd(sector, ifd0)) return false;
+    hit.typeCode = typeCode;
+    hit.size = 0;
+    return true;
+}
+
+bool MeasureTiffRawFile(CRawFileInfo& hit, IStorageDevice* device, uint32_t ifd0,
+                        uint64_t (*walk)(SectorWindowReader& reader, bool bigEndian)) {
+    SectorWindowReader reader(device, hit.startSector);
+    std::optional<velta::ByteReader> head = reader.GetAt(0);
+    if (!head) return false;
+    const std::optional<bool> bigEndian = TiffHeaderWithFirstIfd(head->span(), ifd0);
+    if (!bigEndian) return false;
+    const uint64_t length = walk(reader, *bigEndian);
+    if (length > MaxRawFileBytes() || !WindowHoldsLength(reader, length)) return false;
+    hit.size = length;
+    return true;
 }

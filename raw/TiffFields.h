@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "raw/IRawFileAnalyser.h"
+
 class SectorWindowReader;
 
 inline constexpr size_t kTiffHeaderBytes = 8;
@@ -51,6 +53,12 @@ public:
     std::optional<uint16_t> U16(uint64_t offset);
     std::optional<uint32_t> U32(uint64_t offset);
     std::optional<TiffEntry> Entry(uint64_t offset);
+    // The entry count of the directory at ifd; none when it cannot be read or is beyond kTiffMaxEntries.
+    std::optional<uint16_t> EntryCount(uint64_t ifd) {
+        const std::optional<uint16_t> n = U16(ifd);
+        if (!n || *n > kTiffMaxEntries) return std::nullopt;
+        return n;
+    }
     // Entry index of the directory at ifd.
     std::optional<TiffEntry> Entry(uint64_t ifd, uint32_t index) { return Entry(ifd + 2 + uint64_t{index} * kTiffEntryBytes); }
     // Value number index of a SHORT or LONG array at offset (LONG for any other type).
@@ -63,3 +71,10 @@ private:
     SectorWindowReader& m_reader;
     bool m_bigEndian;
 };
+
+// Camera raw formats in a TIFF whose first directory lies at ifd0 (NEF, CR2): the header alone is the hit, with no
+// size; the length comes from walk, which reads the directories in the header's byte order and gives the file's
+// end (0: not this format, or damaged). The length is kept only within the largest carved file and the window.
+bool IdentifyTiffRawHeader(SectorBytes sector, uint32_t ifd0, int typeCode, CRawFileInfo& hit);
+bool MeasureTiffRawFile(CRawFileInfo& hit, IStorageDevice* device, uint32_t ifd0,
+                        uint64_t (*walk)(SectorWindowReader& reader, bool bigEndian));

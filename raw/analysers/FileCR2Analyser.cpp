@@ -17,10 +17,7 @@ constexpr uint16_t kLastFieldType = 12;
 }  // namespace
 
 bool FileCR2Analyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
-    if (!TiffHeaderWithFirstIfd(sector, kFirstIfd)) return false;
-    hit.typeCode = typeCode;
-    hit.size = 0;
-    return true;
+    return IdentifyTiffRawHeader(sector, kFirstIfd, typeCode, hit);
 }
 
 uint64_t FileCR2Analyser::WalkIfds(SectorWindowReader& reader, bool bigEndian) {
@@ -28,8 +25,8 @@ uint64_t FileCR2Analyser::WalkIfds(SectorWindowReader& reader, bool bigEndian) {
     const std::optional<uint32_t> ifd0 = fields.U32(kTiffFirstIfdOffset);
     const std::optional<uint32_t> rawIfd = fields.U32(kRawIfdOffset);
     if (!ifd0 || !rawIfd || *ifd0 > kOffsetBound || *rawIfd > kOffsetBound) return 0;
-    const std::optional<uint16_t> entries = fields.U16(*ifd0);
-    if (!entries || *entries > kTiffMaxEntries) return 0;
+    const std::optional<uint16_t> entries = fields.EntryCount(*ifd0);
+    if (!entries) return 0;
     for (uint32_t i = 0; i < *entries; ++i) {
         if (i % kPumpEvery == 0) PumpOneWindowMessage();
         const std::optional<TiffEntry> e = fields.Entry(*ifd0, i);
@@ -40,8 +37,8 @@ uint64_t FileCR2Analyser::WalkIfds(SectorWindowReader& reader, bool bigEndian) {
         if (e->valueBytes() > 4 && (e->value > kOffsetBound || !fields.Holds(e->value, "Canon"))) return 0;
     }
     if (*rawIfd == 0) return 0;
-    const std::optional<uint16_t> rawEntries = fields.U16(*rawIfd);
-    if (!rawEntries || *rawEntries > kTiffMaxEntries) return 0;
+    const std::optional<uint16_t> rawEntries = fields.EntryCount(*rawIfd);
+    if (!rawEntries) return 0;
     uint64_t offset = 0, count = 0;
     for (uint32_t i = 0; i < *rawEntries; ++i) {
         if (i % kPumpEvery == 0) PumpOneWindowMessage();
@@ -58,13 +55,5 @@ uint64_t FileCR2Analyser::WalkIfds(SectorWindowReader& reader, bool bigEndian) {
 }
 
 bool FileCR2Analyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device) {
-    SectorWindowReader reader(device, hit.startSector);
-    std::optional<velta::ByteReader> head = reader.GetAt(0);
-    if (!head) return false;
-    const std::optional<bool> bigEndian = TiffHeaderWithFirstIfd(head->span(), kFirstIfd);
-    if (!bigEndian) return false;
-    const uint64_t length = WalkIfds(reader, *bigEndian);
-    if (length > MaxRawFileBytes() || !WindowHoldsLength(reader, length)) return false;
-    hit.size = length;
-    return true;
+    return MeasureTiffRawFile(hit, device, kFirstIfd, WalkIfds);
 }

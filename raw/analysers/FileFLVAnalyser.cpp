@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/ByteReader.h"
+#include "raw/AnalyserTools.h"
 #include "raw/SectorWindowReader.h"
 
 namespace {
@@ -15,14 +16,6 @@ constexpr uint64_t kPreviousSizeBytes = 4;
 constexpr uint64_t kSmallestFile = 21;
 constexpr uint64_t kLargestFile = 8589934591ull;  // 8 GiB - 1
 
-// The big-endian value of the bytes at offset; none when they are not all delivered.
-std::optional<uint32_t> Be32At(SectorWindowReader& reader, uint64_t offset) {
-    velta::ByteReader r(reader.GetSpan(offset));
-    const uint32_t v = r.be32(0);
-    if (!r.ok()) return std::nullopt;
-    return v;
-}
-
 }  // namespace
 
 bool FileFLVAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
@@ -33,10 +26,10 @@ bool FileFLVAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
 
 bool FileFLVAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device) {
     SectorWindowReader reader(device, hit.startSector);
-    const std::optional<uint32_t> headerSize = Be32At(reader, kHeaderSizeOffset);
+    const std::optional<uint32_t> headerSize = WindowBe32At(reader, kHeaderSizeOffset);
     if (!headerSize) return false;
     uint64_t p = *headerSize;
-    const std::optional<uint32_t> firstPrevious = Be32At(reader, p);
+    const std::optional<uint32_t> firstPrevious = WindowBe32At(reader, p);
     if (!firstPrevious || *firstPrevious != 0) return false;
     // Every tag moves p on by at least 15 bytes; past the largest file there is no length to find.
     for (;;) {
@@ -50,7 +43,7 @@ bool FileFLVAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
         if (!tag.ok()) return false;
         const uint64_t tagBytes = dataSize + kTagHeaderBytes;
         p += tagBytes;
-        const std::optional<uint32_t> previous = Be32At(reader, p);
+        const std::optional<uint32_t> previous = WindowBe32At(reader, p);
         if (!previous || *previous != tagBytes) return false;
     }
     if (p < kSmallestFile || p > kLargestFile) return false;

@@ -45,14 +45,6 @@ constexpr uint32_t kSampleRates[4][3] = {
     {44100, 48000, 32000},  // MPEG-1
 };
 
-// The four bytes at offset as a big-endian value; none when they are not all delivered.
-std::optional<uint32_t> Be32At(SectorWindowReader& reader, uint64_t offset) {
-    velta::ByteReader r(reader.GetSpan(offset));
-    const uint32_t v = r.be32(0);
-    if (!r.ok()) return std::nullopt;
-    return v;
-}
-
 }  // namespace
 
 bool GetId3TagSize(std::span<const uint8_t> bytes, uint32_t& size) {
@@ -109,7 +101,7 @@ bool FileMP3Analyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
         if (at[0] != 0) break;
         ++p;
     }
-    std::optional<uint32_t> h = Be32At(reader, p);
+    std::optional<uint32_t> h = WindowBe32At(reader, p);
     // A header cut by the end of what can be read says nothing about where the file ends.
     if (!h) return false;
 
@@ -120,7 +112,7 @@ bool FileMP3Analyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
         if (frames % kPumpEvery == 0) PumpOneWindowMessage();
         p += frameLength;
         if (p > maxBytes) break;
-        h = Be32At(reader, p);
+        h = WindowBe32At(reader, p);
         if (!h) return false;
         if (IsMpegFrameHeader(*h)) continue;
         // Stray bytes between frames: the next header within reach, read through the window (zeros past its end).

@@ -27,18 +27,15 @@ std::optional<uint32_t> StripNumber(const TiffEntry& e) {
 }  // namespace
 
 bool FileNEFAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
-    if (!TiffHeaderWithFirstIfd(sector, kFirstIfd)) return false;
-    hit.typeCode = typeCode;
-    hit.size = 0;
-    return true;
+    return IdentifyTiffRawHeader(sector, kFirstIfd, typeCode, hit);
 }
 
 uint64_t FileNEFAnalyser::WalkIfds(SectorWindowReader& reader, bool bigEndian) {
     TiffFields fields(reader, bigEndian);
     const std::optional<uint32_t> ifd0 = fields.U32(kTiffFirstIfdOffset);
     if (!ifd0 || *ifd0 > kOffsetBound) return 0;
-    const std::optional<uint16_t> entries = fields.U16(*ifd0);
-    if (!entries || *entries > kTiffMaxEntries) return 0;
+    const std::optional<uint16_t> entries = fields.EntryCount(*ifd0);
+    if (!entries) return 0;
     std::optional<uint32_t> rawIfd;
     for (uint32_t i = 0; i < *entries; ++i) {
         if (i % kPumpEvery == 0) PumpOneWindowMessage();
@@ -63,8 +60,8 @@ uint64_t FileNEFAnalyser::WalkIfds(SectorWindowReader& reader, bool bigEndian) {
         }
     }
     if (!rawIfd || *rawIfd > kOffsetBound) return 0;
-    const std::optional<uint16_t> rawEntries = fields.U16(*rawIfd);
-    if (!rawEntries || *rawEntries > kTiffMaxEntries) return 0;
+    const std::optional<uint16_t> rawEntries = fields.EntryCount(*rawIfd);
+    if (!rawEntries) return 0;
     uint64_t offset = 0, count = 0;
     for (uint32_t i = 0; i < *rawEntries; ++i) {
         if (i % kPumpEvery == 0) PumpOneWindowMessage();
@@ -81,13 +78,5 @@ uint64_t FileNEFAnalyser::WalkIfds(SectorWindowReader& reader, bool bigEndian) {
 }
 
 bool FileNEFAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device) {
-    SectorWindowReader reader(device, hit.startSector);
-    std::optional<velta::ByteReader> head = reader.GetAt(0);
-    if (!head) return false;
-    const std::optional<bool> bigEndian = TiffHeaderWithFirstIfd(head->span(), kFirstIfd);
-    if (!bigEndian) return false;
-    const uint64_t length = WalkIfds(reader, *bigEndian);
-    if (length > MaxRawFileBytes() || !WindowHoldsLength(reader, length)) return false;
-    hit.size = length;
-    return true;
+    return MeasureTiffRawFile(hit, device, kFirstIfd, WalkIfds);
 }

@@ -52,8 +52,8 @@ private:
     }
 
     bool Directory(uint32_t ifd) {
-        const std::optional<uint16_t> entries = m_fields.U16(ifd);
-        if (!entries || *entries == 0 || *entries > kTiffMaxEntries) return false;
+        const std::optional<uint16_t> entries = m_fields.EntryCount(ifd);
+        if (!entries || *entries == 0) return false;
         const uint64_t tableBytes = 2 + uint64_t{*entries} * kTiffEntryBytes;
         if (!Extend(ifd, tableBytes + 4)) return false;
         DataArrays strips, tiles, jpeg;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "RecordTextFields.h"
 #include "platform/ByteReader.h"
 
 namespace {
@@ -35,14 +36,6 @@ static_assert(kOffGuessedFsType + 4 + 733 == kDeviceListItemSize);
 
 uint32_t Token(const void* pointer) { return pointer != nullptr ? kPointerToken : 0; }
 
-std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size - 1)); }
-
-void ReadText(velta::ByteReader& r, size_t offset, char* out, size_t size) {
-    const std::string s = r.text(offset, size - 1);
-    std::memset(out, 0, size);
-    std::memcpy(out, s.data(), s.size());
-}
-
 }  // namespace
 
 CDiskDevice* StoredDiskPlaceholder() {
@@ -63,16 +56,16 @@ DeviceListItemBytes EncodeDeviceListItem(const DeviceListItem& item) {
     w.le32(kOffDevice, Token(item.device));
     if (item.kind == kDeviceEntryImage) {
         w.le32(kOffEntryNumber, item.entryNumber);
-        w.text(kOffCaption, FieldText(item.caption, kDeviceCaptionSize), kDeviceCaptionSize);
+        WriteTextField(w, kOffCaption, item.caption, kDeviceCaptionSize);
         w.le64(kOffSectorCount, item.sectorCount);
-        w.text(kOffImagePath, FieldText(item.imagePath, kDevicePathSize), kDevicePathSize);
+        WriteTextField(w, kOffImagePath, item.imagePath, kDevicePathSize);
         w.le32(kOffGuessedFsType, item.guessedFileSystemType);
         return bytes;
     }
     w.le32(kOffDynamic, item.dynamic);
     w.le32(kOffFsType, item.fileSystemType);
     w.u8(kOffLetter, static_cast<uint8_t>(item.driveLetter));
-    w.text(kOffLabel, FieldText(item.label, kDeviceLabelSize), kDeviceLabelSize);
+    WriteTextField(w, kOffLabel, item.label, kDeviceLabelSize);
     w.le32(kOffFloppy, item.floppy);
     w.le32(kOffUsb, item.usb);
     const size_t members = CountMemberExtents(item);
@@ -82,7 +75,7 @@ DeviceListItemBytes EncodeDeviceListItem(const DeviceListItem& item) {
         w.le64(at + 8, item.extents[i].sectorCount);
         w.le32(at + 16, kPointerToken);
     }
-    w.text(kOffDescription, FieldText(item.description, kDeviceDescriptionSize), kDeviceDescriptionSize);
+    WriteTextField(w, kOffDescription, item.description, kDeviceDescriptionSize);
     return bytes;
 }
 
@@ -93,16 +86,16 @@ DeviceListItem DecodeDeviceListItem(const uint8_t* bytes, size_t size) {
     item.kind = r.le32(kOffKind);
     if (item.kind == kDeviceEntryImage) {
         item.entryNumber = r.le32(kOffEntryNumber);
-        ReadText(r, kOffCaption, item.caption, kDeviceCaptionSize);
+        ReadTextField(r, kOffCaption, item.caption, kDeviceCaptionSize);
         item.sectorCount = r.le64(kOffSectorCount);
-        ReadText(r, kOffImagePath, item.imagePath, kDevicePathSize);
+        ReadTextField(r, kOffImagePath, item.imagePath, kDevicePathSize);
         item.guessedFileSystemType = r.le32(kOffGuessedFsType);
         return item;
     }
     item.dynamic = r.le32(kOffDynamic);
     item.fileSystemType = r.le32(kOffFsType);
     item.driveLetter = static_cast<char>(r.u8(kOffLetter));
-    ReadText(r, kOffLabel, item.label, kDeviceLabelSize);
+    ReadTextField(r, kOffLabel, item.label, kDeviceLabelSize);
     item.floppy = r.le32(kOffFloppy);
     item.usb = r.le32(kOffUsb);
     for (size_t i = 0; i < kDeviceListMaxExtents; ++i) {
@@ -112,6 +105,6 @@ DeviceListItem DecodeDeviceListItem(const uint8_t* bytes, size_t size) {
         item.extents[i].sectorCount = r.le64(at + 8);
         item.extents[i].disk = StoredDiskPlaceholder();
     }
-    ReadText(r, kOffDescription, item.description, kDeviceDescriptionSize);
+    ReadTextField(r, kOffDescription, item.description, kDeviceDescriptionSize);
     return item;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "RecordTextFields.h"
 #include "platform/ByteReader.h"
 
 namespace {
@@ -16,15 +17,8 @@ constexpr size_t kOffSerial = 784;
 constexpr size_t kOffBusName = 1044;
 static_assert(kOffBusName + kDiskInfoTextSize == kDiskInfoSize);
 
-void PutText(velta::ByteWriter& w, size_t offset, const char* text) {
-    w.text(offset, std::string(text, strnlen(text, kDiskInfoTextSize - 1)), kDiskInfoTextSize);
-}
-
-void GetText(velta::ByteReader& r, size_t offset, char* out) {
-    const std::string s = r.text(offset, kDiskInfoTextSize - 1);
-    std::memset(out, 0, kDiskInfoTextSize);
-    std::memcpy(out, s.data(), s.size());
-}
+void PutText(velta::ByteWriter& w, size_t offset, const char* text) { WriteTextField(w, offset, text, kDiskInfoTextSize); }
+void GetText(velta::ByteReader& r, size_t offset, char* out) { ReadTextField(r, offset, out, kDiskInfoTextSize); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "RecordTextFields.h"
 #include "platform/ByteReader.h"
 
 namespace {
@@ -32,14 +33,6 @@ static_assert(kOffImageTail + 4 == kDiskListItemSize);
 
 uint32_t Token(const void* pointer) { return pointer != nullptr ? kPointerToken : 0; }
 
-std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size - 1)); }
-
-void ReadText(velta::ByteReader& r, size_t offset, char* out, size_t size) {
-    const std::string s = r.text(offset, size - 1);
-    std::memset(out, 0, size);
-    std::memcpy(out, s.data(), s.size());
-}
-
 }  // namespace
 
 DiskListItemBytes EncodeDiskListItem(const DiskListItem& item) {
@@ -50,14 +43,14 @@ DiskListItemBytes EncodeDiskListItem(const DiskListItem& item) {
     w.le32(kOffTracks, item.tracksPerCylinder);
     if (item.kind == kDiskEntryImage) {
         w.le32(kOffEntryNumber, item.entryNumber);
-        w.text(kOffCaption, FieldText(item.caption, kDiskListCaptionSize), kDiskListCaptionSize);
+        WriteTextField(w, kOffCaption, item.caption, kDiskListCaptionSize);
         w.le64(kOffSectorCount, item.sectorCount);
-        w.text(kOffImagePath, FieldText(item.imagePath, kDiskListPathSize), kDiskListPathSize);
+        WriteTextField(w, kOffImagePath, item.imagePath, kDiskListPathSize);
         return bytes;
     }
     w.le32(kOffUsb, item.usb);
     w.le32(kOffDisk, Token(item.disk));
-    w.text(kOffDescription, FieldText(item.description, kDiskListDescriptionSize), kDiskListDescriptionSize);
+    WriteTextField(w, kOffDescription, item.description, kDiskListDescriptionSize);
     return bytes;
 }
 
@@ -69,12 +62,12 @@ DiskListItem DecodeDiskListItem(const uint8_t* bytes, size_t size) {
     item.tracksPerCylinder = r.le32(kOffTracks);
     if (item.kind == kDiskEntryImage) {
         item.entryNumber = r.le32(kOffEntryNumber);
-        ReadText(r, kOffCaption, item.caption, kDiskListCaptionSize);
+        ReadTextField(r, kOffCaption, item.caption, kDiskListCaptionSize);
         item.sectorCount = r.le64(kOffSectorCount);
-        ReadText(r, kOffImagePath, item.imagePath, kDiskListPathSize);
+        ReadTextField(r, kOffImagePath, item.imagePath, kDiskListPathSize);
         return item;
     }
     item.usb = r.le32(kOffUsb);
-    ReadText(r, kOffDescription, item.description, kDiskListDescriptionSize);
+    ReadTextField(r, kOffDescription, item.description, kDiskListDescriptionSize);
     return item;
 }

@@ -4,8 +4,8 @@
 
 #include <map>
 #include <memory>
-#include <sstream>
 
+#include "CarvingFixtures.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/IDataRunList.h"
 #include "engine/model/IFileProperties.h"
@@ -13,66 +13,20 @@
 #include "engine/search/CIntelligentSearchController.h"
 #include "raw/CRAWSearchController.h"
 #include "raw/RawTreeContext.h"
-#include "raw/RawAnalyserRegistry.h"
 #include "raw/SectorWindowReader.h"
 #include "raw/analysers/FileMP3Analyser.h"
-#include "support/FixtureCache.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
 #include "support/TestSupport.h"
 
+using velta::test::Measured;
+using velta::test::MeasureFirstHit;
+using velta::test::OnlyAnalyserForType;
+
 namespace {
 
-std::string AudioVideoSamplesDir() {
-    const ::testing::AssertionResult tools = velta::test::ToolsInstalled({"ffmpeg", "sox", "abc2midi", "python3"});
-    if (!tools) {
-        ADD_FAILURE() << tools.message();
-        return {};
-    }
-    std::string why;
-    const std::string dir = velta::test::CachedFixture("make-carving-audio-video-samples.sh", "",
-                                                       "carving-audio-video-samples", why);
-    if (dir.empty()) ADD_FAILURE() << why;
-    return dir;
-}
-
-std::string Sample(const std::string& name) {
-    const std::string dir = AudioVideoSamplesDir();
-    return dir.empty() ? std::string() : velta::test::ReadFileBytes(dir + "/" + name);
-}
-
-struct Measured {
-    bool identified = false;
-    uint32_t type = 0;
-    uint64_t size = 0;
-    uint64_t reads = 0;
-};
-
-// Identify on the first sector, then the length walk when the header gave no size, as the scan and the tree do.
-Measured Measure(IRawFileAnalyser& analyser, const std::string& bytes) {
-    MemoryDevice device(bytes);
-    RawWindowLease lease(RawWindowLease::Mode::Wait);
-    std::string first = bytes.substr(0, 512);
-    first.resize(512, '\0');
-    CRawFileInfo hit;
-    Measured m;
-    m.identified = analyser.Identify(SectorBytes(reinterpret_cast<const uint8_t*>(first.data()), 512), hit);
-    if (m.identified) {
-        m.type = hit.typeCode;
-        if (hit.size == 0) analyser.DetermineLength(hit, &device);
-        m.size = hit.size;
-    }
-    m.reads = device.readCalls;
-    return m;
-}
-
-// The registry's one analyser of a type code.
-std::unique_ptr<IRawFileAnalyser> MakeAnalyser(int code) {
-    RawAnalyserList list;
-    CreateRawAnalysersForType(static_cast<uint32_t>(code), list);
-    EXPECT_EQ(list.size(), 1u) << code;
-    return list.empty() ? nullptr : std::move(list.front());
-}
+const velta::test::SampleFamily kAudioVideo{"make-carving-audio-video-samples.sh", "carving-audio-video-samples",
+                                            {"ffmpeg", "sox", "abc2midi", "python3"}};
 
 std::string Be16(uint32_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
 std::string Be32(uint32_t v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
@@ -183,14 +137,14 @@ class HeaderLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(AudioVideoToolSamples, MeasuredToTheFileSize) {
     const SampleCase& c = GetParam();
-    const std::string file = Sample(c.sample);
+    const std::string file = velta::test::FamilySample(kAudioVideo, c.sample);
     ASSERT_FALSE(file.empty());
-    auto analyser = MakeAnalyser(c.selected);
+    auto analyser = OnlyAnalyserForType(c.selected);
     ASSERT_NE(analyser, nullptr);
     // Bytes after the file that no walk takes for its own.
-    const Measured m = Measure(*analyser, file + std::string(5000, '\x42'));
+    const Measured m = MeasureFirstHit(*analyser, file + std::string(5000, '\x42'));
     EXPECT_TRUE(m.identified);
-    EXPECT_EQ(m.type, c.type);
+    EXPECT_EQ(m.identifiedType, c.type);
     EXPECT_EQ(m.size, file.size() + c.overrun);
 }
 
@@ -209,17 +163,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(HeaderLayouts, Measured) {
     const LayoutCase& c = GetParam();
-    auto analyser = MakeAnalyser(c.selected);
+    auto analyser = OnlyAnalyserForType(c.selected);
     ASSERT_NE(analyser, nullptr);
-    const Measured m = Measure(*analyser, c.bytes);
+    const Measured m = MeasureFirstHit(*analyser, c.bytes);
     EXPECT_EQ(m.identified, c.identified);
     if (c.identified) {
-        EXPECT_EQ(m.type, c.type);
+        EXPECT_EQ(m.identifiedType, c.type);
     }
     EXPECT_EQ(m.size, c.size);
     // Hostile sizes (0, all ones, sums that wrap, lengths far past the device) end the walk within a few window
     // loads of this small device instead of stepping or re-reading without end.
-    EXPECT_LE(m.reads, 6u);
+    EXPECT_LE(m.readCalls, 6u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -393,22 +347,12 @@ TEST(MpegAudioFrames, Id3SizesAreSynchSafe) {
 // sample with the 10 bytes its DATA chunk claims), and nothing carved where no sample starts.
 TEST(AudioVideoCarve, EverySampleBackExactAndNoFalseHits) {
     ASSERT_TRUE(velta::test::ToolsInstalled({"python3"}));
-    const std::string samples = AudioVideoSamplesDir();
+    const std::string samples = velta::test::FamilySamplesDir(kAudioVideo);
     ASSERT_FALSE(samples.empty());
     const std::string dir = velta::test::ScratchDir("audio-video-carve");
-    ASSERT_EQ(velta::test::RunShell("python3 " + velta::test::SourcePath("tests/fixtures/make-carving-image.py") + " " +
-                                    samples + " " + dir + "/image.img " + dir + "/manifest.tsv --copies 2 --seed 27"),
-              0);
-    struct Original {
-        std::string name;
-        uint64_t size;
-        std::string sha;
-    };
-    std::map<uint64_t, Original> byOffset;
-    for (const std::vector<std::string>& f : velta::test::ReadManifest(dir + "/manifest.tsv")) {
-        ASSERT_EQ(f.size(), 5u);
-        byOffset[std::stoull(f[1])] = {f[0], std::stoull(f[2]), f[3]};
-    }
+    ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 2 --seed 27"), 0);
+    std::map<uint64_t, velta::test::LaidSample> byOffset;
+    for (const velta::test::LaidSample& o : velta::test::ReadLaidSamples(dir + "/manifest.tsv")) byOffset[o.offset] = o;
     ASSERT_EQ(byOffset.size(), 28u);
 
     std::string carve;
@@ -416,27 +360,18 @@ TEST(AudioVideoCarve, EverySampleBackExactAndNoFalseHits) {
                                         "/out --types wav,au,aif,mp3,ape,mid,avi,flv,mkv,wmv,swf,mts,rm 2>/dev/null",
                                     &carve),
               0);
-    std::map<std::string, std::string> hashes;
-    for (const auto& [path, sha] : velta::test::Sha256Tree(dir + "/out")) hashes[dir + "/out/" + path] = sha;
-    std::istringstream lines(carve);
-    std::string line;
+    std::map<std::string, std::string> hashes = velta::test::Sha256ByPath(dir + "/out");
     size_t carved = 0;
-    while (std::getline(lines, line)) {
-        if (line.rfind("file\t", 0) != 0) continue;
-        std::istringstream fields(line.substr(5));
-        std::string path;
-        uint64_t size = 0, startSector = 0;
-        std::getline(fields, path, '\t');
-        fields >> size >> startSector;
+    for (const velta::test::CarvedFile& c : velta::test::ParseCarvedFiles(carve)) {
         ++carved;
-        const auto it = byOffset.find(startSector * 512);
-        ASSERT_NE(it, byOffset.end()) << "a hit where no sample starts: " << path;
-        const Original& o = it->second;
+        const auto it = byOffset.find(c.startSector * 512);
+        ASSERT_NE(it, byOffset.end()) << "a hit where no sample starts: " << c.path;
+        const velta::test::LaidSample& o = it->second;
         if (o.name == "clip.rm") {
-            EXPECT_EQ(size, o.size + 10) << path;
-            EXPECT_EQ(velta::test::ReadFileBytes(path).substr(0, o.size), velta::test::ReadFileBytes(samples + "/clip.rm"));
+            EXPECT_EQ(c.size, o.size + 10) << c.path;
+            EXPECT_EQ(velta::test::ReadFileBytes(c.path).substr(0, o.size), velta::test::ReadFileBytes(samples + "/clip.rm"));
         } else {
-            EXPECT_EQ(hashes[path], o.sha) << o.name << " at " << it->first << " carved as " << path;
+            EXPECT_EQ(hashes[c.path], o.sha) << o.name << " at " << it->first << " carved as " << c.path;
         }
     }
     EXPECT_EQ(carved, byOffset.size()) << carve;

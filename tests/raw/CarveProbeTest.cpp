@@ -13,64 +13,19 @@ using velta::test::RunShell;
 using velta::test::ScratchDir;
 using velta::test::SourcePath;
 
-namespace {
-
-struct Original {
-    std::string name;
-    uint64_t offset;
-    uint64_t size;
-    std::string sha;
-    bool contiguous;
-};
-
-// make-carving-image.py's manifest: name, offset, size, sha256, kind.
-std::vector<Original> Originals(const std::string& path) {
-    std::vector<Original> out;
-    for (const std::vector<std::string>& f : velta::test::ReadManifest(path)) {
-        if (f.size() != 5) continue;
-        out.push_back({f[0], std::stoull(f[1]), std::stoull(f[2]), f[3], f[4] == "contiguous"});
-    }
-    return out;
-}
-
-// sha256 of every file under dir, by path.
-std::map<std::string, std::string> Hashes(const std::string& dir) {
-    std::map<std::string, std::string> hashes;
-    for (const auto& [path, sha] : velta::test::Sha256Tree(dir)) hashes[dir + "/" + path] = sha;
-    return hashes;
-}
-
-struct Carved {
-    std::string path;
-    uint64_t size;
-    uint64_t startSector;
-};
-
-std::vector<Carved> ParseCarveOutput(const std::string& text) {
-    std::vector<Carved> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("file\t", 0) != 0) continue;
-        std::istringstream fields(line.substr(5));
-        Carved c;
-        std::getline(fields, c.path, '\t');
-        fields >> c.size >> c.startSector;
-        out.push_back(c);
-    }
-    return out;
-}
-
-}  // namespace
+using Original = velta::test::LaidSample;
+using Carved = velta::test::CarvedFile;
+using velta::test::ParseCarvedFiles;
+using velta::test::ReadLaidSamples;
+using velta::test::Sha256ByPath;
 
 TEST(CarveProbe, EveryContiguousFileExactAndNoFalseHits) {
     ASSERT_TRUE(velta::test::ToolsInstalled({"python3"}));
     const std::string samples = velta::test::CarvingSamplesDir(true);
     ASSERT_FALSE(samples.empty());
     const std::string dir = ScratchDir("carve");
-    ASSERT_EQ(RunShell("python3 " + SourcePath("tests/fixtures/make-carving-image.py") + " " + samples + " " + dir +
-                       "/image.img " + dir + "/manifest.tsv --copies 2 --fragment clip.mp4,photo-wide.jpg"), 0);
-    const std::vector<Original> originals = Originals(dir + "/manifest.tsv");
+    ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 2 --fragment clip.mp4,photo-wide.jpg"), 0);
+    const std::vector<Original> originals = ReadLaidSamples(dir + "/manifest.tsv");
     ASSERT_EQ(originals.size(), 20u);
 
     std::string scan;
@@ -85,8 +40,8 @@ TEST(CarveProbe, EveryContiguousFileExactAndNoFalseHits) {
 
     std::string carve;
     ASSERT_EQ(RunShell(ProbePath() + " carve " + dir + "/image.img " + dir + "/out --types jpg,mp4,mov,3gp 2>/dev/null", &carve), 0);
-    const std::vector<Carved> carved = ParseCarveOutput(carve);
-    const std::map<std::string, std::string> hashes = Hashes(dir + "/out");
+    const std::vector<Carved> carved = ParseCarvedFiles(carve);
+    const std::map<std::string, std::string> hashes = Sha256ByPath(dir + "/out");
     std::map<uint64_t, const Original*> byOffset;
     for (const Original& o : originals) byOffset[o.offset] = &o;
     ASSERT_EQ(carved.size(), originals.size()) << carve;
@@ -109,7 +64,7 @@ TEST(CarveProbe, EveryContiguousFileExactAndNoFalseHits) {
     EXPECT_EQ(RunShell("test -f '" + folder + "/3GP Multimedia file/FILE002.3GP'"), 0);
     // A second carve into the same folder makes a folder of its own and leaves the first one as it was.
     ASSERT_EQ(RunShell(ProbePath() + " carve " + dir + "/image.img " + dir + "/out --types jpg >/dev/null 2>&1"), 0);
-    std::map<std::string, std::string> after = Hashes(dir + "/out");
+    std::map<std::string, std::string> after = Sha256ByPath(dir + "/out");
     for (const auto& [path, sha] : hashes) EXPECT_EQ(after[path], sha) << path;
     EXPECT_GT(after.size(), hashes.size());
 }
@@ -131,7 +86,7 @@ TEST(CarveProbe, PhotosOfAnNtfsVolumeWithWipedRecords) {
     std::string carve;
     ASSERT_EQ(RunShell(ProbePath() + " carve " + dir + "/ntfs.img " + dir + "/out 2>/dev/null", &carve), 0);
     std::set<std::string> carvedHashes;
-    for (const auto& [path, sha] : Hashes(dir + "/out")) carvedHashes.insert(sha);
+    for (const auto& [path, sha] : Sha256ByPath(dir + "/out")) carvedHashes.insert(sha);
     for (const std::string& p : photos) {
         EXPECT_TRUE(carvedHashes.count(velta::test::Sha256File(samples + "/" + p))) << p;
     }

@@ -1,34 +1,131 @@
-// The carving samples, built once per build folder by the fixture script and cached like every fixture.
+// The carving samples, built once per build folder by the fixture scripts and cached like every fixture, and the
+// measuring and image helpers the analyser tests share.
 #include "CarvingFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
+#include "raw/RawAnalyserRegistry.h"
+#include "raw/SectorWindowReader.h"
 #include "support/FixtureCache.h"
 #include "support/TestSupport.h"
 
 namespace velta::test {
 
-std::string CarvingSamplesDir(bool large) {
-    const ::testing::AssertionResult tools = ToolsInstalled({"convert", "ffmpeg"});
-    if (!tools) {
-        ADD_FAILURE() << tools.message();
+namespace {
+
+std::string SamplesDir(const char* script, const std::string& args, const std::string& cacheName,
+                       std::initializer_list<const char*> tools) {
+    const ::testing::AssertionResult installed = ToolsInstalled(tools);
+    if (!installed) {
+        ADD_FAILURE() << installed.message();
         return {};
     }
     std::string why;
-    return CachedFixture("make-carving-samples.sh", large ? "--large" : "",
-                         large ? "carving-samples-large" : "carving-samples", why);
+    const std::string dir = CachedFixture(script, args, cacheName, why);
+    if (dir.empty()) ADD_FAILURE() << why;
+    return dir;
 }
 
-std::string CarvingSample(const std::string& name, bool large) {
-    const std::string dir = CarvingSamplesDir(large);
+std::string SampleIn(const std::string& dir, const char* script, const std::string& name) {
     if (dir.empty()) return {};
     if (!std::filesystem::exists(dir + "/" + name)) {
-        ADD_FAILURE() << "make-carving-samples.sh made no " << name;
+        ADD_FAILURE() << script << " made no " << name;
         return {};
     }
     return ReadFileBytes(dir + "/" + name);
+}
+
+}  // namespace
+
+std::string CarvingSamplesDir(bool large) {
+    return SamplesDir("make-carving-samples.sh", large ? "--large" : "", large ? "carving-samples-large" : "carving-samples",
+                      {"convert", "ffmpeg"});
+}
+
+std::string CarvingSample(const std::string& name, bool large) {
+    return SampleIn(CarvingSamplesDir(large), "make-carving-samples.sh", name);
+}
+
+std::string FamilySamplesDir(const SampleFamily& family) {
+    return SamplesDir(family.script, "", family.cacheName, family.tools);
+}
+
+std::string FamilySample(const SampleFamily& family, const std::string& name) {
+    return SampleIn(FamilySamplesDir(family), family.script, name);
+}
+
+std::unique_ptr<IRawFileAnalyser> OnlyAnalyserForType(uint32_t type) {
+    RawAnalyserList list;
+    CreateRawAnalysersForType(type, list);
+    EXPECT_EQ(list.size(), 1u) << type;
+    return list.empty() ? nullptr : std::move(list.front());
+}
+
+Measured MeasureFirstHit(IRawFileAnalyser& analyser, MemoryDevice& device, const std::string& bytes) {
+    RawWindowLease lease(RawWindowLease::Mode::Wait);
+    std::string first = bytes.substr(0, 512);
+    first.resize(512, '\0');
+    CRawFileInfo hit;
+    Measured m;
+    m.identified = analyser.Identify(SectorBytes(reinterpret_cast<const uint8_t*>(first.data()), 512), hit);
+    m.identifiedType = hit.typeCode;
+    m.statedSize = hit.size;
+    if (m.identified && hit.size == 0) {
+        const uint64_t calls = device.readCalls;
+        const size_t logged = device.reads.size();
+        analyser.DetermineLength(hit, &device);
+        m.readCalls = device.readCalls - calls;
+        for (size_t i = logged; i < device.reads.size(); ++i) m.sectorsRead += device.reads[i].second;
+    }
+    m.size = m.identified ? hit.size : 0;
+    m.typeCode = hit.typeCode;
+    return m;
+}
+
+Measured MeasureFirstHit(IRawFileAnalyser& analyser, const std::string& bytes) {
+    MemoryDevice device(bytes);
+    return MeasureFirstHit(analyser, device, bytes);
+}
+
+int LayCarvingImage(const std::string& samples, const std::string& dir, const std::string& options) {
+    return RunShell("python3 " + SourcePath("tests/fixtures/make-carving-image.py") + " " + samples + " " + dir +
+                    "/image.img " + dir + "/manifest.tsv" + (options.empty() ? "" : " " + options));
+}
+
+std::vector<LaidSample> ReadLaidSamples(const std::string& manifest) {
+    std::vector<LaidSample> out;
+    for (const std::vector<std::string>& f : ReadManifest(manifest)) {
+        if (f.size() != 5) {
+            ADD_FAILURE() << manifest << ": a row of " << f.size() << " fields";
+            continue;
+        }
+        out.push_back({f[0], std::stoull(f[1]), std::stoull(f[2]), f[3], f[4] == "contiguous"});
+    }
+    return out;
+}
+
+std::vector<CarvedFile> ParseCarvedFiles(const std::string& carveOutput) {
+    std::vector<CarvedFile> out;
+    std::istringstream in(carveOutput);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("file\t", 0) != 0) continue;
+        std::istringstream fields(line.substr(5));
+        CarvedFile c;
+        std::getline(fields, c.path, '\t');
+        fields >> c.size >> c.startSector;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::map<std::string, std::string> Sha256ByPath(const std::string& dir) {
+    std::map<std::string, std::string> hashes;
+    for (const auto& [path, sha] : Sha256Tree(dir)) hashes[dir + "/" + path] = sha;
+    return hashes;
 }
 
 }  // namespace velta::test

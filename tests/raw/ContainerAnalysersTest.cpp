@@ -4,57 +4,33 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/model/CScanSettings.h"
+#include "CarvingFixtures.h"
 #include "engine/model/RawFileType.h"
 #include "raw/RawAnalyserRegistry.h"
 #include "raw/SectorWindowReader.h"
 #include "raw/analysers/FileOLEAnalyser.h"
-#include "support/FixtureCache.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
 #include "support/TestSupport.h"
 
+using velta::test::Measured;
 using velta::test::ReadFileBytes;
 using velta::test::RunShell;
 using velta::test::ScratchDir;
 
 namespace {
 
-std::string ContainerSamplesDir() {
-    const ::testing::AssertionResult tools = velta::test::ToolsInstalled({"zip", "gzip", "tar", "gcab", "lha", "python3"});
-    if (!tools) {
-        ADD_FAILURE() << tools.message();
-        return {};
-    }
-    std::string why;
-    const std::string dir = velta::test::CachedFixture("make-carving-containers-samples.sh", "", "carving-containers", why);
-    if (dir.empty()) ADD_FAILURE() << why;
-    return dir;
-}
+const velta::test::SampleFamily kContainers{"make-carving-containers-samples.sh", "carving-containers",
+                                           {"zip", "gzip", "tar", "gcab", "lha", "python3"}};
 
-std::string ContainerSample(const std::string& name) {
-    const std::string dir = ContainerSamplesDir();
-    if (dir.empty()) return {};
-    if (!std::filesystem::exists(dir + "/" + name)) {
-        ADD_FAILURE() << "make-carving-containers-samples.sh made no " << name;
-        return {};
-    }
-    return ReadFileBytes(dir + "/" + name);
-}
-
-struct Measured {
-    bool identified = false;
-    uint64_t size = 0;
-    uint32_t type = 0;
-    uint64_t reads = 0;
-};
+std::string ContainerSamplesDir() { return velta::test::FamilySamplesDir(kContainers); }
+std::string ContainerSample(const std::string& name) { return velta::test::FamilySample(kContainers, name); }
 
 // The registry's analyser of one class.
 std::unique_ptr<IRawFileAnalyser> Analyser(int classCode) {
@@ -68,26 +44,10 @@ std::unique_ptr<IRawFileAnalyser> Analyser(int classCode) {
 }
 
 // Identify on the first sector, then the length step when the header gave no size.
-Measured Measure(IRawFileAnalyser& analyser, MemoryDevice& device) {
-    RawWindowLease lease(RawWindowLease::Mode::Wait);
-    CRawFileInfo hit;
-    Measured m;
-    m.identified = analyser.Identify(SectorBytes(device.Sector(0), 512), hit);
-    if (m.identified && hit.size == 0) {
-        device.readCalls = 0;
-        analyser.DetermineLength(hit, &device);
-        m.reads = device.readCalls;
-    }
-    m.size = m.identified ? hit.size : 0;
-    m.type = hit.typeCode;
-    return m;
-}
-
 Measured Measure(int classCode, const std::string& bytes) {
     auto analyser = Analyser(classCode);
     if (!analyser) return {};
-    MemoryDevice device(bytes);
-    return Measure(*analyser, device);
+    return velta::test::MeasureFirstHit(*analyser, bytes);
 }
 
 // Bytes that follow a file on a disk: no signature, not zero.
@@ -123,7 +83,7 @@ TEST_P(ContainerToolSamples, CarvedExactAndTyped) {
     const Measured m = Measure(c.analyser, file + After(6000));
     EXPECT_TRUE(m.identified);
     EXPECT_EQ(m.size, file.size());
-    EXPECT_EQ(m.type, c.type);
+    EXPECT_EQ(m.typeCode, c.type);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,7 +169,7 @@ TEST(ZipSamples, ExtraFieldsEndTheWalkAfterTheFirstCentralName) {
     ASSERT_NE(file[central + 30], 0) << "the fixture's central header has no extra field";
     const Measured m = Measure(kRawTypeZip, file + After(2000));
     EXPECT_EQ(m.size, central + 46 + nameLength);
-    EXPECT_EQ(m.type, kRawTypeZip);
+    EXPECT_EQ(m.typeCode, kRawTypeZip);
 }
 
 namespace {
@@ -407,8 +367,8 @@ TEST_P(HostileHeaders, EndWithinTheReadBudget) {
     const Measured m = Measure(c.analyser, c.bytes());
     EXPECT_TRUE(m.identified);
     EXPECT_EQ(m.size, c.size);
-    EXPECT_EQ(m.type, c.type);
-    EXPECT_LE(m.reads, c.maxReads);
+    EXPECT_EQ(m.typeCode, c.type);
+    EXPECT_LE(m.readCalls, c.maxReads);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -591,35 +551,16 @@ TEST(ContainerCarve, EverySampleBackExactFromAnImage) {
     const std::string samples = ContainerSamplesDir();
     ASSERT_FALSE(samples.empty());
     const std::string dir = ScratchDir("containers-carve");
-    ASSERT_EQ(RunShell("python3 " + velta::test::SourcePath("tests/fixtures/make-carving-image.py") + " " + samples + " " +
-                       dir + "/image.img " + dir + "/manifest.tsv --copies 2"), 0);
-    struct Original {
-        std::string name;
-        uint64_t offset, size;
-    };
-    std::vector<Original> originals;
-    for (const std::vector<std::string>& f : velta::test::ReadManifest(dir + "/manifest.tsv")) {
-        if (f.size() == 5) originals.push_back({f[0], std::stoull(f[1]), std::stoull(f[2])});
-    }
+    ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 2"), 0);
+    using Original = velta::test::LaidSample;
+    const std::vector<Original> originals = velta::test::ReadLaidSamples(dir + "/manifest.tsv");
     ASSERT_EQ(originals.size(), 2 * 18u);
     std::string out;
     ASSERT_EQ(RunShell(velta::test::ProbePath() + " carve " + dir + "/image.img " + dir +
                        "/out --types 84,25,83,60,13,55,24,82,59,47,35,12,66,73,41 2>/dev/null", &out), 0);
-    struct Carved {
-        std::string path;
-        uint64_t size, startSector;
-    };
+    using Carved = velta::test::CarvedFile;
     std::map<uint64_t, Carved> byOffset;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("file\t", 0) != 0) continue;
-        std::istringstream fields(line.substr(5));
-        Carved c;
-        std::getline(fields, c.path, '\t');
-        fields >> c.size >> c.startSector;
-        byOffset[c.startSector * 512] = c;
-    }
+    for (const Carved& c : velta::test::ParseCarvedFiles(out)) byOffset[c.startSector * 512] = c;
     const std::map<std::string, std::string> extension = {
         {"zip", "ZIP"}, {"docx", "DOCX"}, {"xlsx", "XLSX"}, {"pptx", "PPTX"}, {"cdr", "CDR"}, {"doc", "DOC"},
         {"xls", "XLS"}, {"ppt", "PPT"},   {"mof", "MOF"},   {"gz", "GZ"},     {"cab", "CAB"}, {"rar", "RAR"},

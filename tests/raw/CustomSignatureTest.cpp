@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
+#include "CarvingFixtures.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/CScanSettings.h"
 #include "engine/model/IFileProperties.h"
@@ -390,8 +390,7 @@ TEST(CustomSignatureProbe, AUserSignatureBesideTheProgramFindsItsFilesInADeepSca
         WriteFileBytes(samples + "/sample" + std::to_string(i) + ".vsig", file);
     }
     WriteFileBytes(samples + "/other.bin", "VELTASIG" + std::string(8, ' ') + std::string("\x01\x03", 2) + std::string(4000, 'z'));
-    ASSERT_EQ(RunShell("python3 " + velta::test::SourcePath("tests/fixtures/make-carving-image.py") + " " + samples + " " +
-                       dir + "/image.img " + dir + "/manifest.tsv --copies 2"), 0);
+    ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 2"), 0);
     std::vector<Laid> laid;
     for (const std::vector<std::string>& f : velta::test::ReadManifest(dir + "/manifest.tsv")) {
         if (f.size() == 5 && f[0] != "other.bin") laid.push_back({f[0], std::stoull(f[1]), ReadFileBytes(samples + "/" + f[0])});
@@ -406,17 +405,7 @@ TEST(CustomSignatureProbe, AUserSignatureBesideTheProgramFindsItsFilesInADeepSca
     std::string carve;
     ASSERT_EQ(RunShell(env + ProbePath() + " carve " + dir + "/image.img " + dir + "/out 2>/dev/null", &carve), 0);
     std::map<uint64_t, std::string> carvedAt;  // start sector → path
-    std::istringstream in(carve);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("file\t", 0) != 0) continue;
-        std::istringstream fields(line.substr(5));
-        std::string path;
-        uint64_t size = 0, start = 0;
-        std::getline(fields, path, '\t');
-        fields >> size >> start;
-        carvedAt[start] = path;
-    }
+    for (const velta::test::CarvedFile& c : velta::test::ParseCarvedFiles(carve)) carvedAt[c.startSector] = c.path;
     EXPECT_EQ(carvedAt.size(), laid.size()) << carve;
     for (const Laid& l : laid) {
         const auto it = carvedAt.find(l.offset / 512);

@@ -3,45 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <sstream>
 
+#include "CarvingFixtures.h"
 #include "engine/model/CScanSettings.h"
 #include "engine/model/RawFileType.h"
 #include "raw/RawAnalyserRegistry.h"
 #include "raw/SectorWindowReader.h"
-#include "support/FixtureCache.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
 #include "support/TestSupport.h"
 
+using velta::test::Measured;
 using velta::test::RunShell;
 
 namespace {
 
-std::string DocumentSamplesDir() {
-    const ::testing::AssertionResult tools = velta::test::ToolsInstalled({"gs", "chmcmd", "iconv", "python3"});
-    if (!tools) {
-        ADD_FAILURE() << tools.message();
-        return {};
-    }
-    std::string why;
-    const std::string dir = velta::test::CachedFixture("make-carving-documents-samples.sh", "", "carving-documents-samples", why);
-    if (dir.empty()) ADD_FAILURE() << why;
-    return dir;
-}
+const velta::test::SampleFamily kDocuments{"make-carving-documents-samples.sh", "carving-documents-samples",
+                                          {"gs", "chmcmd", "iconv", "python3"}};
 
-std::string DocumentSample(const std::string& name) {
-    const std::string dir = DocumentSamplesDir();
-    if (dir.empty()) return {};
-    if (!std::filesystem::exists(dir + "/" + name)) {
-        ADD_FAILURE() << "make-carving-documents-samples.sh made no " << name;
-        return {};
-    }
-    return velta::test::ReadFileBytes(dir + "/" + name);
-}
+std::string DocumentSample(const std::string& name) { return velta::test::FamilySample(kDocuments, name); }
 
 // The one analyser the registry makes for a type (the first, for HTML, which has two).
 std::unique_ptr<IRawFileAnalyser> MakeAnalyser(uint32_t type, size_t index = 0) {
@@ -49,29 +31,6 @@ std::unique_ptr<IRawFileAnalyser> MakeAnalyser(uint32_t type, size_t index = 0) 
     CreateRawAnalysersForType(type, list);
     EXPECT_GT(list.size(), index) << type;
     return list.size() > index ? std::move(list[index]) : nullptr;
-}
-
-struct Measured {
-    bool identified = false;
-    uint64_t size = 0;           // from Identify, or else from the length walk
-    uint32_t typeCode = 0;
-    uint64_t sectorsRead = 0;
-};
-
-// Identify on the first sector; when the header gave no size, the length walk over a device holding the bytes.
-Measured Measure(IRawFileAnalyser& analyser, const std::string& bytes) {
-    MemoryDevice device(bytes);
-    RawWindowLease lease(RawWindowLease::Mode::Wait);
-    std::string first = bytes.substr(0, 512);
-    first.resize(512, '\0');
-    CRawFileInfo hit;
-    Measured m;
-    m.identified = analyser.Identify(SectorBytes(reinterpret_cast<const uint8_t*>(first.data()), 512), hit);
-    if (m.identified && hit.size == 0) analyser.DetermineLength(hit, &device);
-    m.size = m.identified ? hit.size : 0;
-    m.typeCode = hit.typeCode;
-    for (const auto& [firstSector, count] : device.reads) m.sectorsRead += count;
-    return m;
 }
 
 // Scan settings changed for one test and put back after it.
@@ -157,7 +116,7 @@ TEST_P(DocumentSamples, CarvedToTheFileSize) {
     ASSERT_FALSE(file.empty());
     auto analyser = MakeAnalyser(c.type, c.index);
     ASSERT_NE(analyser, nullptr);
-    const Measured m = Measure(*analyser, file + c.tail + std::string(8192, '\0'));
+    const Measured m = velta::test::MeasureFirstHit(*analyser, file + c.tail + std::string(8192, '\0'));
     EXPECT_TRUE(m.identified);
     EXPECT_EQ(m.typeCode, c.typeCode);
     EXPECT_EQ(m.size, file.size());
@@ -239,7 +198,7 @@ TEST_P(DocumentLayouts, Measured) {
     WithMaxRawFileSize max(c.maxRawFileSize);
     auto analyser = MakeAnalyser(c.type, c.index);
     ASSERT_NE(analyser, nullptr);
-    const Measured m = Measure(*analyser, c.bytes);
+    const Measured m = velta::test::MeasureFirstHit(*analyser, c.bytes);
     EXPECT_EQ(m.identified, c.identified);
     EXPECT_EQ(m.size, c.size);
     if (c.identified) {
@@ -388,13 +347,6 @@ TEST(DocumentLayouts, LargeDatabaseStopsAt100MiB) {
 
 const std::string kProbeTypes = "pdf,rtf,htm,chm,hlp,ttf,pst,dbx,mdb,mny,one";
 
-struct Original {
-    std::string name;
-    uint64_t offset;
-    uint64_t size;
-    std::string sha;
-};
-
 }  // namespace
 
 // Laid as they are, the hits lie in the scan's last blocks and the "Raw Files" tree measures them over the image;
@@ -403,19 +355,14 @@ class DocumentCarving : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DocumentCarving, ProbeCarvesEverySampleAndNothingElse) {
     const bool roomAfter = std::string(GetParam()) == "MeasuredInTheScan";
-    const std::string samples = DocumentSamplesDir();
+    const std::string samples = velta::test::FamilySamplesDir(kDocuments);
     ASSERT_FALSE(samples.empty());
     const std::string dir = velta::test::ScratchDir("documents");
-    ASSERT_EQ(RunShell("python3 " + velta::test::SourcePath("tests/fixtures/make-carving-image.py") + " " + samples + " " +
-                       dir + "/image.img " + dir + "/manifest.tsv --copies 2"), 0);
+    ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 2"), 0);
     if (roomAfter) {
         ASSERT_EQ(RunShell("truncate -s +12M " + dir + "/image.img"), 0);
     }
-    std::vector<Original> originals;
-    for (const std::vector<std::string>& f : velta::test::ReadManifest(dir + "/manifest.tsv")) {
-        ASSERT_EQ(f.size(), 5u);
-        originals.push_back({f[0], std::stoull(f[1]), std::stoull(f[2]), f[3]});
-    }
+    const std::vector<velta::test::LaidSample> originals = velta::test::ReadLaidSamples(dir + "/manifest.tsv");
     ASSERT_EQ(originals.size(), 38u);
 
     std::string scan;
@@ -427,21 +374,14 @@ TEST_P(DocumentCarving, ProbeCarvesEverySampleAndNothingElse) {
     std::string carve;
     ASSERT_EQ(RunShell(velta::test::ProbePath() + " carve " + dir + "/image.img " + dir + "/out --types " + kProbeTypes +
                        " 2>/dev/null", &carve), 0);
-    std::map<uint64_t, const Original*> byOffset;
-    for (const Original& o : originals) byOffset[o.offset] = &o;
+    std::map<uint64_t, const velta::test::LaidSample*> byOffset;
+    for (const velta::test::LaidSample& o : originals) byOffset[o.offset] = &o;
     std::map<uint64_t, std::string> carvedAt;  // start byte → carved path
-    std::istringstream lines(carve);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("file\t", 0) != 0) continue;
-        std::istringstream fields(line.substr(5));
-        std::string path;
-        uint64_t size = 0, startSector = 0;
-        std::getline(fields, path, '\t');
-        fields >> size >> startSector;
-        EXPECT_TRUE(byOffset.count(startSector * 512)) << "a hit where no sample starts: " << line;
-        carvedAt[startSector * 512] = path;
+    for (const velta::test::CarvedFile& c : velta::test::ParseCarvedFiles(carve)) {
+        EXPECT_TRUE(byOffset.count(c.startSector * 512)) << "a hit where no sample starts: " << c.path;
+        carvedAt[c.startSector * 512] = c.path;
     }
-    for (const Original& o : originals) {
+    for (const velta::test::LaidSample& o : originals) {
         const auto at = carvedAt.find(o.offset);
         ASSERT_NE(at, carvedAt.end()) << o.name << " at " << o.offset << " was not carved\n" << carve;
         const std::string carved = velta::test::ReadFileBytes(at->second);

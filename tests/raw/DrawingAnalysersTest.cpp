@@ -2,74 +2,41 @@
 // limits, and carved end to end by the probe from an image with random gaps.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <sstream>
 
+#include "CarvingFixtures.h"
 #include "engine/model/CScanSettings.h"
 #include "engine/model/RawFileType.h"
-#include "raw/RawAnalyserRegistry.h"
 #include "raw/SectorWindowReader.h"
 #include "raw/analysers/FileDWGAnalyser.h"
-#include "support/FixtureCache.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
 #include "support/TestSupport.h"
 
+using velta::test::Measured;
+using velta::test::OnlyAnalyserForType;
 using velta::test::ProbePath;
 using velta::test::RunShell;
 using velta::test::ScratchDir;
-using velta::test::SourcePath;
 
 namespace {
 
-std::string DrawingSamplesDir() {
-    const ::testing::AssertionResult tools = velta::test::ToolsInstalled({"assimp", "epstool", "gs", "pstoedit", "python3"});
-    if (!tools) {
-        ADD_FAILURE() << tools.message();
-        return {};
-    }
-    std::string why;
-    const std::string dir = velta::test::CachedFixture("make-carving-drawings-samples.sh", "", "carving-drawings-samples", why);
-    if (dir.empty()) ADD_FAILURE() << why;
-    return dir;
-}
+const velta::test::SampleFamily kDrawings{"make-carving-drawings-samples.sh", "carving-drawings-samples",
+                                         {"assimp", "epstool", "gs", "pstoedit", "python3"}};
 
-struct Measured {
-    bool identified = false;
-    uint32_t type = 0;
-    uint64_t size = 0;
-};
-
-// Identify on the first sector, then the length walk for a hit the header did not size.
-Measured Measure(IRawFileAnalyser& analyser, IStorageDevice& device, const std::string& bytes) {
-    RawWindowLease lease(RawWindowLease::Mode::Wait);
-    std::string first = bytes.substr(0, 512);
-    first.resize(512, '\0');
-    CRawFileInfo hit;
-    Measured m;
-    m.identified = analyser.Identify(SectorBytes(reinterpret_cast<const uint8_t*>(first.data()), 512), hit);
+// The shared measure, and a refusal states no length.
+Measured Measure(IRawFileAnalyser& analyser, MemoryDevice& device, const std::string& bytes) {
+    const Measured m = velta::test::MeasureFirstHit(analyser, device, bytes);
     if (!m.identified) {
-        EXPECT_EQ(hit.size, 0u);
-        return m;
+        EXPECT_EQ(m.statedSize, 0u);
     }
-    m.type = hit.typeCode;
-    if (hit.size == 0) analyser.DetermineLength(hit, &device);
-    m.size = hit.size;
     return m;
 }
 
 Measured Measure(IRawFileAnalyser& analyser, const std::string& bytes) {
     MemoryDevice device(bytes);
     return Measure(analyser, device, bytes);
-}
-
-std::unique_ptr<IRawFileAnalyser> MakeAnalyser(int code) {
-    RawAnalyserList list;
-    CreateRawAnalysersForType(static_cast<uint32_t>(code), list);
-    EXPECT_EQ(list.size(), 1u) << code;
-    return list.empty() ? nullptr : std::move(list.front());
 }
 
 std::string Le16(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
@@ -162,15 +129,15 @@ class DrawingLayouts : public ::testing::TestWithParam<LayoutCase> {};
 }  // namespace
 
 TEST_P(DrawingSamples, SizedToTheWholeFile) {
-    const std::string dir = DrawingSamplesDir();
+    const std::string dir = velta::test::FamilySamplesDir(kDrawings);
     ASSERT_FALSE(dir.empty());
     const std::string bytes = velta::test::ReadFileBytes(dir + "/" + GetParam().sample);
     ASSERT_GT(bytes.size(), 512u) << GetParam().sample;
     // Unrelated bytes after the file must not lengthen it.
-    std::unique_ptr<IRawFileAnalyser> analyser = MakeAnalyser(GetParam().analyser);
+    std::unique_ptr<IRawFileAnalyser> analyser = OnlyAnalyserForType(GetParam().analyser);
     const Measured m = Measure(*analyser, bytes + std::string(70000, 'Q') + std::string(512, '\0'));
     EXPECT_TRUE(m.identified);
-    EXPECT_EQ(m.type, static_cast<uint32_t>(GetParam().analyser));
+    EXPECT_EQ(m.identifiedType, static_cast<uint32_t>(GetParam().analyser));
     EXPECT_EQ(m.size, bytes.size());
 }
 
@@ -188,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(ToolFiles, DrawingSamples,
 
 TEST_P(DrawingLayouts, IdentifiedAndSized) {
     const LayoutCase& c = GetParam();
-    std::unique_ptr<IRawFileAnalyser> analyser = MakeAnalyser(c.analyser);
+    std::unique_ptr<IRawFileAnalyser> analyser = OnlyAnalyserForType(c.analyser);
     const Measured m = Measure(*analyser, c.bytes);
     EXPECT_EQ(m.identified, c.identified);
     EXPECT_EQ(m.size, c.size);
@@ -245,26 +212,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DrawingAnalysers, EndMarkerSearchesStopAtTheSettingsMaximum) {
     GetScanSettings()->maxRawFileSize = 4096;
     const std::string dxf = kDxfStart + std::string(20000, 'x') + "EOF\r\n";
-    EXPECT_EQ(Measure(*MakeAnalyser(kRawTypeDxf), dxf).size, 4097u);
+    EXPECT_EQ(Measure(*OnlyAnalyserForType(kRawTypeDxf), dxf).size, 4097u);
     const std::string fh11 = Fh11("11", std::string(20000, 'f') + kFh11End);
-    EXPECT_EQ(Measure(*MakeAnalyser(kRawTypeFh11), fh11).size, 4097u);
+    EXPECT_EQ(Measure(*OnlyAnalyserForType(kRawTypeFh11), fh11).size, 4097u);
     // The R2004 search gives the first position past the maximum.
-    EXPECT_EQ(Measure(*MakeAnalyser(kRawTypeDwg), DwgR2004(20000, 0)).size, 4097u);
-    EXPECT_EQ(Measure(*MakeAnalyser(kRawTypeDwg), DwgR2004(20000, 4096 - 16)).size, 4096u - 16 + 108);
+    EXPECT_EQ(Measure(*OnlyAnalyserForType(kRawTypeDwg), DwgR2004(20000, 0)).size, 4097u);
+    EXPECT_EQ(Measure(*OnlyAnalyserForType(kRawTypeDwg), DwgR2004(20000, 4096 - 16)).size, 4096u - 16 + 108);
     // Sizes stated by headers past the maximum are refused.
-    EXPECT_FALSE(Measure(*MakeAnalyser(kRawTypeWmf), WmfHeader(2049)).identified);
-    EXPECT_TRUE(Measure(*MakeAnalyser(kRawTypeWmf), WmfHeader(2048)).identified);
-    EXPECT_FALSE(Measure(*MakeAnalyser(kRawTypeEmf), EmfHeader(4097)).identified);
-    EXPECT_FALSE(Measure(*MakeAnalyser(kRawType3ds), Mesh(4097, 10)).identified);
+    EXPECT_FALSE(Measure(*OnlyAnalyserForType(kRawTypeWmf), WmfHeader(2049)).identified);
+    EXPECT_TRUE(Measure(*OnlyAnalyserForType(kRawTypeWmf), WmfHeader(2048)).identified);
+    EXPECT_FALSE(Measure(*OnlyAnalyserForType(kRawTypeEmf), EmfHeader(4097)).identified);
+    EXPECT_FALSE(Measure(*OnlyAnalyserForType(kRawType3ds), Mesh(4097, 10)).identified);
     // A section that ends past the maximum leaves the drawing unmeasured.
-    EXPECT_EQ(Measure(*MakeAnalyser(kRawTypeDwg), DwgR13("AC1015", 600, {{4000, 97}}, 1, 5000)).size, 0u);
-    EXPECT_EQ(Measure(*MakeAnalyser(kRawTypeDwg), DwgR13("AC1015", 600, {{4000, 96}}, 1, 5000)).size, 4096u);
+    EXPECT_EQ(Measure(*OnlyAnalyserForType(kRawTypeDwg), DwgR13("AC1015", 600, {{4000, 97}}, 1, 5000)).size, 0u);
+    EXPECT_EQ(Measure(*OnlyAnalyserForType(kRawTypeDwg), DwgR13("AC1015", 600, {{4000, 96}}, 1, 5000)).size, 4096u);
 }
 
 TEST_F(DrawingAnalysers, R2004SearchCrossesWindowsAndFindsACopyAtAWindowEdge) {
     // Copies that straddle the end of the first 512 KiB window, start at the second, or lie past its slack.
     for (size_t at : {size_t{kRawWindowBytes} - 8, size_t{kRawWindowBytes}, size_t{kRawWindowBytes} + 1, size_t{kRawWindowBytes} + 600}) {
-        EXPECT_EQ(Measure(*MakeAnalyser(kRawTypeDwg), DwgR2004(kRawWindowBytes + 4096, at)).size, at + 108) << at;
+        EXPECT_EQ(Measure(*OnlyAnalyserForType(kRawTypeDwg), DwgR2004(kRawWindowBytes + 4096, at)).size, at + 108) << at;
     }
 }
 
@@ -272,71 +239,43 @@ TEST_F(DrawingAnalysers, WalksThatReachWhatTheDeviceHoldsLeaveNoLength) {
     // The end marker and the section lie past the sectors the device delivers, as at the end of the scan's ring.
     const std::string dxf = kDxfStart + std::string(700000, 'x') + "EOF\r\n";
     MemoryDevice cut(dxf.substr(0, 600 * 512));
-    EXPECT_EQ(Measure(*MakeAnalyser(kRawTypeDxf), cut, dxf).size, 0u);
+    EXPECT_EQ(Measure(*OnlyAnalyserForType(kRawTypeDxf), cut, dxf).size, 0u);
     const std::string dwg = DwgR13("AC1015", 700000, {{800000, 100}}, 1, 800100);
     MemoryDevice cutDwg(dwg.substr(0, 600 * 512));
-    EXPECT_EQ(Measure(*MakeAnalyser(kRawTypeDwg), cutDwg, dwg).size, 0u);
-    EXPECT_EQ(Measure(*MakeAnalyser(kRawTypeDwg), dwg).size, 800100u);
+    EXPECT_EQ(Measure(*OnlyAnalyserForType(kRawTypeDwg), cutDwg, dwg).size, 0u);
+    EXPECT_EQ(Measure(*OnlyAnalyserForType(kRawTypeDwg), dwg).size, 800100u);
 }
 
 TEST(DrawingAnalyserRows, EveryFormatHasItsRowAndCode) {
     for (int code : {kRawType3ds, kRawTypeDwg, kRawTypeDxf, kRawTypeEmf, kRawTypeEps, kRawTypeFh11, kRawTypeWmf}) {
-        std::unique_ptr<IRawFileAnalyser> analyser = MakeAnalyser(code);
+        std::unique_ptr<IRawFileAnalyser> analyser = OnlyAnalyserForType(code);
         ASSERT_NE(analyser, nullptr);
         EXPECT_EQ(analyser->typeCode, code);
     }
 }
 
-namespace {
-
-struct Original {
-    std::string name;
-    uint64_t offset, size;
-    std::string sha;
-};
-
-std::vector<Original> Originals(const std::string& path) {
-    std::vector<Original> out;
-    for (const std::vector<std::string>& f : velta::test::ReadManifest(path)) {
-        if (f.size() == 5) out.push_back({f[0], std::stoull(f[1]), std::stoull(f[2]), f[3]});
-    }
-    return out;
-}
-
-}  // namespace
-
 TEST(DrawingCarve, EveryDrawingBackExactAndNoFalseHits) {
-    const std::string samples = DrawingSamplesDir();
+    const std::string samples = velta::test::FamilySamplesDir(kDrawings);
     ASSERT_FALSE(samples.empty());
     const std::string dir = ScratchDir("drawings-carve");
-    ASSERT_EQ(RunShell("python3 " + SourcePath("tests/fixtures/make-carving-image.py") + " " + samples + " " + dir +
-                       "/image.img " + dir + "/manifest.tsv --copies 2"), 0);
-    const std::vector<Original> originals = Originals(dir + "/manifest.tsv");
+    ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 2"), 0);
+    const std::vector<velta::test::LaidSample> originals = velta::test::ReadLaidSamples(dir + "/manifest.tsv");
     ASSERT_EQ(originals.size(), 26u);
     std::string carve;
     ASSERT_EQ(RunShell(ProbePath() + " carve " + dir + "/image.img " + dir + "/out --types wmf,emf,eps,dxf,3ds,dwg,fh11 2>/dev/null", &carve), 0);
-    std::map<uint64_t, const Original*> byOffset;
-    for (const Original& o : originals) byOffset[o.offset] = &o;
-    std::map<std::string, std::string> hashes;
-    for (const auto& [path, sha] : velta::test::Sha256Tree(dir + "/out")) hashes[dir + "/out/" + path] = sha;
-    std::istringstream in(carve);
-    std::string line;
+    std::map<uint64_t, const velta::test::LaidSample*> byOffset;
+    for (const velta::test::LaidSample& o : originals) byOffset[o.offset] = &o;
+    std::map<std::string, std::string> hashes = velta::test::Sha256ByPath(dir + "/out");
     size_t files = 0;
-    while (std::getline(in, line)) {
-        if (line.rfind("file\t", 0) != 0) continue;
-        std::istringstream fields(line.substr(5));
-        std::string path;
-        uint64_t size = 0, start = 0;
-        std::getline(fields, path, '\t');
-        fields >> size >> start;
+    for (const velta::test::CarvedFile& c : velta::test::ParseCarvedFiles(carve)) {
         ++files;
-        const auto it = byOffset.find(start * 512);
-        ASSERT_NE(it, byOffset.end()) << "a hit where no drawing starts: " << path;
-        EXPECT_EQ(hashes[path], it->second->sha) << it->second->name << " as " << path;
+        const auto it = byOffset.find(c.startSector * 512);
+        ASSERT_NE(it, byOffset.end()) << "a hit where no drawing starts: " << c.path;
+        EXPECT_EQ(hashes[c.path], it->second->sha) << it->second->name << " as " << c.path;
         const std::string extension = it->second->name.substr(it->second->name.rfind('.') + 1);
         std::string upper;
         for (char ch : extension) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
-        EXPECT_EQ(path.substr(path.size() - upper.size()), upper) << path;
+        EXPECT_EQ(c.path.substr(c.path.size() - upper.size()), upper) << c.path;
     }
     EXPECT_EQ(files, originals.size()) << carve;
 }

@@ -6,41 +6,24 @@
 #include <functional>
 
 #include "CarvingFixtures.h"
-#include "raw/RawAnalyserRegistry.h"
-#include "raw/SectorWindowReader.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 
 using velta::test::CarvingSample;
+using velta::test::Measured;
 
 namespace {
 
-struct Measured {
-    bool identified = false;
-    uint64_t size = 0;
-};
-
-// Identify on the first sector, then the length walk over a device holding bytes at sector 0.
+// The registry's JPEG analyser measured on bytes over device (or a device of just the bytes); the size is the walk's.
 Measured Measure(const std::string& bytes, MemoryDevice* device = nullptr) {
     MemoryDevice own(bytes);
-    MemoryDevice& dev = device ? *device : own;
-    RawWindowLease lease(RawWindowLease::Mode::Wait);
-    RawAnalyserList list;
-    CreateRawAnalysersForType(40, list);
-    EXPECT_EQ(list.size(), 1u);
-    auto* analyser = list.empty() ? nullptr : dynamic_cast<FileJPGAnalyser*>(list.front().get());
-    EXPECT_NE(analyser, nullptr);
-    if (analyser == nullptr) return {};
-    CRawFileInfo hit;
-    std::string first = bytes.substr(0, 512);
-    first.resize(512, '\0');
-    Measured m;
-    m.identified = analyser->Identify(SectorBytes(reinterpret_cast<const uint8_t*>(first.data()), 512), hit);
+    const std::unique_ptr<IRawFileAnalyser> analyser = velta::test::OnlyAnalyserForType(40);
+    EXPECT_NE(dynamic_cast<FileJPGAnalyser*>(analyser.get()), nullptr);
+    if (dynamic_cast<FileJPGAnalyser*>(analyser.get()) == nullptr) return {};
+    const Measured m = velta::test::MeasureFirstHit(*analyser, device ? *device : own, bytes);
     if (m.identified) {
-        EXPECT_EQ(hit.typeCode, 40u);
-        EXPECT_EQ(hit.size, 0u);
-        analyser->DetermineLength(hit, &dev);
-        m.size = hit.size;
+        EXPECT_EQ(m.identifiedType, 40u);
+        EXPECT_EQ(m.statedSize, 0u);
     }
     return m;
 }

@@ -4,34 +4,23 @@
 #include <memory>
 
 #include "CarvingFixtures.h"
-#include "raw/RawAnalyserRegistry.h"
 #include "raw/SectorWindowReader.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 #include "support/ParamName.h"
 
 using velta::test::CarvingSample;
+using velta::test::Measured;
+using velta::test::OnlyAnalyserForType;
 
 namespace {
 
-struct Measured {
-    bool identified = false;
-    uint64_t size = 0;
-};
-
+// The shared measure; these analysers leave the size to the walk.
 Measured Measure(IRawFileAnalyser& analyser, const std::string& bytes) {
-    MemoryDevice device(bytes);
-    RawWindowLease lease(RawWindowLease::Mode::Wait);
-    std::string first = bytes.substr(0, 512);
-    first.resize(512, '\0');
-    CRawFileInfo hit;
-    Measured m;
-    m.identified = analyser.Identify(SectorBytes(reinterpret_cast<const uint8_t*>(first.data()), 512), hit);
+    const Measured m = velta::test::MeasureFirstHit(analyser, bytes);
     if (m.identified) {
-        EXPECT_EQ(hit.typeCode, static_cast<uint32_t>(analyser.typeCode));
-        EXPECT_EQ(hit.size, 0u);
-        analyser.DetermineLength(hit, &device);
-        m.size = hit.size;
+        EXPECT_EQ(m.identifiedType, static_cast<uint32_t>(analyser.typeCode));
+        EXPECT_EQ(m.statedSize, 0u);
     }
     return m;
 }
@@ -43,14 +32,6 @@ std::string Be64(uint64_t v) { return Be32(static_cast<uint32_t>(v >> 32)) + Be3
 std::string Atom(const std::string& type, size_t payload) { return Be32(static_cast<uint32_t>(8 + payload)) + type + std::string(payload, 'x'); }
 // A 16-byte file-type atom; type gives the letter case of "ftyp".
 std::string Ftyp(const std::string& brand, const std::string& type = "ftyp") { return Be32(16) + type + brand + std::string(4, '\0'); }
-
-// The registry's analyser of a type code.
-std::unique_ptr<IRawFileAnalyser> MakeAnalyser(int code) {
-    RawAnalyserList list;
-    CreateRawAnalysersForType(static_cast<uint32_t>(code), list);
-    EXPECT_EQ(list.size(), 1u) << code;
-    return list.empty() ? nullptr : std::move(list.front());
-}
 
 struct FileCase {
     const char* sample;
@@ -80,7 +61,7 @@ std::string Mp4WithAtoms(int extra) {
 TEST_P(FfmpegFiles, MeasuredToTheFileSize) {
     const std::string file = CarvingSample(GetParam().sample);
     ASSERT_FALSE(file.empty());
-    auto analyser = MakeAnalyser(GetParam().analyser);
+    auto analyser = OnlyAnalyserForType(GetParam().analyser);
     ASSERT_NE(analyser, nullptr);
     const Measured m = Measure(*analyser, file + std::string(5000, '\x42'));
     EXPECT_TRUE(m.identified);
@@ -94,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, FfmpegFiles,
 
 TEST_P(AtomLayouts, Measured) {
     const LayoutCase& c = GetParam();
-    auto analyser = MakeAnalyser(c.analyser);
+    auto analyser = OnlyAnalyserForType(c.analyser);
     ASSERT_NE(analyser, nullptr);
     const Measured m = Measure(*analyser, c.bytes);
     EXPECT_EQ(m.identified, c.identified);

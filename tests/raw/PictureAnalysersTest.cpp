@@ -2,74 +2,34 @@
 // program files of the samples script, on hostile headers, and end to end through velta-probe carve.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 
+#include "CarvingFixtures.h"
 #include "engine/model/CScanSettings.h"
-#include "raw/RawAnalyserRegistry.h"
 #include "raw/SectorWindowReader.h"
-#include "support/FixtureCache.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
 #include "support/TestSupport.h"
 
+using velta::test::Measured;
+using velta::test::OnlyAnalyserForType;
 using velta::test::RunShell;
 using velta::test::ScratchDir;
 
 namespace {
 
-std::string PictureSamplesDir() {
-    const ::testing::AssertionResult tools = velta::test::ToolsInstalled({"convert", "python3"});
-    if (!tools) {
-        ADD_FAILURE() << tools.message();
-        return {};
-    }
-    std::string why;
-    const std::string dir = velta::test::CachedFixture("make-carving-pictures-samples.sh", "", "carving-pictures-samples", why);
-    if (dir.empty()) ADD_FAILURE() << why;
-    return dir;
-}
+const velta::test::SampleFamily kPictures{"make-carving-pictures-samples.sh", "carving-pictures-samples",
+                                         {"convert", "python3"}};
 
-std::string PictureSample(const std::string& name) {
-    const std::string dir = PictureSamplesDir();
-    if (dir.empty()) return {};
-    if (!std::filesystem::exists(dir + "/" + name)) {
-        ADD_FAILURE() << "make-carving-pictures-samples.sh made no " << name;
-        return {};
-    }
-    return velta::test::ReadFileBytes(dir + "/" + name);
-}
+std::string PictureSample(const std::string& name) { return velta::test::FamilySample(kPictures, name); }
 
-std::unique_ptr<IRawFileAnalyser> MakeAnalyser(int code) {
-    RawAnalyserList list;
-    CreateRawAnalysersForType(static_cast<uint32_t>(code), list);
-    EXPECT_EQ(list.size(), 1u) << code;
-    return list.empty() ? nullptr : std::move(list.front());
-}
-
-struct Measured {
-    bool identified = false;
-    uint32_t type = 0;
-    uint64_t size = 0;
-};
-
-// Identify on the first sector; DetermineLength over device when Identify left the size open.
+// The registry's analyser of code measured on bytes over device (or a device of just the bytes).
 Measured Measure(int code, const std::string& bytes, MemoryDevice& device) {
-    auto analyser = MakeAnalyser(code);
+    auto analyser = OnlyAnalyserForType(static_cast<uint32_t>(code));
     if (!analyser) return {};
-    RawWindowLease lease(RawWindowLease::Mode::Wait);
-    std::string first = bytes.substr(0, 512);
-    first.resize(512, '\0');
-    CRawFileInfo hit;
-    Measured m;
-    m.identified = analyser->Identify(SectorBytes(reinterpret_cast<const uint8_t*>(first.data()), 512), hit);
-    m.type = hit.typeCode;
-    if (m.identified && hit.size == 0) analyser->DetermineLength(hit, &device);
-    m.size = m.identified ? hit.size : 0;
-    return m;
+    return velta::test::MeasureFirstHit(*analyser, device, bytes);
 }
 
 Measured Measure(int code, const std::string& bytes) {
@@ -142,7 +102,7 @@ TEST_P(PictureSamples, MeasuredToTheFileSize) {
     ASSERT_FALSE(file.empty());
     const Measured m = Measure(GetParam().analyser, file + std::string(5000, '\x42'));
     EXPECT_TRUE(m.identified);
-    EXPECT_EQ(m.type, GetParam().type);
+    EXPECT_EQ(m.identifiedType, GetParam().type);
     EXPECT_EQ(m.size, file.size());
 }
 
@@ -226,7 +186,7 @@ TEST_P(PictureLayouts, Measured) {
     EXPECT_EQ(m.identified, c.identified);
     EXPECT_EQ(m.size, c.size);
     if (c.type != 0) {
-        EXPECT_EQ(m.type, c.type);
+        EXPECT_EQ(m.identifiedType, c.type);
     }
 }
 
@@ -473,7 +433,7 @@ TEST(FileCRWAnalyser, WithoutTheGroupTwentyMiBOnlyWhenTheDeviceHoldsThem) {
 
 TEST(FileCRWAnalyser, AnalyserKeepsNothingBetweenDevices) {
     // The same analyser object measures two devices in turn; what it read of the first never answers for the second.
-    auto analyser = MakeAnalyser(kCrw);
+    auto analyser = OnlyAnalyserForType(kCrw);
     ASSERT_NE(analyser, nullptr);
     RawWindowLease lease(RawWindowLease::Mode::Wait);
     MemoryDevice withGroup(CrwHeader() + std::string(984, 'a') + CrwGroup() + std::string(3000, 'b'));
@@ -540,24 +500,13 @@ TEST(PictureReadBudget, LargestFileSettingBoundsTheWalks) {
 
 // --- end to end: velta-probe carve over the samples between random gaps ---------------------------------------
 
-struct Original {
-    std::string name;
-    uint64_t offset, size;
-    std::string sha;
-};
-
 TEST(PictureCarving, EveryPictureBackExactAndNoFalseHits) {
-    const std::string samples = PictureSamplesDir();
+    const std::string samples = velta::test::FamilySamplesDir(kPictures);
     ASSERT_FALSE(samples.empty());
     const std::string dir = ScratchDir("pictures-carve");
     // Six copies make the image longer than the scan's ring, so hits are measured during the scan as well.
-    ASSERT_EQ(RunShell("python3 " + velta::test::SourcePath("tests/fixtures/make-carving-image.py") + " " + samples +
-                       " " + dir + "/image.img " + dir + "/manifest.tsv --copies 6 --seed 31"), 0);
-    std::vector<Original> originals;
-    for (const std::vector<std::string>& f : velta::test::ReadManifest(dir + "/manifest.tsv")) {
-        ASSERT_EQ(f.size(), 5u);
-        originals.push_back({f[0], std::stoull(f[1]), std::stoull(f[2]), f[3]});
-    }
+    ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 6 --seed 31"), 0);
+    const std::vector<velta::test::LaidSample> originals = velta::test::ReadLaidSamples(dir + "/manifest.tsv");
     ASSERT_EQ(originals.size(), 19u * 6);
     // Ascending codes, as in a scan of every type: CR2 and NEF are probed before TIF.
     const std::string types = "bmp,cpt,cr2,crw,gif,ico,nef,png,psd,psp,tif";
@@ -569,25 +518,16 @@ TEST(PictureCarving, EveryPictureBackExactAndNoFalseHits) {
 
     std::string carve;
     ASSERT_EQ(RunShell(velta::test::ProbePath() + " carve " + dir + "/image.img " + dir + "/out --types " + types + " 2>/dev/null", &carve), 0);
-    std::map<uint64_t, const Original*> byOffset;
-    for (const Original& o : originals) byOffset[o.offset] = &o;
-    std::map<std::string, std::string> hashes;
-    for (const auto& [path, sha] : velta::test::Sha256Tree(dir + "/out")) hashes[dir + "/out/" + path] = sha;
-    std::istringstream in(carve);
-    std::string line;
+    std::map<uint64_t, const velta::test::LaidSample*> byOffset;
+    for (const velta::test::LaidSample& o : originals) byOffset[o.offset] = &o;
+    std::map<std::string, std::string> hashes = velta::test::Sha256ByPath(dir + "/out");
     size_t files = 0;
-    while (std::getline(in, line)) {
-        if (line.rfind("file\t", 0) != 0) continue;
-        std::istringstream fields(line.substr(5));
-        std::string path;
-        uint64_t size = 0, start = 0;
-        std::getline(fields, path, '\t');
-        fields >> size >> start;
+    for (const velta::test::CarvedFile& c : velta::test::ParseCarvedFiles(carve)) {
         ++files;
-        const auto it = byOffset.find(start * 512);
-        ASSERT_NE(it, byOffset.end()) << "a hit where no picture starts: " << path;
-        EXPECT_EQ(size, it->second->size) << it->second->name;
-        EXPECT_EQ(hashes[path], it->second->sha) << it->second->name;
+        const auto it = byOffset.find(c.startSector * 512);
+        ASSERT_NE(it, byOffset.end()) << "a hit where no picture starts: " << c.path;
+        EXPECT_EQ(c.size, it->second->size) << it->second->name;
+        EXPECT_EQ(hashes[c.path], it->second->sha) << it->second->name;
     }
     EXPECT_EQ(files, originals.size()) << carve;
 }
