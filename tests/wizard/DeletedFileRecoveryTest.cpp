@@ -281,6 +281,7 @@ TEST_F(DeletedFiles, NothingTickedOrNoFolderChosenRecoversNothing) {
     ASSERT_TRUE(Start("fat32"));
     ScanFirstVolume();
     ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
+    EXPECT_EQ(Sheet().FilePage().SelectionText(), "No file selected") << "a fresh tree";
     Click(SheetItem(CWizardSheet::kNext));
     EXPECT_EQ(messages.back(), "Please select files to save.");
     // Select All ticks the files the list shows: those of the folder chosen in the tree.
@@ -289,10 +290,12 @@ TEST_F(DeletedFiles, NothingTickedOrNoFolderChosenRecoversNothing) {
     ASSERT_GE(shown, 1u);
     Click(Find<QWidget>(&Sheet().FilePage(), CFileSelectPage::kSelectAll));
     EXPECT_EQ(PageTotals().checkedFiles, shown);
-    EXPECT_EQ(Sheet().FilePage().SelectionText().rfind("Selected ", 0), 0u) << Sheet().FilePage().SelectionText();
+    EXPECT_EQ(Sheet().FilePage().SelectionText(), "Selected " + FormatByteSize(static_cast<int64_t>(PageTotals().checkedSize)) +
+                                                      " in " + std::to_string(shown) + " files");
     Click(Find<QWidget>(&Sheet().FilePage(), CFileSelectPage::kDeselectAll));
     EXPECT_EQ(PageTotals().checkedFiles, 0u);
-    EXPECT_EQ(Sheet().FilePage().SelectionText(), "No file selected");
+    EXPECT_EQ(Sheet().FilePage().SelectionText(), "Selected " + FormatByteSize(0) + " in 0 files")
+        << "a recount names the ticked files, also when there are none";
     chooser->folder = "";
     TickEverything();
     Click(SheetItem(CWizardSheet::kNext));
