@@ -380,3 +380,32 @@ TEST_F(DeletedFiles, AnImageEntryIsReadWithTheFileSystemItsCaptionNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without any disk that opens (a user without disk rights), the images the user added stay listed and readable.
+TEST_F(DeletedFiles, ImageEntriesStayListedWhenNoDiskOpens) {
+    ASSERT_TRUE(Start("fat32"));
+    const std::string edi = ScratchDir("image-only") + "/backup.edi";
+    std::string out;
+    ASSERT_EQ(RunShell("'" + ProbePath() + "' image-create '" + fixture + "/fat32.img' '" + edi +
+                           "' --first 2048 --count 131072 2>&1",
+                       &out),
+              0)
+        << out;
+    Click(ModeItem(1000));
+    const std::string caption = "backup (F:\\ FAT32)";
+    ASSERT_NE(CDeleteRecoveryPartitionDeviceSelectController::GetInstance()->OpenImageFileDevice(131072, caption, edi),
+              nullptr);
+    setenv("VELTA_DISK_IMAGES", (fixture + "/no-such-disk.img").c_str(), 1);
+    velta::SetDiskBackend(nullptr);
+    Click(Find<QWidget>(&Sheet().DeletePage(), 1007));  // Refresh
+    ASSERT_EQ(Volumes().GetRowCount(), 1) << "no volume, the image entry alone";
+    EXPECT_EQ(Volumes().Row(0).cells[0].text, "Image File, " + caption);
+    Volumes().SelectRow(0);
+    Click(SheetItem(CWizardSheet::kNext));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect) << (messages.empty() ? "" : messages.back());
+    EXPECT_EQ(PageTotals().files, 2u);
+}
+
+}  // namespace
