@@ -225,10 +225,9 @@ void CFileSelectPage::RecountTotals() {
     FileStatistics stats{};
     m_root->GetStatistics(&stats);
     m_totalText = Printf(LoadStr(kStrTotalFiles), FormatByteSize(static_cast<int64_t>(stats.totalSize)), static_cast<int>(stats.files));
-    m_selectionText = stats.checkedFiles == 0
-                          ? LoadStr(kStrNoFileSelected)
-                          : Printf(LoadStr(kStrSelectedFiles), FormatByteSize(static_cast<int64_t>(stats.checkedSize)),
-                                   static_cast<int>(stats.checkedFiles));
+    // A recount always names the ticked files, none included; "No file selected" belongs to a fresh tree or filter.
+    m_selectionText = Printf(LoadStr(kStrSelectedFiles), FormatByteSize(static_cast<int64_t>(stats.checkedSize)),
+                             static_cast<int>(stats.checkedFiles));
     update();
 }
 

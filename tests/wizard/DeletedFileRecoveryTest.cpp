@@ -281,6 +281,7 @@ TEST_F(DeletedFiles, NothingTickedOrNoFolderChosenRecoversNothing) {
     ASSERT_TRUE(Start("fat32"));
     ScanFirstVolume();
     ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
+    EXPECT_EQ(Sheet().FilePage().SelectionText(), "No file selected") << "a fresh tree";
     Click(SheetItem(CWizardSheet::kNext));
     EXPECT_EQ(messages.back(), "Please select files to save.");
     // Select All ticks the files the list shows: those of the folder chosen in the tree.
@@ -289,10 +290,12 @@ TEST_F(DeletedFiles, NothingTickedOrNoFolderChosenRecoversNothing) {
     ASSERT_GE(shown, 1u);
     Click(Find<QWidget>(&Sheet().FilePage(), CFileSelectPage::kSelectAll));
     EXPECT_EQ(PageTotals().checkedFiles, shown);
-    EXPECT_EQ(Sheet().FilePage().SelectionText().rfind("Selected ", 0), 0u) << Sheet().FilePage().SelectionText();
+    EXPECT_EQ(Sheet().FilePage().SelectionText(), "Selected " + FormatByteSize(static_cast<int64_t>(PageTotals().checkedSize)) +
+                                                      " in " + std::to_string(shown) + " files");
     Click(Find<QWidget>(&Sheet().FilePage(), CFileSelectPage::kDeselectAll));
     EXPECT_EQ(PageTotals().checkedFiles, 0u);
-    EXPECT_EQ(Sheet().FilePage().SelectionText(), "No file selected");
+    EXPECT_EQ(Sheet().FilePage().SelectionText(), "Selected " + FormatByteSize(0) + " in 0 files")
+        << "a recount names the ticked files, also when there are none";
     chooser->folder = "";
     TickEverything();
     Click(SheetItem(CWizardSheet::kNext));
@@ -374,6 +377,35 @@ TEST_F(DeletedFiles, AnImageEntryIsReadWithTheFileSystemItsCaptionNames) {
                                               "Completely search the selected device."},
                         missing))
         << missing;
+}
+
+}  // namespace
+
+namespace {
+
+// Without any disk that opens (a user without disk rights), the images the user added stay listed and readable.
+TEST_F(DeletedFiles, ImageEntriesStayListedWhenNoDiskOpens) {
+    ASSERT_TRUE(Start("fat32"));
+    const std::string edi = ScratchDir("image-only") + "/backup.edi";
+    std::string out;
+    ASSERT_EQ(RunShell("'" + ProbePath() + "' image-create '" + fixture + "/fat32.img' '" + edi +
+                           "' --first 2048 --count 131072 2>&1",
+                       &out),
+              0)
+        << out;
+    Click(ModeItem(1000));
+    const std::string caption = "backup (F:\\ FAT32)";
+    ASSERT_NE(CDeleteRecoveryPartitionDeviceSelectController::GetInstance()->OpenImageFileDevice(131072, caption, edi),
+              nullptr);
+    setenv("VELTA_DISK_IMAGES", (fixture + "/no-such-disk.img").c_str(), 1);
+    velta::SetDiskBackend(nullptr);
+    Click(Find<QWidget>(&Sheet().DeletePage(), 1007));  // Refresh
+    ASSERT_EQ(Volumes().GetRowCount(), 1) << "no volume, the image entry alone";
+    EXPECT_EQ(Volumes().Row(0).cells[0].text, "Image File, " + caption);
+    Volumes().SelectRow(0);
+    Click(SheetItem(CWizardSheet::kNext));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect) << (messages.empty() ? "" : messages.back());
+    EXPECT_EQ(PageTotals().files, 2u);
 }
 
 }  // namespace
