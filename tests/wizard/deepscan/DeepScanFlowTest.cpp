@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "WizardTestSupport.h"
@@ -451,6 +452,132 @@ TEST_F(DeepScanFlow, SecondRunOffersThePreviousRecoveryAndRemovesIt) {
     EXPECT_EQ(CCompleteRecoveryPartitionDeviceSelectController::GetInstance()->RemovePreviousRecoveryEntry(), 1);
     EXPECT_FALSE(fs::exists(folder + "/zarncslast.rdf"));
     EXPECT_NE(list.Row(0).cells[0].text, "Previous Recovery...");
+}
+
+// A disk of five volumes whose boot sectors are gone (three FAT32, two NTFS), opened with Ctrl+O: more candidates
+// than may be ticked at once.
+class SeveralPartitions : public DeepScanFlow {
+protected:
+    void SetUp() override {
+        DeepScanFlow::SetUp();
+        if (HasFatalFailure()) return;
+        std::string why;
+        multi = CachedFixture("make-deepscan-multi-disk.sh", "", "deepscan-multi", why);
+        ASSERT_FALSE(multi.empty()) << why;
+        volumes = ReadManifest(multi + "/manifest");
+        ASSERT_EQ(volumes.size(), 5u);
+        StartDeepScanMode();
+        if (HasFatalFailure()) return;
+        OpenRawImage(multi + "/multi.img");
+        ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect);
+        ASSERT_GE(ScanPage().Grid().Items().size(), 5u);
+        ASSERT_EQ(ScanPage().Grid().GetCheckedCount(), 1) << "the best candidate starts ticked";
+        ASSERT_TRUE(ScanPage().Grid().IsPartitionChecked(0));
+    }
+    // A click of the user on the row's check box.
+    void Tick(int row) {
+        CExtendListCtrl& g = ScanPage().Grid().Grid();
+        g.EnsureRowVisible(*g.GetRow(row));
+        g.viewport()->repaint();
+        const QRect r = g.GetRow(row)->cells[0].items[0].checkRect;
+        ASSERT_FALSE(r.isEmpty()) << "row " << row << " shows its check box";
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, r.center() - QPoint(g.HorizontalOffset(), g.VerticalOffset()));
+    }
+    std::vector<int> TickedRows() {
+        std::vector<int> rows;
+        for (int i = 0; i < static_cast<int>(ScanPage().Grid().Items().size()); ++i)
+            if (ScanPage().Grid().IsPartitionChecked(i)) rows.push_back(i);
+        return rows;
+    }
+    // The manifest line of the volume a grid row shows (its first sector is the volume's start).
+    const std::vector<std::string>* VolumeOfRow(int row) {
+        const std::string first = std::to_string(ScanPage().Grid().Items()[static_cast<size_t>(row)].firstSector);
+        for (const auto& v : volumes)
+            if (v[1] == first) return &v;
+        return nullptr;
+    }
+
+    std::string multi;
+    std::vector<std::vector<std::string>> volumes;
+};
+
+TEST_F(SeveralPartitions, FiveTickedRowsAreRefusedAndNothingIsBuilt) {
+    for (int row = 1; row <= 4; ++row) Tick(row);
+    ASSERT_EQ(TickedRows(), (std::vector<int>{0, 1, 2, 3, 4}));
+    const size_t logStart = Log().size();
+    messages.clear();
+    Click(SheetItem(CWizardSheet::kNext));
+    EXPECT_EQ(messages, std::vector<std::string>{velta::ui::LoadStr(137)});
+    EXPECT_EQ(velta::ui::LoadStr(137), "Please select each partition to try and check found data.");
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect);
+    EXPECT_EQ(Log().find("Building directory tree", logStart), std::string::npos) << "nothing is built";
+    EXPECT_EQ(CFileSelectController::GetInstance()->Tree(), nullptr);
+    EXPECT_EQ(TickedRows(), (std::vector<int>{0, 1, 2, 3, 4})) << "the user's ticks stay as they were";
+    EXPECT_FALSE(velta::ui::MainWindowLock::IsLocked());
+
+    // One tick fewer and Next goes on.
+    Tick(4);
+    ASSERT_EQ(TickedRows(), (std::vector<int>{0, 1, 2, 3}));
+    Click(SheetItem(CWizardSheet::kNext));
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageFileSelect) << (messages.empty() ? "" : messages.back());
+}
+
+TEST_F(SeveralPartitions, FourTickedRowsJoinFourTreesWhoseFilesComeBack) {
+    for (int row = 1; row <= 3; ++row) Tick(row);
+    ASSERT_EQ(TickedRows(), (std::vector<int>{0, 1, 2, 3}));
+    std::set<std::string> expected;  // the file of each ticked row's volume
+    for (int row = 0; row < 4; ++row) {
+        const auto* v = VolumeOfRow(row);
+        ASSERT_NE(v, nullptr) << "row " << row << " is one of the five volumes";
+        expected.insert((*v)[2]);
+    }
+    ASSERT_EQ(expected.size(), 4u) << "four different volumes";
+    const size_t logStart = Log().size();
+    Click(SheetItem(CWizardSheet::kNext));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect) << (messages.empty() ? "" : messages.back());
+    // One build a ticked row, in row order, each logged with its row.
+    const std::string log = Log();
+    size_t at = logStart;
+    for (int row = 0; row < 4; ++row) {
+        at = log.find("Building directory tree on partition " + std::to_string(row), at);
+        ASSERT_NE(at, std::string::npos) << "row " << row << " in order:\n" << log.substr(logStart);
+    }
+
+    const CFileSystemNode* root = CFileSelectController::GetInstance()->Tree();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(NodeName(root), "Root");
+    std::vector<const CFileNode*> trees;
+    for (const CFileNode* c = root->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) trees.push_back(c);
+    ASSERT_EQ(trees.size(), 4u) << "one tree a ticked row";
+    std::set<std::string> found;
+    for (const CFileNode* tree : trees) {
+        std::vector<std::pair<std::string, int64_t>> files;
+        CollectFiles(tree, files);
+        std::vector<std::string> own;
+        for (const auto& f : files)
+            if (expected.count(f.first) != 0) own.push_back(f.first);
+        EXPECT_EQ(own.size(), 1u) << "tree \"" << NodeName(tree) << "\" holds the file of its own volume only";
+        found.insert(own.begin(), own.end());
+    }
+    EXPECT_EQ(found, expected);
+
+    // Recover everything: one file from each volume comes back byte for byte.
+    CFileTreeCtrl* tree = Sheet().FilePage().Browser().Tree();
+    ASSERT_EQ(tree->Model().rowCount(), 4) << "the tree shows the four partitions at the top";
+    for (int i = 0; i < 4; ++i) tree->ToggleItemCheck(tree->Model().index(i, 0));
+    const std::string target = folder + "/out";
+    fs::create_directories(target);
+    chooser->answers.push_back(target);
+    Click(SheetItem(CWizardSheet::kNext));
+    std::map<std::string, std::string> sums;
+    for (const auto& e : fs::recursive_directory_iterator(target)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_regular_file() && expected.count(name) != 0) sums[name] = Sha256File(e.path().string());
+    }
+    for (const auto& v : volumes) {
+        if (expected.count(v[2]) == 0) continue;
+        EXPECT_EQ(sums[v[2]], v[4]) << v[2] << " of the " << v[0] << " volume at sector " << v[1];
+    }
 }
 
 }  // namespace
