@@ -2,6 +2,7 @@
 // lines, the candidates on page 5 with the best one ticked, the scan state of each step, the tree of Next, the RAW
 // fallback, and the sessions.
 #include <QShortcut>
+#include <QTimer>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <set>
 
 #include "WizardTestSupport.h"
+#include "app/dialogs/CBuildDirectoryDlg.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/IFileProperties.h"
 #include "engine/scanstate/CRSData.h"
@@ -578,6 +580,76 @@ TEST_F(SeveralPartitions, FourTickedRowsJoinFourTreesWhoseFilesComeBack) {
         if (expected.count(v[2]) == 0) continue;
         EXPECT_EQ(sums[v[2]], v[4]) << v[2] << " of the " << v[0] << " volume at sector " << v[1];
     }
+}
+
+// Run as a process of its own with leak checks on (see below): whatever the cancelled builds made is freed.
+class SeveralPartitionsChildRun : public SeveralPartitions {};
+TEST_F(SeveralPartitionsChildRun, ACancelDuringTheSecondOfThreeBuildsDropsEveryTree) {
+    Tick(1);
+    Tick(2);
+    ASSERT_EQ(TickedRows(), (std::vector<int>{0, 1, 2}));
+    const std::string stateBefore = ReadFileBytes(Temp());
+    const size_t logStart = Log().size();
+    messages.clear();
+    // Timers run only while a build waits for its worker: the first time the second row's line is logged and the
+    // third's is not, the second build is under way.
+    bool cancelled = false;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const std::string log = Log();
+        if (cancelled || log.find("Building directory tree on partition 1", logStart) == std::string::npos) return;
+        ASSERT_EQ(log.find("Building directory tree on partition 2", logStart), std::string::npos)
+            << "the second build ended before the cancel could be clicked";
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* build = qobject_cast<CBuildDirectoryDlg*>(w); build != nullptr && build->isVisible()) {
+                build->SendCommand(velta::ui::IDCANCEL);
+                cancelled = true;
+            }
+        }
+    });
+    poll.start();
+    Click(SheetItem(CWizardSheet::kNext));
+    poll.stop();
+    ASSERT_TRUE(cancelled) << "the progress of the second build was up";
+
+    EXPECT_EQ(messages, std::vector<std::string>{"Abort Building?"}) << "no other message";
+    const std::string log = Log().substr(logStart);
+    EXPECT_NE(log.find("Building directory tree on partition 0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Building directory tree on partition 2"), std::string::npos) << "the third build never starts";
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect);
+    EXPECT_EQ(CFileSelectController::GetInstance()->Tree(), nullptr) << "no half-built tree reaches the file page";
+    EXPECT_EQ(TickedRows(), (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(velta::ui::MainWindowLock::IsLocked());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<CBuildDirectoryDlg*>(w) != nullptr && w->isVisible()) << "the progress window is gone";
+    // The temp state is still the candidate list's: nothing was written for the trees.
+    EXPECT_EQ(ReadFileBytes(Temp()), stateBefore);
+    const StoredState state = ReadState(Temp());
+    EXPECT_TRUE(state.valid);
+    EXPECT_EQ(state.kind, 1u);
+    EXPECT_EQ(state.chain, (std::vector<int>{0, 1}));
+
+    // The page is whole: the same rows build all three trees on the next try.
+    messages.clear();
+    Click(SheetItem(CWizardSheet::kNext));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect) << (messages.empty() ? "" : messages.back());
+    const CFileSystemNode* root = CFileSelectController::GetInstance()->Tree();
+    ASSERT_NE(root, nullptr);
+    int trees = 0;
+    for (const CFileNode* c = root->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) ++trees;
+    EXPECT_EQ(trees, 3);
+}
+
+TEST(SeveralPartitionsLeaks, ACancelDuringTheSecondOfThreeBuildsLeaksNothing) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string out;
+    const int rc = RunShell("QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 '" + self +
+                                "' --gtest_filter=SeveralPartitionsChildRun.ACancelDuringTheSecondOfThreeBuildsDropsEveryTree 2>&1",
+                            &out);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
+    EXPECT_EQ(out.find("LeakSanitizer"), std::string::npos) << out;
 }
 
 }  // namespace
