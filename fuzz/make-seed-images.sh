@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds seed images with the real tools into OUT/<target>/: FAT16 and FAT32 volumes with live, deleted and
 # nested files (the FAT16/32 tables, the FAT32 start-cluster search) and a small NTFS volume with a fragmented
-# file and many records. Kept small, since every mutation of them is read whole.
+# file and many records, Ext2 and Ext3 volumes, and the first 32 KiB of every carving sample. Kept small, since
+# every mutation of them is read whole.
 set -eu
 out=$1
 work=$(mktemp -d)
@@ -66,3 +67,17 @@ ext2() {  # ext2 KIND KIB INODE_BYTES NAME
 }
 ext2 ext2 256 128 ext2
 ext2 ext3 1280 256 ext3
+
+# The carving samples made by real tools, one folder a family target and all of them for the target of every
+# analyser. The targets read at most 64 sectors, so each seed keeps the first 32 KiB of its sample: headers, tables
+# and the first records of the walks.
+fixtures=$(cd "$(dirname "$0")/../tests/fixtures" && pwd)
+for family in audio-video containers documents drawings pictures; do
+  target=fuzz_raw_$(echo "$family" | tr - _)
+  bash "$fixtures/make-carving-$family-samples.sh" "$work/$family" >/dev/null
+  mkdir -p "$out/$target" "$out/fuzz_raw_analysers"
+  find "$work/$family" -type f | LC_ALL=C sort | while read -r sample; do
+    head -c 32768 "$sample" >"$out/$target/$(basename "$sample")"
+    cp "$out/$target/$(basename "$sample")" "$out/fuzz_raw_analysers/"
+  done
+done
