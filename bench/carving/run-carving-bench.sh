@@ -23,7 +23,7 @@ build_samples() {  # family-file samples-dir
     samples_args=""
     # shellcheck source=/dev/null
     . "$1"
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086,SC2154
     [ -d "$2" ] || "$src/tests/fixtures/$samples_script" "$2" $samples_args >/dev/null
   )
 }
@@ -42,7 +42,9 @@ if [ "$family" = all ]; then
     for sample in "$base/$name/samples"/*; do
       [ -f "$sample" ] && cp "$sample" "$work/samples/$name-$(basename "$sample")"
     done
-    photorec_types+=,$(fragment="" photorec_types="" && . "$file" && echo "$photorec_types")
+    # shellcheck source=/dev/null disable=SC2030,SC2031
+    photorec_types+=,$(photorec_types="" && . "$file" && echo "$photorec_types")
+    # shellcheck source=/dev/null disable=SC2030,SC2031
     fragment+=,$(fragment="" && . "$file" && echo "$fragment" | tr ',' '\n' | sed "/^$/d;s/^/$name-/" | paste -sd, -)
   done
   photorec_types=$(echo "$photorec_types" | join_unique)
@@ -86,17 +88,20 @@ score() { python3 "$src/bench/carving/score-carving.py" "$work/manifest.tsv" "$@
 
 types_option=()
 [ "$family" = all ] || types_option=(--types "$velta_types")
-times=$(best_times 'rm -rf "$work/velta"' "$probe" carve "$work/image.img" "$work/velta" "${types_option[@]}")
-read -r velta_s velta_cpu <<< "$times"
+# shellcheck disable=SC2016
+measured=$(best_times 'rm -rf "$work/velta"' "$probe" carve "$work/image.img" "$work/velta" "${types_option[@]}")
+read -r velta_s velta_cpu <<< "$measured"
 score "$work/velta" --label velta --by-type "$work/velta-types.tsv"
 echo "velta	seconds	$velta_s"
 echo "velta	cpu-seconds	$velta_cpu"
 
 if command -v photorec >/dev/null; then
+  # shellcheck disable=SC2001
   opts="partition_none,options,paranoid,fileopt,everything,disable,$(echo "$photorec_types" | sed 's/\([^,]*\)/\1,enable/g'),search"
-  times=$(cd "$work" && best_times 'rm -rf "$work/photorec" && mkdir -p "$work/photorec" && rm -f photorec.ses' \
+  # shellcheck disable=SC2016
+  measured=$(cd "$work" && best_times 'rm -rf "$work/photorec" && mkdir -p "$work/photorec" && rm -f photorec.ses' \
     photorec /log /d "$work/photorec/recup" /cmd "$work/image.img" "$opts")
-  read -r photorec_s photorec_cpu <<< "$times"
+  read -r photorec_s photorec_cpu <<< "$measured"
   score "$work/photorec" --label photorec --by-type "$work/photorec-types.tsv"
   echo "photorec	seconds	$photorec_s"
   echo "photorec	cpu-seconds	$photorec_cpu"
