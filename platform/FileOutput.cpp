@@ -99,6 +99,19 @@ bool OutputFile::Write(const void* buffer, size_t length) {
     return true;
 }
 
+uint64_t OutputFile::CopyFrom(int source, uint64_t byteOffset, uint64_t length) {
+    uint64_t done = 0;
+    while (done < length && byteOffset + done <= static_cast<uint64_t>(INT64_MAX)) {
+        auto from = static_cast<off_t>(byteOffset + done);
+        const ssize_t n = ::copy_file_range(source, &from, m_fd, nullptr, static_cast<size_t>(length - done), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<uint64_t>(n);
+        m_position += static_cast<uint64_t>(n);
+    }
+    return done;
+}
+
 bool OutputFile::Skip(uint64_t length) {
     if (length == 0) return true;
     if (length > static_cast<uint64_t>(INT64_MAX) - m_position) {

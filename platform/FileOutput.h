@@ -44,6 +44,10 @@ public:
     int Descriptor() const { return m_fd; }
     // Writes every byte, looping over short writes and EINTR; false with the Windows code in LastError.
     bool Write(const void* buffer, size_t length);
+    // Copies up to length bytes of source from byteOffset on to the current position inside the kernel; the count
+    // copied, short at the end of source, on an error or when the kernel cannot copy between the two files (the
+    // caller writes the rest itself).
+    uint64_t CopyFrom(int source, uint64_t byteOffset, uint64_t length);
     // Leaves a hole of length bytes (the file is extended when it is closed or truncated).
     bool Skip(uint64_t length);
     // Sets the size to the current position, so a trailing hole becomes part of the file.

@@ -67,7 +67,8 @@ uint64_t ClusterBytes(const RecoveryContext& ctx, int64_t clusters) {
 }
 
 // Plain and hole mode: each run in chunks of 128 sectors until remaining bytes are written. Bytes from readable on
-// are zeros, and the clusters that hold them are not read.
+// are zeros, and the clusters that hold them are not read. A chunk of a plain image file is copied by the kernel,
+// without passing through this process; whatever it does not copy is read and written as before.
 class RunCopy {
 public:
     RunCopy(RecoveryContext& ctx, OutputFile& out, uint64_t remaining, uint64_t readable, CopyState& state)
@@ -76,6 +77,8 @@ public:
           m_remaining(remaining),
           m_readable(readable),
           m_state(state),
+          m_total(ctx.device != nullptr ? ctx.device->GetTotalSectors() : 0),
+          m_source(ctx.device != nullptr ? ctx.device->PlainFileDescriptor() : -1),
           m_buffer(std::make_unique<uint8_t[]>(kCopyBufferSize)) {}
 
     int Run(IDataRunList* runs, bool holeMode) {
@@ -92,7 +95,7 @@ private:
         const uint64_t runBytes = ClusterBytes(m_ctx, run.count);
         uint64_t first = 0;
         const bool mapped = !hole && RunSector(m_ctx, run.start, first);
-        const uint64_t total = m_ctx.device != nullptr ? m_ctx.device->GetTotalSectors() : 0;
+        const uint64_t total = m_total;
         // Nothing to read: the bytes are zeros, left as a hole in one step however long the run.
         if (hole || !mapped || first >= total) return Zeros(std::min(runBytes, m_remaining), !hole);
         for (uint64_t done = 0; done < runBytes && m_remaining > 0; done += kCopyBufferSize) {
@@ -120,10 +123,22 @@ private:
         const uint64_t n = std::min(chunkBytes, m_remaining);
         const uint64_t readBytes = std::min(chunkBytes, m_readable - m_position);
         const auto sectors = static_cast<uint32_t>((readBytes + kSectorSize - 1) / kSectorSize);
-        ReadSectorsSalvaging(m_ctx, m_buffer.get(), sector, sectors, m_state);
-        if (readBytes < n) std::memset(m_buffer.get() + readBytes, 0, static_cast<size_t>(n - readBytes));
-        if (!m_out.Write(m_buffer.get(), static_cast<size_t>(n))) return kRecoverFailed;
+        const uint64_t copied = CopyInKernel(sector, sectors, n, readBytes);
+        if (copied < n) {
+            ReadSectorsSalvaging(m_ctx, m_buffer.get(), sector, sectors, m_state);
+            if (readBytes < n) std::memset(m_buffer.get() + readBytes, 0, static_cast<size_t>(n - readBytes));
+            if (!m_out.Write(m_buffer.get() + copied, static_cast<size_t>(n - copied))) return kRecoverFailed;
+        }
         return Advance(n);
+    }
+
+    // The first bytes of a chunk whose sectors all lie inside the image file, copied by the kernel; once it copies
+    // less than asked (an error, the end of the file, two file systems it cannot copy between) it is not asked again.
+    uint64_t CopyInKernel(uint64_t sector, uint32_t sectors, uint64_t n, uint64_t readBytes) {
+        if (m_source < 0 || readBytes < n || sector > m_total || sectors > m_total - sector) return 0;
+        const uint64_t copied = m_out.CopyFrom(m_source, sector * kSectorSize, n);
+        if (copied < n) m_source = -1;
+        return copied;
     }
 
     int Advance(uint64_t n) {
@@ -138,6 +153,8 @@ private:
     const uint64_t m_readable;
     uint64_t m_position = 0;
     CopyState& m_state;
+    const uint64_t m_total;  // the device's sectors, measured once a file
+    int m_source;            // the image file's descriptor, -1 once the kernel cannot copy from it
     std::unique_ptr<uint8_t[]> m_buffer;
 };
 

@@ -11,11 +11,14 @@ CImageFileDevice::CImageFileDevice(const char* path) {
 
 bool CImageFileDevice::Open() {
     if (m_path.empty()) return false;
-    return m_file.Open(m_path);
+    const bool opened = m_file.Open(m_path);
+    m_plainFile = opened && !m_file.IsBlockDevice();
+    return opened;
 }
 
 bool CImageFileDevice::Close() {
     m_file.Close();
+    m_plainFile = false;
     return true;
 }
 
@@ -23,6 +26,11 @@ uint64_t CImageFileDevice::GetTotalSectors() {
     uint64_t bytes = 0;
     if (!m_file.SizeBytes(bytes)) return 0;
     return bytes / kSectorSize;
+}
+
+int CImageFileDevice::PlainFileDescriptor() {
+    // A block device's size and errors are its own: only an image file is handed out.
+    return m_plainFile && m_file.IsOpen() ? m_file.Descriptor() : -1;
 }
 
 bool CImageFileDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {

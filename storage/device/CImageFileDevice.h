@@ -14,6 +14,7 @@ public:
     uint64_t GetTotalSectors() override;
     bool Open() override;
     bool Close() override;
+    int PlainFileDescriptor() override;
 
     bool IsOpen() const { return m_file.IsOpen(); }
     const std::string& GetPath() const { return m_path; }
@@ -21,4 +22,5 @@ public:
 private:
     std::string m_path;
     velta::ReadOnlyFile m_file;
+    bool m_plainFile = false;  // a regular file, not a block device
 };

@@ -13,4 +13,7 @@ public:
     virtual uint64_t GetTotalSectors() = 0;
     virtual bool Open() = 0;
     virtual bool Close() = 0;
+    // A read-only descriptor of a regular file whose sector n starts at byte n × 512, so the kernel can copy
+    // sectors straight out of it; -1 for every other device.
+    virtual int PlainFileDescriptor() { return -1; }
 };

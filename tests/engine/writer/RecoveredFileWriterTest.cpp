@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/MemoryDevice.h"
+#include "support/ParamName.h"
 #include "support/TestSupport.h"
 #include "engine/model/CFATFileProperties.h"
 #include "engine/model/CFileNode.h"
@@ -29,6 +30,7 @@
 #include "engine/writer/EfsStream.h"
 #include "engine/writer/RecoveredFileWriter.h"
 #include "platform/WorkerJob.h"
+#include "storage/device/CImageFileDevice.h"
 #include "storage/device/IStorageDevice.h"
 
 namespace fs = std::filesystem;
@@ -399,6 +401,75 @@ TEST(TreeRecovery, RunsPastTheDeviceEndAreZerosWithoutReadingForever) {
     EXPECT_EQ(run.failed, 1);
     EXPECT_EQ(fs::file_size(run.folder + "/wild"), uint64_t{1} << 32);
 }
+
+// An image file whose sector reads are counted, to tell the kernel's copy from reads through the device.
+class CountingImageDevice : public CImageFileDevice {
+public:
+    using CImageFileDevice::CImageFileDevice;
+    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override {
+        readStarts.push_back(firstSector);
+        return CImageFileDevice::ReadSectors(buffer, firstSector, sectorCount);
+    }
+    std::vector<uint64_t> readStarts;
+};
+
+struct ImageCopyCase {
+    const char* name;
+    const char* outputParent;  // null: beside the image; otherwise another file system, where the copy may fall back
+};
+
+class ImageFileCopy : public ::testing::TestWithParam<ImageCopyCase> {};
+
+// Files copied out of an image file come out as the same bytes read sector by sector from memory give, with the
+// same outcomes: chunks of a long file, a size inside a sector, a run into the image's partial last sector (not
+// part of the device) and past its end.
+TEST_P(ImageFileCopy, GivesWhatTheSectorReadsGive) {
+    constexpr uint64_t kSectors = 1024;
+    PatternDevice memory(kSectors);
+    const std::string dir = ScratchDir("image-copy");
+    const std::string image = dir + "/source.img";
+    velta::test::WriteFileBytes(image, memory.Bytes(0, kSectors * kSectorSize) + std::string(100, 'x'));
+    CountingImageDevice file(image.c_str());
+    ASSERT_TRUE(file.IsOpen());
+    ASSERT_EQ(file.GetTotalSectors(), kSectors);
+    const auto build = [](Tree& tree) {
+        tree.File(tree.Root(), "long", 3 * 65536 + 777, {{10, 400}});
+        tree.File(tree.Root(), "aligned", 8192, {{500, 16}});
+        tree.File(tree.Root(), "tail", 8 * 512, {{kSectors - 4, 8}});
+        tree.File(tree.Root(), "beyond", 1024, {{kSectors + 10, 2}});
+    };
+    std::string out = dir + "/out";
+    if (GetParam().outputParent != nullptr) {
+        if (!fs::is_directory(GetParam().outputParent)) GTEST_SKIP() << GetParam().outputParent << " is missing";
+        out = std::string(GetParam().outputParent) + "/velta-image-copy-" + std::to_string(::getpid());
+    }
+    Tree fromMemory(0, 1), fromFile(0, 1);
+    build(fromMemory);
+    build(fromFile);
+    const TreeRun expected = RunTree(fromMemory, &memory, out + "/memory");
+    const TreeRun got = RunTree(fromFile, &file, out + "/file");
+    EXPECT_EQ(got.recovered, expected.recovered);
+    EXPECT_EQ(got.failed, expected.failed);
+    EXPECT_EQ(expected.failed, 2);  // "tail" and "beyond" ran off the device
+    for (const char* name : {"long", "aligned", "tail", "beyond"}) {
+        EXPECT_EQ(ReadFileBytes(got.folder + "/" + name), ReadFileBytes(expected.folder + "/" + name)) << name;
+    }
+    EXPECT_EQ(ReadFileBytes(got.folder + "/long"), memory.Bytes(10, 3 * 65536 + 777));
+    EXPECT_EQ(ReadFileBytes(got.folder + "/tail"), memory.Bytes(kSectors - 4, 4 * 512) + std::string(4 * 512, '\0'));
+    // Beside the image the kernel copies every chunk that lies on the device; only the run off its end is read
+    // (whole, then sector by sector).
+    if (GetParam().outputParent == nullptr) {
+        EXPECT_EQ(file.readStarts.size(), 9u);
+        for (uint64_t start : file.readStarts) EXPECT_GE(start, kSectors - 4);
+    }
+    std::error_code ignored;
+    if (GetParam().outputParent != nullptr) fs::remove_all(out, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ImageFileCopy,
+                         ::testing::Values(ImageCopyCase{"BesideTheImage", nullptr},
+                                           ImageCopyCase{"OnAnotherFileSystem", "/dev/shm"}),
+                         velta::test::ParamName{});
 
 TEST(TreeRecovery, WriteFailureUnderAFileSizeLimitFailsThatFileOnly) {
     PatternDevice device(2048);
