@@ -189,6 +189,17 @@ std::string LocalHeader(uint16_t method, const std::string& name, const std::str
     return h + name + data;
 }
 std::string EndRecord() { return "PK\x05\x06" + std::string(18, '\0'); }
+// A ZIP64 entry: both sizes all ones, the real ones in the extra field (id 1). Summed in 32 bits the header's
+// length wraps to one byte short of its data, where this entry's 'P' and its data "K\x05\x06…" form an end record.
+std::string Zip64Entry() {
+    std::string h = "PK\x03\x04" + Le16(45) + Le16(0) + Le16(0) + Le32(0) + Le32(0) + Le32(0xFFFFFFFF) + Le32(0xFFFFFFFF) +
+                    Le16(5) + Le16(20) + "a.txt";
+    const std::string data = "K\x05\x06" + std::string(19, '\0');
+    const std::string sizes = std::string(8, '\0').replace(0, 4, Le32(static_cast<uint32_t>(data.size())));
+    std::string extra = Le16(1) + Le16(16) + sizes + sizes;
+    extra.back() = 'P';  // the high byte of a size of 22: not a real archive's, but shows where a wrapped sum lands
+    return h + extra + data;
+}
 
 }  // namespace
 
@@ -212,7 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
         ZipCase{"CutArchiveGetsNoSize", [] { return LocalHeader(0, "a.txt", std::string(2013, 'z')); }, false, 0},
         // An end record counted as the device ends is a whole archive.
         ZipCase{"EndRecordAtTheDeviceEnd", [] { return LocalHeader(0, "a.txt", std::string(967, 'z')) + EndRecord(); }, true,
-                1024}),
+                1024},
+        // A ZIP64 size cannot be measured from the local header: never a length wrapped in 32 bits.
+        ZipCase{"Zip64FirstEntryGivesNoSize", [] { return Zip64Entry() + EndRecord() + After(600); }, false, 0},
+        ZipCase{"Zip64EntryEndsTheWalkBeforeIt", [] { return LocalHeader(0, "a.txt", "abc") + Zip64Entry() + EndRecord() + After(600); },
+                true, 38}),
     [](const ::testing::TestParamInfo<ZipCase>& info) { return std::string(info.param.name); });
 
 // The type rules over the first four directory entries, in both ways they combine.
