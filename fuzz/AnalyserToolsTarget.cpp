@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A window pointer always has at least 512 readable bytes behind it.
     uint8_t sector[512] = {};
     std::memcpy(sector, data, size < sizeof sector ? size : sizeof sector);
-    uint32_t length = 0, low = 0, high = 0;
+    uint64_t length = 0;
+    uint32_t low = 0, high = 0;
     GetZipRecordLength(sector, length);
     IsZipRecord(sector);
     for (int available : {0, 6, 7, 13, 16, 39, 40, static_cast<int>(size < 512 ? size : 512)}) {

@@ -20,6 +20,7 @@ constexpr uint32_t kZipLocalHeader = 0x04034B50;
 constexpr uint32_t kZipEndOfDirectory = 0x06054B50;
 constexpr uint16_t kZipMaxMethod = 10;
 constexpr uint16_t kZipMaxNameLength = 1040;
+constexpr uint32_t kZip64SizeMarker = 0xFFFFFFFF;
 
 constexpr uint8_t kRarMarker = 0x72, kRarArchive = 0x73, kRarFile = 0x74, kRarComment = 0x75, kRarAuthenticity = 0x76,
                   kRarOldSubBlock = 0x77, kRarRecovery = 0x78, kRarSignature = 0x79, kRarNewSubBlock = 0x7A, kRarEnd = 0x7B;
@@ -104,16 +105,22 @@ bool FindEndMarker(CRawFileInfo& hit, IStorageDevice* device, const EndMarker& m
     }
 }
 
-bool GetZipRecordLength(std::span<const uint8_t> record, uint32_t& length) {
+bool GetZipRecordLength(std::span<const uint8_t> record, uint64_t& length) {
     velta::ByteReader r(record);
-    uint32_t found = 0;
+    uint64_t found = 0;
     switch (r.le32(0)) {
-    case kZipCentralHeader: found = 46u + r.le16(28); break;
-    case kZipLocalHeader: found = 30u + r.le16(26) + r.le16(28) + r.le32(18); break;
+    case kZipCentralHeader: found = 46u + uint64_t{r.le16(28)}; break;
+    case kZipLocalHeader: {
+        // ZIP64 keeps the real size in an extra field and stores all ones here: that entry cannot be measured.
+        const uint32_t compressed = r.le32(18);
+        if (compressed == kZip64SizeMarker) return false;
+        found = 30u + uint64_t{r.le16(26)} + r.le16(28) + compressed;
+        break;
+    }
     case kZipEndOfDirectory: found = 22; break;
     default: return false;
     }
-    if (!r.ok()) return false;
+    if (!r.ok() || found > MaxRawFileBytes()) return false;
     length = found;
     return true;
 }

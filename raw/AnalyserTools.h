@@ -26,8 +26,9 @@ using PumpHook = void (*)();
 void SetPumpHook(PumpHook hook);
 void PumpOneWindowMessage();
 
-// ZIP records (local and central headers, end of the central directory); false for a record cut short.
-bool GetZipRecordLength(std::span<const uint8_t> record, uint32_t& length);
+// ZIP records (local and central headers, end of the central directory); false for a record cut short, a ZIP64
+// local header (compressed size all ones) and a length past the settings' largest carved length.
+bool GetZipRecordLength(std::span<const uint8_t> record, uint64_t& length);
 bool IsZipRecord(std::span<const uint8_t> record);
 
 // RAR 1.5 to 4.x blocks; the bytes given bound every field read.

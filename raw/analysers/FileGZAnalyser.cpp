@@ -20,6 +20,10 @@ constexpr uint64_t kFixedHeaderBytes = 10;
 constexpr uint8_t kFlagHeaderCrc = 0x02, kFlagExtra = 0x04, kFlagName = 0x08, kFlagComment = 0x10;
 constexpr uint64_t kTrailerBytes = 8;  // CRC-32 and the length mod 2^32 of the data
 constexpr uint64_t kGiveUpOffset = 0x3200000;  // 50 MiB
+// Deflate reaches about 1032:1, so 50 MiB of input could mean some 50 GB of inflate work for one hit. Twenty times
+// the input (1000 MiB, twice the default largest carved file) is more than ordinary data reach over a whole member;
+// a member that inflates past it is left without a length.
+constexpr uint64_t kInflateBudget = 20 * kGiveUpOffset;
 constexpr uint64_t kPumpEvery = 10;
 constexpr size_t kInflateChunk = 64 * 1024;
 
@@ -46,7 +50,8 @@ struct InflateStream {
 };
 
 // The offset just past the deflate stream that starts at pos, with the data's CRC-32 and length; none when the
-// stream is damaged, cut by the end of what can be read, or longer than the give-up offset allows.
+// stream is damaged, cut by the end of what can be read, longer than the give-up offset allows, or inflates past
+// the budget.
 struct Inflated {
     uint64_t end;
     uint32_t crc;
@@ -58,6 +63,7 @@ std::optional<Inflated> InflateFrom(SectorWindowReader& reader, uint64_t pos) {
     auto out = std::make_unique<std::array<uint8_t, kInflateChunk>>();
     uLong crc = crc32(0, Z_NULL, 0);
     uint32_t length = 0;
+    uint64_t inflated = 0;
     for (uint64_t step = 0;; ++step) {
         if (step % kPumpEvery == 0) PumpOneWindowMessage();
         if (pos >= kGiveUpOffset) return std::nullopt;
@@ -78,6 +84,8 @@ std::optional<Inflated> InflateFrom(SectorWindowReader& reader, uint64_t pos) {
             const size_t produced = out->size() - stream.z.avail_out;
             crc = crc32(crc, out->data(), static_cast<uInt>(produced));
             length += static_cast<uint32_t>(produced);
+            inflated += produced;
+            if (inflated > kInflateBudget) return std::nullopt;
             if (stream.z.avail_in == 0 && stream.z.avail_out != 0) break;
         }
         pos += n - stream.z.avail_in;

@@ -37,6 +37,8 @@ constexpr std::array<uint8_t, kStuffingTestBytes> kStuffing = [] {
     return s;
 }();
 constexpr size_t kStuffingTailBack = 8;  // the last four payload bytes lie 8 before the next packet's sync byte
+constexpr size_t kStuffingTailBytes = 4;
+constexpr size_t kHeaderBytes = 3;  // sync byte and PID
 constexpr uint64_t kStreamEndAlignment = 512;
 constexpr uint64_t kWalkLimit = 32212254720ull;  // 30 GiB
 constexpr uint64_t kPumpEvery = 10;
@@ -85,21 +87,24 @@ bool FileMTSAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
     if (stride == 0) return false;
 
     uint64_t p = stride + kPrefixBytes;
-    // Every packet moves p on by the stride, so the walk limit also bounds the loop.
+    // Every packet moves p on by the stride, so the walk limit also bounds the loop. The end of what can be read
+    // (the device, the scan's ring) leaves the hit without a length: the stream runs on past it or ends there,
+    // and a cut stream is never given the length it reached.
     for (uint64_t packets = 0; p <= kWalkLimit; ++packets) {
         if (packets % kPumpEvery == 0) PumpOneWindowMessage();
         const std::optional<velta::ByteReader> at = reader.GetAt(p);
-        if (!at) break;
-        // The window reads zeros past what was delivered, so a packet cut there fails the header test.
         const std::span<const uint8_t> packet = reader.GetSpan(p);
+        if (!at || packet.size() < kHeaderBytes) return false;
         if (!IsPacketHeader(packet)) break;
         if (IsStuffing(at->span(), 0)) {
-            // Each look is used before the next, which may load another window over it.
-            bool tailStuffed = false, nextStuffing = false;
-            if (const auto tail = reader.GetAt(p + stride - kStuffingTailBack)) {
-                tailStuffed = BytesMatchExactly(tail->span(), 0, "\xFF\xFF\xFF\xFF");
-            }
-            if (const auto next = reader.GetAt(p + stride)) nextStuffing = IsStuffing(next->span(), 0);
+            // Each look is used before the next, which may load another window over it. A stuffing packet whose
+            // successor cannot be read may be the last of the stream or one of a run cut short.
+            const auto tail = reader.GetAt(p + stride - kStuffingTailBack);
+            if (!tail || reader.GetSpan(p + stride - kStuffingTailBack).size() < kStuffingTailBytes) return false;
+            const bool tailStuffed = BytesMatchExactly(tail->span(), 0, "\xFF\xFF\xFF\xFF");
+            const auto next = reader.GetAt(p + stride);
+            if (!next || reader.GetSpan(p + stride).size() < kStuffingTestBytes) return false;
+            const bool nextStuffing = IsStuffing(next->span(), 0);
             if (tailStuffed && !nextStuffing) {
                 p = RoundUp(p, kStreamEndAlignment);
                 break;

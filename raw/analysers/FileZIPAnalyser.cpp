@@ -44,7 +44,7 @@ WalkEnd WalkRecords(SectorWindowReader& reader, uint64_t pos, bool afterEndRecor
             end.readable = false;
             return end;
         }
-        uint32_t length = 0;
+        uint64_t length = 0;
         if (!IsZipRecord(p->span()) || !GetZipRecordLength(p->span(), length)) return end;
         end.afterEndRecord = IsEndRecord(*p);
         end.pos += length;
@@ -83,7 +83,7 @@ WalkEnd WalkResynchronising(SectorWindowReader& reader, uint64_t pos, uint64_t m
                 return end;
             }
         }
-        uint32_t length = 0;
+        uint64_t length = 0;
         if (!GetZipRecordLength(p->span(), length)) return end;
         end.afterEndRecord = IsEndRecord(*p);
         end.pos += length;
@@ -132,7 +132,7 @@ bool FileZIPAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
     const uint64_t maxBytes = MaxRawFileBytes();
     SectorWindowReader reader(device, hit.startSector);
     std::optional<velta::ByteReader> first = reader.GetAt(0);
-    uint32_t length = 0;
+    uint64_t length = 0;
     if (!first || !IsZipRecord(first->span()) || !GetZipRecordLength(first->span(), length)) return false;
     const WalkEnd walked = WalkRecords(reader, length, IsEndRecord(*first), maxBytes);
     if (!KeepsLength(walked)) return false;

@@ -69,7 +69,7 @@ std::vector<uint8_t> Bytes(std::initializer_list<std::pair<size_t, uint32_t>> fi
 }  // namespace
 
 TEST(ZipRecords, LengthsAndChecks) {
-    uint32_t length = 0;
+    uint64_t length = 0;
     // A central header with an extra field and a comment counts only its name.
     auto central = Bytes({{0, 0x02014B50}, {28, 0x00200010}, {32, 9}});
     ASSERT_TRUE(GetZipRecordLength(central, length));
@@ -89,6 +89,32 @@ TEST(ZipRecords, LengthsAndChecks) {
     auto other = Bytes({{0, 0x08074B50}});
     EXPECT_FALSE(GetZipRecordLength(other, length));
     EXPECT_FALSE(IsZipRecord(other));
+}
+
+// A local header's sum is taken in 64 bits: sizes near 4 GiB never wrap round to a short record.
+TEST(ZipRecords, LocalHeaderSumsAreBounded) {
+    const uint64_t max = MaxRawFileBytes();
+    ASSERT_GT(max, 30u + 7 + 5);
+    ASSERT_LT(max, 0xFFFFFFFFull);
+    struct Case {
+        const char* what;
+        uint32_t compressed;
+        uint32_t nameAndExtra;  // u16 name length, then u16 extra length
+        bool measured;
+        uint64_t length;
+    };
+    const Case cases[] = {
+        {"ZIP64 size marker", 0xFFFFFFFFu, 0x00140005, false, 0},
+        {"sum that wraps in 32 bits", 0xFFFFFFF0u, 0x00200010, false, 0},
+        {"sum one past the largest carved length", static_cast<uint32_t>(max - 30 - 12 + 1), 0x00050007, false, 0},
+        {"sum at the largest carved length", static_cast<uint32_t>(max - 30 - 12), 0x00050007, true, max},
+    };
+    for (const Case& c : cases) {
+        auto local = Bytes({{0, 0x04034B50}, {8, 8}, {18, c.compressed}, {26, c.nameAndExtra}});
+        uint64_t length = 7;
+        EXPECT_EQ(GetZipRecordLength(local, length), c.measured) << c.what;
+        EXPECT_EQ(length, c.measured ? c.length : 7u) << c.what;
+    }
 }
 
 struct RarCase {

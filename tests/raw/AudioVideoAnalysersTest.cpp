@@ -288,6 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"MtsReservedPidEndsTheWalk", kRawTypeMts, Mts(4, 2, 0) + TsPacket(Bytes({0x47, 0x00, 0x05, 0x10}), 4) + Mts(4, 3, 0),
                    true, kRawTypeMts, 5 * 192},
         LayoutCase{"MtsWithoutMapIsNotRecognised", kRawTypeMts, Mts(4, 3, 0).replace(196 + 5, 1, "\x03"), false, 0, 0},
+        // The walk runs into the device's end: no length rather than one past the last byte.
+        LayoutCase{"MtsCutByTheEnd", kRawTypeMts, Mts(4, 6, 0), true, kRawTypeMts, 0},
         LayoutCase{"RmChunkWalk", kRawTypeRm, Rm() + RmChunk("PROP", 50) + RmChunk("mdpr", 40) + RmChunk("DATA", 300) + std::string(600, 'x'),
                    true, kRawTypeRm, 18 + 50 + 40 + 300},
         LayoutCase{"RmUnknownChunkCutsTheFile", kRawTypeRm, Rm() + RmChunk("PROP", 50) + RmChunk("ABCD", 40) + RmChunk("DATA", 300),
@@ -307,6 +309,37 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"WmvSizesThatWrap", kRawTypeWmv, AsfObject(kHeaderGuid, 600) + kDataGuid + Le64(~0ull - 100) + std::string(600, 'x'),
                    true, kRawTypeWmv, 0}),
     velta::test::ParamName());
+
+// The MTS sample on devices that end inside it get no length: the packet walk reaches the end of what can be read
+// (the tree measures again over the whole device). A stream whose closing stuffing packet is the device's last
+// cannot be told from one whose stuffing run was cut there. Followed by other bytes, the sample measures exact.
+TEST(MtsSample, CutByTheDeviceEndGetsNoLength) {
+    const std::string file = velta::test::FamilySample(kAudioVideo, "clip.mts");
+    ASSERT_FALSE(file.empty());
+    auto analyser = OnlyAnalyserForType(kRawTypeMts);
+    ASSERT_NE(analyser, nullptr);
+    ASSERT_EQ(file.size() % 1536, 0u) << "the sample ends on both a packet and a sector boundary";
+    // Where the closing run of stuffing packets (PID 1FFF) begins.
+    size_t stuffing = file.size();
+    while (stuffing >= 192 && static_cast<uint8_t>(file[stuffing - 192 + 5]) == 0x1F &&
+           static_cast<uint8_t>(file[stuffing - 192 + 6]) == 0xFF) {
+        stuffing -= 192;
+    }
+    ASSERT_LT(stuffing, file.size());
+    const size_t half = file.size() / 2 / 1536 * 1536;
+    struct Cut {
+        const char* what;
+        size_t bytes;
+    };
+    for (const Cut cut : {Cut{"at a packet boundary", half}, Cut{"inside a packet", half + 512},
+                          Cut{"inside the stuffing run", (stuffing / 512 + 1) * 512}, Cut{"after the last packet", file.size()}}) {
+        ASSERT_LE(cut.bytes, file.size()) << cut.what;
+        const Measured m = MeasureFirstHit(*analyser, file.substr(0, cut.bytes));
+        EXPECT_TRUE(m.identified) << cut.what;
+        EXPECT_EQ(m.size, 0u) << cut.what;
+    }
+    EXPECT_EQ(MeasureFirstHit(*analyser, file + std::string(512, '\x42')).size, file.size());
+}
 
 TEST(MpegAudioFrames, LengthsFromTheStandardTables) {
     struct Case {

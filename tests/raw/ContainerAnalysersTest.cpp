@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "engine/model/CScanSettings.h"
 #include "CarvingFixtures.h"
 #include "engine/model/RawFileType.h"
@@ -189,6 +191,17 @@ std::string LocalHeader(uint16_t method, const std::string& name, const std::str
     return h + name + data;
 }
 std::string EndRecord() { return "PK\x05\x06" + std::string(18, '\0'); }
+// A ZIP64 entry: both sizes all ones, the real ones in the extra field (id 1). Summed in 32 bits the header's
+// length wraps to one byte short of its data, where this entry's 'P' and its data "K\x05\x06…" form an end record.
+std::string Zip64Entry() {
+    std::string h = "PK\x03\x04" + Le16(45) + Le16(0) + Le16(0) + Le32(0) + Le32(0) + Le32(0xFFFFFFFF) + Le32(0xFFFFFFFF) +
+                    Le16(5) + Le16(20) + "a.txt";
+    const std::string data = "K\x05\x06" + std::string(19, '\0');
+    const std::string sizes = std::string(8, '\0').replace(0, 4, Le32(static_cast<uint32_t>(data.size())));
+    std::string extra = Le16(1) + Le16(16) + sizes + sizes;
+    extra.back() = 'P';  // the high byte of a size of 22: not a real archive's, but shows where a wrapped sum lands
+    return h + extra + data;
+}
 
 }  // namespace
 
@@ -212,7 +225,11 @@ INSTANTIATE_TEST_SUITE_P(
         ZipCase{"CutArchiveGetsNoSize", [] { return LocalHeader(0, "a.txt", std::string(2013, 'z')); }, false, 0},
         // An end record counted as the device ends is a whole archive.
         ZipCase{"EndRecordAtTheDeviceEnd", [] { return LocalHeader(0, "a.txt", std::string(967, 'z')) + EndRecord(); }, true,
-                1024}),
+                1024},
+        // A ZIP64 size cannot be measured from the local header: never a length wrapped in 32 bits.
+        ZipCase{"Zip64FirstEntryGivesNoSize", [] { return Zip64Entry() + EndRecord() + After(600); }, false, 0},
+        ZipCase{"Zip64EntryEndsTheWalkBeforeIt", [] { return LocalHeader(0, "a.txt", "abc") + Zip64Entry() + EndRecord() + After(600); },
+                true, 38}),
     [](const ::testing::TestParamInfo<ZipCase>& info) { return std::string(info.param.name); });
 
 // The type rules over the first four directory entries, in both ways they combine.
@@ -448,6 +465,68 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"GzipNameRunsToTheEnd", kRawTypeGz,
                     [] { return std::string("\x1F\x8B\x08\x08\0\0\0\0\0\x03", 10) + std::string(3062, 'n'); }, 0, kRawTypeGz, 2}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+// gzip members of zeros, made fast: one MiB deflated at level 9 and closed by a full flush is a self-contained
+// piece (byte-aligned, no reference to what came before), so repeating it gives a member of that many MiB.
+namespace {
+
+struct ZeroMember {
+    std::string bytes;
+    uint64_t pieceBytes = 0;  // compressed bytes of each MiB
+};
+
+ZeroMember GzipOfZeros(uint32_t mebibytes) {
+    const std::vector<uint8_t> zeros(1u << 20, 0);
+    std::string piece(compressBound(zeros.size()) + 64, '\0'), last(64, '\0');
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    z.next_in = const_cast<Bytef*>(zeros.data());
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(piece.data());
+    z.avail_out = static_cast<uInt>(piece.size());
+    EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+    EXPECT_EQ(z.avail_in, 0u);
+    piece.resize(piece.size() - z.avail_out);
+    z.next_out = reinterpret_cast<Bytef*>(last.data());
+    z.avail_out = static_cast<uInt>(last.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);  // the empty final block
+    last.resize(last.size() - z.avail_out);
+    deflateEnd(&z);
+
+    const uLong pieceCrc = crc32(crc32(0, Z_NULL, 0), zeros.data(), static_cast<uInt>(zeros.size()));
+    uLong crc = crc32(0, Z_NULL, 0);
+    ZeroMember m;
+    m.pieceBytes = piece.size();
+    m.bytes.reserve(10 + mebibytes * piece.size() + last.size() + 8);
+    m.bytes = std::string("\x1F\x8B\x08\x00\0\0\0\0\x02\x03", 10);
+    for (uint32_t i = 0; i < mebibytes; ++i) {
+        m.bytes += piece;
+        crc = crc32_combine(crc, pieceCrc, static_cast<z_off_t>(zeros.size()));
+    }
+    m.bytes += last + Le32(static_cast<uint32_t>(crc)) + Le32(static_cast<uint32_t>(uint64_t{mebibytes} << 20));
+    return m;
+}
+
+}  // namespace
+
+// A member that inflates to far more than its input could ever justify stops at the inflate budget (1000 MiB of
+// output) with no length, after reading little more than the input that budget takes; a large member under the
+// budget still measures exact.
+TEST(GzipMembers, InflateWorkIsBounded) {
+    struct Case {
+        uint32_t mebibytes;
+        bool measured;
+    };
+    for (const Case c : {Case{64, true}, Case{1000, true}, Case{1001, false}, Case{3000, false}}) {
+        const ZeroMember member = GzipOfZeros(c.mebibytes);
+        ASSERT_LT(member.pieceBytes, 2048u) << "zlib no longer packs a MiB of zeros tightly";
+        const Measured m = Measure(kRawTypeGz, member.bytes + After(600));
+        EXPECT_TRUE(m.identified) << c.mebibytes;
+        EXPECT_EQ(m.size, c.measured ? member.bytes.size() : 0u) << c.mebibytes;
+        // The input of 1000 MiB of output, and at most one window more.
+        EXPECT_LE(m.sectorsRead * 512, 10 + 1001 * member.pieceBytes + 2 * kRawWindowBytes) << c.mebibytes;
+    }
+}
 
 // Headers that state the length: cabinets, early Word, WordPerfect.
 namespace {
