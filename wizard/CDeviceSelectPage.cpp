@@ -14,9 +14,7 @@
 namespace {
 constexpr int kTableLeft = 49;
 constexpr int kTableTop = 52;
-constexpr int kPanelInset = 43;
 constexpr QPoint kDiskImageAt(242, 5);
-constexpr QColor kPanelColour(0xCD, 0xCD, 0xCD);
 }  // namespace
 
 CDeviceSelectPage::CDeviceSelectPage(const Setup& setup, std::unique_ptr<CButtonPlus> option,
@@ -61,16 +59,7 @@ void CDeviceSelectPage::LayoutChildren(int w, int h) {
 }
 
 void CDeviceSelectPage::PaintBackground(QPainter& p) {
-    const int w = width();
-    const int h = height();
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(kPanelColour);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.drawRoundedRect(QRect(kPanelInset, 40, w - 2 * kPanelInset, h - 40), 5, 5);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(QRect(kPanelInset, 60, w - 2 * kPanelInset, h - 60), kPanelColour);
-    p.restore();
+    PaintListPanel(p);
     PaintOverlay(p);
 }
 

@@ -15,10 +15,8 @@
 namespace {
 constexpr int kContainerLeft = 49;
 constexpr int kContainerTop = 52;
-constexpr int kPanelInset = 43;
 constexpr int kOptionFromRight = 129;
 constexpr int kOptionTop = 8;
-constexpr QColor kPanelColour(0xCD, 0xCD, 0xCD);
 
 uint64_t TotalSectorsOf(IStorageDevice* device) { return device != nullptr ? device->GetTotalSectors() : 0; }
 }  // namespace
@@ -94,16 +92,7 @@ void CScanPartitionDeviceSelectPage::LayoutChildren(int w, int h) {
 }
 
 void CScanPartitionDeviceSelectPage::PaintBackground(QPainter& p) {
-    const int w = width();
-    const int h = height();
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(kPanelColour);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.drawRoundedRect(QRect(kPanelInset, 40, w - 2 * kPanelInset, h - 40), 5, 5);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(QRect(kPanelInset, 60, w - 2 * kPanelInset, h - 60), kPanelColour);
-    p.restore();
+    PaintListPanel(p);
     PaintOverlay(p);
 }
 

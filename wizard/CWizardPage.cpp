@@ -50,3 +50,18 @@ void CWizardPage::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     LayoutChildren(e->size().width(), e->size().height());
 }
+
+void CWizardPage::PaintListPanel(QPainter& p) const {
+    constexpr int kInset = 43;
+    constexpr QColor kColour(0xCD, 0xCD, 0xCD);
+    const int w = width();
+    const int h = height();
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(kColour);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawRoundedRect(QRect(kInset, 40, w - 2 * kInset, h - 40), 5, 5);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRect(kInset, 60, w - 2 * kInset, h - 60), kColour);
+    p.restore();
+}

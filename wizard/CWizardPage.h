@@ -30,6 +30,8 @@ protected:
     void RouteClicks(QAbstractButton* button, int id);
     // Controls a page does not offer: hidden and disabled again on every layout.
     static void HideAndDisable(QWidget* control);
+    // The grey panel of the list pages: rounded at its top from y 40, square below y 60, 43 pixels in from each side.
+    void PaintListPanel(QPainter& p) const;
 
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
