@@ -195,11 +195,8 @@ void CRecoveringDlg::LayoutWindow() { m_details.Apply(kCollapsedHeight); }
 
 bool CRecoveringDlg::OnCommand(int id) {
     if (id == ids::kCollapse || id == ids::kExpand) {
-        m_details.SetShown(id == ids::kExpand);
-        ShowDetails(m_details.Shown());
-        LayoutWindow();
-        m_expand.setVisible(!m_details.Shown());
-        m_collapse.setVisible(m_details.Shown());
+        m_details.Toggle(id == ids::kExpand, [this](bool shown) { ShowDetails(shown); }, kCollapsedHeight, &m_expand,
+                         &m_collapse);
         SetRoundRegion(this, 9, 9);
         update();
         return true;

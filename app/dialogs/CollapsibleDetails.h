@@ -4,6 +4,7 @@
 
 #include <QRect>
 #include <QWidget>
+#include <functional>
 
 class CollapsibleDetails {
 public:
@@ -33,6 +34,17 @@ public:
         m_bar->setGeometry(m_barRect.translated(0, -up));
         m_cancel->setGeometry(m_cancelRect.translated(0, -up));
         m_window->resize(m_windowRect.width(), collapsedHeight);
+    }
+
+    // The collapse or expand button: the dialog's own detail items shown or hidden, the window placed, and only the
+    // button that undoes it left visible.
+    void Toggle(bool show, const std::function<void(bool)>& showItems, int collapsedHeight, QWidget* expand,
+                QWidget* collapse) {
+        m_shown = show;
+        showItems(show);
+        Apply(collapsedHeight);
+        expand->setVisible(!show);
+        collapse->setVisible(show);
     }
 
 private:
