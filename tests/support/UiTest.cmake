@@ -8,6 +8,6 @@ function(velta_ui_test name)
     VELTA_TEST_FONTCONFIG="${VELTA_TEST_FONTCONFIG}")
   # The discovery script splits list values, so each property carries one variable; main() sets the fonts. Suites
   # named ...ChildRun are started by other tests as processes of their own, never by ctest.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_FILTER "-*ChildRun.*"
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES TEST_FILTER "-*ChildRun.*"
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
 endfunction()
