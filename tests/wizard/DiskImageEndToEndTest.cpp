@@ -49,11 +49,8 @@ protected:
         dir = ScratchDir("diskimage-e2e");
         chooser = std::make_shared<ScriptedChooser>();
         velta::ui::SetFileChooser(chooser);
-        const std::string part = dir + "/volume.raw";
-        ASSERT_EQ(RunShell("dd if='" + fixture + "/fat32.img' of='" + part + "' bs=512 skip=" + std::to_string(kPartitionStart) +
-                           " count=" + std::to_string(kPartitionSectors) + " status=none"),
-                  0);
-        volume = ReadFileBytes(part);
+        volume = dir + "/volume.raw";
+        ASSERT_EQ(RunShell(CopyVolume(volume)), 0);
         Click(Find<QWidget>(&Sheet().ModePage(), 1000));
         ASSERT_EQ(Sheet().CurrentIndex(), kPageDeletePartitionSelect);
     }
@@ -62,22 +59,34 @@ protected:
         WizardFrameTest::TearDown();
     }
     CDeviceSelectView& Rows() { return Sheet().DeletePage().DeviceView(); }
-    std::string ImageRead(const std::string& edi) {
+    // The partition's sectors of the fixture, as a file.
+    std::string CopyVolume(const std::string& to) const {
+        return "dd if='" + fixture + "/fat32.img' of='" + to + "' bs=512 skip=" + std::to_string(kPartitionStart) +
+               " count=" + std::to_string(kPartitionSectors) + " status=none";
+    }
+    // Every sector the image reads back (through velta-probe) equals the volume's: cmp of the two.
+    ::testing::AssertionResult ReadsBackAsVolume(const std::string& edi) {
         const std::string raw = edi + ".raw";
-        EXPECT_EQ(RunShell("'" + ProbePath() + "' image-read '" + edi + "' > '" + raw + "'"), 0);
-        return ReadFileBytes(raw);
+        if (RunShell("'" + ProbePath() + "' image-read '" + edi + "' > '" + raw + "'") != 0) {
+            return ::testing::AssertionFailure() << "image-read failed on " << edi;
+        }
+        if (RunShell("cmp -s '" + raw + "' '" + volume + "'") != 0) return ::testing::AssertionFailure() << raw << " differs";
+        return ::testing::AssertionSuccess();
     }
     // Runs the creation wizard from the page's Disk Image command on the selected row.
-    void CreateImage(const std::function<void(CImageDiskMasterDlg&)>& script) {
+    void CreateImage(const std::function<void(CImageDiskMasterDlg&)>& script, bool list = true) {
+        CreateImageFrom(Sheet().DeletePage(), script, list);
+    }
+    void CreateImageFrom(CDeviceSelectPage& page, const std::function<void(CImageDiskMasterDlg&)>& script, bool list) {
         QTimer::singleShot(0, [&] {
             CImageDiskMasterDlg* wizard = ModalWizard<CImageDiskMasterDlg>();
             ASSERT_NE(wizard, nullptr);
             script(*wizard);
             ASSERT_EQ(wizard->CurrentPage(), CImageDiskMasterDlg::kPageDone) << (messages.empty() ? "" : messages.back());
-            wizard->DonePage().SetOpen(true);
+            wizard->DonePage().SetOpen(list);
             wizard->Next();
         });
-        Sheet().DeletePage().SendCommand(CDeviceSelectPage::kCreateImage);
+        page.SendCommand(CDeviceSelectPage::kCreateImage);
     }
 
     std::string fixture;
@@ -97,7 +106,7 @@ TEST_F(DiskImageEndToEnd, BothRoutesImageTheVolumeExactly) {
         w.Next();
     });
     ASSERT_EQ(Rows().GetRowCount(), 2) << "the image is listed";
-    EXPECT_EQ(ImageRead(dir + "/simple.edi"), volume);
+    EXPECT_TRUE(ReadsBackAsVolume(dir + "/simple.edi"));
     EXPECT_EQ(ReadFileBytes(dir + "/simple.edp"), dir + "/simple.part0.edf\r\n") << "64 MiB fit one slice";
 
     Rows().SelectRow(0);
@@ -113,10 +122,10 @@ TEST_F(DiskImageEndToEnd, BothRoutesImageTheVolumeExactly) {
         w.Next();
     });
     ASSERT_EQ(Rows().GetRowCount(), 3);
-    EXPECT_EQ(ImageRead(dir + "/advanced.edi"), volume);
+    EXPECT_TRUE(ReadsBackAsVolume(dir + "/advanced.edi"));
     EXPECT_EQ(ReadFileBytes(dir + "/advanced.edp"), dir + "/advanced.part0.edf\r\n") << "64 MiB in slices of 640 MiB";
-    EXPECT_EQ(ReadFileBytes(fixture + "/fat32.img").substr(kPartitionStart * 512, volume.size()), volume)
-        << "the source was never written";
+    ASSERT_EQ(RunShell(CopyVolume(dir + "/after.raw")), 0);
+    EXPECT_EQ(RunShell("cmp -s '" + dir + "/after.raw' '" + volume + "'"), 0) << "the source was never written";
 }
 
 TEST_F(DiskImageEndToEnd, AnImageWhoseSliceMovedIsRelocatedListedAndScanned) {
@@ -154,7 +163,7 @@ TEST_F(DiskImageEndToEnd, AnImageWhoseSliceMovedIsRelocatedListedAndScanned) {
     Sheet().DeletePage().SendCommand(CDeviceSelectPage::kOpenImage);
     EXPECT_EQ(ReadFileBytes(dir + "/card.edp"), moved + "\r\n");
     ASSERT_EQ(Rows().GetRowCount(), 2);
-    EXPECT_EQ(ImageRead(dir + "/card.edi"), volume);
+    EXPECT_TRUE(ReadsBackAsVolume(dir + "/card.edi"));
 
     // The listed image is scanned as the volume was: its two deleted files.
     Rows().SelectRow(1);
@@ -166,6 +175,37 @@ TEST_F(DiskImageEndToEnd, AnImageWhoseSliceMovedIsRelocatedListedAndScanned) {
     FileStatistics stats{};
     root->GetStatistics(&stats);
     EXPECT_EQ(stats.files, 2u);
+}
+
+TEST_F(DiskImageEndToEnd, TheDeepScanPageCreatesAndOpensImagesToo) {
+    Click(SheetItem(CWizardSheet::kHome));
+    Click(Find<QWidget>(&Sheet().ModePage(), 1001));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+    CDeviceSelectView& rows = Sheet().CompletePage().DeviceView();
+    const int before = rows.GetRowCount();
+    ASSERT_GE(before, 1);
+    rows.SelectRow(0);
+    CreateImageFrom(Sheet().CompletePage(), [&](CImageDiskMasterDlg& w) {
+        EXPECT_EQ(w.SourceCaption(), "C : TESTVOL  (FAT32)");
+        w.Next();
+        w.PathPage().SetPath(dir + "/deep.edi");
+        w.Next();
+        w.Next();
+    }, false);
+    EXPECT_EQ(rows.GetRowCount(), before) << "not listed: the box was cleared";
+    EXPECT_TRUE(ReadsBackAsVolume(dir + "/deep.edi"));
+    QTimer::singleShot(0, [&] {
+        COpenDiskImageMasterDlg* wizard = ModalWizard<COpenDiskImageMasterDlg>();
+        ASSERT_NE(wizard, nullptr);
+        wizard->Next();
+        wizard->PathPage().SetPath(dir + "/deep.edi");
+        wizard->Next();
+        ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageDone);
+        wizard->Next();
+    });
+    Sheet().CompletePage().SendCommand(CDeviceSelectPage::kOpenImage);
+    ASSERT_EQ(rows.GetRowCount(), before + 1);
+    EXPECT_EQ(rows.Row(before).cells[0].text, "Image File, C : TESTVOL  (FAT32)");
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ bool COpenDiskImageErrorManageDlg::OnInitDialog() {
     COpenDiskInterface::OnInitDialog();
     m_list.setRootIsDecorated(false);
     m_list.setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list.setStyleSheet("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }");
+    // Report view with grid lines; a style sheet on the items also takes over their selected look.
+    m_list.setStyleSheet("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"
+                         "QTreeView::item:selected { background: #3168c4; color: white; }");
     m_list.setHeaderLabels({Qs(LoadStr(kStrColumnNumber)), Qs(LoadStr(kStrColumnSlice)), Qs(LoadStr(kStrColumnLocation))});
     for (int i = 0; i < 3; ++i) m_list.setColumnWidth(i, kColumnWidths[i]);
     m_list.header()->setStretchLastSection(true);
@@ -66,7 +68,11 @@ void COpenDiskImageErrorManageDlg::ClearSliceTable() {
 
 void COpenDiskImageErrorManageDlg::SelectRow(int row) {
     EnableRowButtons(true);
-    if (row >= 0 && row < static_cast<int>(m_table.Rows().size())) m_selected = row;
+    if (row < 0 || row >= static_cast<int>(m_table.Rows().size())) return;
+    m_selected = row;
+    if (QTreeWidgetItem* item = m_list.topLevelItem(row); item != nullptr && m_list.currentItem() != item) {
+        m_list.setCurrentItem(item);
+    }
 }
 
 void COpenDiskImageErrorManageDlg::EnableRowButtons(bool on) {
