@@ -386,6 +386,30 @@ TEST_F(DiskImageWizardTest, YesThenNoPlaceStopsTheRunWithTheBlocksWritten) {
     EXPECT_TRUE(ReadsBackAs(dir + "/img.edi", source, 0, 11 * 256));
 }
 
+TEST_F(DiskImageWizardTest, ACancelConfirmedDuringTheRunStopsItAndClosesTheWizard) {
+    GatedDevice source(MemoryDevice::Stamped(8192), 5 * 256);
+    CImageDiskMasterDlg wizard(&source, "SRC", 255);
+    QTimer::singleShot(0, &wizard, [&] {
+        wizard.Next();
+        wizard.PathPage().SetPath(dir + "/img.edi");
+        wizard.Next();
+        QTimer::singleShot(0, &wizard, [&] {
+            source.WaitUntilReached();
+            answers = {velta::ui::IDCANCEL, velta::ui::IDOK};
+            wizard.SendCommand(velta::res::image_master::kCancel);
+            EXPECT_FALSE(wizard.RunPage().IsCancelFlagSet()) << "the user said no: the run goes on";
+            wizard.SendCommand(velta::res::image_master::kCancel);
+            EXPECT_TRUE(wizard.RunPage().IsCancelFlagSet());
+            source.Release();
+        });
+        wizard.Next();
+    });
+    wizard.DoModal();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), velta::ui::LoadStr(61215)), 2);
+    EXPECT_FALSE(wizard.OpenInDeviceList());
+    EXPECT_TRUE(ReadsBackAs(dir + "/img.edi", source, 0, 6 * 256)) << "the blocks before the cancel";
+}
+
 TEST_F(DiskImageWizardTest, TheStartCheckNeedsTwentyMegabytes) {
     for (uint64_t mb : {19u, 20u}) {
         messages.clear();
@@ -411,6 +435,9 @@ TEST_F(DiskImageWizardTest, TheStartCheckNeedsTwentyMegabytes) {
             EXPECT_FALSE(Said(61205));
             EXPECT_EQ(wizard.CurrentPage(), CImageDiskMasterDlg::kPageDone);
             EXPECT_TRUE(ReadsBackAs(path, source, 0, 256));
+            wizard.close();
+            EXPECT_TRUE(wizard.isVisible()) << "closing the window does nothing on the last page";
+            EXPECT_TRUE(messages.empty());
         }
     }
 }
