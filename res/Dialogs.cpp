@@ -16,6 +16,20 @@
 #include "res/dialogs/Dlg396About.h"
 #include "res/dialogs/Dlg515MessageBox.h"
 #include "res/dialogs/Dlg525SaveResult.h"
+#include "res/dialogs/Dlg215ImageMaster.h"
+#include "res/dialogs/Dlg216ImageModeChoose.h"
+#include "res/dialogs/Dlg217ImagePathChoose.h"
+#include "res/dialogs/Dlg218ImageAdPathChoose.h"
+#include "res/dialogs/Dlg219ImageSetRegion.h"
+#include "res/dialogs/Dlg220ImageDiskInfo.h"
+#include "res/dialogs/Dlg221ImageRun.h"
+#include "res/dialogs/Dlg266ImageHeader.h"
+#include "res/dialogs/Dlg334ImageSuccess.h"
+#include "res/dialogs/Dlg309OpenImageMaster.h"
+#include "res/dialogs/Dlg310OpenImageInfo.h"
+#include "res/dialogs/Dlg311OpenImagePath.h"
+#include "res/dialogs/Dlg315OpenImageSlices.h"
+#include "res/dialogs/Dlg316OpenImageSuccess.h"
 
 namespace velta::res {
 namespace {
@@ -41,6 +55,20 @@ const DlgTemplate* const kAll[] = {
     &checking_new_version::kTemplate,
     &scan_partition_properties::kTemplate,
     &properties::kTemplate,
+    &image_master::kTemplate,
+    &image_mode::kTemplate,
+    &image_path::kTemplate,
+    &image_ad_path::kTemplate,
+    &image_region::kTemplate,
+    &image_summary::kTemplate,
+    &image_run::kTemplate,
+    &image_header::kTemplate,
+    &image_success::kTemplate,
+    &open_image_master::kTemplate,
+    &open_image_info::kTemplate,
+    &open_image_path::kTemplate,
+    &open_image_slices::kTemplate,
+    &open_image_success::kTemplate,
 };
 
 }  // namespace

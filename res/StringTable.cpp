@@ -320,6 +320,22 @@ constexpr StringEntry kStrings[] = {
     {0xF030, "Maximize"},
     {0xF060, "Close"},
     {0xF120, "Restore"},
+    // The disk-image wizards' choosers, slice table and choices.
+    {61800, "Morun Data Recovery ImageFile(*.edi)|*.edi||"},
+    {61801, "Morun Data Recovery ImageFile(*.edf)|*.edf||"},
+    {61802, "Morun Data Recovery DISKIMAGE FILE(*.edf)|*.edf||"},
+    {61803, "Hox_DiskImageFile.edi"},
+    {61804, "#"},
+    {61805, "slice"},
+    {61806, "Location"},
+    {61809, "None"},
+    {61810, "Fastest"},
+    {61811, "Normal"},
+    {61812, "Maximum"},
+    {61813, "4G"},
+    {61814, "2G"},
+    {61815, "1G"},
+    {61816, "640MB"},
 };
 
 constexpr bool IdsAscend() {

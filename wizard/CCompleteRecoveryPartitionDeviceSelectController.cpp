@@ -13,7 +13,11 @@
 #include "platform/ui/Seams.h"
 #include "storage/device/CImageFileDevice.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
+#include "engine/model/FileSystemType.h"
 #include "views/devices/DeviceRowTexts.h"
+#include "views/diskimage/CImageDiskMasterDlg.h"
+#include "views/diskimage/COpenDiskImageMasterDlg.h"
+#include "views/diskimage/ImageSourceGuard.h"
 #include "wizard/CCompleteRecoveryPartitionDeviceSelectPage.h"
 #include "wizard/CCompleteRecoveryScanPartitionDeviceSelectController.h"
 #include "wizard/CWizardSheet.h"
@@ -150,6 +154,46 @@ bool CCompleteRecoveryPartitionDeviceSelectController::OpenImageFileDevice(uint6
     std::snprintf(entry->imagePath, sizeof entry->imagePath, "%s", path.c_str());
     m_imageEntries.push_back(entry.release());
     return true;
+}
+
+void CCompleteRecoveryPartitionDeviceSelectController::CreateDiskImage() {
+    if (!SelectCurrentDevice() || m_currentEntry->device == nullptr) return;
+    DeviceListItem* entry = m_currentEntry;
+    char caption[kDeviceCaptionSize];
+    const char* fsName = entry->fileSystemType <= kFsExFat ? FileSystemTypeName(entry->fileSystemType) : "UNKNOWN";
+    std::snprintf(caption, sizeof caption, "%c : %s  (%s)", entry->driveLetter, entry->label, fsName);
+    CImageDiskMasterDlg wizard(entry->device, caption, kImageDefaultTracks);
+    wizard.SetDestinationGuard([entry](const std::string& path) { return ImageDestinationRefusal(*entry, path); });
+    wizard.DoModal();
+    if (!wizard.OpenInDeviceList()) return;
+    if (OpenImageFileDevice(wizard.LastSector() - wizard.FirstSector() + 1, wizard.SourceCaption(), wizard.ImagePath())) {
+        AddImageRow(m_imageEntries.back());
+    }
+}
+
+void CCompleteRecoveryPartitionDeviceSelectController::OpenDiskImage() {
+    COpenDiskImageMasterDlg wizard;
+    wizard.DoModal();
+    if (!wizard.OpenFlag()) return;
+    const std::string path = wizard.Path();
+    char name[kImageSourceNameSize] = {};
+    uint64_t sectors = 0;
+    {
+        CImageFileDeviceWithDecompress image(path.c_str());
+        image.ReadSourceName(name);
+        sectors = image.GetTotalSectors();
+    }
+    if (sectors == 0) {
+        Tell(m_page, MB_INFORMATION_ICON, kStrImageDestroyed);
+        return;
+    }
+    if (OpenImageFileDevice(sectors, name, path)) AddImageRow(m_imageEntries.back());
+}
+
+void CCompleteRecoveryPartitionDeviceSelectController::AddImageRow(DeviceListItem* entry) {
+    if (m_page == nullptr) return;
+    m_page->DeviceView().AddDeviceRow(
+        {kDeviceIconImage, velta::ui::LoadStr(kStrImageFilePrefix) + entry->caption, entry->sectorCount, "", entry});
 }
 
 void CCompleteRecoveryPartitionDeviceSelectController::RemoveImageEntry() {

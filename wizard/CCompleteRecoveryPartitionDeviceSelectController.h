@@ -33,8 +33,8 @@ public:
     void Reset() override;
 
     void RefreshDeviceList() override;
-    void CreateDiskImage() override {}
-    void OpenDiskImage() override {}
+    void CreateDiskImage() override;
+    void OpenDiskImage() override;
     void RemoveImageEntry() override;
     void ShowAdvancedSettings() override;
     bool SelectCurrentDevice() override;
@@ -58,6 +58,7 @@ public:
 private:
     CCompleteRecoveryPartitionDeviceSelectController() = default;
     void DeleteImageEntries();
+    void AddImageRow(DeviceListItem* entry);
     void AddPreviousRecoveryEntry();
     static std::atomic<bool>& FirstActivation();
 

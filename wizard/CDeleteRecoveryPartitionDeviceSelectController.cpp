@@ -13,6 +13,9 @@
 #include "platform/ui/UiThread.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
 #include "views/devices/DeviceRowTexts.h"
+#include "views/diskimage/CImageDiskMasterDlg.h"
+#include "views/diskimage/COpenDiskImageMasterDlg.h"
+#include "views/diskimage/ImageSourceGuard.h"
 #include "wizard/CDeleteRecoveryPartitionDeviceSelectPage.h"
 #include "wizard/CFileSelectController.h"
 #include "wizard/CWizardSheet.h"
@@ -151,9 +154,33 @@ DeviceListItem* CDeleteRecoveryPartitionDeviceSelectController::OpenImageFileDev
     return entry;
 }
 
-void CDeleteRecoveryPartitionDeviceSelectController::CreateDiskImage() {}
+void CDeleteRecoveryPartitionDeviceSelectController::CreateDiskImage() {
+    if (!SelectCurrentDevice() || m_currentEntry->device == nullptr) return;
+    DeviceListItem* entry = m_currentEntry;
+    char caption[kDeviceCaptionSize];
+    const char* fsName = entry->fileSystemType <= kFsExFat ? FileSystemTypeName(entry->fileSystemType) : "UNKNOWN";
+    std::snprintf(caption, sizeof caption, "%s (%c:\\ %s)", entry->label, entry->driveLetter, fsName);
+    CImageDiskMasterDlg wizard(entry->device, caption, kImageDefaultTracks);
+    wizard.SetDestinationGuard([entry](const std::string& path) { return ImageDestinationRefusal(*entry, path); });
+    wizard.DoModal();
+    if (!wizard.OpenInDeviceList()) return;
+    OpenImageFileDevice(wizard.LastSector() - wizard.FirstSector() + 1, wizard.SourceCaption(), wizard.ImagePath());
+}
 
-void CDeleteRecoveryPartitionDeviceSelectController::OpenDiskImage() {}
+void CDeleteRecoveryPartitionDeviceSelectController::OpenDiskImage() {
+    COpenDiskImageMasterDlg wizard;
+    wizard.DoModal();
+    if (!wizard.OpenFlag()) return;
+    const std::string path = wizard.Path();
+    char name[kImageSourceNameSize] = {};
+    uint64_t sectors = 0;
+    {
+        CImageFileDeviceWithDecompress image(path.c_str());
+        image.ReadSourceName(name);
+        sectors = image.GetTotalSectors();
+    }
+    OpenImageFileDevice(sectors, name, path);
+}
 
 void CDeleteRecoveryPartitionDeviceSelectController::ShowAdvancedSettings() {}
 

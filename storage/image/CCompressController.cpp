@@ -178,6 +178,8 @@ bool CCompressController::AppendBlockToImage(const uint8_t* block, uint32_t stor
             return Fail("The slice size is too small for this source: an image holds at most 59 slices");
         }
         if (!m_image->UpdateImageHeader(m_blocksInSlice, m_sliceCount)) return Fail(m_image->GetError());
+        // Every new slice is named after the image path as it stands now (the run page may have moved it).
+        m_image->SetSliceBasePath(m_imagePath);
         if (!m_image->OpenSliceFile(m_sliceCount, kFileCreateAlways)) return Fail(m_image->GetError());
         ++m_sliceCount;
         m_blocksInSlice = 0;

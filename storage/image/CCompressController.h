@@ -23,6 +23,7 @@ public:
     void SetLevel(int level) { m_level = level; }
     void SetSliceSize(uint32_t sectors) { m_sliceSectors = sectors; }
     void SetCompressor(ICompressor* compressor);  // owned; null stores every block raw
+    // During a run (from the writer's own thread, inside IsNewSliceRequested) it names the slices that follow.
     void SetImagePath(const char* path) { m_imagePath = path != nullptr ? path : ""; }
     // Blocks are independent streams, so further threads may compress ahead; the image is the same byte for byte.
     void SetThreadCount(unsigned threads) { m_threads = threads == 0 ? 1 : threads; }

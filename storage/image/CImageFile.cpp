@@ -115,7 +115,7 @@ bool CImageFile::OpenSliceFile(uint32_t slice, int mode) {
     if (mode == kFileCreateAlways) {
         errno = 0;
         if (!m_sliceOut.Close()) return Fail("Cannot finish", m_slicePath);
-        m_slicePath = MakeSlicePath(m_indexPath, slice);
+        m_slicePath = MakeSlicePath(m_sliceBase.empty() ? m_indexPath : m_sliceBase, slice);
         errno = 0;
         if (!m_sliceOut.Open(kFileCreateAlways, m_slicePath.c_str())) return Fail("Cannot create the slice", m_slicePath);
         if (!m_listOut.WriteLine(static_cast<uint32_t>(m_slicePath.size()), m_slicePath.c_str())) {

@@ -25,6 +25,9 @@ public:
     bool OpenSliceListFile(int mode);
     // Mode 3 creates slice N and appends its name to the list; mode 0 opens slice N for reading (kept when open).
     bool OpenSliceFile(uint32_t slice, int mode);
+    // The path slices created from now on are named after (the index path until it is set): a run that ran out of
+    // space continues in another folder.
+    void SetSliceBasePath(const std::string& path) { m_sliceBase = path; }
 
     bool WriteImageHeader(const char* sourceName, uint32_t method, uint32_t tracksPerCylinder);
     bool UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount);
@@ -56,6 +59,7 @@ private:
     CFileHandle m_listOut;
     CFileHandle m_sliceOut;
     std::string m_slicePath;
+    std::string m_sliceBase;
 
     velta::ReadOnlyFile m_indexIn;
     velta::ReadOnlyFile m_sliceIn;

@@ -1,0 +1,14 @@
+// The disk-image wizards' header panel: template 266 and its control ids.
+#pragma once
+
+#include "platform/ui/DialogTemplate.h"
+
+namespace velta::res::image_header {
+
+inline constexpr int kId = 266;
+inline constexpr int kPicture = 1144;
+inline constexpr int kTitle = 1176;
+
+extern const velta::ui::DlgTemplate kTemplate;
+
+}  // namespace velta::res::image_header

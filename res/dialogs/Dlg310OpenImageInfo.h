@@ -1,0 +1,12 @@
+// The open-image wizard's welcome page: template 310.
+#pragma once
+
+#include "platform/ui/DialogTemplate.h"
+
+namespace velta::res::open_image_info {
+
+inline constexpr int kId = 310;
+
+extern const velta::ui::DlgTemplate kTemplate;
+
+}  // namespace velta::res::open_image_info

@@ -1,0 +1,211 @@
+// The disk-image wizards from the device page of Deleted File Recovery, over a partitioned FAT32 disk presented as
+// a disk: both routes of the creation wizard image the volume so that the image reads back (velta-probe
+// image-read) identical to the partition's bytes; the open-image wizard opens one after its slice moved, relocates
+// the slice, lists the image, and the image is scanned like the volume.
+#include <QApplication>
+#include <QTimer>
+#include <filesystem>
+
+#include "WizardTestSupport.h"
+#include "engine/model/CFileNode.h"
+#include "views/devices/CDeviceSelectView.h"
+#include "views/diskimage/CImageDiskMasterDlg.h"
+#include "views/diskimage/COpenDiskImageMasterDlg.h"
+#include "wizard/CDeleteRecoveryPartitionDeviceSelectController.h"
+#include "wizard/CDeleteRecoveryPartitionDeviceSelectPage.h"
+#include "wizard/CDeviceSelectPage.h"
+
+namespace fs = std::filesystem;
+using namespace velta::test;
+
+namespace {
+
+constexpr uint64_t kPartitionStart = 2048;
+constexpr uint64_t kPartitionSectors = 131072;
+
+class ScriptedChooser : public velta::ui::IFileChooser {
+public:
+    std::string OpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override { return open; }
+    std::string SaveFile(QWidget*, const std::string&, const std::string&, const std::string&) override { return {}; }
+    std::string BrowseForFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
+    std::string open;
+};
+
+template <class T>
+T* ModalWizard() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* wizard = qobject_cast<T*>(w); wizard != nullptr && wizard->isVisible()) return wizard;
+    }
+    return nullptr;
+}
+
+class DiskImageEndToEnd : public WizardFrameTest {
+protected:
+    void SetUp() override {
+        std::string why;
+        fixture = CachedFixture("make-deleted-files-disks.sh", "fat32", "deleted-files-fat32", why);
+        ASSERT_FALSE(fixture.empty()) << why;
+        StartFrame(fixture + "/fat32.img");
+        dir = ScratchDir("diskimage-e2e");
+        chooser = std::make_shared<ScriptedChooser>();
+        velta::ui::SetFileChooser(chooser);
+        volume = dir + "/volume.raw";
+        ASSERT_EQ(RunShell(CopyVolume(volume)), 0);
+        Click(Find<QWidget>(&Sheet().ModePage(), 1000));
+        ASSERT_EQ(Sheet().CurrentIndex(), kPageDeletePartitionSelect);
+    }
+    void TearDown() override {
+        velta::ui::SetFileChooser(nullptr);
+        WizardFrameTest::TearDown();
+    }
+    CDeviceSelectView& Rows() { return Sheet().DeletePage().DeviceView(); }
+    // The partition's sectors of the fixture, as a file.
+    std::string CopyVolume(const std::string& to) const {
+        return "dd if='" + fixture + "/fat32.img' of='" + to + "' bs=512 skip=" + std::to_string(kPartitionStart) +
+               " count=" + std::to_string(kPartitionSectors) + " status=none";
+    }
+    // Every sector the image reads back (through velta-probe) equals the volume's: cmp of the two.
+    ::testing::AssertionResult ReadsBackAsVolume(const std::string& edi) {
+        const std::string raw = edi + ".raw";
+        if (RunShell("'" + ProbePath() + "' image-read '" + edi + "' > '" + raw + "'") != 0) {
+            return ::testing::AssertionFailure() << "image-read failed on " << edi;
+        }
+        if (RunShell("cmp -s '" + raw + "' '" + volume + "'") != 0) return ::testing::AssertionFailure() << raw << " differs";
+        return ::testing::AssertionSuccess();
+    }
+    // Runs the creation wizard from the page's Disk Image command on the selected row.
+    void CreateImage(const std::function<void(CImageDiskMasterDlg&)>& script, bool list = true) {
+        CreateImageFrom(Sheet().DeletePage(), script, list);
+    }
+    void CreateImageFrom(CDeviceSelectPage& page, const std::function<void(CImageDiskMasterDlg&)>& script, bool list) {
+        QTimer::singleShot(0, [&] {
+            CImageDiskMasterDlg* wizard = ModalWizard<CImageDiskMasterDlg>();
+            ASSERT_NE(wizard, nullptr);
+            script(*wizard);
+            ASSERT_EQ(wizard->CurrentPage(), CImageDiskMasterDlg::kPageDone) << (messages.empty() ? "" : messages.back());
+            wizard->DonePage().SetOpen(list);
+            wizard->Next();
+        });
+        page.SendCommand(CDeviceSelectPage::kCreateImage);
+    }
+
+    std::string fixture;
+    std::string dir;
+    std::string volume;
+    std::shared_ptr<ScriptedChooser> chooser;
+};
+
+TEST_F(DiskImageEndToEnd, BothRoutesImageTheVolumeExactly) {
+    ASSERT_EQ(Rows().GetRowCount(), 1);
+    Rows().SelectRow(0);
+    CreateImage([&](CImageDiskMasterDlg& w) {
+        EXPECT_EQ(w.SourceCaption(), "TESTVOL (C:\\ FAT32)");
+        w.Next();
+        w.PathPage().SetPath(dir + "/simple");
+        w.Next();
+        w.Next();
+    });
+    ASSERT_EQ(Rows().GetRowCount(), 2) << "the image is listed";
+    EXPECT_TRUE(ReadsBackAsVolume(dir + "/simple.edi"));
+    EXPECT_EQ(ReadFileBytes(dir + "/simple.edp"), dir + "/simple.part0.edf\r\n") << "64 MiB fit one slice";
+
+    Rows().SelectRow(0);
+    CreateImage([&](CImageDiskMasterDlg& w) {
+        w.ModePage().SetAdvanced(true);
+        w.Next();
+        w.AdPathPage().SetPath(dir + "/advanced.edi");
+        w.AdPathPage().SetCompress(true, 2);
+        w.AdPathPage().SetSplit(true, 3);
+        w.Next();
+        w.Next();
+        EXPECT_EQ(w.SummaryPage().GetItemText(velta::res::image_summary::kLevel), "Maximum");
+        w.Next();
+    });
+    ASSERT_EQ(Rows().GetRowCount(), 3);
+    EXPECT_TRUE(ReadsBackAsVolume(dir + "/advanced.edi"));
+    EXPECT_EQ(ReadFileBytes(dir + "/advanced.edp"), dir + "/advanced.part0.edf\r\n") << "64 MiB in slices of 640 MiB";
+    ASSERT_EQ(RunShell(CopyVolume(dir + "/after.raw")), 0);
+    EXPECT_EQ(RunShell("cmp -s '" + dir + "/after.raw' '" + volume + "'"), 0) << "the source was never written";
+}
+
+TEST_F(DiskImageEndToEnd, AnImageWhoseSliceMovedIsRelocatedListedAndScanned) {
+    Rows().SelectRow(0);
+    CreateImage([&](CImageDiskMasterDlg& w) {
+        w.Next();
+        w.PathPage().SetPath(dir + "/card.edi");
+        w.Next();
+        w.Next();
+    });
+    // The first listing is taken out again, so the image is opened afresh.
+    Rows().SelectRow(1);
+    CDeleteRecoveryPartitionDeviceSelectController* devices = CDeleteRecoveryPartitionDeviceSelectController::GetInstance();
+    ASSERT_TRUE(devices->SelectCurrentDevice());
+    devices->RemoveImageEntry();
+    ASSERT_EQ(Rows().GetRowCount(), 1);
+    fs::create_directories(dir + "/moved");
+    const std::string moved = dir + "/moved/card.part0.edf";
+    fs::rename(dir + "/card.part0.edf", moved);
+    chooser->open = moved;
+    QTimer::singleShot(0, [&] {
+        COpenDiskImageMasterDlg* wizard = ModalWizard<COpenDiskImageMasterDlg>();
+        ASSERT_NE(wizard, nullptr);
+        wizard->Next();
+        wizard->PathPage().SetPath(dir + "/card.edi");
+        wizard->Next();
+        ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageSlices);
+        wizard->SlicePage().SelectRow(0);
+        wizard->SlicePage().SendCommand(velta::res::open_image_slices::kLocate);
+        wizard->OnTimer(COpenDiskImageMasterDlg::kNextTimer);
+        wizard->Next();
+        ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageDone);
+        wizard->Next();
+    });
+    Sheet().DeletePage().SendCommand(CDeviceSelectPage::kOpenImage);
+    EXPECT_EQ(ReadFileBytes(dir + "/card.edp"), moved + "\r\n");
+    ASSERT_EQ(Rows().GetRowCount(), 2);
+    EXPECT_TRUE(ReadsBackAsVolume(dir + "/card.edi"));
+
+    // The listed image is scanned as the volume was: its two deleted files.
+    Rows().SelectRow(1);
+    Click(SheetItem(CWizardSheet::kNext));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect) << (messages.empty() ? "" : messages.back());
+    CFileSystemNode* root = Sheet().FilePage().Root();
+    ASSERT_NE(root, nullptr);
+    root->RecomputeStatistics();
+    FileStatistics stats{};
+    root->GetStatistics(&stats);
+    EXPECT_EQ(stats.files, 2u);
+}
+
+TEST_F(DiskImageEndToEnd, TheDeepScanPageCreatesAndOpensImagesToo) {
+    Click(SheetItem(CWizardSheet::kHome));
+    Click(Find<QWidget>(&Sheet().ModePage(), 1001));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+    CDeviceSelectView& rows = Sheet().CompletePage().DeviceView();
+    const int before = rows.GetRowCount();
+    ASSERT_GE(before, 1);
+    rows.SelectRow(0);
+    CreateImageFrom(Sheet().CompletePage(), [&](CImageDiskMasterDlg& w) {
+        EXPECT_EQ(w.SourceCaption(), "C : TESTVOL  (FAT32)");
+        w.Next();
+        w.PathPage().SetPath(dir + "/deep.edi");
+        w.Next();
+        w.Next();
+    }, false);
+    EXPECT_EQ(rows.GetRowCount(), before) << "not listed: the box was cleared";
+    EXPECT_TRUE(ReadsBackAsVolume(dir + "/deep.edi"));
+    QTimer::singleShot(0, [&] {
+        COpenDiskImageMasterDlg* wizard = ModalWizard<COpenDiskImageMasterDlg>();
+        ASSERT_NE(wizard, nullptr);
+        wizard->Next();
+        wizard->PathPage().SetPath(dir + "/deep.edi");
+        wizard->Next();
+        ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageDone);
+        wizard->Next();
+    });
+    Sheet().CompletePage().SendCommand(CDeviceSelectPage::kOpenImage);
+    ASSERT_EQ(rows.GetRowCount(), before + 1);
+    EXPECT_EQ(rows.Row(before).cells[0].text, "Image File, C : TESTVOL  (FAT32)");
+}
+
+}  // namespace
