@@ -73,6 +73,8 @@ bool CRAWSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
         intact = false;
     }
 
+    if (!m_dispatch.IsOver(registry)) m_dispatch.Build(registry);
+
     std::unique_ptr<CRawFileInfo> spare;
     for (uint64_t i = 0; i < count; ++i) {
         const SectorBytes sector(buffer + i * kSectorSize, kSectorSize);
@@ -81,11 +83,16 @@ bool CRAWSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
             spare.reset(new (std::nothrow) CRawFileInfo());
             if (!spare) continue;
         }
+        const auto ask = [&](IRawFileAnalyser& analyser) { return CallIdentify(analyser, sector, *spare); };
         IRawFileAnalyser* matched = nullptr;
-        for (const auto& analyser : registry) {
-            if (CallIdentify(*analyser, sector, *spare)) {
-                matched = analyser.get();
-                break;
+        if (m_dispatch.Fits()) {
+            matched = m_dispatch.FirstAnswering(sector, ask);
+        } else {
+            for (const auto& analyser : registry) {
+                if (ask(*analyser)) {
+                    matched = analyser.get();
+                    break;
+                }
             }
         }
         if (matched == nullptr) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/model/CRawFileInfo.h"
+#include "RawAnalyserRegistry.h"
 #include "SectorWindowReader.h"
 #include "engine/search/IFileSystemSearchController.h"
 #include "storage/device/CBufferStorageDevice.h"
@@ -41,6 +42,7 @@ private:
     IStorageDevice* m_device = nullptr;
     uint32_t m_stepSectors = 0;
     CRawFileInfoList* m_hitList = nullptr;
+    RawAnalyserDispatch m_dispatch;  // rebuilt whenever the registry changed
     CBufferStorageDevice m_ringWindow;
     std::deque<CRawFileInfo*> m_pendingHits;  // not owned: the hit list owns them
     // Blocks in the ring with sectors that could not be read (they hold zeros there): {first sector, count}.
