@@ -44,7 +44,8 @@ bool CRAWSearchController::Prepare() {
     RefreshRawAnalyserRegistry(GetRawAnalyserRegistry(), &GetScanSettings()->selectedRawTypes);
     m_pendingHits.clear();
     m_damagedBlocks.clear();
-    if (!m_ringWindow.Setup(0, m_stepSectors, kRawRingBlocks)) return false;
+    // The ring gives the analysers' windows in place, also where one wraps round its end.
+    if (!m_ringWindow.Setup(0, m_stepSectors, kRawRingBlocks, kRawWindowBufferSectors)) return false;
     m_zeroBlock.reset(new (std::nothrow) uint8_t[static_cast<size_t>(m_stepSectors) * kSectorSize]());
     return m_zeroBlock != nullptr;
 }
