@@ -46,7 +46,7 @@ bool CRAWSearchController::Prepare() {
     m_damagedBlocks.clear();
     // The ring gives the analysers' windows in place, also where one wraps round its end.
     if (!m_ringWindow.Setup(0, m_stepSectors, kRawRingBlocks, kRawWindowBufferSectors)) return false;
-    m_zeroBlock.reset(new (std::nothrow) uint8_t[static_cast<size_t>(m_stepSectors) * kSectorSize]());
+    m_zeroBlock = MakeZeroedBuffer(static_cast<size_t>(m_stepSectors) * kSectorSize);
     return m_zeroBlock != nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/search/IFileSystemSearchController.h"
 #include "storage/device/CBufferStorageDevice.h"
 #include "storage/device/SearchBlockReader.h"
+#include "storage/device/ZeroedBuffer.h"
 
 inline constexpr uint64_t kRawRingBlocks = 20;
 
@@ -48,6 +49,6 @@ private:
     // Blocks in the ring with sectors that could not be read (they hold zeros there): {first sector, count}.
     std::deque<std::pair<uint64_t, uint64_t>> m_damagedBlocks;
     SearchBlockReader m_blockReader;
-    std::unique_ptr<uint8_t[]> m_zeroBlock;  // what a block that cannot be read is searched as
+    ZeroedBuffer m_zeroBlock;  // what a block that cannot be read is searched as
     std::unique_ptr<RawWindowLease> m_lease;  // held from Prepare to EndSearch
 };
