@@ -50,8 +50,9 @@ for img in "${images[@]}"; do
     cat "$tmp/scan.txt" >> "$out"
     grep -v '^deepscan: [0-9.]* s$' "$tmp/scan.err" >> "$out" || true
     echo "rdf	$(sha256sum < "$tmp/scan.rdf" | cut -d' ' -f1)" >> "$out"
+    cp "$tmp/scan.txt" "$tmp/scan-$mode.txt"
   done
-  for n in $(awk -F'\t' '$1 == "candidate" {print $2}' "$tmp/scan.txt"); do
+  for n in $(awk -F'\t' '$1 == "candidate" {print $2}' "$tmp/scan-full.txt"); do
     echo "-- tree --candidate $n" >> "$out"
     "$probe" tree "$img" --candidate "$n" >> "$out" 2>/dev/null || echo "exit $?" >> "$out"
   done
