@@ -52,7 +52,7 @@ for img in "${images[@]}"; do
     echo "rdf	$(sha256sum < "$tmp/scan.rdf" | cut -d' ' -f1)" >> "$out"
     cp "$tmp/scan.txt" "$tmp/scan-$mode.txt"
   done
-  for n in $(awk -F'\t' '$1 == "candidate" {print $2}' "$tmp/scan-full.txt"); do
+  awk -F'\t' '$1 == "candidate" {print $2}' "$tmp/scan-full.txt" | while read -r n; do
     echo "-- tree --candidate $n" >> "$out"
     "$probe" tree "$img" --candidate "$n" >> "$out" 2>/dev/null || echo "exit $?" >> "$out"
   done
