@@ -44,8 +44,9 @@ bool CRAWSearchController::Prepare() {
     RefreshRawAnalyserRegistry(GetRawAnalyserRegistry(), &GetScanSettings()->selectedRawTypes);
     m_pendingHits.clear();
     m_damagedBlocks.clear();
-    if (!m_ringWindow.Setup(0, m_stepSectors, kRawRingBlocks)) return false;
-    m_zeroBlock.reset(new (std::nothrow) uint8_t[static_cast<size_t>(m_stepSectors) * kSectorSize]());
+    // The ring gives the analysers' windows in place, also where one wraps round its end.
+    if (!m_ringWindow.Setup(0, m_stepSectors, kRawRingBlocks, kRawWindowBufferSectors)) return false;
+    m_zeroBlock = MakeZeroedBuffer(static_cast<size_t>(m_stepSectors) * kSectorSize);
     return m_zeroBlock != nullptr;
 }
 
@@ -73,6 +74,8 @@ bool CRAWSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
         intact = false;
     }
 
+    if (!m_dispatch.IsOver(registry)) m_dispatch.Build(registry);
+
     std::unique_ptr<CRawFileInfo> spare;
     for (uint64_t i = 0; i < count; ++i) {
         const SectorBytes sector(buffer + i * kSectorSize, kSectorSize);
@@ -81,11 +84,16 @@ bool CRAWSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
             spare.reset(new (std::nothrow) CRawFileInfo());
             if (!spare) continue;
         }
+        const auto ask = [&](IRawFileAnalyser& analyser) { return CallIdentify(analyser, sector, *spare); };
         IRawFileAnalyser* matched = nullptr;
-        for (const auto& analyser : registry) {
-            if (CallIdentify(*analyser, sector, *spare)) {
-                matched = analyser.get();
-                break;
+        if (m_dispatch.Fits()) {
+            matched = m_dispatch.FirstAnswering(sector, ask);
+        } else {
+            for (const auto& analyser : registry) {
+                if (ask(*analyser)) {
+                    matched = analyser.get();
+                    break;
+                }
             }
         }
         if (matched == nullptr) {

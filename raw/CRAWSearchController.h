@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "engine/model/CRawFileInfo.h"
+#include "RawAnalyserRegistry.h"
 #include "SectorWindowReader.h"
 #include "engine/search/IFileSystemSearchController.h"
 #include "storage/device/CBufferStorageDevice.h"
 #include "storage/device/SearchBlockReader.h"
+#include "storage/device/ZeroedBuffer.h"
 
 inline constexpr uint64_t kRawRingBlocks = 20;
 
@@ -41,11 +43,12 @@ private:
     IStorageDevice* m_device = nullptr;
     uint32_t m_stepSectors = 0;
     CRawFileInfoList* m_hitList = nullptr;
+    RawAnalyserDispatch m_dispatch;  // rebuilt whenever the registry changed
     CBufferStorageDevice m_ringWindow;
     std::deque<CRawFileInfo*> m_pendingHits;  // not owned: the hit list owns them
     // Blocks in the ring with sectors that could not be read (they hold zeros there): {first sector, count}.
     std::deque<std::pair<uint64_t, uint64_t>> m_damagedBlocks;
     SearchBlockReader m_blockReader;
-    std::unique_ptr<uint8_t[]> m_zeroBlock;  // what a block that cannot be read is searched as
+    ZeroedBuffer m_zeroBlock;  // what a block that cannot be read is searched as
     std::unique_ptr<RawWindowLease> m_lease;  // held from Prepare to EndSearch
 };

@@ -2,6 +2,8 @@
 #include "RawAnalyserRegistry.h"
 
 #include <cstring>
+#include <string_view>
+#include <typeinfo>
 
 #include "CustomFileAnalyser.h"
 #include "analysers/File3DSAnalyser.h"
@@ -63,10 +65,18 @@
 
 namespace {
 
+// A byte that every file of a format holds at one offset: its Identify refuses a sector holding none of bytes there.
+struct SignatureKey {
+    size_t offset;
+    std::string_view bytes;  // empty: the format is asked about every sector
+};
+
 struct RawAnalyserRow {
     const char* name;  // the format part of the class name, File<name>Analyser
     int code;          // the class code every analyser of the row carries
     std::unique_ptr<IRawFileAnalyser> (*create)(int code);
+    bool (*isClass)(const IRawFileAnalyser& analyser);
+    SignatureKey key;
 };
 
 template <typename T>
@@ -74,66 +84,75 @@ std::unique_ptr<IRawFileAnalyser> Make(int code) {
     return std::make_unique<T>(code);
 }
 
+template <typename T>
+bool IsClass(const IRawFileAnalyser& analyser) {
+    return typeid(analyser) == typeid(T);
+}
+
+constexpr std::string_view Zero("\0", 1);
+constexpr size_t kAnyOffset = 0;
+
 // The probing order of a scan of every type: alphabetical by format, the custom-signature analyser (class code
-// kCustomSignatureClass) last. A new format is one analyser file and one row here, in its place.
+// kCustomSignatureClass) last. A new format is one analyser file and one row here, in its place, with a byte its
+// files always hold (the dispatch asks its analyser about no sector without it).
 constexpr int kCustomSignatureClass = -1;
 const RawAnalyserRow kAnalyserRows[] = {
-    {"3DS", kRawType3ds, Make<File3DSAnalyser>},
-    {"3GP", kRawType3gp, Make<File3GPAnalyser>},
-    {"AIF", kRawTypeAif, Make<FileAIFAnalyser>},
-    {"APE", kRawTypeApe, Make<FileAPEAnalyser>},
-    {"AU", kRawTypeAu, Make<FileAUAnalyser>},
-    {"BMP", kRawTypeBmp, Make<FileBMPAnalyser>},
-    {"CAB", kRawTypeCab, Make<FileCABAnalyser>},
-    {"CHM", kRawTypeChm, Make<FileCHMAnalyser>},
-    {"CPT", kRawTypeCpt, Make<FileCPTAnalyser>},
-    {"CR2", kRawTypeCr2, Make<FileCR2Analyser>},
-    {"CRW", kRawTypeCrw, Make<FileCRWAnalyser>},
-    {"DBX", kRawTypeDbx, Make<FileDBXAnalyser>},
-    {"DWG", kRawTypeDwg, Make<FileDWGAnalyser>},
-    {"DXF", kRawTypeDxf, Make<FileDXFAnalyser>},
-    {"EMF", kRawTypeEmf, Make<FileEMFAnalyser>},
-    {"EPS", kRawTypeEps, Make<FileEPSAnalyser>},
-    {"FH11", kRawTypeFh11, Make<FileFH11Analyser>},
-    {"FLV", kRawTypeFlv, Make<FileFLVAnalyser>},
-    {"GIF", kRawTypeGif, Make<FileGIFAnalyser>},
-    {"GZ", kRawTypeGz, Make<FileGZAnalyser>},
-    {"HLP", kRawTypeHlp, Make<FileHLPAnalyser>},
-    {"HTM", kRawTypeHtm, Make<FileHTMAnalyser>},
-    {"ICO", kRawTypeIco, Make<FileICOAnalyser>},
-    {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>},
-    {"LZH", kRawTypeLzh, Make<FileLZHAnalyser>},
-    {"LowDoc", kRawTypeDoc, Make<FileLowDocAnalyser>},
-    {"MDB", kRawTypeMdb, Make<FileMDBAnalyser>},
-    {"MID", kRawTypeMid, Make<FileMIDAnalyser>},
-    {"MKV", kRawTypeMkv, Make<FileMKVAnalyser>},
-    {"MNY", kRawTypeMny, Make<FileMNYAnalyser>},
-    {"MOV", kRawTypeMov, Make<FileMOVAnalyser>},
-    {"MP3", kRawTypeMp3, Make<FileMP3Analyser>},
-    {"MP4", kRawTypeMp4, Make<FileMP4Analyser>},
-    {"MTS", kRawTypeMts, Make<FileMTSAnalyser>},
-    {"NEF", kRawTypeNef, Make<FileNEFAnalyser>},
-    {"OLE", kRawTypeOle, Make<FileOLEAnalyser>},
-    {"ONE", kRawTypeOne, Make<FileONEAnalyser>},
-    {"PDF", kRawTypePdf, Make<FilePDFAnalyser>},
-    {"PNG", kRawTypePng, Make<FilePNGAnalyser>},
-    {"PSD", kRawTypePsd, Make<FilePSDAnalyser>},
-    {"PSP", kRawTypePsp, Make<FilePSPAnalyser>},
-    {"PST", kRawTypePst, Make<FilePSTAnalyser>},
-    {"RAR", kRawTypeRar, Make<FileRARAnalyser>},
-    {"RIFF", kRawTypeRiff, Make<FileRIFFAnalyser>},
-    {"RM", kRawTypeRm, Make<FileRMAnalyser>},
-    {"RTF", kRawTypeRtf, Make<FileRTFAnalyser>},
-    {"SWF", kRawTypeSwf, Make<FileSWFAnalyser>},
-    {"TAR", kRawTypeTar, Make<FileTARAnalyser>},
-    {"TIF", kRawTypeTif, Make<FileTIFAnalyser>},
-    {"TTF", kRawTypeTtf, Make<FileTTFAnalyser>},
-    {"UnicodeHTM", kRawTypeHtm, Make<FileUnicodeHTMAnalyser>},
-    {"WMF", kRawTypeWmf, Make<FileWMFAnalyser>},
-    {"WMV", kRawTypeWmv, Make<FileWMVAnalyser>},
-    {"WPD", kRawTypeWpd, Make<FileWPDAnalyser>},
-    {"ZIP", kRawTypeZip, Make<FileZIPAnalyser>},
-    {"Custom", kCustomSignatureClass, Make<CustomFileAnalyser>},
+    {"3DS", kRawType3ds, Make<File3DSAnalyser>, IsClass<File3DSAnalyser>, {0, "M"}},
+    {"3GP", kRawType3gp, Make<File3GPAnalyser>, IsClass<File3GPAnalyser>, {4, "fF"}},
+    {"AIF", kRawTypeAif, Make<FileAIFAnalyser>, IsClass<FileAIFAnalyser>, {0, "F"}},
+    {"APE", kRawTypeApe, Make<FileAPEAnalyser>, IsClass<FileAPEAnalyser>, {0, "M"}},
+    {"AU", kRawTypeAu, Make<FileAUAnalyser>, IsClass<FileAUAnalyser>, {0, "."}},
+    {"BMP", kRawTypeBmp, Make<FileBMPAnalyser>, IsClass<FileBMPAnalyser>, {0, "B"}},
+    {"CAB", kRawTypeCab, Make<FileCABAnalyser>, IsClass<FileCABAnalyser>, {0, "M"}},
+    {"CHM", kRawTypeChm, Make<FileCHMAnalyser>, IsClass<FileCHMAnalyser>, {0, "I"}},
+    {"CPT", kRawTypeCpt, Make<FileCPTAnalyser>, IsClass<FileCPTAnalyser>, {0, "C"}},
+    {"CR2", kRawTypeCr2, Make<FileCR2Analyser>, IsClass<FileCR2Analyser>, {0, "IM"}},
+    {"CRW", kRawTypeCrw, Make<FileCRWAnalyser>, IsClass<FileCRWAnalyser>, {0, "I"}},
+    {"DBX", kRawTypeDbx, Make<FileDBXAnalyser>, IsClass<FileDBXAnalyser>, {0, "\xCF" "J"}},
+    {"DWG", kRawTypeDwg, Make<FileDWGAnalyser>, IsClass<FileDWGAnalyser>, {0, "A"}},
+    {"DXF", kRawTypeDxf, Make<FileDXFAnalyser>, IsClass<FileDXFAnalyser>, {0, " "}},
+    {"EMF", kRawTypeEmf, Make<FileEMFAnalyser>, IsClass<FileEMFAnalyser>, {40, " "}},
+    {"EPS", kRawTypeEps, Make<FileEPSAnalyser>, IsClass<FileEPSAnalyser>, {0, "\xC5"}},
+    {"FH11", kRawTypeFh11, Make<FileFH11Analyser>, IsClass<FileFH11Analyser>, {0, "\x1C"}},
+    {"FLV", kRawTypeFlv, Make<FileFLVAnalyser>, IsClass<FileFLVAnalyser>, {0, "F"}},
+    {"GIF", kRawTypeGif, Make<FileGIFAnalyser>, IsClass<FileGIFAnalyser>, {0, "G"}},
+    {"GZ", kRawTypeGz, Make<FileGZAnalyser>, IsClass<FileGZAnalyser>, {0, "\x1F"}},
+    {"HLP", kRawTypeHlp, Make<FileHLPAnalyser>, IsClass<FileHLPAnalyser>, {0, "\x3F"}},
+    {"HTM", kRawTypeHtm, Make<FileHTMAnalyser>, IsClass<FileHTMAnalyser>, {0, "<"}},
+    {"ICO", kRawTypeIco, Make<FileICOAnalyser>, IsClass<FileICOAnalyser>, {0, Zero}},
+    {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>, IsClass<FileJPGAnalyser>, {0, "\xFF"}},
+    {"LZH", kRawTypeLzh, Make<FileLZHAnalyser>, IsClass<FileLZHAnalyser>, {2, "-"}},
+    {"LowDoc", kRawTypeDoc, Make<FileLowDocAnalyser>, IsClass<FileLowDocAnalyser>, {0, "\xDB\x94"}},
+    {"MDB", kRawTypeMdb, Make<FileMDBAnalyser>, IsClass<FileMDBAnalyser>, {0, Zero}},
+    {"MID", kRawTypeMid, Make<FileMIDAnalyser>, IsClass<FileMIDAnalyser>, {0, "M"}},
+    {"MKV", kRawTypeMkv, Make<FileMKVAnalyser>, IsClass<FileMKVAnalyser>, {0, "\x1A"}},
+    {"MNY", kRawTypeMny, Make<FileMNYAnalyser>, IsClass<FileMNYAnalyser>, {4, "M"}},
+    {"MOV", kRawTypeMov, Make<FileMOVAnalyser>, IsClass<FileMOVAnalyser>, {4, "mf"}},
+    {"MP3", kRawTypeMp3, Make<FileMP3Analyser>, IsClass<FileMP3Analyser>, {0, "I"}},
+    {"MP4", kRawTypeMp4, Make<FileMP4Analyser>, IsClass<FileMP4Analyser>, {4, "fF"}},
+    {"MTS", kRawTypeMts, Make<FileMTSAnalyser>, IsClass<FileMTSAnalyser>, {4, "\x47"}},
+    {"NEF", kRawTypeNef, Make<FileNEFAnalyser>, IsClass<FileNEFAnalyser>, {0, "IM"}},
+    {"OLE", kRawTypeOle, Make<FileOLEAnalyser>, IsClass<FileOLEAnalyser>, {0, "\xD0"}},
+    {"ONE", kRawTypeOne, Make<FileONEAnalyser>, IsClass<FileONEAnalyser>, {0, "\xE4"}},
+    {"PDF", kRawTypePdf, Make<FilePDFAnalyser>, IsClass<FilePDFAnalyser>, {0, "%"}},
+    {"PNG", kRawTypePng, Make<FilePNGAnalyser>, IsClass<FilePNGAnalyser>, {0, "\x89"}},
+    {"PSD", kRawTypePsd, Make<FilePSDAnalyser>, IsClass<FilePSDAnalyser>, {0, "8"}},
+    {"PSP", kRawTypePsp, Make<FilePSPAnalyser>, IsClass<FilePSPAnalyser>, {0, "P"}},
+    {"PST", kRawTypePst, Make<FilePSTAnalyser>, IsClass<FilePSTAnalyser>, {0, "!"}},
+    {"RAR", kRawTypeRar, Make<FileRARAnalyser>, IsClass<FileRARAnalyser>, {0, "R"}},
+    {"RIFF", kRawTypeRiff, Make<FileRIFFAnalyser>, IsClass<FileRIFFAnalyser>, {0, "R"}},
+    {"RM", kRawTypeRm, Make<FileRMAnalyser>, IsClass<FileRMAnalyser>, {0, "."}},
+    {"RTF", kRawTypeRtf, Make<FileRTFAnalyser>, IsClass<FileRTFAnalyser>, {0, "{"}},
+    {"SWF", kRawTypeSwf, Make<FileSWFAnalyser>, IsClass<FileSWFAnalyser>, {0, "FC"}},
+    {"TAR", kRawTypeTar, Make<FileTARAnalyser>, IsClass<FileTARAnalyser>, {257, "u"}},
+    {"TIF", kRawTypeTif, Make<FileTIFAnalyser>, IsClass<FileTIFAnalyser>, {0, "IM"}},
+    {"TTF", kRawTypeTtf, Make<FileTTFAnalyser>, IsClass<FileTTFAnalyser>, {0, Zero}},
+    {"UnicodeHTM", kRawTypeHtm, Make<FileUnicodeHTMAnalyser>, IsClass<FileUnicodeHTMAnalyser>, {0, "\xFF"}},
+    {"WMF", kRawTypeWmf, Make<FileWMFAnalyser>, IsClass<FileWMFAnalyser>, {0, "\x01"}},
+    {"WMV", kRawTypeWmv, Make<FileWMVAnalyser>, IsClass<FileWMVAnalyser>, {0, "\x30"}},
+    {"WPD", kRawTypeWpd, Make<FileWPDAnalyser>, IsClass<FileWPDAnalyser>, {0, "\xFF"}},
+    {"ZIP", kRawTypeZip, Make<FileZIPAnalyser>, IsClass<FileZIPAnalyser>, {0, "P"}},
+    {"Custom", kCustomSignatureClass, Make<CustomFileAnalyser>, IsClass<CustomFileAnalyser>, {kAnyOffset, {}}},
 };
 
 // Types served by other analysers than those of their own code, in the order given (an empty list: by none).
@@ -235,4 +254,55 @@ IRawFileAnalyser* FindRawAnalyser(const RawAnalyserList& list, int code) {
         if (analyser->typeCode == code) return analyser.get();
     }
     return nullptr;
+}
+
+namespace {
+
+// The row of an analyser object; null for a class no row makes.
+const RawAnalyserRow* RowOf(const IRawFileAnalyser& analyser) {
+    for (const RawAnalyserRow& row : kAnalyserRows) {
+        if (row.isClass(analyser)) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void RawAnalyserDispatch::Build(const RawAnalyserList& registry) {
+    m_analysers.clear();
+    m_keys.clear();
+    m_words = (registry.size() + 63) / 64;
+    m_always.assign(m_words, 0);
+    for (size_t i = 0; i < registry.size(); ++i) {
+        IRawFileAnalyser* analyser = registry[i].get();
+        m_analysers.push_back(analyser);
+        const uint64_t bit = uint64_t{1} << (i % 64);
+        if (const auto* custom = dynamic_cast<const CustomFileAnalyser*>(analyser)) {
+            // Without signatures it answers no sector; with them any sector may match.
+            if (custom->Signatures().Count() != 0) m_always[i / 64] |= bit;
+            continue;
+        }
+        const RawAnalyserRow* row = RowOf(*analyser);
+        if (row == nullptr || row->key.bytes.empty()) {
+            m_always[i / 64] |= bit;
+            continue;
+        }
+        KeyTable* table = nullptr;
+        for (KeyTable& t : m_keys) {
+            if (t.offset == row->key.offset) table = &t;
+        }
+        if (table == nullptr) {
+            m_keys.push_back(KeyTable{row->key.offset, std::vector<uint64_t>(256 * m_words, 0)});
+            table = &m_keys.back();
+        }
+        for (char c : row->key.bytes) table->masks[static_cast<uint8_t>(c) * m_words + i / 64] |= bit;
+    }
+}
+
+bool RawAnalyserDispatch::IsOver(const RawAnalyserList& registry) const {
+    if (registry.size() != m_analysers.size()) return false;
+    for (size_t i = 0; i < registry.size(); ++i) {
+        if (registry[i].get() != m_analysers[i]) return false;
+    }
+    return true;
 }

@@ -28,5 +28,47 @@ bool TypeUsesCustomSignatures(uint32_t code);
 // A registry built from codes asks the users' signatures, so the custom types count as selected.
 bool SelectionUsesCustomSignatures(const std::vector<uint32_t>& codes);
 
+// Which analysers of a registry may answer for a sector, told by a byte or two of it: a format whose files hold a
+// known byte at a fixed offset is asked only about sectors that hold it there, in the registry's order, so the
+// first analyser to answer is the one a walk over the whole registry finds. Valid while the registry is unchanged.
+class RawAnalyserDispatch {
+public:
+    void Build(const RawAnalyserList& registry);
+    // Built over exactly these analysers, in this order.
+    bool IsOver(const RawAnalyserList& registry) const;
+
+    // The first analyser, in registry order, for which ask(analyser) is true; null when none is.
+    template <typename Ask>
+    IRawFileAnalyser* FirstAnswering(SectorBytes sector, Ask&& ask) const {
+        uint64_t candidates[kMaxWords];
+        for (size_t w = 0; w < m_words; ++w) candidates[w] = m_always[w];
+        for (const KeyTable& t : m_keys) {
+            const uint64_t* mask = t.masks.data() + sector[t.offset] * m_words;
+            for (size_t w = 0; w < m_words; ++w) candidates[w] |= mask[w];
+        }
+        for (size_t w = 0; w < m_words; ++w) {
+            for (uint64_t bits = candidates[w]; bits != 0; bits &= bits - 1) {
+                IRawFileAnalyser* analyser = m_analysers[w * 64 + static_cast<size_t>(__builtin_ctzll(bits))];
+                if (ask(*analyser)) return analyser;
+            }
+        }
+        return nullptr;
+    }
+
+    // More analysers than this are walked one by one (the largest selection makes about a hundred).
+    static constexpr size_t kMaxWords = 8;
+    bool Fits() const { return m_words <= kMaxWords; }
+
+private:
+    struct KeyTable {
+        size_t offset;
+        std::vector<uint64_t> masks;  // 256 masks of m_words words, one a byte value
+    };
+    std::vector<IRawFileAnalyser*> m_analysers;
+    std::vector<KeyTable> m_keys;
+    std::vector<uint64_t> m_always;
+    size_t m_words = 0;
+};
+
 // The first analyser of the list whose class code is code; null when there is none.
 IRawFileAnalyser* FindRawAnalyser(const RawAnalyserList& list, int code);

@@ -25,8 +25,8 @@ std::atomic<std::thread::id> g_leaseOwner{};
 bool ThisThreadHoldsLease() { return g_leaseOwner.load() == std::this_thread::get_id(); }
 
 // One past the last sector the device numbers: the ring numbers its sectors from its window start.
-uint64_t DeviceEnd(IStorageDevice* device) {
-    if (auto* ring = dynamic_cast<CBufferStorageDevice*>(device)) return ring->GetStartSector() + ring->GetTotalSectors();
+uint64_t DeviceEnd(IStorageDevice* device, CBufferStorageDevice* ring) {
+    if (ring != nullptr) return ring->GetStartSector() + ring->GetTotalSectors();
     return device->GetTotalSectors();
 }
 
@@ -65,10 +65,22 @@ bool SectorWindowReader::Load(int64_t window) {
         __builtin_add_overflow(first, m_startSector, &first)) {
         return false;
     }
-    const uint64_t end = DeviceEnd(m_device);
+    auto* ring = dynamic_cast<CBufferStorageDevice*>(m_device);
+    const uint64_t end = DeviceEnd(m_device, ring);
     if (first >= end) return false;
     const uint64_t present = std::min<uint64_t>(kRawWindowBufferSectors, end - first);
     ++g_generation;
+    // A whole window that the ring holds is read where it lies.
+    if (ring != nullptr && present == kRawWindowBufferSectors) {
+        if (const uint8_t* view = ring->ViewSectors(first, kRawWindowBufferSectors)) {
+            m_bytes = view;
+            m_loadedWindow = window;
+            m_generation = g_generation;
+            m_deliveredBytes = kRawWindowBufferSectors * kSectorSize;
+            return true;
+        }
+    }
+    m_bytes = g_window;
     // Near the end a full read fails on devices that refuse short reads; then read exactly what is left.
     uint64_t delivered = present;
     if (!m_device->ReadSectors(g_window, first, kRawWindowBufferSectors) &&
@@ -88,7 +100,7 @@ bool SectorWindowReader::Load(int64_t window) {
 std::optional<velta::ByteReader> SectorWindowReader::GetAt(uint64_t offset) {
     const std::span<const uint8_t> delivered = GetSpan(offset);
     if (delivered.empty()) return std::nullopt;
-    const size_t inBuffer = static_cast<size_t>(delivered.data() - g_window);
+    const size_t inBuffer = static_cast<size_t>(delivered.data() - m_bytes);
     return velta::ByteReader(delivered.data(), sizeof g_window - inBuffer);
 }
 
@@ -100,5 +112,5 @@ std::span<const uint8_t> SectorWindowReader::GetSpan(uint64_t offset) {
     }
     const uint32_t inWindow = static_cast<uint32_t>(offset % kRawWindowBytes);
     if (inWindow >= m_deliveredBytes) return {};
-    return {g_window + inWindow, m_deliveredBytes - inWindow};
+    return {m_bytes + inWindow, m_deliveredBytes - inWindow};
 }

@@ -55,4 +55,5 @@ private:
     int64_t m_loadedWindow = -1;
     uint64_t m_generation = 0;
     uint32_t m_deliveredBytes = 0;
+    const uint8_t* m_bytes = nullptr;  // the loaded window: the shared buffer, or the ring's own bytes
 };

@@ -131,6 +131,13 @@ void CEXT2SearchController::SlideWindow(uint64_t s, const uint8_t* sector) {
 }
 
 void CEXT2SearchController::CheckSuperBlockWindow(uint64_t w, const uint8_t* window) {
+    // Almost no window holds the magic: look at it before copying and normalising a superblock.
+    const bool magic = velta::ByteReader(window, ext2fmt::kSbMagic + 2).le16(ext2fmt::kSbMagic) == kSuperBlockMagic;
+    if (magic && StartCandidate(w, window)) return;
+    GatherDescriptors(w, window);
+}
+
+bool CEXT2SearchController::StartCandidate(uint64_t w, const uint8_t* window) {
     const CExt2SuperBlock stored(window);
     const CExt2SuperBlock sb = NormalizeSuperBlock(stored);
     if (ValidateSuperBlock(sb)) {
@@ -146,9 +153,13 @@ void CEXT2SearchController::CheckSuperBlockWindow(uint64_t w, const uint8_t* win
             c->earliestSector = w;
             c->storedCopyValid = ValidateSuperBlock(stored) ? 1 : 0;
             m_current = std::move(c);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+void CEXT2SearchController::GatherDescriptors(uint64_t w, const uint8_t* window) {
     if (!m_current) return;
     const CExt2SuperBlock current = NormalizeSuperBlock(m_current->Stored());
     const uint32_t groups = current.GroupCount();

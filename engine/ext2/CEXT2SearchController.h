@@ -37,6 +37,10 @@ public:
 private:
     // window: kWindowSectors sectors from windowSector.
     void CheckSuperBlockWindow(uint64_t windowSector, const uint8_t* window);
+    // A valid superblock in the window starts the current candidate; false when there is none.
+    bool StartCandidate(uint64_t windowSector, const uint8_t* window);
+    // The current candidate's group descriptors, from the window when it holds the next of them.
+    void GatherDescriptors(uint64_t windowSector, const uint8_t* window);
     // Moves the copied window on by one sector: sector's bytes, or a read of sector s when there are none.
     void SlideWindow(uint64_t s, const uint8_t* sector);
     void AddFoundPartition(std::unique_ptr<CExt2SearchedPartitionInfo> candidate);

@@ -248,6 +248,15 @@ bool CFATSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
 uint32_t CFATSearchController::ParseExFatEntries(int64_t s) {
     uint32_t files = 0;
     const uint8_t* w = m_windowAt;
+    // Most sectors hold no file entry at all: their type bytes tell before any entry is parsed.
+    bool anyFile = false;
+    for (size_t offset = 0; offset < kSectorBytes && !anyFile; offset += kEntryBytes) {
+        anyFile = w[offset] == kExTypeFile || w[offset] == kExTypeDeletedFile;
+    }
+    if (!anyFile) {
+        m_lastExFatFileCount = 0;
+        return 0;
+    }
     for (size_t offset = 0; offset < kSectorBytes; offset += kEntryBytes) {
         ExFATDirEntry file;
         if (!file.Assign(w + offset) || (!file.IsFile() && !file.IsDeletedFile())) continue;

@@ -1,21 +1,37 @@
 // Ring positions are in sectors; once the ring is full the oldest sector sits at the write position.
 #include "CBufferStorageDevice.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 
 #include "platform/CheckedMath.h"
 
-bool CBufferStorageDevice::Setup(uint64_t windowStart, uint32_t sectorsPerBlock, uint64_t blockCount) {
+namespace {
+
+constexpr size_t kRingAlignment = size_t{2} << 20;
+
+}  // namespace
+
+void CBufferStorageDevice::RingDeleter::operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t{kRingAlignment}); }
+
+bool CBufferStorageDevice::Setup(uint64_t windowStart, uint32_t sectorsPerBlock, uint64_t blockCount, uint64_t viewSectors) {
     // A second set-up starts a fresh ring instead of leaking the first.
     Close();
     const auto capacity = velta::CheckedMul(blockCount, sectorsPerBlock);
     if (!capacity || *capacity == 0) return false;
-    const auto bytes = velta::CheckedMul(*capacity, kSectorSize);
+    const uint64_t mirror = std::min(viewSectors, *capacity);
+    const auto bytes = velta::CheckedMul(*capacity + mirror, kSectorSize);
     if (!bytes) return false;
-    m_ring.reset(new (std::nothrow) uint8_t[*bytes]);
+    // Only held sectors are ever read, so the memory needs no clearing. In huge pages where the system has them:
+    // the ring is some ten megabytes written once a scan, and faulting it in 4 KiB pages costs more than filling it.
+    const uint64_t rounded = (*bytes + kRingAlignment - 1) / kRingAlignment * kRingAlignment;
+    if (rounded < *bytes) return false;
+    m_ring.reset(new (std::align_val_t{kRingAlignment}, std::nothrow) uint8_t[rounded]);
     if (!m_ring) return false;
-    std::memset(m_ring.get(), 0, *bytes);
+    ::madvise(m_ring.get(), rounded, MADV_HUGEPAGE);
+    m_mirror = mirror;
     m_windowStart = windowStart;
     m_sectorsPerBlock = sectorsPerBlock;
     m_blockCount = blockCount;
@@ -29,6 +45,10 @@ bool CBufferStorageDevice::Setup(uint64_t windowStart, uint32_t sectorsPerBlock,
 uint32_t CBufferStorageDevice::AppendBlock(const void* block) {
     if (!m_setUp) return 0;
     std::memcpy(m_ring.get() + m_writePosition * kSectorSize, block, static_cast<size_t>(m_sectorsPerBlock) * kSectorSize);
+    if (m_writePosition < m_mirror) {
+        const uint64_t mirrored = std::min<uint64_t>(m_sectorsPerBlock, m_mirror - m_writePosition);
+        std::memcpy(m_ring.get() + (m_capacity + m_writePosition) * kSectorSize, block, mirrored * kSectorSize);
+    }
     m_writePosition = (m_writePosition + m_sectorsPerBlock) % m_capacity;
     if (m_held == m_capacity) m_windowStart += m_sectorsPerBlock;
     else m_held += m_sectorsPerBlock;
@@ -52,11 +72,22 @@ bool CBufferStorageDevice::ReadSectors(void* buffer, uint64_t firstSector, uint6
     return true;
 }
 
+const uint8_t* CBufferStorageDevice::ViewSectors(uint64_t firstSector, uint64_t sectorCount) const {
+    if (!m_setUp || firstSector < m_windowStart || sectorCount == 0) return nullptr;
+    if (sectorCount > m_held || firstSector - m_windowStart > m_held - sectorCount) return nullptr;
+    const uint64_t oldest = IsFull() ? m_writePosition : 0;
+    const uint64_t index = (firstSector - m_windowStart + oldest) % m_capacity;
+    // A run that wraps goes on into the copy of the ring's start.
+    if (index + sectorCount > m_capacity + m_mirror) return nullptr;
+    return m_ring.get() + index * kSectorSize;
+}
+
 bool CBufferStorageDevice::Close() {
     m_ring.reset();
     m_setUp = false;
     m_held = 0;
     m_writePosition = 0;
     m_windowStart = 0;
+    m_mirror = 0;
     return true;
 }

@@ -20,10 +20,8 @@ bool CStorageDeviceWithCache::SetBlockSize(uint32_t sectors) {
     m_loadedIntact = false;
     if (sectors == 0) return false;
     const size_t bytes = (static_cast<size_t>(sectors) + kCacheSlackSectors) * kSectorSize;
-    m_block.reset(new (std::nothrow) uint8_t[bytes]);
-    if (!m_block) return false;
-    std::memset(m_block.get(), 0, bytes);
-    return true;
+    m_block = MakeZeroedBuffer(bytes);
+    return m_block != nullptr;
 }
 
 bool CStorageDeviceWithCache::IsValidBlock(uint64_t index) {

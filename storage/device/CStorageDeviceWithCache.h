@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "IStorageDevice.h"
+#include "ZeroedBuffer.h"
 
 constexpr uint32_t kDefaultCacheBlockSectors = 1000;
 // Zero sectors behind the block buffer, so that tests reading a fixed distance ahead of a sector stay inside it.
@@ -33,7 +34,7 @@ public:
 
 private:
     IStorageDevice* m_pStorageDevice;  // not owned
-    std::unique_ptr<uint8_t[]> m_block;
+    ZeroedBuffer m_block;
     uint32_t m_blockSize = 0;
     uint64_t m_totalSectors = 0;
     int64_t m_loadedBlock = -1;

@@ -71,6 +71,34 @@ TEST(SectorWindowReader, RingNumbersSectorsFromItsWindowStart) {
     EXPECT_TRUE(StampedAt(early, 1999 * 512, 12499));
 }
 
+// Windows the ring holds whole are read where they lie, also across the end of its memory; others are copied.
+TEST(SectorWindowReader, RingWindowsAreReadInPlaceAlsoWhereTheyWrap) {
+    RawWindowLease lease;
+    CBufferStorageDevice ring;
+    ASSERT_TRUE(ring.Setup(0, 1000, 20, kRawWindowBufferSectors));
+    std::vector<uint8_t> block(1000 * 512);
+    for (uint64_t b = 0; b < 33; ++b) {
+        for (uint64_t s = 0; s < 1000; ++s) MemoryDevice::Stamp(block.data() + s * 512, b * 1000 + s);
+        ring.AppendBlock(block.data());
+    }
+    ASSERT_EQ(ring.GetStartSector(), 13000u);
+    // The oldest block sits in the middle of the memory: a window from 19500 on runs past its end.
+    for (uint64_t start : {13000u, 19500u, 19999u, 20400u, 31975u}) {
+        SectorWindowReader r(&ring, start);
+        const std::span<const uint8_t> first = r.GetSpan(0);
+        ASSERT_EQ(first.size(), kRawWindowBufferSectors * 512u) << start;
+        EXPECT_EQ(first.data(), ring.ViewSectors(start, kRawWindowBufferSectors)) << start;
+        for (uint64_t s = 0; s < kRawWindowBufferSectors; s += 31) EXPECT_TRUE(StampedAt(r, s * 512, start + s)) << start + s;
+        EXPECT_TRUE(StampedAt(r, 1024 * 512, start + 1024));
+    }
+    // Fewer sectors than a window left: copied, zeros behind them.
+    SectorWindowReader tail(&ring, 32500);
+    ASSERT_EQ(tail.GetSpan(0).size(), 500u * 512);
+    EXPECT_NE(tail.GetSpan(0).data(), ring.ViewSectors(32500, 500));
+    EXPECT_TRUE(StampedAt(tail, 499 * 512, 32999));
+    EXPECT_EQ(tail.GetAt(0)->size(), kRawWindowBufferSectors * 512u);
+}
+
 // A carved file is recovered up to damage: the window gives the sectors before the first unreadable one.
 TEST(SectorWindowReader, BadSectorInMidDeviceEndsTheWindowThere) {
     RawWindowLease lease;

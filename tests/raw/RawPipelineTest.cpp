@@ -4,9 +4,12 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "CarvingFixtures.h"
 #include "engine/model/CFileNode.h"
+#include "engine/model/EngineCallbacks.h"
 #include "engine/model/IDataRunList.h"
 #include "engine/model/IFileProperties.h"
 #include "engine/search/CIntelligentSearchController.h"
@@ -19,15 +22,38 @@ using velta::test::CarvingSample;
 
 namespace {
 
+// Cancels once the given number of blocks was reported.
+class CancelAfter : public IIntelligentSearchCallback {
+public:
+    explicit CancelAfter(uint64_t blocks) : m_blocks(blocks) {}
+    void SetProgress(uint64_t step) override { m_done = step + 1; }
+    void SetRange(uint64_t, uint64_t) override {}
+    bool IsCancelled() override { return m_done >= m_blocks; }
+    void PumpMessages() override {}
+    void GetStats(SearchStats*) override {}
+    void SetStats(const SearchStats*) override {}
+
+private:
+    uint64_t m_blocks;
+    uint64_t m_done = 0;
+};
+
 // Scans the device for RAW hits; the hits go into list.
-void Scan(IStorageDevice& device, CRawFileInfoList& list) {
+void Scan(IStorageDevice& device, CRawFileInfoList& list, IIntelligentSearchCallback* callback = nullptr) {
     CIntelligentSearchController search;
     search.SetDevice(&device);
     auto* raw = new CRAWSearchController;
     search.AddController(raw);
     SetRawFileInfoListForAll(search.controllers, &list);
-    ASSERT_TRUE(RunIntelligentSearch(nullptr, &search));
+    ASSERT_TRUE(RunIntelligentSearch(callback, &search));
     for (IFileSystemSearchController* c : search.controllers) delete c;
+}
+
+// Start, type and length of every hit, in list order.
+std::vector<std::tuple<uint64_t, uint32_t, uint64_t>> HitRows(const CRawFileInfoList& list) {
+    std::vector<std::tuple<uint64_t, uint32_t, uint64_t>> rows;
+    for (const CRawFileInfo* h : list.hits) rows.emplace_back(h->startSector, h->typeCode, h->size);
+    return rows;
 }
 
 // The carved lengths of the tree, by start sector.
@@ -94,4 +120,34 @@ TEST(RawPipeline, ScansOnTwoThreadsTakeTurnsAndBothFindTheirFiles) {
             EXPECT_EQ(h->size, other.size());
         }
     }
+}
+
+// A scan cancelled half-way keeps what it found so far, and the next scan over the same device, with the ring,
+// window and analyser dispatch set up again, finds what an uncancelled one does.
+TEST(RawPipeline, ScanAfterACancelledOneFindsWhatAWholeScanFinds) {
+    const std::string jpeg = CarvingSample("photo-plasma.jpg");
+    const std::string mp4 = CarvingSample("clip.mp4");
+    ASSERT_FALSE(jpeg.empty() || mp4.empty());
+    std::string image(60000 * 512, '\0');
+    for (uint64_t s = 0; s < 50; ++s) image.replace((s * 1100 + 13) * 512, jpeg.size(), jpeg);
+    image.replace(30000 * 512, mp4.size(), mp4);
+    MemoryDevice device(image);
+    CRawFileInfoList whole;
+    Scan(device, whole);
+    ASSERT_EQ(whole.hits.size(), 51u);
+
+    CRawFileInfoList cancelled;
+    CancelAfter cancel(25);
+    Scan(device, cancelled, &cancel);
+    ASSERT_FALSE(cancelled.hits.empty());
+    ASSERT_LT(cancelled.hits.size(), whole.hits.size());
+    const auto found = HitRows(cancelled);
+    const auto all = HitRows(whole);
+    for (size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(std::get<0>(found[i]), std::get<0>(all[i]));
+        EXPECT_EQ(std::get<1>(found[i]), std::get<1>(all[i]));
+    }
+    CRawFileInfoList again;
+    Scan(device, again);
+    EXPECT_EQ(HitRows(again), all);
 }

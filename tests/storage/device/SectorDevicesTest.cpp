@@ -211,6 +211,33 @@ TEST(CBufferStorageDevice, RingWrapsAfterThreeAppends) {
     EXPECT_FALSE(ring.ReadSectors(buffer.data(), 10, 4));
 }
 
+TEST(CBufferStorageDevice, ViewsHeldSectorsInPlaceAndAcrossTheEndOnlyWithAMirror) {
+    auto block = Sectors(4);
+    for (uint64_t mirror : {0u, 6u}) {
+        CBufferStorageDevice ring;
+        ASSERT_TRUE(ring.Setup(0, 4, 3, mirror));
+        for (uint64_t b = 0; b < 5; ++b) {
+            for (uint64_t s = 0; s < 4; ++s) MemoryDevice::Stamp(&block[s * kSectorSize], b * 4 + s);
+            ring.AppendBlock(block.data());
+        }
+        // Held: 8 to 19, the oldest block in the memory's last slot.
+        ASSERT_EQ(ring.GetStartSector(), 8u);
+        const uint8_t* inPlace = ring.ViewSectors(9, 3);
+        ASSERT_NE(inPlace, nullptr);
+        EXPECT_TRUE(MemoryDevice::IsStamped(inPlace + 2 * kSectorSize, 11));
+        const uint8_t* wrapping = ring.ViewSectors(10, 6);
+        if (mirror == 0) {
+            EXPECT_EQ(wrapping, nullptr);
+        } else {
+            ASSERT_NE(wrapping, nullptr);
+            for (uint64_t i = 0; i < 6; ++i) EXPECT_TRUE(MemoryDevice::IsStamped(wrapping + i * kSectorSize, 10 + i)) << i;
+        }
+        EXPECT_EQ(ring.ViewSectors(8, 13), nullptr);
+        EXPECT_EQ(ring.ViewSectors(7, 2), nullptr);
+        EXPECT_EQ(ring.ViewSectors(18, 3), nullptr);
+    }
+}
+
 TEST(CBufferStorageDevice, ReadsBeforeTheFirstWrap) {
     CBufferStorageDevice ring;
     ASSERT_TRUE(ring.Setup(0, 4, 3));
