@@ -7,6 +7,8 @@
 #include "res/dialogs/Dlg134Recovering.h"
 #include "res/dialogs/Dlg135BuildDirectory.h"
 #include "res/dialogs/Dlg222LostPartitionSearch.h"
+#include "res/dialogs/Dlg250FindFile.h"
+#include "res/dialogs/Dlg251SearchFile.h"
 #include "res/dialogs/Dlg265Wait.h"
 #include "res/dialogs/Dlg303PreviewLoading.h"
 #include "res/dialogs/Dlg356RecoverFile.h"
@@ -41,6 +43,18 @@ const DlgTemplate* const kAll[] = {
     &checking_new_version::kTemplate,
     &scan_partition_properties::kTemplate,
     &properties::kTemplate,
+    &find_file::kTemplate,
+    &search_file::kTemplate,
+    &search_file::kBasicTemplate,
+    &search_file::kTypeCheckTemplate,
+    &search_file::kDateCheckTemplate,
+    &search_file::kSizeCheckTemplate,
+    &search_file::kOtherCheckTemplate,
+    &search_file::kTypeTemplate,
+    &search_file::kDateTemplate,
+    &search_file::kSizeTemplate,
+    &search_file::kOtherTemplate,
+    &search_file::kButtonsTemplate,
 };
 
 }  // namespace

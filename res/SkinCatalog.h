@@ -52,6 +52,8 @@ enum class Look {
     CategoryOn,   // a mode-page category tile, ticked: a light body in a frame of the state colour, a tick and a picture
     CategoryOff,  // the same tile unticked: an empty box
     DeletedMode,  // the deleted-file mode button: a recycle bin and its line of text on the state colour
+    CheckStrip,   // four 16 x 16 images on red (the mask), a 13 x 13 box of the colour at each top-left: clear,
+                  // clear, part-ticked, ticked
     SmallIcon,    // a light button in a state-coloured frame with a small picture at the left ("gear", "refresh", "disk",
                   // "search"), or none ("plain")
 };
@@ -119,6 +121,13 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {538, 58, 58, Look::Icon, kIconSuccess, "v"},
     {539, 58, 58, Look::Icon, kIconError, "x"},
     // simple text button
+    // Find, Find Next and Close of the find and search dialogs
+    {345, 83, 34, Look::State, kStateNormal, nullptr},
+    {346, 83, 34, Look::State, kStateHover, nullptr},
+    {344, 83, 34, Look::State, kStatePressed, nullptr},
+    {347, 83, 34, Look::State, kStateDisabled, nullptr},
+    // the check boxes of the thumbnail view
+    {314, 64, 16, Look::CheckStrip, 0xFFFFFF, nullptr},
     {383, 83, 34, Look::State, kStateNormal, nullptr},
     {382, 83, 34, Look::State, kStateHover, nullptr},
     {381, 83, 34, Look::State, kStatePressed, nullptr},
