@@ -139,7 +139,7 @@ void CFileListCtrl::FillViews() {
 
 void CFileListCtrl::ShowDirectory(CFileSystemNode* root, CFileNode* folder, const QModelIndex& treeItem) {
     if (folder == nullptr || !folder->IsDirectory()) return;
-    m_loader.Reset();
+    m_loader.Reset(false);
     m_root = root;
     m_folder = folder;
     m_treeItem = treeItem;
@@ -152,7 +152,7 @@ void CFileListCtrl::ShowDirectory(CFileSystemNode* root, CFileNode* folder, cons
 }
 
 void CFileListCtrl::ShowFileList(CFileSystemNode* root, const std::vector<CFileNode*>& files) {
-    m_loader.Reset();
+    m_loader.Reset(false);
     m_root = root;
     m_folder = nullptr;
     m_treeItem = QModelIndex();
@@ -162,7 +162,7 @@ void CFileListCtrl::ShowFileList(CFileSystemNode* root, const std::vector<CFileN
 
 void CFileListCtrl::ClearList() {
     // The tree may be freed next: the loader lets go of its node first.
-    m_loader.Reset();
+    m_loader.Reset(true);
     m_nodes.clear();
     m_folder = nullptr;
     m_model.Reset();

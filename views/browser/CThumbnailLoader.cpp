@@ -71,16 +71,14 @@ void CThumbnailLoader::ClearQueue() {
     m_queue.clear();
 }
 
-void CThumbnailLoader::Reset() {
+void CThumbnailLoader::Reset(bool waitForNode) {
     std::unique_lock<std::mutex> g(m_lock);
     m_queue.clear();
     m_cache.clear();
     ++m_generation;
-    if (m_busy == nullptr) return;
-    // The writer asks its callback after every block, so this wait is one block long.
+    // The running extraction is of no use any more; the writer asks its callback after every block.
     m_abort = true;
-    m_wake.wait(g, [this] { return m_busy == nullptr; });
-    m_abort = false;
+    if (waitForNode) m_wake.wait(g, [this] { return m_busy == nullptr; });
 }
 
 void CThumbnailLoader::Stop() {
@@ -143,6 +141,7 @@ void CThumbnailLoader::Run() {
         CFileNode* node = m_queue.front();
         m_queue.pop_front();
         m_busy = node;
+        m_abort = false;
         const uint64_t generation = m_generation;
         g.unlock();
         QImage image = Load(node);

@@ -40,9 +40,9 @@ public:
     void Hint(const std::vector<CFileNode*>& nodes);
     // Empties the queue only (the view was switched to).
     void ClearQueue();
-    // Empties queue and cache and waits until the loader holds no node, cutting a running extraction short: the
-    // nodes may be freed afterwards.
-    void Reset();
+    // Empties queue and cache and cuts a running extraction short. With waitForNode it returns only once the
+    // loader holds no node, so the nodes may be freed afterwards; that wait is one read of the device long.
+    void Reset(bool waitForNode);
     // Asks the loader to end and waits for its thread; a running extraction ends at its next block.
     void Stop();
 
