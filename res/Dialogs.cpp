@@ -7,6 +7,8 @@
 #include "res/dialogs/Dlg134Recovering.h"
 #include "res/dialogs/Dlg135BuildDirectory.h"
 #include "res/dialogs/Dlg222LostPartitionSearch.h"
+#include "res/dialogs/Dlg250FindFile.h"
+#include "res/dialogs/Dlg251SearchFile.h"
 #include "res/dialogs/Dlg265Wait.h"
 #include "res/dialogs/Dlg303PreviewLoading.h"
 #include "res/dialogs/Dlg356RecoverFile.h"
@@ -69,6 +71,18 @@ const DlgTemplate* const kAll[] = {
     &open_image_path::kTemplate,
     &open_image_slices::kTemplate,
     &open_image_success::kTemplate,
+    &find_file::kTemplate,
+    &search_file::kTemplate,
+    &search_file::kBasicTemplate,
+    &search_file::kTypeCheckTemplate,
+    &search_file::kDateCheckTemplate,
+    &search_file::kSizeCheckTemplate,
+    &search_file::kOtherCheckTemplate,
+    &search_file::kTypeTemplate,
+    &search_file::kDateTemplate,
+    &search_file::kSizeTemplate,
+    &search_file::kOtherTemplate,
+    &search_file::kButtonsTemplate,
 };
 
 }  // namespace

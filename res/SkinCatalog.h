@@ -52,6 +52,8 @@ enum class Look {
     CategoryOn,   // a mode-page category tile, ticked: a light body in a frame of the state colour, a tick and a picture
     CategoryOff,  // the same tile unticked: an empty box
     DeletedMode,  // the deleted-file mode button: a recycle bin and its line of text on the state colour
+    CheckStrip,   // four 16 x 16 images on red (the mask), a 13 x 13 box of the colour at each top-left: clear,
+                  // clear, part-ticked, ticked
     SmallIcon,    // a light button in a state-coloured frame with a small picture at the left ("gear", "refresh", "disk",
                   // "search"), or none ("plain")
 };
@@ -119,6 +121,8 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {538, 58, 58, Look::Icon, kIconSuccess, "v"},
     {539, 58, 58, Look::Icon, kIconError, "x"},
     // simple text button
+    // the check boxes of the thumbnail view
+    {314, 64, 16, Look::CheckStrip, 0xFFFFFF, nullptr},
     {383, 83, 34, Look::State, kStateNormal, nullptr},
     {382, 83, 34, Look::State, kStateHover, nullptr},
     {381, 83, 34, Look::State, kStatePressed, nullptr},
@@ -258,7 +262,8 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {170, 86, 36, Look::SmallIcon, kStateHover, "disk"},
     {171, 86, 36, Look::SmallIcon, kStatePressed, "disk"},
     {172, 86, 36, Look::SmallIcon, kStateDisabled, "disk"},
-    // the disk-image wizards: Next, Back and Cancel (captions drawn by the buttons), the header picture, PATH>>>,
+    // the disk-image wizards' Next, Back and Cancel, and the find and search dialogs' buttons (captions drawn by the
+    // buttons); the disk-image header picture, PATH>>>,
     // and the slice manager's Add slice, Remove and Locate slice
     {345, 83, 34, Look::State, kStateNormal, nullptr},
     {346, 83, 34, Look::State, kStateHover, nullptr},

@@ -15,6 +15,9 @@
 #include "views/browser/CFileListCtrl.h"
 #include "views/browser/CFileSelectCtrlContainer.h"
 #include "views/browser/CFileTreeCtrl.h"
+#include "views/search/CFindFileDlg.h"
+#include "views/search/CSearchFileDlg.h"
+#include "views/search/SearchRules.h"
 #include "wizard/CFileSelectController.h"
 #include "wizard/CRecoveryModeSelectPage.h"
 #include "wizard/CWizardSheet.h"
@@ -70,6 +73,8 @@ CFileSelectPage::CFileSelectPage(QWidget* parent) : CWizardPage(parent), m_tabs(
     m_searchList = new CFileListCtrl;
     m_tabs.AddPage(m_searchList);
     m_searchList->SetTree(m_container->Tree());
+    // The results list shows no thumbnails; that is also how it knows to offer "Locate in the main list".
+    m_searchList->EnableThumbnails(false);
     m_tabs.AddTab(LoadStr(kStrFilesTab), 0);
     m_tabs.SelectTab(0);
     for (CFileListCtrl* list : {m_container->List(), m_searchList}) {
@@ -256,6 +261,35 @@ void CFileSelectPage::OnThumbnail() {
     Button(kThumbnail)->update();
 }
 
+void CFileSelectPage::OnFindFile() {
+    CFindFileDlg find(m_root, &FileList());
+    find.DoModal();
+}
+
+void CFileSelectPage::OnSearch() {
+    SearchFileResult result;
+    CSearchFileDlg search(m_root, m_container->Tree()->SelectedNode(), &result);
+    if (search.DoModal() == velta::ui::IDOK) {
+        if (m_tabs.TabCount() > 1) m_tabs.RemoveTab(1);
+        m_tabs.AddTab(SearchTabTitle(search.GetSearchName()), 1);
+        m_tabs.SelectTab(1);
+        m_searchList->ShowFileList(m_root, result.files);
+    }
+    RecountTotals();
+}
+
+void CFileSelectPage::OnLocate() {
+    if (m_tabs.GetSelectedTab() != 1) return;
+    const int selected = m_searchList->GetSelectedIndex();
+    CFileNode* file = m_searchList->GetNodeAt(selected);
+    if (file == nullptr) return;
+    m_container->Tree()->Tree().LocateNodeInTree(file->GetParent());
+    m_container->Tree()->RefreshAllCheckImages();
+    m_container->Tree()->Tree().setFocus();
+    m_tabs.SelectTab(0);
+    FileList().SelectFileNode(file);
+}
+
 void CFileSelectPage::NotYetAvailable() {
     ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_messageBox, nullptr, LoadStr(kStrNotYetAvailable), 0);
 }
@@ -273,8 +307,10 @@ bool CFileSelectPage::OnCommand(int id) {
         RecountTotals();
         return true;
     case kThumbnail: OnThumbnail(); return true;
-    // Search, preview and the recovery of one file come with the search and preview windows.
-    case kSearch:
+    case kFindFile: OnFindFile(); return true;
+    case kSearch: OnSearch(); return true;
+    case kMenuLocate: OnLocate(); return true;
+    // Preview and the recovery of one file come with the preview windows.
     case kPreview:
     case kMenuPreview:
     case kMenuRecover: NotYetAvailable(); return true;

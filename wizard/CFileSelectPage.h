@@ -60,6 +60,7 @@ public:
     CFileSystemNode* Root() const { return m_root; }
     CFileSelectCtrlContainer& Browser() { return *m_container; }
     CFileListCtrl& FileList();
+    CFileListCtrl& SearchList() { return *m_searchList; }
     CTabCtrlPlus& Tabs() { return m_tabs; }
     CNewFileSaveDlg& SaveDialog() { return m_saveDialog; }
     CMessageBoxDlg& MessageBox() { return m_messageBox; }
@@ -78,6 +79,9 @@ private:
     void SetTotalsFromRoot();
     void SyncBoxes();
     void OnThumbnail();
+    void OnFindFile();
+    void OnSearch();
+    void OnLocate();
     void NotYetAvailable();
 
     CTabCtrlPlus m_tabs;

@@ -1,14 +1,77 @@
 // wizard-shot: the main frame on the mode page ("mode"), or with a mode chosen on its device page ("deleted",
 // "deep", "lost"), or on the file page after a deleted-file scan of a volume ("files [row]", the first by default), over the disks of
-// VELTA_DISK_IMAGES, for scripts/screenshot.
+// VELTA_DISK_IMAGES, for scripts/screenshot. On the file page a third word acts as the user would: "thumbnails" (the
+// folder of the first picture as thumbnails), "find" (Find Next for "beach"), "search" (the search dialog with its
+// date and size panels), "search-results" (a search for "*.jpg" and its results tab).
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/CMainFrame.h"
+#include "engine/model/CFileNode.h"
+#include "engine/model/IFileProperties.h"
+#include "platform/ui/DialogBase.h"
+#include "platform/ui/WinTypes.h"
+#include "views/browser/CFileListCtrl.h"
 #include "platform/ui/MainWindow.h"
 #include "wizard/CRecoveryModeSelectController.h"
 #include "wizard/CWizardSheet.h"
+
+namespace {
+
+CFileNode* FirstPicture(CFileNode* top) {
+    for (CFileNode* c = top != nullptr ? top->GetFirstChild() : nullptr; c != nullptr; c = c->GetNextSibling()) {
+        const char* name = c->GetProperties() != nullptr ? c->GetProperties()->GetName() : nullptr;
+        const std::string n = name != nullptr ? name : "";
+        if (!c->IsDirectory() && (n.ends_with(".jpg") || n.ends_with(".png"))) return c;
+        if (CFileNode* below = FirstPicture(c)) return below;
+    }
+    return nullptr;
+}
+
+// What a person does in the modal dialog that opens next.
+void InNextDialog(int delayMs, std::function<void(velta::ui::DialogBase&)> act) {
+    QTimer::singleShot(delayMs, [act] {
+        if (auto* d = qobject_cast<velta::ui::DialogBase*>(QApplication::activeModalWidget())) act(*d);
+    });
+}
+
+void Click(QWidget& dialog, const char* text) {
+    for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) {
+        if (b->text() == QString::fromLatin1(text)) b->click();
+    }
+}
+
+void ActOnFilePage(CFileSelectPage& page, const std::string& action) {
+    if (action == "thumbnails") {
+        if (CFileNode* picture = FirstPicture(page.Root())) page.FileList().SelectFileNode(picture);
+        page.SendCommand(CFileSelectPage::kThumbnail);
+    } else if (action == "find") {
+        InNextDialog(300, [](velta::ui::DialogBase& d) {
+            if (auto* edit = d.findChild<QLineEdit*>()) edit->setText(QStringLiteral("beach"));
+            d.SendCommand(1103);
+        });
+        page.SendCommand(CFileSelectPage::kFindFile);
+    } else if (action == "search") {
+        InNextDialog(300, [](velta::ui::DialogBase& d) {
+            if (auto* edit = d.findChild<QLineEdit*>()) edit->setText(QStringLiteral("*.jpg"));
+            Click(d, "Date");
+            Click(d, "Size");
+        });
+        page.SendCommand(CFileSelectPage::kSearch);
+    } else if (action == "search-results") {
+        InNextDialog(300, [](velta::ui::DialogBase& d) {
+            if (auto* edit = d.findChild<QLineEdit*>()) edit->setText(QStringLiteral("*.jpg"));
+            d.SendCommand(velta::ui::IDOK);
+        });
+        page.SendCommand(CFileSelectPage::kSearch);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     setenv("FONTCONFIG_FILE", VELTA_TEST_FONTCONFIG, 0);
@@ -31,6 +94,11 @@ int main(int argc, char** argv) {
         if (files && row >= 0 && devices->DeviceView().GetRowCount() > row) {
             devices->DeviceView().SelectRow(row);
             frame.View().Sheet().SendCommand(CWizardSheet::kNext);
+            if (argc > 3) {
+                const std::string action = argv[3];
+                CFileSelectPage& page = frame.View().Sheet().FilePage();
+                QTimer::singleShot(500, [&page, action] { ActOnFilePage(page, action); });
+            }
         } else if (devices->DeviceView().GetRowCount() > 1) {
             devices->DeviceView().SelectRow(1);
         }

@@ -304,6 +304,25 @@ QImage DrawBitmap(const BitmapSpec& b) {
         SmallFolder(p, 48, false, QStringLiteral("?"), kMarkDeleted);
         SmallFolder(p, 64, false, QStringLiteral("u"), kMarkUnknown);
         break;
+    case Look::CheckStrip:
+        // Drawn 13 x 13 from each image's top-left corner; the rest is the red mask.
+        img.fill(C(0xFF0000));
+        p.setRenderHint(QPainter::Antialiasing, false);
+        for (int i = 0; i < 4; ++i) {
+            const QRect box(i * 16, 0, 13, 13);
+            p.fillRect(box, C(b.colour));
+            p.setPen(C(i == 0 ? 0xA0A0A0 : 0x1C5180));
+            p.drawRect(box.adjusted(0, 0, -1, -1));
+            if (i == 2) p.fillRect(box.adjusted(3, 3, -3, -3), C(0x3C78C8));
+            if (i == 3) {
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setPen(QPen(C(0x21A121), 2));
+                p.drawPolyline(QPolygonF({QPointF(box.left() + 3, box.top() + 6.5), QPointF(box.left() + 5.5, box.top() + 9),
+                                          QPointF(box.left() + 10, box.top() + 3.5)}));
+                p.setRenderHint(QPainter::Antialiasing, false);
+            }
+        }
+        break;
     case Look::DeletedMark:
         img.fill(C(kMagentaKey));
         p.setRenderHint(QPainter::Antialiasing, false);

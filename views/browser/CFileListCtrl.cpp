@@ -40,7 +40,8 @@ constexpr ButtonSpec kButtons[4] = {
 
 }  // namespace
 
-CFileListCtrl::CFileListCtrl(QWidget* parent) : QWidget(parent), m_model(&m_nodes), m_list(this) {
+CFileListCtrl::CFileListCtrl(QWidget* parent)
+    : QWidget(parent), m_model(&m_nodes), m_list(this), m_thumbs(this, &m_loader) {
     m_nodes.reserve(kReservedRows);
     m_list.setObjectName(QStringLiteral("list%1").arg(kListId));
     m_list.setModel(&m_model);
@@ -55,12 +56,48 @@ CFileListCtrl::CFileListCtrl(QWidget* parent) : QWidget(parent), m_model(&m_node
     list->setData(kViewList);
     thumbnails->setData(kViewThumbnail);
     list->setChecked(true);
-    // The thumbnail view is not built yet; its entry stays visible and unavailable.
-    thumbnails->setEnabled(false);
+    m_listAction = list;
+    m_thumbnailAction = thumbnails;
     connect(&m_viewMenu, &QMenu::triggered, this, [this](QAction* a) { OnCommand(a->data().toInt()); });
+
+    m_thumbs.setObjectName(QStringLiteral("thumbnails"));
+    m_thumbs.setModel(&m_model);
+    m_thumbs.hide();
+    connect(&m_thumbs, &CBreviaryImageListCtrl::cacheHint, this, &CFileListCtrl::OnThumbnailCacheHint);
+    // The loader's word comes from its own thread: the repaint is queued to ours.
+    m_loader.SetLoadedHandler([this](const CFileNode*) {
+        QMetaObject::invokeMethod(this, [this] { m_thumbs.viewport()->update(); }, Qt::QueuedConnection);
+    });
 }
 
-void CFileListCtrl::resizeEvent(QResizeEvent*) { m_list.setGeometry(rect()); }
+CFileListCtrl::~CFileListCtrl() { m_loader.Stop(); }
+
+void CFileListCtrl::resizeEvent(QResizeEvent*) {
+    m_list.setGeometry(rect());
+    m_thumbs.setGeometry(rect());
+}
+
+void CFileListCtrl::SetDevice(IStorageDevice* device) {
+    m_device = device;
+    m_loader.SetDevice(device);
+}
+
+QAbstractItemView* CFileListCtrl::VisibleView() {
+    if (m_mode == 2) return &m_thumbs;
+    return &m_list;
+}
+
+void CFileListCtrl::RefreshView() {
+    m_list.viewport()->update();
+    m_thumbs.viewport()->update();
+}
+
+void CFileListCtrl::OnThumbnailCacheHint(int first, int last) {
+    if (m_mode != 2 || !m_thumbs.isVisible() || first < 0) return;
+    std::vector<CFileNode*> nodes;
+    for (int i = first; i <= last && static_cast<size_t>(i) < m_nodes.size(); ++i) nodes.push_back(m_nodes[static_cast<size_t>(i)]);
+    m_loader.Hint(nodes);
+}
 
 void CFileListCtrl::MakeButton(int id, int firstBitmap, int x, int tooltip) {
     CButtonPlus& b = m_buttons[id - kViewButton];
@@ -91,12 +128,18 @@ void CFileListCtrl::FillViews() {
     if (!m_nodes.empty()) {
         m_list.setCurrentIndex(m_model.index(0, 0));
         m_list.scrollTo(m_model.index(0, 0));
+        if (m_thumbnailsEnabled) {
+            m_thumbs.setCurrentIndex(m_model.index(0, 0));
+            m_thumbs.scrollTo(m_model.index(0, 0));
+        }
     }
-    m_list.viewport()->update();
+    RefreshView();
+    if (m_mode == 2) QMetaObject::invokeMethod(&m_thumbs, &CBreviaryImageListCtrl::SendCacheHint, Qt::QueuedConnection);
 }
 
 void CFileListCtrl::ShowDirectory(CFileSystemNode* root, CFileNode* folder, const QModelIndex& treeItem) {
     if (folder == nullptr || !folder->IsDirectory()) return;
+    m_loader.Reset(false);
     m_root = root;
     m_folder = folder;
     m_treeItem = treeItem;
@@ -109,6 +152,7 @@ void CFileListCtrl::ShowDirectory(CFileSystemNode* root, CFileNode* folder, cons
 }
 
 void CFileListCtrl::ShowFileList(CFileSystemNode* root, const std::vector<CFileNode*>& files) {
+    m_loader.Reset(false);
     m_root = root;
     m_folder = nullptr;
     m_treeItem = QModelIndex();
@@ -117,6 +161,8 @@ void CFileListCtrl::ShowFileList(CFileSystemNode* root, const std::vector<CFileN
 }
 
 void CFileListCtrl::ClearList() {
+    // The tree may be freed next: the loader lets go of its node first.
+    m_loader.Reset(true);
     m_nodes.clear();
     m_folder = nullptr;
     m_model.Reset();
@@ -170,7 +216,7 @@ void CFileListCtrl::RecomputeFileSystemTotals() {
 }
 
 bool CFileListCtrl::SelectFileNode(CFileNode* node) {
-    if (node == nullptr || m_mode != 1) return false;
+    if (node == nullptr || (m_mode != 1 && m_mode != 2)) return false;
     int row = m_model.RowOf(node);
     if (m_tree != nullptr) {
         QModelIndex item;
@@ -181,12 +227,14 @@ bool CFileListCtrl::SelectFileNode(CFileNode* node) {
         }
     }
     if (row < 0) return false;
+    if (m_mode == 2) return m_thumbs.SelectInThumbnailView(node);
     m_list.setCurrentIndex(m_model.index(row, 0));
     m_list.scrollTo(m_model.index(row, 0));
     return true;
 }
 
 int CFileListCtrl::GetSelectedIndex() const {
+    if (m_mode == 2) return m_thumbs.SelectedIndex();
     if (m_mode != 1) return 0;
     const QModelIndexList rows = m_list.selectionModel() != nullptr ? m_list.selectionModel()->selectedRows() : QModelIndexList();
     return rows.isEmpty() ? -1 : rows.front().row();
@@ -233,12 +281,38 @@ bool CFileListCtrl::OnCommand(int id) {
         legend.DoModal();
         return true;
     }
-    case kViewList:
-        m_list.show();
-        m_list.setFocus();
-        m_mode = 1;
-        return true;
+    case kViewList: OnViewList(); return true;
+    case kViewThumbnail: OnViewThumbnail(); return true;
     case kPreviewCommand: emit commandForPage(kPreviewCommand); return true;
     default: return false;
     }
+}
+
+void CFileListCtrl::OnViewList() {
+    m_listAction->setChecked(true);
+    const int selected = m_thumbs.SelectedIndex();
+    if (m_thumbs.isVisibleTo(this) && selected >= 0) {
+        m_list.setCurrentIndex(m_model.index(selected, 0));
+        m_list.scrollTo(m_model.index(selected, 0));
+    }
+    m_thumbs.hide();
+    m_list.show();
+    m_list.setFocus();
+    m_mode = 1;
+}
+
+void CFileListCtrl::OnViewThumbnail() {
+    m_thumbnailAction->setChecked(true);
+    const int selected = GetSelectedIndex();
+    if (selected >= 0) {
+        m_thumbs.setCurrentIndex(m_model.index(selected, 0));
+        m_thumbs.scrollTo(m_model.index(selected, 0));
+    }
+    m_loader.ClearQueue();
+    m_list.hide();
+    m_mode = 2;
+    m_thumbs.setGeometry(rect());
+    m_thumbs.show();
+    m_thumbs.setFocus();
+    QMetaObject::invokeMethod(&m_thumbs, &CBreviaryImageListCtrl::SendCacheHint, Qt::QueuedConnection);
 }

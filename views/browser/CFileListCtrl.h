@@ -1,5 +1,5 @@
 // The right pane of the file browser: the files of the chosen folder (or a search's results) in a report list
-// with boxes, the View, Select, Deselect and State buttons, sorting and the context menu.
+// with boxes or as thumbnails, the View, Select, Deselect and State buttons, sorting and the context menu.
 #pragma once
 
 #include <QMenu>
@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/controls/CButtonPlus.h"
+#include "views/browser/CBreviaryImageListCtrl.h"
 #include "views/browser/CListCtrlPlus.h"
+#include "views/browser/CThumbnailLoader.h"
 #include "views/browser/FileListModel.h"
 #include "views/filters/CategoryFilter.h"
 
@@ -34,9 +36,12 @@ public:
     static constexpr size_t kReservedRows = 3000;
 
     explicit CFileListCtrl(QWidget* parent = nullptr);
+    // Stops the thumbnail loader first: it may not outlive the views it redraws.
+    ~CFileListCtrl() override;
 
     void SetTree(CFileTreeCtrl* tree) { m_tree = tree; }
-    void SetDevice(IStorageDevice* device) { m_device = device; }
+    CFileTreeCtrl* Tree() const { return m_tree; }
+    void SetDevice(IStorageDevice* device);
     IStorageDevice* Device() const { return m_device; }
     void SetCategoryFilter(const CategoryFilter& flags) { m_flags = flags; }
     const CategoryFilter& GetCategoryFilter() const { return m_flags; }
@@ -73,10 +78,14 @@ public:
     bool OnCommand(int id);
     void SortShownNodes(int column, bool descending);
     void ShowContextMenu(const QPoint& globalPos);
-    // The view shown now (the report list; thumbnails come with their own view).
-    QWidget* VisibleView() { return &m_list; }
-    void RefreshView() { m_list.viewport()->update(); }
+    // The view shown now: the report list in mode 1, the thumbnail view in mode 2.
+    QAbstractItemView* VisibleView();
+    void RefreshView();
     CListCtrlPlus& List() { return m_list; }
+    CBreviaryImageListCtrl& Thumbnails() { return m_thumbs; }
+    CThumbnailLoader& Loader() { return m_loader; }
+    // Queues thumbnails for the rows first to last while the thumbnail view is shown.
+    void OnThumbnailCacheHint(int first, int last);
     FileListModel& Model() { return m_model; }
     QMenu& ViewMenu() { return m_viewMenu; }
     // The entries of the context menu as it would open now.
@@ -94,17 +103,23 @@ protected:
 private:
     void MakeButton(int id, int firstBitmap, int x, int tooltip);
     void FillViews();
+    void OnViewList();
+    void OnViewThumbnail();
     void RefreshTree();
     void RecomputeFileSystemTotals();
 
     std::vector<CFileNode*> m_nodes;
     FileListModel m_model;
     CListCtrlPlus m_list;
+    CThumbnailLoader m_loader;
+    CBreviaryImageListCtrl m_thumbs;
     CFileSystemNode* m_root = nullptr;
     CFileNode* m_folder = nullptr;
     QPersistentModelIndex m_treeItem;
     CFileTreeCtrl* m_tree = nullptr;
     IStorageDevice* m_device = nullptr;
+    QAction* m_listAction = nullptr;
+    QAction* m_thumbnailAction = nullptr;
     CategoryFilter m_flags;
     int m_mode = 1;
     bool m_thumbnailsEnabled = true;
