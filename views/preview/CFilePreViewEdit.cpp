@@ -1,0 +1,80 @@
+// The viewers' shared behaviour: loading, paging, the visible line count, and input passed on or swallowed.
+#include "views/preview/CFilePreViewEdit.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QWheelEvent>
+
+#include "views/preview/CVscrollwnd.h"
+#include "views/preview/PreviewScroll.h"
+
+using namespace velta::views;
+
+CFilePreViewEdit::CFilePreViewEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    setReadOnly(true);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setUndoRedoEnabled(false);
+    document()->setDocumentMargin(2);
+}
+
+bool CFilePreViewEdit::LoadFile() {
+    m_lineCount = 0;
+    m_visibleLines = 1;
+    clear();
+    if (!m_window.Open(m_path) || !LoadLines()) {
+        m_window.Clear();
+        m_lineCount = 0;
+        m_visibleLines = 1;
+        return false;
+    }
+    RecalcVisibleLines();
+    return true;
+}
+
+void CFilePreViewEdit::ShowPage(uint32_t first) {
+    if (m_lineCount == 0) return;
+    setPlainText(PageToText(GetPageText(first)));
+}
+
+int CFilePreViewEdit::LinesThatFit() const {
+    // Every line is one block of the font's line height; the last one must fit whole to be seen.
+    const int lineHeight = std::max(1, fontMetrics().lineSpacing());
+    const int usable = viewport()->height() - 2 * static_cast<int>(document()->documentMargin());
+    return std::max(0, usable / lineHeight);
+}
+
+void CFilePreViewEdit::RecalcVisibleLines() {
+    if (m_lineCount == 0) return;
+    m_visibleLines = static_cast<uint32_t>(std::max(1, LinesThatFit()));
+}
+
+void CFilePreViewEdit::keyPressEvent(QKeyEvent* e) {
+    if (m_scrollTarget != nullptr) m_scrollTarget->OnViewKey(e->key());
+    e->accept();
+}
+
+void CFilePreViewEdit::wheelEvent(QWheelEvent* e) {
+    // One line a wheel message, whatever the delta.
+    if (m_scrollTarget != nullptr) m_scrollTarget->ForwardScroll(e->angleDelta().y() > 0 ? SB_LINEUP : SB_LINEDOWN);
+    e->accept();
+}
+
+void CFilePreViewEdit::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton) {
+        e->accept();
+        return;
+    }
+    QPlainTextEdit::mousePressEvent(e);
+}
+
+void CFilePreViewEdit::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
+
+void CFilePreViewEdit::inputMethodEvent(QInputMethodEvent* e) { e->accept(); }
+
+void CFilePreViewEdit::resizeEvent(QResizeEvent* e) {
+    QPlainTextEdit::resizeEvent(e);
+    RecalcVisibleLines();
+}
