@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "platform/Log.h"
 
 namespace velta::ui {
 namespace {
@@ -94,12 +93,8 @@ ViewerRun RunExternalViewer(const std::string& program, const std::string& argum
     process.setProgram(QString::fromStdString(program));
     process.setArguments({QString::fromStdString(argument)});
     process.setStandardInputFile(QProcess::nullDevice());
-    if (geteuid() == 0) {
-        unsigned uid = 0, gid = 0;
-        if (!InvokingUser(uid, gid)) {
-            LogInfo("The outside viewer is not started as root");
-            return run;
-        }
+    unsigned uid = 0, gid = 0;
+    if (geteuid() == 0 && InvokingUser(uid, gid)) {
         process.setChildProcessModifier([uid, gid] {
             const gid_t groups[1] = {static_cast<gid_t>(gid)};
             if (setgroups(1, groups) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(127);

@@ -33,8 +33,8 @@ struct ViewerRun {
 // pkexec. False when there is none (the program runs as root with nobody behind it) or it is root itself.
 bool InvokingUser(unsigned& uid, unsigned& gid);
 
-// Starts program with exactly one argument, never through a shell; as the invoking user when run as root (and
-// not at all when there is no such user). Waits in a local event loop while input to the program is dropped.
+// Starts program with exactly one argument, never through a shell; as the invoking user when the program runs as
+// root on someone's behalf. Waits in a local event loop while input to the program is dropped.
 ViewerRun RunExternalViewer(const std::string& program, const std::string& argument, const std::string& displayName,
                             IViewerWindowFinder& finder, const ViewerWait& wait = {});
 

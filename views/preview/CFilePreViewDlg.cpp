@@ -82,6 +82,8 @@ CFilePreViewDlg::CFilePreViewDlg(QWidget* parent)
     connect(&m_tabs, &QTabBar::currentChanged, this, [this] {
         if (!m_loading) ShowActiveTab();
     });
+    m_trailingRefresh.setSingleShot(true);
+    connect(&m_trailingRefresh, &QTimer::timeout, this, [this] { ForcedRefresh(); });
     connect(&m_scrollWindow, &CVscrollwnd::scrollRequest, this, [this](int request, int track) { OnVScroll(request, track); },
             Qt::QueuedConnection);
 }
@@ -95,6 +97,7 @@ QRect CFilePreViewDlg::ClientRect() const {
 bool CFilePreViewDlg::OnInitDialog() {
     DialogBase::OnInitDialog();
     m_loading = true;
+    m_tabs.setExpanding(false);
     for (const char* name : ids::kTabNames) m_tabs.addTab(QString::fromLatin1(name));
     m_bestFit.setEnabled(false);
     m_bestFit.setToolTip(QString::fromLatin1(ids::kBestFitTip));
@@ -182,12 +185,18 @@ void CFilePreViewDlg::Resync(int toView) {
 
 void CFilePreViewDlg::ThrottledRefresh() {
     const uint32_t now = GetTickCount();
-    if (!m_throttle.Due(now)) return;
+    if (!m_throttle.Due(now)) {
+        // Scrolling that stops inside the interval still ends on its own page.
+        if (!m_trailingRefresh.isActive()) m_trailingRefresh.start(static_cast<int>(RefreshThrottle::kIntervalMs));
+        return;
+    }
+    m_trailingRefresh.stop();
     m_throttle.Mark(now);
     RefreshSelected();
 }
 
 void CFilePreViewDlg::ForcedRefresh() {
+    m_trailingRefresh.stop();
     m_throttle.Mark(GetTickCount());
     RefreshSelected();
 }

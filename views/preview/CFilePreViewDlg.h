@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTimer>
 #include <map>
 #include <string>
 
@@ -104,6 +105,7 @@ private:
     uint32_t m_hexLines = 0;
     velta::views::ScrollState m_position;
     velta::views::RefreshThrottle m_throttle;
+    QTimer m_trailingRefresh;  // the page a skipped refresh would have shown, once the interval is over
     int m_syncedView = 2;
     int m_refreshes = 0;
     bool m_loading = false;

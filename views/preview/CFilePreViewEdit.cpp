@@ -2,6 +2,7 @@
 #include "views/preview/CFilePreViewEdit.h"
 
 #include <QKeyEvent>
+#include <cmath>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QWheelEvent>
@@ -40,8 +41,10 @@ void CFilePreViewEdit::ShowPage(uint32_t first) {
 }
 
 int CFilePreViewEdit::LinesThatFit() const {
-    // Every line is one block of the font's line height; the last one must fit whole to be seen.
-    const int lineHeight = std::max(1, fontMetrics().lineSpacing());
+    // Every line is one block; the last one must fit whole to be seen. Before any text the font gives the height.
+    const QTextBlock first = document()->firstBlock();
+    const qreal blockHeight = first.isValid() && !first.text().isEmpty() ? blockBoundingRect(first).height() : 0;
+    const int lineHeight = std::max(1, static_cast<int>(std::ceil(std::max<qreal>(blockHeight, fontMetrics().lineSpacing()))));
     const int usable = viewport()->height() - 2 * static_cast<int>(document()->documentMargin());
     return std::max(0, usable / lineHeight);
 }

@@ -16,6 +16,39 @@ namespace {
 constexpr int kStrNotSupported = 181;
 const QColor kFrame(0x80, 0x80, 0x80);
 
+// The image readers report damaged data (a cut JPEG, say) as warnings and still hand back a picture, part of it
+// grey; such a file counts as one that does not decode.
+thread_local bool t_decoding = false;
+thread_local bool t_damaged = false;
+QtMessageHandler g_previous = nullptr;
+
+void NoteDecoderWarning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (t_decoding && type == QtWarningMsg && context.category != nullptr &&
+        QByteArray(context.category).startsWith("qt.gui.imageio")) {
+        t_damaged = true;
+        return;
+    }
+    if (g_previous != nullptr) g_previous(type, context, text);
+}
+
+QImage Decode(const std::string& path, QString& error) {
+    static const bool installed = [] {
+        g_previous = qInstallMessageHandler(NoteDecoderWarning);
+        return true;
+    }();
+    (void)installed;
+    QImageReader::setAllocationLimit(CImageWindow::kAllocationLimitMb);
+    QImageReader reader(QString::fromStdString(path));
+    reader.setAutoTransform(false);
+    t_decoding = true;
+    t_damaged = false;
+    QImage decoded = reader.read();
+    t_decoding = false;
+    if (decoded.isNull()) error = reader.errorString();
+    else if (t_damaged) error = QStringLiteral("damaged picture data");
+    return t_damaged ? QImage() : decoded;
+}
+
 }  // namespace
 
 CImageWindow::CImageWindow(QWidget* parent) : CScrollWnd(parent), m_message(velta::ui::LoadStr(kStrNotSupported)) {
@@ -25,17 +58,12 @@ CImageWindow::CImageWindow(QWidget* parent) : CScrollWnd(parent), m_message(velt
 
 bool CImageWindow::LoadImageFile(const std::string& path) {
     m_picture = QImage();
-    {
-        QImageReader::setAllocationLimit(kAllocationLimitMb);
-        QImageReader reader(QString::fromStdString(path));
-        reader.setAutoTransform(false);
-        QImage decoded = reader.read();
-        if (decoded.isNull() && reader.error() != QImageReader::UnknownError) {
-            LogInfo("Preview picture not decoded: %s", reader.errorString().toUtf8().constData());
-        }
-        if (!decoded.isNull() && decoded.width() > 0 && decoded.height() > 0) {
-            m_picture = decoded.convertToFormat(QImage::Format_ARGB32);
-        }
+    QString error;
+    const QImage decoded = Decode(path, error);
+    if (!decoded.isNull() && decoded.width() > 0 && decoded.height() > 0) {
+        m_picture = decoded.convertToFormat(QImage::Format_ARGB32);
+    } else if (!error.isEmpty()) {
+        LogInfo("Preview picture not shown: %s", error.toUtf8().constData());
     }
     m_horizontalOffset = m_verticalOffset = 0;
     m_horz = {};
@@ -96,10 +124,7 @@ void CImageWindow::OnHorzScrollPos(int position) {
 
 void CImageWindow::resizeEvent(QResizeEvent* e) {
     CScrollWnd::resizeEvent(e);
-    if (HasPicture()) {
-        ApplySize();
-        if (!m_bestFit) SetBestFit(false);
-    }
+    if (HasPicture()) ApplySize();
 }
 
 void CImageWindow::paintEvent(QPaintEvent*) {
