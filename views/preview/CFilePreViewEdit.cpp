@@ -7,10 +7,17 @@
 #include <QTextBlock>
 #include <QWheelEvent>
 
+#include "platform/ui/DialogTemplate.h"
 #include "views/preview/CVscrollwnd.h"
 #include "views/preview/PreviewScroll.h"
 
 using namespace velta::views;
+
+namespace {
+
+constexpr int kDefaultTabStopDlu = 32;
+
+}  // namespace
 
 CFilePreViewEdit::CFilePreViewEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
@@ -19,6 +26,8 @@ CFilePreViewEdit::CFilePreViewEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setContextMenuPolicy(Qt::NoContextMenu);
     setUndoRedoEnabled(false);
     document()->setDocumentMargin(2);
+    // An edit control's default tab stops: every 32 dialog units.
+    setTabStopDistance(velta::ui::MulDiv(kDefaultTabStopDlu, velta::ui::BaseUnitsFor("MS Shell Dlg", 8).x, 4));
 }
 
 bool CFilePreViewEdit::LoadFile() {
@@ -38,6 +47,13 @@ bool CFilePreViewEdit::LoadFile() {
 void CFilePreViewEdit::ShowPage(uint32_t first) {
     if (m_lineCount == 0) return;
     setPlainText(PageToText(GetPageText(first)));
+    // The font's measure can promise a line more than the laid-out page has room for: the last one must be seen.
+    const QTextBlock last = document()->lastBlock();
+    if (m_visibleLines > 1 && last.isValid() &&
+        blockBoundingGeometry(last).translated(contentOffset()).bottom() > viewport()->height()) {
+        --m_visibleLines;
+        setPlainText(PageToText(GetPageText(first)));
+    }
 }
 
 int CFilePreViewEdit::LinesThatFit() const {

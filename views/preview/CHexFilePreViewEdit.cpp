@@ -1,11 +1,20 @@
 // The Hex tab's lines: a header, then 16 bytes a line read through the file window.
 #include "views/preview/CHexFilePreViewEdit.h"
 
+#include "platform/ui/DialogTemplate.h"
 #include "views/preview/PreviewText.h"
 
 using namespace velta::views;
 
+namespace {
+
+constexpr int kHexTabStopDlu = 15;
+
+}  // namespace
+
 bool CHexFilePreViewEdit::LoadLines() {
+    // One tab stop every 15 dialog units of the dialog's font.
+    setTabStopDistance(velta::ui::MulDiv(kHexTabStopDlu, velta::ui::BaseUnitsFor("MS Shell Dlg", 8).x, 4));
     SetLineCount(HexLineCount(m_window.FileSize()));
     return true;
 }
