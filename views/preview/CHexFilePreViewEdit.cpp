@@ -55,3 +55,11 @@ QString CHexFilePreViewEdit::PageToText(const std::string& page) const {
     if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
     return text;
 }
+
+void CHexFilePreViewEdit::focusInEvent(QFocusEvent* e) {
+    CFilePreViewEdit::focusInEvent(e);
+    QTextCursor c = textCursor();
+    c.clearSelection();
+    setTextCursor(c);
+    ensureCursorVisible();
+}

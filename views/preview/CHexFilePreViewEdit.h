@@ -16,4 +16,6 @@ public:
 protected:
     bool LoadLines() override;
     QString PageToText(const std::string& page) const override;
+    // Taking the focus drops any selection, so the page is never shown half marked.
+    void focusInEvent(QFocusEvent* e) override;
 };
