@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds seed images with the real tools into OUT/<target>/: FAT16 and FAT32 volumes with live, deleted and
 # nested files (the FAT16/32 tables, the FAT32 start-cluster search) and a small NTFS volume with a fragmented
-# file and many records, Ext2 and Ext3 volumes, and the first 32 KiB of every carving sample. Kept small, since
+# file and many records, Ext2 and Ext3 volumes, compound documents, and the first 32 KiB of every carving sample. Kept small, since
 # every mutation of them is read whole.
 set -eu
 out=$1
@@ -67,6 +67,19 @@ ext2() {  # ext2 KIND KIB INODE_BYTES NAME
 }
 ext2 ext2 256 128 ext2
 ext2 ext3 1280 256 ext3
+
+# Compound documents written by gsf: Word and Excel streams at the root, one inside a storage, a stream past the
+# mini-stream cutoff and enough entries for a directory of several sectors.
+ole=$work/ole
+mkdir -p "$out/fuzz_compound_file" "$ole/src"
+yes "workbook seed" | head -c 5000 >"$ole/WorkBook"
+printf 'word' >"$ole/WordDocument"
+cp "$ole/WorkBook" "$ole/src/WorkBook"
+for i in 1 2 3 4 5 6 7 8 9; do printf '%s' "$i" >"$ole/S$i"; done
+(cd "$ole" && gsf createole "$out/fuzz_compound_file/workbook.xls" WorkBook >/dev/null 2>&1 &&
+  gsf createole "$out/fuzz_compound_file/word.doc" WordDocument S1 S2 >/dev/null 2>&1 &&
+  gsf createole "$out/fuzz_compound_file/nested.ole" src S1 >/dev/null 2>&1 &&
+  gsf createole "$out/fuzz_compound_file/many.ole" WorkBook S1 S2 S3 S4 S5 S6 S7 S8 S9 >/dev/null 2>&1)
 
 # The carving samples made by real tools, one folder a family target and all of them for the target of every
 # analyser. The targets read at most 64 sectors, so each seed keeps the first 32 KiB of its sample: headers, tables

@@ -10,7 +10,9 @@
 #include "res/dialogs/Dlg250FindFile.h"
 #include "res/dialogs/Dlg251SearchFile.h"
 #include "res/dialogs/Dlg265Wait.h"
+#include "res/dialogs/Dlg302FilePreview.h"
 #include "res/dialogs/Dlg303PreviewLoading.h"
+#include "res/dialogs/Dlg305PreviewRtf.h"
 #include "res/dialogs/Dlg356RecoverFile.h"
 #include "res/dialogs/Dlg362AttributesStates.h"
 #include "res/dialogs/Dlg319ScanPartitionProperties.h"
@@ -47,7 +49,9 @@ const DlgTemplate* const kAll[] = {
     &build_directory::kTemplate,
     &lost_partition_search::kTemplate,
     &wait_box::kTemplate,
+    &file_preview::kTemplate,
     &preview_loading::kTemplate,
+    &preview_rtf::kTemplate,
     &recover_file::kTemplate,
     &attributes_states::kTemplate,
     &about_box::kTemplate,

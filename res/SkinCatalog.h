@@ -89,6 +89,15 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {448, 22, 22, Look::CloseGlyph, kStateHover, nullptr},
     {450, 22, 22, Look::CloseGlyph, kStatePressed, nullptr},
     {451, 22, 22, Look::CloseGlyph, kStateDisabled, nullptr},
+    // the preview dialog's Best Fit and Actual Size buttons
+    {431, 64, 22, Look::StateText, kStateNormal, "Fit"},
+    {432, 64, 22, Look::StateText, kStateHover, "Fit"},
+    {430, 64, 22, Look::StateText, kStatePressed, "Fit"},
+    {429, 64, 22, Look::StateText, kStateDisabled, "Fit"},
+    {435, 64, 22, Look::StateText, kStateNormal, "1:1"},
+    {436, 64, 22, Look::StateText, kStateHover, "1:1"},
+    {434, 64, 22, Look::StateText, kStatePressed, "1:1"},
+    {433, 64, 22, Look::StateText, kStateDisabled, "1:1"},
     // message-box icons
     {504, 48, 48, Look::Icon, kIconWarning, "!"},
     {505, 48, 48, Look::Icon, kIconError, "x"},

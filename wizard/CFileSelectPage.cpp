@@ -4,9 +4,11 @@
 #include <QPainter>
 
 #include "app/UiHelpers.h"
+#include "app/dialogs/CPreviewLoadingDlg.h"
 #include "app/controls/CTextCenterButtonPlusBlue.h"
 #include "app/controls/CTextSmallIconButtonPlus.h"
 #include "engine/model/CFileNode.h"
+#include "engine/model/IFileProperties.h"
 #include "platform/ui/DialogBase.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Resources.h"
@@ -15,6 +17,11 @@
 #include "views/browser/CFileListCtrl.h"
 #include "views/browser/CFileSelectCtrlContainer.h"
 #include "views/browser/CFileTreeCtrl.h"
+#include "views/preview/CFilePreViewDlg.h"
+#include "views/preview/CRtfPreviewerDlg.h"
+#include "views/preview/CTempPathNameSignle.h"
+#include "views/preview/DocumentProbes.h"
+#include "views/preview/OfficeViewer.h"
 #include "views/search/CFindFileDlg.h"
 #include "views/search/CSearchFileDlg.h"
 #include "views/search/SearchRules.h"
@@ -22,6 +29,7 @@
 #include "wizard/CRecoveryModeSelectPage.h"
 #include "wizard/CWizardSheet.h"
 #include "wizard/WizardStrings.h"
+#include "wizard/rules/PreviewRules.h"
 #include "wizard/rules/TargetFileSystem.h"
 
 using velta::ui::LoadStr;
@@ -310,12 +318,64 @@ bool CFileSelectPage::OnCommand(int id) {
     case kFindFile: OnFindFile(); return true;
     case kSearch: OnSearch(); return true;
     case kMenuLocate: OnLocate(); return true;
-    // Preview and the recovery of one file come with the preview windows.
     case kPreview:
-    case kMenuPreview:
+    case kMenuPreview: OnPreview(); return true;
+    // The recovery of one file comes with the single-file recovery.
     case kMenuRecover: NotYetAvailable(); return true;
     default: return false;
     }
+}
+
+CFileNode* CFileSelectPage::SelectedFile() {
+    CFileListCtrl* list = m_tabs.GetSelectedTab() == 1 ? m_searchList : &FileList();
+    const int index = list->GetSelectedIndex();
+    return index >= 0 ? list->GetNodeAt(index) : nullptr;
+}
+
+bool CFileSelectPage::CanPreview(CFileNode* node) {
+    const int refusal = PreviewRefusal(node->GetProperties());
+    if (refusal == 0) return true;
+    ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_messageBox, nullptr, LoadStr(refusal), 0);
+    return false;
+}
+
+void CFileSelectPage::OnPreview() {
+    // A double click while a preview is open is not a second preview.
+    if (m_previewing) return;
+    CFileNode* node = SelectedFile();
+    if (node == nullptr) {
+        ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_messageBox, nullptr, LoadStr(kStrSelectFileToPreview), 0);
+        return;
+    }
+    if (!CanPreview(node)) return;
+    CTempPathNameSignle* temp = CTempPathNameSignle::GetInstance();
+    const std::string path = temp->NewTempFileName();
+    if (path.empty()) return;
+    m_previewing = true;
+    IStorageDevice* device = m_controller != nullptr ? m_controller->GetSelectedStorageDevice() : nullptr;
+    CPreviewLoadingDlg loading(this, device, node, path);
+    if (loading.DoModal() == velta::ui::IDOK) {
+        const std::string name = node->GetProperties()->GetName();
+        const PreviewViewer viewer = ChoosePreviewViewer(velta::views::IsRtfFile(path), velta::views::IsOfficeCompoundFile(path), name);
+        if (viewer == PreviewViewer::Rtf) {
+            CRtfPreviewerDlg rtf(this);
+            rtf.SetFilePath(path);
+            rtf.SetTitle(name);
+            rtf.DoModal();
+        } else if (viewer == PreviewViewer::OfficeChecked || viewer == PreviewViewer::OfficeUnchecked) {
+            velta::views::OpenInExternalViewer(path, name, viewer == PreviewViewer::OfficeUnchecked);
+        } else {
+            if (viewer == PreviewViewer::InvalidOffice) {
+                ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_OK, m_messageBox, nullptr, LoadStr(kStrInvalidOfficeDocument), 0);
+            }
+            CFilePreViewDlg preview(this);
+            preview.SetFilePath(path);
+            preview.SetTitle(name);
+            preview.DoModal();
+        }
+    }
+    temp->DeleteTempFile(path);
+    m_previewing = false;
 }
 
 bool CFileSelectPage::CheckFreeSpace(const std::string& targetPath) {

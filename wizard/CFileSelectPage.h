@@ -19,6 +19,7 @@
 class CFileSelectController;
 class CFileSelectCtrlContainer;
 class CFileListCtrl;
+class CFileNode;
 class CFileSystemNode;
 
 class CFileSelectPage : public CWizardPage {
@@ -83,6 +84,10 @@ private:
     void OnSearch();
     void OnLocate();
     void NotYetAvailable();
+    // The preview of the selected file of the current tab's list; refusals shown by CanPreview.
+    void OnPreview();
+    bool CanPreview(CFileNode* node);
+    CFileNode* SelectedFile();
 
     CTabCtrlPlus m_tabs;
     std::array<std::unique_ptr<CButtonPlus>, 7> m_buttons;
@@ -100,4 +105,5 @@ private:
     uint64_t m_freeBytes = 0;  // free to the user on the target's file system at the last check
     uint64_t m_bytesToWrite = 0;
     CNewFileSaveDlg m_saveDialog;
+    bool m_previewing = false;
 };
