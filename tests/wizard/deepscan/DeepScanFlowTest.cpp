@@ -13,6 +13,7 @@
 #include <set>
 
 #include "WizardTestSupport.h"
+#include "support/MountedLoopVolume.h"
 #include "app/dialogs/CBuildDirectoryDlg.h"
 #include "app/dialogs/CDIRBuildCallback.h"
 #include "engine/model/CFileNode.h"
@@ -452,6 +453,32 @@ TEST_F(DeepScanFlow, SecondRunRestoresACtrlOScanOfAWholeImage) {
     EXPECT_EQ(messages, std::vector<std::string>{"Failed to load last scanning result."});
     EXPECT_NE(Log().find("Failed to restore last recovery.", logStart), std::string::npos);
     EXPECT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+}
+
+// A disk opened with Ctrl+O by its device path is that device: a folder on it asks the same-drive question, and No
+// writes nothing.
+TEST_F(DeepScanFlow, ARecoveryOntoTheDeviceOpenedAsAnImageAsksAndNoWritesNothing) {
+    MountedLoopVolume loop(folder, "16M");
+    if (!loop.why.empty()) GTEST_SKIP() << loop.why;
+    WriteFileBytes(loop.mountPoint + "/note.txt", std::string(20000, 'n'));
+    ASSERT_EQ(RunShell("sync"), 0);
+    StartDeepScanMode();
+    OpenRawImage(loop.device);
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect) << (messages.empty() ? "" : messages.back());
+    Click(SheetItem(CWizardSheet::kNext));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect) << (messages.empty() ? "" : messages.back());
+    CFileTreeCtrl* tree = Sheet().FilePage().Browser().Tree();
+    tree->ToggleItemCheck(tree->Model().index(0, 0));
+    const std::string onDevice = loop.mountPoint + "/out";
+    fs::create_directories(onDevice);
+    answer = velta::ui::IDCANCEL;
+    messages.clear();
+    chooser->answers.push_back(onDevice);
+    Click(SheetItem(CWizardSheet::kNext));
+    EXPECT_EQ(messages, std::vector<std::string>{velta::ui::LoadStr(147)});
+    EXPECT_TRUE(fs::is_empty(onDevice)) << "nothing was written";
+    EXPECT_EQ(CFileSelectController::GetInstance()->GetOutputFolderCount(), 0);
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
 }
 
 // Deep Scan on a deleted-file result: the deep-scan list's own entry of the same volume is scanned.

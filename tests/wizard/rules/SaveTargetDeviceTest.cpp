@@ -15,6 +15,7 @@
 #include "platform/DiskBackend.h"
 #include "storage/device/CDiskDevice.h"
 #include "support/FixtureCache.h"
+#include "support/MountedLoopVolume.h"
 #include "support/TestSupport.h"
 #include "wizard/rules/SaveTargetDevice.h"
 
@@ -131,46 +132,6 @@ TEST(SaveTargetDevice, ARealFolderAgainstAMockedVolumeOfItsDisk) {
     EXPECT_FALSE(SharesDevice(target, other));
 }
 
-// A whole NTFS volume on a loop device, mounted through ntfs-3g; detached and unmounted again at the end.
-class MountedLoopVolume {
-public:
-    // Empty why: attached and mounted.
-    explicit MountedLoopVolume(const std::string& dir) {
-        if (::geteuid() != 0) {
-            why = "loop devices need root";
-            return;
-        }
-        if (!velta::test::ToolsInstalled({"losetup", "mkntfs", "ntfs-3g"})) {
-            why = "losetup, mkntfs or ntfs-3g is missing";
-            return;
-        }
-        const std::string image = dir + "/loop-ntfs.img";
-        if (velta::test::RunShell("truncate -s 8M '" + image + "' && mkntfs -F -q -f '" + image + "' >/dev/null 2>&1") != 0) {
-            why = "mkntfs failed";
-            return;
-        }
-        std::string out;
-        if (velta::test::RunShell("losetup -f --show '" + image + "' 2>/dev/null", &out) != 0 || out.empty()) {
-            why = "this machine gives no loop device";
-            return;
-        }
-        device = out.substr(0, out.find('\n'));
-        mountPoint = dir + "/mnt";
-        fs::create_directories(mountPoint);
-        if (velta::test::RunShell("ntfs-3g '" + device + "' '" + mountPoint + "' >/dev/null 2>&1") != 0) {
-            why = "ntfs-3g cannot mount here (no FUSE)";
-            mountPoint.clear();
-            return;
-        }
-        fs::create_directories(mountPoint + "/out");
-    }
-    ~MountedLoopVolume() {
-        if (!mountPoint.empty()) velta::test::RunShell("umount '" + mountPoint + "' >/dev/null 2>&1");
-        if (!device.empty()) velta::test::RunShell("losetup -d '" + device + "' >/dev/null 2>&1");
-    }
-    std::string why, device, mountPoint;
-};
-
 DeviceListItem ImageEntry(const std::string& path) {
     DeviceListItem entry;
     entry.kind = kDeviceEntryImage;
@@ -194,7 +155,8 @@ TEST(SaveTargetDevice, TheSameDriveRuleForImageAndDeviceSources) {
     const std::string host = dir + "/out";
     const std::string besideImage = fs::path(demo).parent_path().string();
     fs::create_directories(host);
-    MountedLoopVolume loop(dir);
+    velta::test::MountedLoopVolume loop(dir);
+    if (loop.why.empty()) fs::create_directories(loop.mountPoint + "/out");
 
     velta::SetDiskBackend(std::make_unique<velta::ImageDiskBackend>(loop.why.empty() ? demo + ":" + loop.device : demo));
     {
