@@ -9,9 +9,12 @@
 
 namespace {
 
+// A path takes lines of its own: the text starts higher, as long texts of the box do.
+constexpr int kLongTextOffset = -25;
+
 void Tell(const std::string& text) {
     CMessageBoxDlg box;
-    ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, box, nullptr, text, 0);
+    ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, box, nullptr, text, kLongTextOffset);
 }
 
 std::string WithPlace(const char* format, const std::string& place) {

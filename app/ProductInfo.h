@@ -14,8 +14,8 @@ std::string ProductWebPage();
 std::string ProductWebPageSetting();
 
 // Texts of the message boxes that name what no program could open, so the user can open it by hand.
-inline constexpr const char* kNoBrowserText = "No web browser could be started. Please open this address by hand:\n%s";
-inline constexpr const char* kNoHelpViewerText = "No web browser could be started to show the help. Please open this page by hand:\n%s";
+inline constexpr const char* kNoBrowserText = "No browser could be started. Open this address by hand:\n%s";
+inline constexpr const char* kNoHelpViewerText = "No browser could be started. Open this help page by hand:\n%s";
 inline constexpr const char* kNoHelpPagesText = "The help pages are not installed beside the program.";
 
 // Help and F1: the product's web page when one is set, else the local help page of the topic; what cannot be

@@ -121,7 +121,7 @@ void CHyperLink::OnClicked() {
             CMessageBoxDlg box;
             std::string text = kNoFileManagerText;
             text.replace(text.find("%s"), 2, m_target);
-            ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, box, nullptr, text, 0);
+            ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, box, nullptr, text, -25);  // the path takes lines of its own
         }
         return;
     }

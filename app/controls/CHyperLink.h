@@ -9,7 +9,7 @@
 #include <vector>
 
 // A folder link whose folder no file manager could show names it, so the user can open it by hand.
-inline constexpr const char* kNoFileManagerText = "No file manager could be started. Please open this folder by hand:\n%s";
+inline constexpr const char* kNoFileManagerText = "No file manager could be started. Open this folder by hand:\n%s";
 
 class CHyperLink : public QLabel {
     Q_OBJECT

@@ -324,9 +324,9 @@ TEST_F(MainFrameTest, HelpAndTheFolderLinkThatNothingOpensNameWhatToOpen) {
     std::vector<std::string> texts;
     for (const MessageBoxRequest& r : boxes) texts.push_back(r.text);
     EXPECT_EQ(texts, (std::vector<std::string>{
-                         "No web browser could be started to show the help. Please open this page by hand:\n" + page,
-                         "No web browser could be started. Please open this address by hand:\nhttps://help.example/velta/",
-                         "No file manager could be started. Please open this folder by hand:\n" + folder,
+                         "No browser could be started. Open this help page by hand:\n" + page,
+                         "No browser could be started. Open this address by hand:\nhttps://help.example/velta/",
+                         "No file manager could be started. Open this folder by hand:\n" + folder,
                      }));
     for (const MessageBoxRequest& r : boxes) EXPECT_EQ(r.icon, 2) << r.text;
 }
