@@ -6,7 +6,9 @@
 
 #include "app/ProductInfo.h"
 #include "platform/ui/DialogBase.h"
+#include "wizard/CWizardPage.h"
 #include "wizard/CWizardSheet.h"
+#include "wizard/WizardCodes.h"
 #include "wizard/CWizardSheetController.h"
 
 CChildView::CChildView(QWidget* parent) : QWidget(parent) {
@@ -41,4 +43,7 @@ bool CChildView::OnCommand(int id) {
     return false;
 }
 
-void CChildView::OnHelp() { OpenProductWebPage(); }
+void CChildView::OnHelp() {
+    CWizardPage* page = m_sheet != nullptr ? m_sheet->CurrentPage() : nullptr;
+    OpenHelp(page != nullptr ? page->GetHelpTopicId() : kPageHelpTopics[kPageModeSelect]);
+}

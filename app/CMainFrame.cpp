@@ -151,7 +151,9 @@ void CMainFrame::MaximizeOrRestore() {
 bool CMainFrame::OnCmdMsg(int id) {
     if (m_view != nullptr && m_view->OnCommand(id)) return true;
     switch (id) {
-    case kCmdHelp: OpenProductWebPage(); return true;
+    case kCmdHelp:
+        if (m_view != nullptr) m_view->OnHelp();
+        return true;
     case kCmdAbout: ShowAboutBox(); return true;
     case kCmdUpgrade: CheckNewVersionManual(); return true;
     default: return false;

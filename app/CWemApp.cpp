@@ -23,12 +23,15 @@ CWemApp::~CWemApp() {
 }
 
 bool CWemApp::InitInstance() {
-    if (!HasStartupRights(m_system, std::getenv("VELTA_DISK_IMAGES"))) {
-        // Nothing is logged before this point, so a refused start leaves no log behind.
+    const char* diskImages = std::getenv("VELTA_DISK_IMAGES");
+    if (!HasStartupRights(m_system, diskImages)) {
+        // Nothing is logged before this point, so a refused start leaves no log behind. Named images that cannot
+        // be read are a matter of those files, not of administrator rights.
+        const std::string imageRefusal = diskImages != nullptr ? DiskImageRefusal(diskImages) : std::string();
         CMessageBoxDlg box;
         box.m_icon = MB_INFORMATION_ICON;
         box.m_buttons = MB_BUTTON_OK;
-        box.m_text = kNoRightsText;
+        box.m_text = imageRefusal.empty() ? kNoRightsText : imageRefusal;
         box.DoModal();
         return true;
     }

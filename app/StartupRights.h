@@ -11,5 +11,9 @@
 // (floppy items alone name no disk).
 std::optional<bool> DiskImagesReadable(const std::string& setting);
 
+// The start-up refusal when a named disk image cannot be read: which image and why (it does not exist, no
+// permission to read it, not a file or disk); empty when each one can be read or none is named.
+std::string DiskImageRefusal(const std::string& setting);
+
 // The start-up decision: the images of diskImages when it names some, else the system's own rights check.
 bool HasStartupRights(velta::ISystemInfo& system, const char* diskImages);

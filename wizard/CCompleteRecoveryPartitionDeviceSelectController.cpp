@@ -54,7 +54,7 @@ CCompleteRecoveryPartitionDeviceSelectController::~CCompleteRecoveryPartitionDev
     m_page = nullptr;
     Reset();
     DeleteImageEntries();
-    if (m_rawImageEntry) delete m_rawImageEntry->device;
+    DeleteRawImageEntries();
 }
 
 std::atomic<bool>& CCompleteRecoveryPartitionDeviceSelectController::FirstActivation() {
@@ -72,12 +72,14 @@ void CCompleteRecoveryPartitionDeviceSelectController::Activate() {
 void CCompleteRecoveryPartitionDeviceSelectController::GoHome() {
     Reset();
     DeleteImageEntries();
+    DeleteRawImageEntries();
     if (GetPrevious() != nullptr) GetPrevious()->GoHome();
 }
 
 void CCompleteRecoveryPartitionDeviceSelectController::GoBack() {
     Reset();
     DeleteImageEntries();
+    DeleteRawImageEntries();
     if (GetPrevious() != nullptr) GetPrevious()->Activate();
 }
 
@@ -98,6 +100,15 @@ void CCompleteRecoveryPartitionDeviceSelectController::DeleteImageEntries() {
         delete entry;
     }
     m_imageEntries.clear();
+}
+
+void CCompleteRecoveryPartitionDeviceSelectController::DeleteRawImageEntries() {
+    for (DeviceListItem* entry : m_rawImageEntries) {
+        if (m_chosenEntry == entry) m_chosenEntry = nullptr;
+        delete entry->device;
+        delete entry;
+    }
+    m_rawImageEntries.clear();
 }
 
 void CCompleteRecoveryPartitionDeviceSelectController::AddPreviousRecoveryEntry() {
@@ -321,11 +332,12 @@ void CCompleteRecoveryPartitionDeviceSelectController::OpenRawImageFile() {
         Tell(m_page, MB_WARNING_ICON, kStrInvalidImage);
         return;
     }
-    // The previous raw entry is not referenced any more: its scan's controllers were reset when the user came back.
-    if (m_rawImageEntry) delete m_rawImageEntry->device;
-    m_rawImageEntry = std::make_unique<DeviceListItem>();
-    m_rawImageEntry->device = device.release();
-    m_chosenEntry = m_rawImageEntry.get();
+    // The earlier raw entries are not referenced any more: their scans' controllers were reset when the user came
+    // back to this page.
+    DeleteRawImageEntries();
+    // An image record, so that the scan is named by the file and its state can reopen it.
+    m_rawImageEntries.push_back(new DeviceListItem(RawImageEntry(path, device.release())));
+    m_chosenEntry = m_rawImageEntries.back();
     ScanDeviceEntry(m_chosenEntry, this);
 }
 
@@ -345,6 +357,7 @@ bool CCompleteRecoveryPartitionDeviceSelectController::SaveState(IRSData* file, 
 }
 
 bool CCompleteRecoveryPartitionDeviceSelectController::LoadState(IRSData* file, IDIRBuildCallback*) {
-    m_chosenEntry = LoadVolumeSection(file, m_lists.volumes, m_imageEntries);
+    // A raw image file comes back beside the listed images, not among them, as Ctrl+O left it.
+    m_chosenEntry = LoadVolumeSection(file, m_lists.volumes, m_imageEntries, &m_rawImageEntries);
     return m_chosenEntry != nullptr;
 }

@@ -69,6 +69,7 @@ private:
     DeviceListItem* m_chosenEntry = nullptr;
     uint32_t m_nextImageId = 0;
     bool m_previousRowListed = false;
-    // The raw image file of Ctrl+O: not listed, kept until the next one is opened.
-    std::unique_ptr<DeviceListItem> m_rawImageEntry;
+    // Raw image files, of Ctrl+O or reopened by a restore: not listed, kept until the next Ctrl+O.
+    std::vector<DeviceListItem*> m_rawImageEntries;
+    void DeleteRawImageEntries();
 };

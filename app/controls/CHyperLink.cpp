@@ -116,8 +116,13 @@ void CHyperLink::OnClicked() {
             ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, box, nullptr, LoadStr(kStrPathInvalid), 0);
             return;
         }
-        // With nothing to select the folder itself is shown.
-        GetShell().ShowItemsInFolder(m_files.empty() ? std::vector<std::string>{m_target} : m_files);
+        // With nothing to select the folder itself is shown; without a file manager the user is told where it is.
+        if (!GetShell().ShowItemsInFolder(m_files.empty() ? std::vector<std::string>{m_target} : m_files)) {
+            CMessageBoxDlg box;
+            std::string text = kNoFileManagerText;
+            text.replace(text.find("%s"), 2, m_target);
+            ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, box, nullptr, text, -25);  // the path takes lines of its own
+        }
         return;
     }
     if (GetShell().OpenUrl(m_target)) {

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// A folder link whose folder no file manager could show names it, so the user can open it by hand.
+inline constexpr const char* kNoFileManagerText = "No file manager could be started. Open this folder by hand:\n%s";
+
 class CHyperLink : public QLabel {
     Q_OBJECT
 public:

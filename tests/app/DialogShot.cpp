@@ -1,12 +1,16 @@
 // Shows one progress dialog with sample numbers until it is killed, for scripts/screenshot:
-//   dialog-shot build|preview|recovering|recoverfile|saveresult|search|lostsearch|loading
+//   dialog-shot build|preview|recovering|recoverfile|saveresult|search|lostsearch|loading|nohelp|nofolder
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "app/ProductInfo.h"
+#include "app/controls/CHyperLink.h"
 #include "app/dialogs/CBuildDirectoryDlg.h"
 #include "app/dialogs/CIntelligentSearchingDialog.h"
 #include "app/dialogs/CLostPartitionSearchingDialog.h"
@@ -17,8 +21,17 @@
 #include "engine/model/CFATFileProperties.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/EngineCallbacks.h"
+#include "platform/ui/Seams.h"
 
 namespace {
+
+// A desktop where no browser or file manager starts.
+class DeadShell : public velta::ui::IShell {
+public:
+    bool OpenUrl(const std::string&) override { return false; }
+    bool ShowItemsInFolder(const std::vector<std::string>&) override { return false; }
+    int ShowHelpTopic(int) override { return 0; }
+};
 
 // Copies stand still in a local loop until the program is ended.
 void Hold() {
@@ -162,6 +175,17 @@ int main(int argc, char** argv) {
         // Six seconds of ticks: past the first estimate.
         for (int i = 0; i < 20; ++i) dlg.OnClockTick();
         return app.exec();
+    }
+    if (which == "nohelp" || which == "nofolder") {
+        velta::ui::SetShell(std::make_shared<DeadShell>());
+        if (which == "nohelp") {
+            OpenHelp(15);
+        } else {
+            CHyperLink link(1);
+            link.SetLinkTarget("/tmp");
+            link.OnClicked();
+        }
+        return 0;
     }
     return 2;
 }

@@ -11,8 +11,10 @@
 #include "app/FrameGeometry.h"
 #include "app/NewVersionCheck.h"
 #include "app/ProductInfo.h"
+#include "app/controls/CHyperLink.h"
 #include "app/dialogs/CAboutProfessionalDlg.h"
 #include "app/dialogs/CCheckingNewVersionDlg.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Resources.h"
@@ -251,8 +253,9 @@ TEST_F(MainFrameTest, CaptionMenuOpensOnPressWithFlatItemsAndRunsItsCommands) {
     EXPECT_EQ(img.pixel(150, 30) & 0xFFFFFFu, 0xF1F1F1u);
     QTest::mouseRelease(&frame, Qt::LeftButton, Qt::NoModifier, Centre(kMenuButton));
     actions[0]->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->urls.empty(); }));
-    EXPECT_EQ(shell->urls, (std::vector<std::string>{kDefaultProductWebPage}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->topics.empty(); }));
+    EXPECT_EQ(shell->topics, std::vector<int>{15}) << "no web page set: the local help of the page shown";
+    EXPECT_TRUE(shell->urls.empty());
     menu.hide();
 }
 
@@ -282,8 +285,50 @@ TEST_F(MainFrameTest, HelpTopicsAndF1GoThroughTheShell) {
     EXPECT_EQ(shell->topics, std::vector<int>{23});
     frame.activateWindow();
     frame.View().setFocus();
+    // No product web page set: our own help page of the page shown, the mode page.
     QTest::keyClick(&frame.View(), Qt::Key_F1);
-    EXPECT_EQ(shell->urls, (std::vector<std::string>{kDefaultProductWebPage}));
+    EXPECT_EQ(shell->topics, (std::vector<int>{23, 15}));
+    EXPECT_TRUE(shell->urls.empty());
+    setenv("VELTA_PRODUCT_WEB_PAGE", "https://help.example/velta/", 1);
+    QTest::keyClick(&frame.View(), Qt::Key_F1);
+    EXPECT_TRUE(frame.OnCmdMsg(CMainFrame::kCmdHelp));
+    EXPECT_EQ(shell->urls, (std::vector<std::string>{"https://help.example/velta/", "https://help.example/velta/"}));
+    EXPECT_EQ(shell->topics.size(), 2u);
+}
+
+// A shell that starts nothing: what could not be opened is named, so the user can open it by hand.
+TEST_F(MainFrameTest, HelpAndTheFolderLinkThatNothingOpensNameWhatToOpen) {
+    class DeadShell : public IShell {
+    public:
+        bool OpenUrl(const std::string&) override { return false; }
+        bool ShowItemsInFolder(const std::vector<std::string>&) override { return false; }
+        int ShowHelpTopic(int) override { return 0; }
+    };
+    SetShell(std::make_shared<DeadShell>());
+    std::vector<MessageBoxRequest> boxes;
+    SetMessageBoxHook([&](const MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    const std::string page = velta::FindResource("help/15.html");
+    ASSERT_FALSE(page.empty()) << "the help pages lie beside the test";
+    EXPECT_TRUE(frame.OnCmdMsg(CMainFrame::kCmdHelp));
+    setenv("VELTA_PRODUCT_WEB_PAGE", "https://help.example/velta/", 1);
+    frame.activateWindow();
+    frame.View().setFocus();
+    QTest::keyClick(&frame.View(), Qt::Key_F1);
+    const std::string folder = velta::test::ScratchDir("recovered");
+    CHyperLink link(1);
+    link.SetLinkTarget(folder);
+    link.OnClicked();
+    std::vector<std::string> texts;
+    for (const MessageBoxRequest& r : boxes) texts.push_back(r.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "No browser could be started. Open this help page by hand:\n" + page,
+                         "No browser could be started. Open this address by hand:\nhttps://help.example/velta/",
+                         "No file manager could be started. Open this folder by hand:\n" + folder,
+                     }));
+    for (const MessageBoxRequest& r : boxes) EXPECT_EQ(r.icon, 2) << r.text;
 }
 
 TEST_F(MainFrameTest, AboutBoxHasNoOkAndClosesByItsCloseButtonEnterAndEscape) {

@@ -55,6 +55,13 @@ TEST(StartupRights, NamedDiskImagesNeedOnlyBeReadable) {
     EXPECT_FALSE(HasStartupRights(user, nullptr));
     EXPECT_FALSE(DiskImagesReadable("").has_value());
     EXPECT_EQ(DiskImagesReadable(a), std::optional<bool>(true));
+
+    // The refusal says which image and why; nothing to say when all can be read or none is named.
+    EXPECT_EQ(DiskImageRefusal(a + ":" + dir + "/missing.img"),
+              "The disk image \"" + dir + "/missing.img\" cannot be read: it does not exist.");
+    EXPECT_EQ(DiskImageRefusal(dir), "The disk image \"" + dir + "\" cannot be read: it is neither a file nor a disk.");
+    EXPECT_EQ(DiskImageRefusal(a + ",bus=7:" + b), "");
+    EXPECT_EQ(DiskImageRefusal("A=" + floppy), "");
 }
 
 // The real credentials of an ordinary user: the machine's disks are refused, named images that user can read
@@ -89,6 +96,25 @@ TEST(StartupRights, AnOrdinaryUserStartsOnImagesItCanRead) {
     EXPECT_EQ(asUser(nullptr), own) << "the machine's disks need the system's rights";
     if (root) {
         EXPECT_EQ(asUser(closed.c_str()), 0) << "an image the user cannot read";
+    }
+    // The refusal names the image and the missing permission (as a user that cannot read it).
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                                 ::setresuid(65534, 65534, 65534) != 0)) {
+            ::_exit(99);
+        }
+        const bool cannot = ::access(closed.c_str(), R_OK) != 0;
+        ::_exit(!cannot ? 2 : DiskImageRefusal(open + ":" + closed) ==
+                                      "The disk image \"" + closed + "\" cannot be read: there is no permission to read it."
+                                  ? 1
+                                  : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) != 2) {
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "the refusal names the unreadable image";
     }
     ::unlink(open.c_str());
     ::unlink(closed.c_str());

@@ -108,7 +108,9 @@ TEST_F(StartupTest, ReadableImagesNamedAsTheDisksAreRightsEnough) {
         EXPECT_TRUE(app.InitInstance());
         EXPECT_EQ(app.MainFrame(), nullptr);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, kNoRightsText);
+        EXPECT_EQ(boxes[0].text, "The disk image \"" + folder + "/missing.img\" cannot be read: it does not exist.")
+            << "the image is named, not administrator rights";
+        EXPECT_EQ(boxes[0].icon, 2);
     }
     unsetenv("VELTA_DISK_IMAGES");
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sys/stat.h>
 
 #include "WizardTestSupport.h"
 #include "app/UiHelpers.h"
@@ -124,18 +125,9 @@ protected:
         }
         return s;
     }
-    // A folder on another file system than the images when the machine has one, so no same-drive question comes.
-    std::string TargetFolder() {
-        std::error_code ec;
-        if (fs::is_directory("/dev/shm", ec) && fs::space("/dev/shm", ec).available > (64u << 20)) {
-            char name[] = "/dev/shm/velta-wizard-XXXXXX";
-            if (::mkdtemp(name) != nullptr) {
-                shmFolder = name;
-                return shmFolder;
-            }
-        }
-        return ScratchDir("out");
-    }
+    // A folder of the file system that holds the images: an image's deleted data lies inside the image file, so no
+    // same-drive question comes.
+    std::string TargetFolder() { return ScratchDir("out"); }
     // The tick of the tree's top folder, "Deleted Files", takes every file below it.
     void TickEverything() {
         CFileTreeCtrl* tree = Sheet().FilePage().Browser().Tree();
@@ -171,7 +163,6 @@ protected:
         EXPECT_EQ(Sheet().FilePage().TotalText(), "Total " + FormatByteSize(static_cast<int64_t>(PageTotals().totalSize)) + " in 2 files");
 
         const std::string target = TargetFolder();
-        const bool sameDevice = shmFolder.empty();
         RecoverInto(target);
         EXPECT_EQ(chooser->titles, std::vector<std::string>{"Don't save the recoverd data to the  drive where you lost your data."});
         std::vector<std::string> folders;
@@ -189,10 +180,8 @@ protected:
         EXPECT_EQ(result.GetItemText(CNewFileSaveDlg::kSentence), "All files are recovered successfully.");
         EXPECT_EQ(result.GetItemText(CNewFileSaveDlg::kCount), "total recovered files:2");
         EXPECT_EQ(shell->shown, std::vector<std::string>{folders[0]}) << "the output folder is opened";
-        const bool asked = std::find(messages.begin(), messages.end(), velta::ui::LoadStr(147)) != messages.end();
-        if (!sameDevice) {
-            EXPECT_FALSE(asked) << "a folder elsewhere is not the source";
-        }
+        EXPECT_EQ(std::find(messages.begin(), messages.end(), velta::ui::LoadStr(147)), messages.end())
+            << "the file system that holds the image is not the source";
 
         std::string missing;
         EXPECT_TRUE(InOrder(LogBodies(logPath),
@@ -205,13 +194,11 @@ protected:
             EXPECT_NE(e.path().extension(), ".rdf") << "the deleted-file mode writes no scan state";
         }
         result.SendCommand(CNewFileSaveDlg::kClose);
-        if (!shmFolder.empty()) fs::remove_all(shmFolder);
     }
 
     std::string fixture;
     std::string logPath;
     std::string skipped;
-    std::string shmFolder;
     std::shared_ptr<ScriptedChooser> chooser;
     std::vector<std::vector<std::string>> manifest;
 };
@@ -262,19 +249,24 @@ TEST_F(DeletedFiles, ACancelConfirmedDuringTheBuildLogsUserAbortAndStays) {
     EXPECT_FALSE(velta::ui::MainWindowLock::IsLocked());
 }
 
-TEST_F(DeletedFiles, ADestinationOnTheSourceIsRefusedWhenTheUserSaysNo) {
+TEST_F(DeletedFiles, AFolderBesideTheImageIsNoSameDriveQuestion) {
     ASSERT_TRUE(Start("fat32"));
     ScanFirstVolume();
     ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
-    // Beside the image the volume is read from: the same file system.
-    const std::string onSource = ScratchDir("on-source");
+    // On the file system of the image the volume is read from, yet writing there cannot reach the image's deleted
+    // data. An answer of No would stop the recovery, so a question would show as nothing written.
+    const std::string beside = ScratchDir("beside-image");
+    ASSERT_EQ(fs::status(beside).type(), fs::file_type::directory);
+    struct stat image {}, target {};
+    ASSERT_EQ(::stat((fixture + "/fat32.img").c_str(), &image), 0);
+    ASSERT_EQ(::stat(beside.c_str(), &target), 0);
+    ASSERT_EQ(image.st_dev, target.st_dev) << "the folder shares the image's file system";
     answer = velta::ui::IDCANCEL;
-    RecoverInto(onSource);
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(), velta::ui::LoadStr(147));
-    EXPECT_TRUE(fs::is_empty(onSource)) << "nothing was written";
-    EXPECT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
-    EXPECT_EQ(CFileSelectController::GetInstance()->GetOutputFolderCount(), 0);
+    RecoverInto(beside);
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), velta::ui::LoadStr(147)), messages.end());
+    EXPECT_FALSE(fs::is_empty(beside)) << "the files were recovered";
+    EXPECT_EQ(CFileSelectController::GetInstance()->GetOutputFolderCount(), 1);
+    Sheet().FilePage().SaveDialog().SendCommand(CNewFileSaveDlg::kClose);
 }
 
 TEST_F(DeletedFiles, NothingTickedOrNoFolderChosenRecoversNothing) {

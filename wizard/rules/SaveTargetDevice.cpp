@@ -79,16 +79,11 @@ bool Overlap(const DiskStretch& a, const DiskStretch& b) {
     return a.startSector < bEnd && b.startSector < aEnd;
 }
 
-bool Contains(const std::vector<uint64_t>& values, uint64_t v) {
-    return v != 0 && std::find(values.begin(), values.end(), v) != values.end();
-}
-
-// The file system (st_dev and block device) of a file the source is read from.
-void AddSourceFile(const std::string& path, const std::vector<velta::MountEntry>& mounts, SourcePlace& out) {
+// The stretches of an image path that names a block device (a disk opened as a raw image); none for a file.
+void AddImageDevice(const char* path, const std::string& sysDevBlock, SourcePlace& out) {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
-    out.fileSystems.push_back(static_cast<uint64_t>(st.st_dev));
-    if (const uint64_t device = BlockDeviceOfPath(path, mounts)) out.fileBlockDevices.push_back(device);
+    if (path[0] == 0 || ::stat(path, &st) != 0 || !S_ISBLK(st.st_mode)) return;
+    for (const DiskStretch& s : DiskStretchesOfDevice(static_cast<uint64_t>(st.st_rdev), sysDevBlock)) out.stretches.push_back(s);
 }
 
 }  // namespace
@@ -122,10 +117,10 @@ bool IsRemovableDevice(uint64_t device, const std::string& sysDevBlock) {
     return ReadNumber(at / "removable", removable) && removable != 0;
 }
 
-SourcePlace PlaceOfSource(const DeviceListItem& entry, const std::vector<velta::MountEntry>& mounts) {
+SourcePlace PlaceOfSource(const DeviceListItem& entry, const std::string& sysDevBlock) {
     SourcePlace out;
     if (entry.kind == kDeviceEntryImage) {
-        AddSourceFile(entry.imagePath, mounts, out);
+        AddImageDevice(entry.imagePath, sysDevBlock, out);
         return out;
     }
     const bool wholeDisk = entry.driveLetter == '*';
@@ -134,11 +129,8 @@ SourcePlace PlaceOfSource(const DeviceListItem& entry, const std::vector<velta::
         if (e.disk == StoredDiskPlaceholder()) continue;
         struct stat st {};
         if (::stat(e.disk->GetDevicePath().c_str(), &st) != 0) continue;
-        if (!S_ISBLK(st.st_mode)) {
-            // An image file presented as a disk.
-            AddSourceFile(e.disk->GetDevicePath(), mounts, out);
-            continue;
-        }
+        // An image file presented as a disk keeps its deleted data inside the file.
+        if (!S_ISBLK(st.st_mode)) continue;
         DISK_GEOMETRY geometry{};
         const uint64_t unit = e.disk->GetGeometry(&geometry) && geometry.BytesPerSector >= kSysfsSectorBytes
                                   ? geometry.BytesPerSector / kSysfsSectorBytes
@@ -157,15 +149,12 @@ TargetPlace PlaceOfTarget(const std::string& folder, const std::vector<velta::Mo
     TargetPlace out;
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) return out;
-    out.fileSystem = static_cast<uint64_t>(st.st_dev);
     out.blockDevice = BlockDeviceOfPath(folder, mounts);
     out.stretches = DiskStretchesOfDevice(out.blockDevice, sysDevBlock);
     return out;
 }
 
 bool SharesDevice(const TargetPlace& target, const SourcePlace& source) {
-    if (Contains(source.fileSystems, target.fileSystem)) return true;
-    if (Contains(source.fileBlockDevices, target.blockDevice)) return true;
     for (const DiskStretch& t : target.stretches) {
         for (const DiskStretch& s : source.stretches) {
             if (Overlap(t, s)) return true;
@@ -177,5 +166,5 @@ bool SharesDevice(const TargetPlace& target, const SourcePlace& source) {
 bool IsSaveOnSourceDrive(const std::string& folder, const DeviceListItem* chosen) {
     if (chosen == nullptr || folder.empty()) return false;
     const std::vector<velta::MountEntry> mounts = velta::ReadMountTable();
-    return SharesDevice(PlaceOfTarget(folder, mounts), PlaceOfSource(*chosen, mounts));
+    return SharesDevice(PlaceOfTarget(folder, mounts), PlaceOfSource(*chosen));
 }

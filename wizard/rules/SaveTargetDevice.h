@@ -1,6 +1,7 @@
 // Whether a folder chosen for recovered files lies on the device being recovered: by the disks under the folder's
-// file system (partitions, device-mapper and md members, through sysfs) and, for image sources, by the image
-// file's own file system.
+// file system (partitions, device-mapper and md members, through sysfs). An image file's deleted data lies inside
+// the file, which stays allocated, so the file system that holds an image never counts; an image path that names
+// a block device counts as that device.
 #pragma once
 
 #include <cstdint>
@@ -29,25 +30,22 @@ std::vector<DiskStretch> DiskStretchesOfDevice(uint64_t device, const std::strin
 // Whether the disk under a block device holds removable media (its "removable" flag in sysfs).
 bool IsRemovableDevice(uint64_t device, const std::string& sysDevBlock = "/sys/dev/block");
 
-// Where a recovery source lies: disk stretches for volumes and disks; for sources read from files (disk images,
-// also image files presented as disks), the file systems of those files by st_dev and by block device.
+// Where a recovery source lies: the disk stretches of the block devices it is read from. Sources read from plain
+// files (disk images, image files presented as disks) lie nowhere a target could overwrite.
 struct SourcePlace {
     std::vector<DiskStretch> stretches;
-    std::vector<uint64_t> fileSystems;
-    std::vector<uint64_t> fileBlockDevices;
 };
-SourcePlace PlaceOfSource(const DeviceListItem& entry, const std::vector<velta::MountEntry>& mounts);
+SourcePlace PlaceOfSource(const DeviceListItem& entry, const std::string& sysDevBlock = "/sys/dev/block");
 
-// Where a target folder lies: its file system's st_dev, the block device under it and that device's stretches.
+// Where a target folder lies: the block device under its file system and that device's stretches.
 struct TargetPlace {
-    uint64_t fileSystem = 0;
     uint64_t blockDevice = 0;
     std::vector<DiskStretch> stretches;
 };
 TargetPlace PlaceOfTarget(const std::string& folder, const std::vector<velta::MountEntry>& mounts,
                           const std::string& sysDevBlock = "/sys/dev/block");
 
-// True when the target shares a file system with an image source, or a stretch of a disk with the source.
+// True when a stretch of the target overlaps a stretch of the source on the same disk.
 bool SharesDevice(const TargetPlace& target, const SourcePlace& source);
 
 // The same-drive question of the recovery: false without a chosen entry or a folder that cannot be looked at.

@@ -2,34 +2,72 @@
 // descriptors, disks by descriptor. A stored record's pointer slots are never used.
 #include "DeviceMatching.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "storage/device/CImageFileDevice.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
 
 namespace {
 
 // Records of both kinds keep the image path and the device at the same names.
 template <typename Record>
-Record* FindOrOpenImage(std::vector<Record*>& images, const Record& stored) {
+Record* FindByPath(const std::vector<Record*>& images, const Record& stored) {
     for (Record* entry : images) {
         if (entry != nullptr && std::strcmp(entry->imagePath, stored.imagePath) == 0) return entry;
     }
-    if (stored.imagePath[0] == 0) return nullptr;
-    auto device = std::make_unique<CImageFileDeviceWithDecompress>(stored.imagePath);
-    if (!device->VerifySliceFiles()) return nullptr;
+    return nullptr;
+}
+
+template <typename Record>
+Record* Append(std::vector<Record*>& images, const Record& stored, IStorageDevice* device) {
     auto entry = std::make_unique<Record>(stored);
-    entry->device = device.release();
+    entry->device = device;
     images.push_back(entry.get());
     return entry.release();
 }
 
+template <typename Record>
+Record* FindOrOpenImage(std::vector<Record*>& images, const Record& stored) {
+    if (Record* listed = FindByPath(images, stored)) return listed;
+    if (stored.imagePath[0] == 0) return nullptr;
+    auto device = std::make_unique<CImageFileDeviceWithDecompress>(stored.imagePath);
+    if (!device->VerifySliceFiles()) return nullptr;
+    Record* entry = Append(images, stored, device.get());
+    device.release();
+    return entry;
+}
+
+// The sector count stands for the file's identity: a raw file of another size is not the one that was scanned.
+DeviceListItem* FindOrOpenRawImage(DeviceEntryList& rawImages, const DeviceListItem& stored) {
+    if (DeviceListItem* open = FindByPath(rawImages, stored)) return open;
+    if (stored.imagePath[0] == 0) return nullptr;
+    auto device = std::make_unique<CImageFileDevice>(stored.imagePath);
+    if (!device->Open() || device->GetTotalSectors() != stored.sectorCount) return nullptr;
+    DeviceListItem* entry = Append(rawImages, stored, device.get());
+    device.release();
+    return entry;
+}
+
 }  // namespace
 
-DeviceListItem* FindOrOpenImageEntry(DeviceEntryList& images, const DeviceListItem& stored) {
-    return FindOrOpenImage(images, stored);
+DeviceListItem RawImageEntry(const std::string& path, IStorageDevice* device) {
+    DeviceListItem entry;
+    entry.kind = kDeviceEntryImage;
+    entry.device = device;
+    entry.sectorCount = device != nullptr ? device->GetTotalSectors() : 0;
+    std::snprintf(entry.caption, sizeof entry.caption, "%s", std::filesystem::path(path).filename().c_str());
+    if (path.size() < sizeof entry.imagePath) std::memcpy(entry.imagePath, path.c_str(), path.size() + 1);
+    return entry;
+}
+
+DeviceListItem* FindOrOpenImageEntry(DeviceEntryList& images, const DeviceListItem& stored, DeviceEntryList* rawImages) {
+    if (DeviceListItem* image = FindOrOpenImage(images, stored)) return image;
+    return rawImages != nullptr ? FindOrOpenRawImage(*rawImages, stored) : nullptr;
 }
 
 DiskListItem* FindOrOpenImageEntry(DiskEntryList& images, const DiskListItem& stored) {

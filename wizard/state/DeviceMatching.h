@@ -2,12 +2,23 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "DeviceRecordSections.h"
 
+class IStorageDevice;
+
+// The record of a raw image file (or a disk named by its path) opened to be scanned at once: an image entry named
+// by the file's base name, with the device's sector count and the path, so that a scan state of it can reopen it.
+// A path longer than the record's field is left out, since a cut path could name another file.
+DeviceListItem RawImageEntry(const std::string& path, IStorageDevice* device);
+
 // The image entry with exactly the stored path; else the stored path reopened as a compressed disk image whose
-// index and slices are all there, appended to images as a copy of the stored record; else null.
-DeviceListItem* FindOrOpenImageEntry(DeviceEntryList& images, const DeviceListItem& stored);
+// index and slices are all there, appended to images as a copy of the stored record. With rawImages, a stored
+// image that is neither is looked for there by path, else reopened as a raw image file when the file still holds
+// the stored number of sectors, and appended to rawImages. Else null.
+DeviceListItem* FindOrOpenImageEntry(DeviceEntryList& images, const DeviceListItem& stored,
+                                     DeviceEntryList* rawImages = nullptr);
 DiskListItem* FindOrOpenImageEntry(DiskEntryList& images, const DiskListItem& stored);
 
 // Reads the stored member descriptors from the section, then the first present volume with the same layout and

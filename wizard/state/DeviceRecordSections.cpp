@@ -38,12 +38,13 @@ void SaveVolumeSection(const DeviceListItem& item, IRSData* writer) {
     writer->CloseSection();
 }
 
-DeviceListItem* LoadVolumeSection(IRSData* reader, const DeviceEntryList& volumes, DeviceEntryList& images) {
+DeviceListItem* LoadVolumeSection(IRSData* reader, const DeviceEntryList& volumes, DeviceEntryList& images,
+                                  DeviceEntryList* rawImages) {
     reader->OpenSection(&kVolumeRecordSection);
     DeviceListItemBytes record{};
     reader->Read(record.data(), static_cast<uint32_t>(record.size()));
     const DeviceListItem stored = DecodeDeviceListItem(record.data(), record.size());
-    DeviceListItem* found = stored.kind != kDeviceEntryVolume ? FindOrOpenImageEntry(images, stored)
+    DeviceListItem* found = stored.kind != kDeviceEntryVolume ? FindOrOpenImageEntry(images, stored, rawImages)
                                                               : FindVolumeEntry(reader, stored, volumes);
     reader->CloseSection();
     return found;

@@ -38,8 +38,10 @@ void SaveVolumeMembers(const DeviceListItem& item, IRSData* writer);
 // The whole complete-recovery section: the 1277-byte record and, for a volume, its member descriptors.
 void SaveVolumeSection(const DeviceListItem& item, IRSData* writer);
 // The present entry that the stored record names (a volume among volumes, an image among images, which may get a
-// reopened one appended), or null. A missing or short section throws what the stream throws.
-DeviceListItem* LoadVolumeSection(IRSData* reader, const DeviceEntryList& volumes, DeviceEntryList& images);
+// reopened one appended; with rawImages also a raw image file, see FindOrOpenImageEntry), or null. A missing or
+// short section throws what the stream throws.
+DeviceListItem* LoadVolumeSection(IRSData* reader, const DeviceEntryList& volumes, DeviceEntryList& images,
+                                  DeviceEntryList* rawImages = nullptr);
 
 // The whole lost-partition section: the 548-byte record and, for a disk, its descriptor.
 void SaveDeviceSection(const DiskListItem& item, IRSData* writer);

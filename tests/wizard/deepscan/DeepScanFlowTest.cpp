@@ -2,7 +2,10 @@
 // lines, the candidates on page 5 with the best one ticked, the scan state of each step, the tree of Next, the RAW
 // fallback, and the sessions.
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <future>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -10,7 +13,9 @@
 #include <set>
 
 #include "WizardTestSupport.h"
+#include "support/MountedLoopVolume.h"
 #include "app/dialogs/CBuildDirectoryDlg.h"
+#include "app/dialogs/CDIRBuildCallback.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/IFileProperties.h"
 #include "engine/scanstate/CRSData.h"
@@ -386,6 +391,96 @@ TEST_F(DeepScanFlowChildRun, FirstRunScansAnImageEntry) {
     ScanImageEntry();
 }
 
+// The first run of the Ctrl+O restore test: the copy of the NTFS image that the second run put there.
+TEST_F(DeepScanFlowChildRun, FirstRunScansARawImageWithCtrlO) {
+    const char* shared = std::getenv("VELTA_SHARED_PROGRAM_FOLDER");
+    ASSERT_NE(shared, nullptr);
+    setenv("VELTA_PROGRAM_FOLDER", shared, 1);
+    folder = shared;
+    StartDeepScanMode();
+    OpenRawImage(folder + "/whole disk.img");
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect);
+}
+
+// A whole image scanned with Ctrl+O is named by its file, and the next run's "Previous Recovery..." reopens the
+// file and shows the same candidates; once the file is gone, the restore says it failed.
+TEST_F(DeepScanFlow, SecondRunRestoresACtrlOScanOfAWholeImage) {
+    const std::string image = folder + "/whole disk.img";
+    fs::copy_file(images + "/ntfs.img", image);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    ASSERT_EQ(RunShell("VELTA_SHARED_PROGRAM_FOLDER='" + folder + "' QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 '" +
+                       self + "' --gtest_filter=DeepScanFlowChildRun.FirstRunScansARawImageWithCtrlO >/dev/null 2>&1"),
+              0);
+    StartDeepScanMode();
+    CDeviceSelectView& list = Sheet().CompletePage().DeviceView();
+    ASSERT_GE(list.GetRowCount(), 1);
+    ASSERT_EQ(list.Row(0).cells[0].text, "Previous Recovery...");
+    bool described = false;
+    for (const auto& cell : list.Row(0).cells) described = described || cell.text == "Results for \r\nImage File \"whole disk.img\"";
+    EXPECT_TRUE(described) << "the result text names the image file";
+    list.SelectRow(0);
+    Click(SheetItem(CWizardSheet::kNext));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect) << (messages.empty() ? "" : messages.back());
+    const auto restored = Rows();
+    ASSERT_FALSE(restored.empty());
+    EXPECT_EQ(ScanPage().Layout().Title(), "Partitions layout on the disk image \"whole disk.img\":");
+    EXPECT_TRUE(CCompleteRecoveryPartitionDeviceSelectController::GetInstance()->ImageEntries().empty())
+        << "the reopened file is not listed as an image entry";
+
+    // The same file scanned again in this run gives the same rows and scores.
+    answer = velta::ui::IDOK;
+    Click(SheetItem(CWizardSheet::kBack));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+    const size_t scanStart = Log().size();
+    OpenRawImage(image);
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect);
+    EXPECT_EQ(Rows(), restored);
+    EXPECT_EQ(ScanPage().Layout().Title(), "Partitions layout on the disk image \"whole disk.img\":");
+    const std::string scanLog = Log().substr(scanStart);
+    EXPECT_NE(scanLog.find("Intelligent searching image file device - whole disk.img at " + image), std::string::npos)
+        << scanLog;
+    EXPECT_EQ(scanLog.find("partition device"), std::string::npos) << "no drive letter or file system for the image";
+
+    Click(SheetItem(CWizardSheet::kHome));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageModeSelect);
+    fs::remove(image);
+    StartDeepScanMode();
+    ASSERT_EQ(list.Row(0).cells[0].text, "Previous Recovery...");
+    list.SelectRow(0);
+    messages.clear();
+    const size_t logStart = Log().size();
+    Click(SheetItem(CWizardSheet::kNext));
+    EXPECT_EQ(messages, std::vector<std::string>{"Failed to load last scanning result."});
+    EXPECT_NE(Log().find("Failed to restore last recovery.", logStart), std::string::npos);
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+}
+
+// A disk opened with Ctrl+O by its device path is that device: a folder on it asks the same-drive question, and No
+// writes nothing.
+TEST_F(DeepScanFlow, ARecoveryOntoTheDeviceOpenedAsAnImageAsksAndNoWritesNothing) {
+    MountedLoopVolume loop(folder, "16M");
+    if (!loop.why.empty()) GTEST_SKIP() << loop.why;
+    WriteFileBytes(loop.mountPoint + "/note.txt", std::string(20000, 'n'));
+    ASSERT_EQ(RunShell("sync"), 0);
+    StartDeepScanMode();
+    OpenRawImage(loop.device);
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect) << (messages.empty() ? "" : messages.back());
+    Click(SheetItem(CWizardSheet::kNext));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect) << (messages.empty() ? "" : messages.back());
+    CFileTreeCtrl* tree = Sheet().FilePage().Browser().Tree();
+    tree->ToggleItemCheck(tree->Model().index(0, 0));
+    const std::string onDevice = loop.mountPoint + "/out";
+    fs::create_directories(onDevice);
+    answer = velta::ui::IDCANCEL;
+    messages.clear();
+    chooser->answers.push_back(onDevice);
+    Click(SheetItem(CWizardSheet::kNext));
+    EXPECT_EQ(messages, std::vector<std::string>{velta::ui::LoadStr(147)});
+    EXPECT_TRUE(fs::is_empty(onDevice)) << "nothing was written";
+    EXPECT_EQ(CFileSelectController::GetInstance()->GetOutputFolderCount(), 0);
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
+}
+
 // Deep Scan on a deleted-file result: the deep-scan list's own entry of the same volume is scanned.
 TEST_F(DeepScanFlow, DeepScanOfTheVolumeOfADeletedFileResult) {
     std::string why;
@@ -591,26 +686,32 @@ TEST_F(SeveralPartitionsChildRun, ACancelDuringTheSecondOfThreeBuildsDropsEveryT
     const std::string stateBefore = ReadFileBytes(Temp());
     const size_t logStart = Log().size();
     messages.clear();
-    // Timers run only while a build waits for its worker: the first time the second row's line is logged and the
-    // third's is not, the second build is under way.
-    bool cancelled = false;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        const std::string log = Log();
-        if (cancelled || log.find("Building directory tree on partition 1", logStart) == std::string::npos) return;
-        ASSERT_EQ(log.find("Building directory tree on partition 2", logStart), std::string::npos)
-            << "the second build ended before the cancel could be clicked";
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* build = qobject_cast<CBuildDirectoryDlg*>(w); build != nullptr && build->isVisible()) {
-                build->SendCommand(velta::ui::IDCANCEL);
-                cancelled = true;
-            }
-        }
+    // The second build's first stage waits on its worker until the user's cancel was clicked on the window thread;
+    // the first row's build and every stage after the cancel go on unheld.
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> held{false};
+    CDIRBuildCallback::SetStageHookForTests([&](const char*) {
+        if (QThread::currentThread() == qApp->thread() || held.load()) return;
+        if (Log().find("Building directory tree on partition 1", logStart) == std::string::npos) return;
+        held = true;
+        std::promise<void> clicked;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* build = qobject_cast<CBuildDirectoryDlg*>(w); build != nullptr && build->isVisible()) {
+                        build->SendCommand(velta::ui::IDCANCEL);
+                        cancelled = build->IsCancelled();
+                    }
+                }
+                clicked.set_value();
+            },
+            Qt::QueuedConnection);
+        clicked.get_future().wait();
     });
-    poll.start();
     Click(SheetItem(CWizardSheet::kNext));
-    poll.stop();
+    CDIRBuildCallback::SetStageHookForTests(nullptr);
+    ASSERT_TRUE(held) << "the second build began a stage";
     ASSERT_TRUE(cancelled) << "the progress of the second build was up";
 
     EXPECT_EQ(messages, std::vector<std::string>{"Abort Building?"}) << "no other message";

@@ -1,5 +1,6 @@
 // The same-device test: disk stretches read from a sysfs tree laid out as the kernel does (partitions, device
-// mapper and md members), the overlap rule, and real folders against image sources and a mocked volume.
+// mapper and md members), the overlap rule, and real folders against image and device sources: the demonstration
+// disk's image and a volume on a loop device mounted through ntfs-3g.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +10,12 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "platform/DiskBackend.h"
 #include "storage/device/CDiskDevice.h"
+#include "support/FixtureCache.h"
+#include "support/MountedLoopVolume.h"
 #include "support/TestSupport.h"
 #include "wizard/rules/SaveTargetDevice.h"
 
@@ -91,9 +95,8 @@ TEST(SaveTargetDevice, StretchesFollowPartitionsAndDeviceMembers) {
     EXPECT_FALSE(IsRemovableDevice(Dev(7, 7), root));
 }
 
-TEST(SaveTargetDevice, ATargetSharesTheSourceByFileSystemOrOverlappingStretches) {
+TEST(SaveTargetDevice, ATargetSharesTheSourceByOverlappingStretches) {
     TargetPlace target;
-    target.fileSystem = Dev(254, 3);
     target.blockDevice = Dev(8, 1);
     target.stretches = {{Dev(8, 0), 2048, 1000}};
     const struct {
@@ -101,27 +104,24 @@ TEST(SaveTargetDevice, ATargetSharesTheSourceByFileSystemOrOverlappingStretches)
         SourcePlace source;
         bool shared;
     } rows[] = {
-        {"the same partition", {{{Dev(8, 0), 2048, 1000}}, {}, {}}, true},
-        {"a volume inside it", {{{Dev(8, 0), 2500, 10}}, {}, {}}, true},
-        {"the partition after it", {{{Dev(8, 0), 3048, 100}}, {}, {}}, false},
-        {"the partition before it", {{{Dev(8, 0), 0, 2048}}, {}, {}}, false},
-        {"the whole disk", {{{Dev(8, 0), 0, UINT64_MAX}}, {}, {}}, true},
-        {"a member of a spanned volume", {{{Dev(8, 16), 0, 10}, {Dev(8, 0), 2900, 500}}, {}, {}}, true},
-        {"another disk", {{{Dev(8, 16), 2048, 1000}}, {}, {}}, false},
-        {"an image on the target's file system", {{}, {Dev(254, 3)}, {}}, true},
-        {"an image on another subvolume of its device", {{}, {Dev(0, 44)}, {Dev(8, 1)}}, true},
-        {"an image elsewhere", {{}, {Dev(0, 45)}, {Dev(8, 2)}}, false},
-        {"nothing known", {}, false},
+        {"the same partition", {{{Dev(8, 0), 2048, 1000}}}, true},
+        {"a volume inside it", {{{Dev(8, 0), 2500, 10}}}, true},
+        {"the partition after it", {{{Dev(8, 0), 3048, 100}}}, false},
+        {"the partition before it", {{{Dev(8, 0), 0, 2048}}}, false},
+        {"the whole disk", {{{Dev(8, 0), 0, UINT64_MAX}}}, true},
+        {"a member of a spanned volume", {{{Dev(8, 16), 0, 10}, {Dev(8, 0), 2900, 500}}}, true},
+        {"another disk", {{{Dev(8, 16), 2048, 1000}}}, false},
+        {"an image file (no stretches)", {}, false},
     };
     for (const auto& row : rows) EXPECT_EQ(SharesDevice(target, row.source), row.shared) << row.name;
-    EXPECT_FALSE(SharesDevice(TargetPlace{}, SourcePlace{{}, {0}, {0}})) << "unknown devices never match";
+    EXPECT_FALSE(SharesDevice(TargetPlace{}, SourcePlace{{{Dev(8, 0), 0, UINT64_MAX}}})) << "an unknown target never matches";
 }
 
 // The machine's own disk under the build folder stands for a volume of the source, as a volume list would give it.
 TEST(SaveTargetDevice, ARealFolderAgainstAMockedVolumeOfItsDisk) {
     const std::string dir = ScratchDir("SameDeviceMocked");
     const TargetPlace target = PlaceOfTarget(dir, velta::ReadMountTable());
-    ASSERT_NE(target.fileSystem, 0u);
+    ASSERT_TRUE(fs::is_directory(dir));
     if (target.stretches.empty()) GTEST_SKIP() << "the build folder lies on no block device sysfs knows";
     const DiskStretch& under = target.stretches.front();
     SourcePlace same;
@@ -132,30 +132,76 @@ TEST(SaveTargetDevice, ARealFolderAgainstAMockedVolumeOfItsDisk) {
     EXPECT_FALSE(SharesDevice(target, other));
 }
 
-TEST(SaveTargetDevice, AnImageSourceIsTheFileSystemThatHoldsTheImageFile) {
-    const std::string dir = ScratchDir("SameDeviceImage");
-    const std::string image = dir + "/card.img";
-    WriteFileBytes(image, std::string(64 * 512, '\0'));
-    fs::create_directories(dir + "/out");
-
+DeviceListItem ImageEntry(const std::string& path) {
     DeviceListItem entry;
     entry.kind = kDeviceEntryImage;
-    std::snprintf(entry.imagePath, sizeof entry.imagePath, "%s", image.c_str());
-    EXPECT_TRUE(IsSaveOnSourceDrive(dir + "/out", &entry));
-    EXPECT_FALSE(IsSaveOnSourceDrive("/proc", &entry)) << "another file system";
-    EXPECT_FALSE(IsSaveOnSourceDrive(dir + "/out", nullptr));
-    EXPECT_FALSE(IsSaveOnSourceDrive("/no/such", &entry));
+    std::snprintf(entry.imagePath, sizeof entry.imagePath, "%s", path.c_str());
+    return entry;
+}
 
-    // The same image presented as disk 0 through the image backend, its volume an extent of that disk.
-    velta::SetDiskBackend(std::make_unique<velta::ImageDiskBackend>(image));
+DeviceListItem VolumeEntry(char letter, CDiskDevice* disk, uint64_t start, uint64_t count) {
+    DeviceListItem volume;
+    volume.driveLetter = letter;
+    volume.extents[0] = {start, count, disk};
+    return volume;
+}
+
+// Deleted data of an image lives inside the image file, so only a target on a device that is itself read asks.
+TEST(SaveTargetDevice, TheSameDriveRuleForImageAndDeviceSources) {
+    std::string why;
+    const std::string demo = velta::test::CachedFixture("make-demo-disk.sh", "", "demo-disk.img", why);
+    ASSERT_FALSE(demo.empty()) << why;
+    const std::string dir = ScratchDir("SameDriveRule");
+    const std::string host = dir + "/out";
+    const std::string besideImage = fs::path(demo).parent_path().string();
+    fs::create_directories(host);
+    velta::test::MountedLoopVolume loop(dir);
+    if (loop.why.empty()) fs::create_directories(loop.mountPoint + "/out");
+
+    velta::SetDiskBackend(std::make_unique<velta::ImageDiskBackend>(loop.why.empty() ? demo + ":" + loop.device : demo));
     {
-        CDiskDevice disk(0);
-        ASSERT_TRUE(disk.IsOpen());
-        DeviceListItem volume;
-        volume.driveLetter = 'C';
-        volume.extents[0] = {2, 32, &disk};
-        EXPECT_TRUE(IsSaveOnSourceDrive(dir + "/out", &volume));
-        EXPECT_FALSE(IsSaveOnSourceDrive("/proc", &volume));
+        CDiskDevice demoDisk(0);
+        ASSERT_TRUE(demoDisk.IsOpen());
+        const DeviceListItem demoVolume = VolumeEntry('C', &demoDisk, 2048, 4096);
+        const DeviceListItem demoWhole = VolumeEntry('*', &demoDisk, 0, demoDisk.GetTotalSectors() - 1);
+        const DeviceListItem demoImage = ImageEntry(demo);
+        const struct {
+            const char* name;
+            const DeviceListItem* source;
+            std::string target;
+            bool asks;
+        } imageRows[] = {
+            {"a volume of the demonstration disk, a folder of the host", &demoVolume, host, false},
+            {"the demonstration disk whole, a folder beside its image", &demoWhole, besideImage, false},
+            {"the demonstration disk's image, a folder beside it", &demoImage, besideImage, false},
+            {"the image, a folder of the host", &demoImage, host, false},
+        };
+        for (const auto& row : imageRows) EXPECT_EQ(IsSaveOnSourceDrive(row.target, row.source), row.asks) << row.name;
+        EXPECT_FALSE(IsSaveOnSourceDrive(host, nullptr));
+        EXPECT_FALSE(IsSaveOnSourceDrive("/no/such", &demoImage));
+
+        if (!loop.why.empty()) {
+            velta::SetDiskBackend(nullptr);
+            GTEST_SKIP() << "the device rows need a mounted loop device: " << loop.why;
+        }
+        CDiskDevice loopDisk(1);
+        ASSERT_TRUE(loopDisk.IsOpen());
+        const std::string onDevice = loop.mountPoint + "/out";
+        const DeviceListItem loopVolume = VolumeEntry('D', &loopDisk, 0, loopDisk.GetTotalSectors());
+        const DeviceListItem loopImage = ImageEntry(loop.device);
+        const struct {
+            const char* name;
+            const DeviceListItem* source;
+            std::string target;
+            bool asks;
+        } deviceRows[] = {
+            {"the listed volume being recovered, a folder on it", &loopVolume, onDevice, true},
+            {"the same volume, a folder of the host", &loopVolume, host, false},
+            {"the device opened as a raw image, a folder on it", &loopImage, onDevice, true},
+            {"a volume of the demonstration disk, a folder on the device", &demoVolume, onDevice, false},
+            {"the demonstration disk's image, a folder on the device", &demoImage, onDevice, false},
+        };
+        for (const auto& row : deviceRows) EXPECT_EQ(IsSaveOnSourceDrive(row.target, row.source), row.asks) << row.name;
     }
     velta::SetDiskBackend(nullptr);
 }

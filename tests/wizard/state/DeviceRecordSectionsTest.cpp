@@ -9,6 +9,7 @@
 
 #include "engine/MemoryStream.h"
 #include "platform/DiskBackend.h"
+#include "storage/device/CImageFileDevice.h"
 #include "storage/enumeration/CCollectAllBasicPartitionandDynamicVolume.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
 #include "storage/image/ImageTestSupport.h"
@@ -298,4 +299,49 @@ TEST_F(ImageEntries, AnImageWithAMissingSliceOrNoImageIsNotReopened) {
         EXPECT_EQ(LoadDeviceSection(&d, disks, diskImages), nullptr) << name;
         EXPECT_EQ(diskImages.size(), 1u);
     }
+}
+
+// A raw image file scanned at once: its record names the file, and a restore that accepts raw images reopens the
+// file beside the listed images while it holds the same number of sectors.
+TEST_F(ImageEntries, ARawImageRecordReopensItsFileOfTheSameSize) {
+    const std::string raw = dir + "/whole disk.img";
+    velta::test::WriteFileBytes(raw, std::string(64 * 512, '\x5A'));
+    CImageFileDevice opened(raw.c_str());
+    ASSERT_TRUE(opened.Open());
+    const DeviceListItem record = RawImageEntry(raw, &opened);
+    EXPECT_EQ(record.kind, kDeviceEntryImage);
+    EXPECT_STREQ(record.caption, "whole disk.img");
+    EXPECT_STREQ(record.imagePath, raw.c_str());
+    EXPECT_EQ(record.sectorCount, 64u);
+    EXPECT_EQ(record.guessedFileSystemType, 0u);
+    EXPECT_EQ(RawImageEntry(dir + "/" + std::string(300, 'x'), &opened).imagePath[0], 0) << "a path that does not fit";
+
+    auto load = [&](DeviceEntryList* rawImages) {
+        MemoryStream s;
+        SaveVolumeSection(record, &s);
+        EXPECT_EQ(s.data.size(), 1277u) << "the image record alone";
+        DeviceEntryList volumes;
+        return LoadVolumeSection(&s, volumes, images, rawImages);
+    };
+    EXPECT_EQ(load(nullptr), nullptr) << "only compressed images without a place for raw ones";
+    DeviceEntryList rawImages;
+    DeviceListItem* found = load(&rawImages);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(images.size(), 1u) << "not among the listed images";
+    ASSERT_EQ(rawImages, DeviceEntryList{found});
+    ASSERT_NE(found->device, nullptr);
+    EXPECT_NE(found->device, &opened);
+    uint8_t sector[512] = {};
+    ASSERT_TRUE(found->device->ReadSectors(sector, 63, 1));
+    EXPECT_EQ(sector[511], 0x5A);
+    EXPECT_EQ(load(&rawImages), found) << "an open one is found by its path";
+
+    velta::test::WriteFileBytes(raw, std::string(65 * 512, '\x5A'));
+    DeviceEntryList other;
+    EXPECT_EQ(load(&other), nullptr) << "a file of another size is another image";
+    std::filesystem::remove(raw);
+    EXPECT_EQ(load(&other), nullptr) << "a missing file";
+    EXPECT_TRUE(other.empty());
+    delete found->device;
+    delete found;
 }
