@@ -7,15 +7,19 @@
 #include "platform/CheckedMath.h"
 
 bool CBufferStorageDevice::Setup(uint64_t windowStart, uint32_t sectorsPerBlock, uint64_t blockCount) {
-    // A second set-up starts a fresh ring instead of leaking the first.
-    Close();
     const auto capacity = velta::CheckedMul(blockCount, sectorsPerBlock);
-    if (!capacity || *capacity == 0) return false;
-    const auto bytes = velta::CheckedMul(*capacity, kSectorSize);
-    if (!bytes) return false;
-    m_ring.reset(new (std::nothrow) uint8_t[*bytes]);
-    if (!m_ring) return false;
-    std::memset(m_ring.get(), 0, *bytes);
+    const auto bytes = capacity ? velta::CheckedMul(*capacity, kSectorSize) : std::nullopt;
+    if (!bytes || *bytes == 0) {
+        Close();
+        return false;
+    }
+    // A second set-up of the same size starts an empty ring in the same buffer (only sectors appended since are
+    // ever read, so it needs no zeroing); another size gets a fresh one.
+    if (!m_ring || m_capacity != *capacity) {
+        Close();
+        m_ring.reset(new (std::nothrow) uint8_t[*bytes]);
+        if (!m_ring) return false;
+    }
     m_windowStart = windowStart;
     m_sectorsPerBlock = sectorsPerBlock;
     m_blockCount = blockCount;
