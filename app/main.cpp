@@ -3,10 +3,13 @@
 
 #include "app/CWemApp.h"
 #include "app/CrashExceptionFilter.h"
+#include "platform/GcHeap.h"
 
 int main(int argc, char** argv) {
     // In force before anything else runs, for every thread.
     InstallCrashExceptionFilter();
+    // The collector starts on the main thread, before any worker.
+    velta::StartGarbageCollector();
     QApplication qt(argc, argv);
     CWemApp app(velta::GetLinuxSystemInfo());
     if (!app.InitInstance()) {

@@ -102,10 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velta::ByteReader header(data, kHeader);
     MemoryDevice device(data + kHeader, std::min(size - kHeader, kMaxDeviceBytes));
     if (header.le16(2) != 0) device.AddBadSectors(header.le16(0), header.le16(2) % 64);
+    // One RAW searcher for the whole run: its ring of 20 blocks (10 MB) is set up once, not for every input. The
+    // pass deletes a searcher whose Prepare fails; a new one is made then.
+    static CRAWSearchController* raw = nullptr;
+    if (raw == nullptr) raw = new CRAWSearchController;
     CRawFileInfoList hits;
     CIntelligentSearchController search;
     search.SetDevice(&device);
-    search.AddController(new CRAWSearchController);
+    search.AddController(raw);
     search.AddController(new MarkedSectorSearcher);
     SetRawFileInfoListForAll(search.controllers, &hits);
     QuietProgress progress;
@@ -113,7 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (RunIntelligentSearch(&progress, &search)) {
         CollectRankedCandidates(search.controllers, device.GetTotalSectors(), candidates);
     }
-    for (IFileSystemSearchController* c : search.controllers) delete c;
+    bool rawKept = false;
+    for (IFileSystemSearchController* c : search.controllers) {
+        if (c == raw) rawKept = true;
+        else delete c;
+    }
+    if (rawKept) raw->SetRawFileInfoList(nullptr);  // the list ends with this input
+    else raw = nullptr;
     for (CSearchedPartitionInfo* c : candidates) delete c;
     return 0;
 }

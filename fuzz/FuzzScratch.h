@@ -45,3 +45,12 @@ inline std::string GetFuzzFile(const std::string& path) {
     std::fclose(f);
     return out;
 }
+
+// Points the program folder (where the Ext2 reader writes its error log) at a scratch folder of this run, unless the
+// caller chose one, so targets never write beside their program in the build folder.
+inline void UseScratchProgramFolder() {
+    const char* chosen = std::getenv("VELTA_PROGRAM_FOLDER");
+    if (chosen != nullptr && *chosen != '\0') return;
+    static FuzzScratchFolder folder("program");
+    ::setenv("VELTA_PROGRAM_FOLDER", folder.Path().c_str(), 1);
+}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzScratch.h"
 #include "FuzzSeeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -76,6 +77,7 @@ std::string Mutate(const std::string& seed, std::mt19937& rng) {
 int main(int argc, char** argv) {
     int exitCode = 0;
     if (HandleWriteSeedsOption(argc, argv, exitCode)) return exitCode;
+    UseScratchProgramFolder();
     long mutations = 1000;
     std::vector<std::string> seeds = VeltaFuzzSeeds();
     for (int i = 1; i < argc; ++i) {

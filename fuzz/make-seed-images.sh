@@ -49,6 +49,40 @@ for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
 done
 cp "$img" "$out/fuzz_ntfs_volume/ntfs-fragmented.img"
 
+# The NTFS searcher reads a block size (less one) and a cluster size before the device: the image as mkntfs
+# and ntfscp left it, and a copy whose $LogFile opens with two restart pages and record pages, as a volume that was
+# mounted holds (mkntfs leaves the log empty). One-sector clusters, so the log's cluster is its sector.
+mkdir -p "$out/fuzz_ntfs_search" "$out/fuzz_lost_partitions"
+{ printf '\007\001'; cat "$img"; } >"$out/fuzz_ntfs_search/ntfs-mkntfs.bin"
+log=$(( $(ntfsinfo -i 2 -v "$img" 2>/dev/null | awk '$1 == "0x0" && NF == 3 { print $2; exit }') ))
+cp "$img" "$work/ntfs-log.img"
+python3 - "$work/ntfs-log.img" "$log" <<'PY'
+import struct, sys
+path, sector = sys.argv[1], int(sys.argv[2])
+def page(signature, usa_offset, usa_count, extra):
+    p = bytearray(4096)
+    p[0:4] = signature
+    struct.pack_into("<HH", p, 4, usa_offset, usa_count)
+    extra(p)
+    for i in range(8):
+        p[i * 512 + 510:i * 512 + 512] = b"\x01\x00"
+    return p
+def restart(p):
+    struct.pack_into("<H", p, 30, 1)  # the update sequence number closing every sector
+    p[144:152] = "NTFS".encode("utf-16-le")
+def record(p):
+    struct.pack_into("<H", p, 40, 1)
+with open(path, "r+b") as f:
+    f.seek(sector * 512)
+    f.write(page(b"RSTR", 30, 9, restart) + page(b"RSTR", 30, 9, restart))
+    for _ in range(4):
+        f.write(page(b"RCRD", 40, 9, record))
+PY
+{ printf '\077\001'; cat "$work/ntfs-log.img"; } >"$out/fuzz_ntfs_search/ntfs-logfile.bin"
+# The lost-partition walk probes cylinder starts and 63 sectors after them: the NTFS volume where a partition made
+# on a track boundary starts.
+{ head -c $((63 * 512)) /dev/zero; cat "$img"; } >"$out/fuzz_lost_partitions/ntfs-at-63.img"
+
 # Ext2 and Ext3: live, hard-linked, indirect-block and deleted files (the inode walk, the directory window, the
 # searcher's superblock and descriptor checks).
 mkdir -p "$out/fuzz_ext2_volume" "$out/fuzz_ext2_search" "$work/ext2/sub"
@@ -65,8 +99,19 @@ ext2() {  # ext2 KIND KIB INODE_BYTES NAME
   cp "$img" "$out/fuzz_ext2_volume/$4.img"
   cp "$img" "$out/fuzz_ext2_search/$4.img"
 }
+# Symbolic links (a fast one, whose target lies where block numbers would, and one in a block) and a FIFO: inodes
+# that hold no file data.
+ln -s note.txt "$work/ext2/short-link"
+ln -s "$(printf 'long/%.0s' $(seq 1 20))target" "$work/ext2/sub/long-link"
+mkfifo "$work/ext2/fifo"
 ext2 ext2 256 128 ext2
 ext2 ext3 1280 256 ext3
+{ head -c $((2048 * 512)) /dev/zero; cat "$work/ext2.img"; } >"$out/fuzz_lost_partitions/ext2-at-2048.img"
+
+# GIFs as ImageMagick writes them: an animation of three frames with a comment, and a still picture.
+mkdir -p "$out/fuzz_gif_blocks"
+convert -size 6x4 -delay 5 xc:red xc:lime xc:blue -loop 0 -set comment seed "$out/fuzz_gif_blocks/anim.gif"
+convert -size 3x3 xc:white "$out/fuzz_gif_blocks/still.gif"
 
 # Compound documents written by gsf: Word and Excel streams at the root, one inside a storage, a stream past the
 # mini-stream cutoff and enough entries for a directory of several sectors.

@@ -169,6 +169,12 @@ void CEXT2SearchController::GatherDescriptors(uint64_t w, const uint8_t* window)
     const uint64_t tableSector = start + spb * ((static_cast<uint64_t>(m_current->cluster0Sector) - start) / spb + 1);
     if (w < tableSector) return;
     if (m_current->descriptorsGathered == 0) {
+        // A table that runs past the device never completes: its group count is a damaged size, never allocated.
+        const uint64_t total = m_device != nullptr ? m_device->GetTotalSectors() : 0;
+        if (w >= total || DescriptorTableSectors(groups) > total - w) {
+            m_current.reset();
+            return;
+        }
         m_current->table.assign(static_cast<size_t>(groups) * kGroupDescBytes, 0);
         m_current->descriptorTableSector = w;
     }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/GcHeap.h"
+
 #include "CExt2BlockMap.h"
 #include "CExt2DirEntry.h"
 
@@ -39,7 +41,7 @@ private:
 
     CExt2Inode m_dir;
     CExt2BlockMap m_map;
-    std::vector<uint8_t> m_buffer;
+    velta::GcVector<uint8_t> m_buffer;  // directory-entry records, from the collector
     uint32_t m_firstHalfBlock = 0;  // logical block of the directory held in the window's first half
     uint64_t m_position = 0;
     uint64_t m_size = 0;

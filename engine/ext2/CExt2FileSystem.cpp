@@ -31,7 +31,7 @@ CExt2FileSystem::CExt2FileSystem(IStorageDevice* device, uint64_t superblockSect
 }
 
 CExt2FileSystem::CExt2FileSystem(IStorageDevice* device, int64_t partitionStart, const CExt2SuperBlock& stored,
-                                 const std::vector<uint8_t>& table)
+                                 const Ext2GroupTable& table)
     : m_device(device) {
     m_superblockSector = partitionStart + static_cast<int64_t>(kPrimarySuperBlockSector);
     Accept(stored);
@@ -57,8 +57,8 @@ void CExt2FileSystem::RecoverGroupDescriptors() {
     const int64_t start = PartitionStart();
     const uint64_t spb = SectorsPerBlock();
     const uint64_t sectors = DescriptorTableSectors(m_groups);
-    std::vector<std::vector<uint8_t>> candidates;
-    std::vector<uint8_t> last;
+    std::vector<Ext2GroupTable> candidates;
+    Ext2GroupTable last;
     bool lastPassed = false;
     bool ended = false;
     for (uint32_t group : kBackupGroups) {
@@ -71,14 +71,14 @@ void CExt2FileSystem::RecoverGroupDescriptors() {
             }
             if (!SuperBlocksEqual(NormalizeSuperBlock(CExt2SuperBlock(bytes)), m_sb)) continue;
         }
-        std::vector<uint8_t> table(sectors * 512, 0);
+        Ext2GroupTable table(sectors * 512, 0);
         if (!m_device->ReadSectors(table.data(), static_cast<uint64_t>(start) + (groupBlock + 1) * spb, sectors)) {
             ended = true;
             break;
         }
         lastPassed = ValidateGroupDescriptors(table, m_groups, m_sb.FirstDataBlock(), m_sb.BlocksPerGroup());
         if (!lastPassed) continue;
-        for (const std::vector<uint8_t>& earlier : candidates) {
+        for (const Ext2GroupTable& earlier : candidates) {
             if (FindRepeatedDescriptorTable(earlier, table, m_groups)) {
                 m_table = std::move(table);
                 return;

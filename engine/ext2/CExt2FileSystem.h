@@ -18,7 +18,7 @@ public:
     // A found partition: its superblock as stored and the descriptor table gathered for it (at least G × 32
     // bytes). Throws CExt2BadSuperBlock or CExt2BadGroupDescriptor.
     CExt2FileSystem(IStorageDevice* device, int64_t partitionStart, const CExt2SuperBlock& stored,
-                    const std::vector<uint8_t>& table);
+                    const Ext2GroupTable& table);
     virtual ~CExt2FileSystem() = default;
     CExt2FileSystem(const CExt2FileSystem&) = delete;
     CExt2FileSystem& operator=(const CExt2FileSystem&) = delete;
@@ -45,7 +45,7 @@ private:
     void RecoverGroupDescriptors();
 
     CExt2SuperBlock m_sb;
-    std::vector<uint8_t> m_table;
+    Ext2GroupTable m_table;
     IStorageDevice* m_device;
     int64_t m_superblockSector = 0;
     uint32_t m_groups = 0;

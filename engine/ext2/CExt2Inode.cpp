@@ -42,6 +42,14 @@ uint32_t CExt2Inode::Size() const {
     return size != 0 ? size : SectorCount() * 512u;
 }
 
+bool CExt2Inode::HoldsNoFileData() const {
+    switch (Mode() & ext2fmt::kModeTypeMask) {
+    case ext2fmt::kModeFifo: case ext2fmt::kModeCharDevice: case ext2fmt::kModeBlockDevice:
+    case ext2fmt::kModeSymbolicLink: case ext2fmt::kModeSocket: return true;
+    default: return false;
+    }
+}
+
 bool CExt2Inode::HasValidBlocks() const {
     if (Mode() == 0 || m_fs == nullptr) return false;
     const uint32_t n = std::min<uint32_t>(13, SizeField() / m_fs->BlockSize());

@@ -23,6 +23,13 @@ inline constexpr uint32_t kBlockPointers = 15;
 inline constexpr uint32_t kDirectBlocks = 12;
 inline constexpr uint16_t kModeTypeMask = 0xF000;
 inline constexpr uint16_t kModeDirectory = 0x4000;
+// Kinds of inode that hold no file data: a symbolic link's target (in the block pointers when short), devices,
+// FIFOs and sockets.
+inline constexpr uint16_t kModeFifo = 0x1000;
+inline constexpr uint16_t kModeCharDevice = 0x2000;
+inline constexpr uint16_t kModeBlockDevice = 0x6000;
+inline constexpr uint16_t kModeSymbolicLink = 0xA000;
+inline constexpr uint16_t kModeSocket = 0xC000;
 // Inode flags of mappings this reader does not follow: the block pointers then hold something else.
 inline constexpr uint32_t kFlagExtents = 0x00080000;
 inline constexpr uint32_t kFlagInlineData = 0x10000000;
@@ -51,6 +58,8 @@ public:
 
     uint16_t Mode() const { return U16(ext2fmt::kInMode); }
     bool IsDirectory() const { return (Mode() & ext2fmt::kModeTypeMask) == ext2fmt::kModeDirectory; }
+    // A symbolic link, device node, FIFO or socket: nothing to recover, and block pointers never to follow.
+    bool HoldsNoFileData() const;
     uint32_t SizeField() const { return U32(ext2fmt::kInSize); }
     uint32_t AccessTime() const { return U32(ext2fmt::kInAccessTime); }
     uint32_t ChangeTime() const { return U32(ext2fmt::kInChangeTime); }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/GcHeap.h"
+
 #include "CExt2Inode.h"
 
 class CExt2InodeCursor {
@@ -22,7 +24,7 @@ public:
 private:
     const CExt2FileSystem* m_fs;
     uint32_t m_number;
-    std::vector<uint8_t> m_piece;
+    velta::GcVector<uint8_t> m_piece;  // inode records, from the collector
     uint64_t m_pieceGroup = UINT64_MAX;
     uint64_t m_pieceBlock = 0;  // first block of the piece, counted in the group's table
 };

@@ -42,7 +42,7 @@ bool CExt2SearchedPartitionInfo::ReadDescriptors(IStorageDevice* device) {
     const uint64_t total = device->GetTotalSectors();
     if (static_cast<uint64_t>(startSector) > total || sectors > total - static_cast<uint64_t>(startSector)) return false;
     const uint32_t groups = sb.GroupCount();
-    std::vector<uint8_t> read(DescriptorTableSectors(groups) * 512, 0);
+    Ext2GroupTable read(DescriptorTableSectors(groups) * 512, 0);
     if (!device->ReadSectors(read.data(), descriptorTableSector, DescriptorTableSectors(groups))) return false;
     if (!ValidateGroupDescriptors(read, groups, sb.FirstDataBlock(), sb.BlocksPerGroup())) return false;
     read.resize(static_cast<size_t>(groups) * kGroupDescBytes);

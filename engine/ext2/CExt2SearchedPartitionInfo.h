@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CExt2SuperBlock.h"
+#include "Ext2GroupDesc.h"
 #include "engine/search/CSearchedPartitionInfo.h"
 
 class IStorageDevice;
@@ -30,5 +31,5 @@ public:
     uint64_t descriptorTableSector = 0;
     uint64_t earliestSector = 0;
     uint32_t storedCopyValid = 0;
-    std::vector<uint8_t> table;  // G × 32 bytes once the first descriptors arrive
+    Ext2GroupTable table;  // G × 32 bytes once the first descriptors arrive
 };

@@ -124,7 +124,9 @@ void InodeWalk(Ext2TreeBuildRequest* request, const CExt2FileSystem& fs, IDIRBui
             if (CancelRequested(callback->IsCancelled())) request->cancelled = true;
             if (request->cancelled) return;
         }
-        if (!read || inode.Mode() == 0) continue;
+        // Links, devices, FIFOs and sockets are left out, as other recovery tools leave them out: a fast link's
+        // target text lies where block pointers would and must never be read as block numbers.
+        if (!read || inode.Mode() == 0 || inode.HoldsNoFileData()) continue;
         // Extent trees and inline data sit where the block pointers would: following them as pointers would
         // recover wrong bytes, so such inodes are left out and counted.
         if (inode.UsesUnreadMapping()) {

@@ -11,7 +11,7 @@ constexpr size_t kInodeTable = 8;
 
 }  // namespace
 
-Ext2GroupDesc ReadGroupDesc(const std::vector<uint8_t>& table, uint32_t index) {
+Ext2GroupDesc ReadGroupDesc(const Ext2GroupTable& table, uint32_t index) {
     velta::ByteReader r(table.data(), table.size());
     const size_t at = static_cast<size_t>(index) * kGroupDescBytes;
     return {r.le32(at + kBlockBitmap), r.le32(at + kInodeBitmap), r.le32(at + kInodeTable)};
@@ -19,7 +19,7 @@ Ext2GroupDesc ReadGroupDesc(const std::vector<uint8_t>& table, uint32_t index) {
 
 uint64_t DescriptorTableSectors(uint32_t groups) { return (static_cast<uint64_t>(groups) * kGroupDescBytes + 511) / 512; }
 
-bool ValidateGroupDescriptors(const std::vector<uint8_t>& table, uint32_t groups, uint32_t firstDataBlock,
+bool ValidateGroupDescriptors(const Ext2GroupTable& table, uint32_t groups, uint32_t firstDataBlock,
                               uint32_t blocksPerGroup) {
     if (table.size() < static_cast<uint64_t>(groups) * kGroupDescBytes) return false;
     for (uint32_t i = 0; i < groups; ++i) {
@@ -33,7 +33,7 @@ bool ValidateGroupDescriptors(const std::vector<uint8_t>& table, uint32_t groups
     return true;
 }
 
-bool FindRepeatedDescriptorTable(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t groups) {
+bool FindRepeatedDescriptorTable(const Ext2GroupTable& a, const Ext2GroupTable& b, uint32_t groups) {
     for (uint32_t i = 0; i < groups; ++i) {
         const Ext2GroupDesc x = ReadGroupDesc(a, i), y = ReadGroupDesc(b, i);
         if (x.blockBitmap != y.blockBitmap || x.inodeBitmap != y.inodeBitmap || x.inodeTable != y.inodeTable)

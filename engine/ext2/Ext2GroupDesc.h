@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/GcHeap.h"
+
 inline constexpr uint32_t kGroupDescBytes = 32;
+
+// A table of descriptors as read from a disk, held in the collector's memory.
+using Ext2GroupTable = velta::GcVector<uint8_t>;
 
 struct Ext2GroupDesc {
     uint32_t blockBitmap = 0;
@@ -14,11 +19,11 @@ struct Ext2GroupDesc {
 };
 
 // Descriptor index of table (G × 32 bytes); zeros past its end.
-Ext2GroupDesc ReadGroupDesc(const std::vector<uint8_t>& table, uint32_t index);
+Ext2GroupDesc ReadGroupDesc(const Ext2GroupTable& table, uint32_t index);
 // Sectors a table of groups descriptors takes: ceil(groups × 32 / 512).
 uint64_t DescriptorTableSectors(uint32_t groups);
 // Each group's bitmaps and the first block of its inode table lie inside the group.
-bool ValidateGroupDescriptors(const std::vector<uint8_t>& table, uint32_t groups, uint32_t firstDataBlock,
+bool ValidateGroupDescriptors(const Ext2GroupTable& table, uint32_t groups, uint32_t firstDataBlock,
                               uint32_t blocksPerGroup);
 // The three block numbers of every one of the groups descriptors are equal.
-bool FindRepeatedDescriptorTable(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t groups);
+bool FindRepeatedDescriptorTable(const Ext2GroupTable& a, const Ext2GroupTable& b, uint32_t groups);

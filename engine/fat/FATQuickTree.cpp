@@ -497,6 +497,10 @@ int ReadRootDirectory(FATBuildContext* c, CFileSystemNode* root, FATDirectoryQue
     if (!c->rootKnown) return 0;
     if (c->Type() == CFATDBR::kTypeFAT32 || c->Type() == CFATDBR::kTypeExFAT)
         return ReadDirectoryClusters(queue, c, root, c->layout.RootCluster(), true, listAll) ? 1 : 0;
+    // The root of FAT12/16 lies between the tables and the data: a stored candidate's count may say anything.
+    const uint64_t rootSector = c->layout.RootSector();
+    const uint64_t end = std::min(c->layout.EndSector(), c->device->GetTotalSectors());
+    if (rootSector >= end || c->layout.RootSectors() > end - rootSector) return 0;
     const size_t bytes = static_cast<size_t>(c->layout.RootSectors()) * kSectorBytes;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bytes]);
     if (!buffer || bytes == 0 || !c->device->ReadSectors(buffer.get(), c->layout.RootSector(), c->layout.RootSectors())) return 0;

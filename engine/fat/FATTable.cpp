@@ -89,8 +89,10 @@ IRealFATTable::IRealFATTable(IStorageDevice* device, uint64_t firstSector, uint3
                              uint32_t maxSectors)
     : m_device(device), m_firstSector(firstSector), m_sectorCount(sectorCount), m_entryCount(sectorCount * 128u) {
     if (sectorCount < minSectors || sectorCount > maxSectors || device == nullptr) return;
-    // A copy that starts past the device's end is never allocated: its size came from a damaged boot sector.
-    if (firstSector >= device->GetTotalSectors()) return;
+    // A copy that does not lie whole on the device is never allocated: its size came from a damaged boot sector,
+    // and a copy that cannot be read would only be judged as zeros.
+    const uint64_t total = device->GetTotalSectors();
+    if (firstSector >= total || sectorCount > total - firstSector) return;
     const size_t bytes = static_cast<size_t>(sectorCount) * kSectorBytes;
     m_buffer.reset(new (std::nothrow) uint8_t[bytes]);
     if (!m_buffer) return;
@@ -181,8 +183,16 @@ CDoubleFATTable* CreateDoubleFatTable(IStorageDevice* device, const FatLayout& l
     const uint32_t type = layout.Type();
     const uint64_t firstFATSector = layout.FirstFATSector();
     const uint32_t sectorCount = layout.FATSectors();
-    IRealFATTable* first = useFirst ? CreateFatTable(device, type, firstFATSector, sectorCount) : nullptr;
+    // A copy is read only where the volume holds it: a table longer than the volume is a damaged size.
+    auto inVolume = [&layout, sectorCount](uint64_t at) {
+        return at >= layout.PartitionStart() && at < layout.EndSector() && sectorCount <= layout.EndSector() - at;
+    };
+    IRealFATTable* first =
+        useFirst && inVolume(firstFATSector) ? CreateFatTable(device, type, firstFATSector, sectorCount) : nullptr;
     IRealFATTable* second = nullptr;
-    if (useSecond && first == nullptr) second = CreateFatTable(device, type, firstFATSector + sectorCount, sectorCount);
+    const uint64_t secondSector = firstFATSector + sectorCount;
+    if (useSecond && first == nullptr && inVolume(secondSector)) {
+        second = CreateFatTable(device, type, secondSector, sectorCount);
+    }
     return new CDoubleFATTable(first, second);
 }

@@ -17,20 +17,24 @@ constexpr size_t kRingAlignment = size_t{2} << 20;
 void CBufferStorageDevice::RingDeleter::operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t{kRingAlignment}); }
 
 bool CBufferStorageDevice::Setup(uint64_t windowStart, uint32_t sectorsPerBlock, uint64_t blockCount, uint64_t viewSectors) {
-    // A second set-up starts a fresh ring instead of leaking the first.
-    Close();
     const auto capacity = velta::CheckedMul(blockCount, sectorsPerBlock);
-    if (!capacity || *capacity == 0) return false;
-    const uint64_t mirror = std::min(viewSectors, *capacity);
-    const auto bytes = velta::CheckedMul(*capacity + mirror, kSectorSize);
-    if (!bytes) return false;
-    // Only held sectors are ever read, so the memory needs no clearing. In huge pages where the system has them:
-    // the ring is some ten megabytes written once a scan, and faulting it in 4 KiB pages costs more than filling it.
-    const uint64_t rounded = (*bytes + kRingAlignment - 1) / kRingAlignment * kRingAlignment;
-    if (rounded < *bytes) return false;
-    m_ring.reset(new (std::align_val_t{kRingAlignment}, std::nothrow) uint8_t[rounded]);
-    if (!m_ring) return false;
-    ::madvise(m_ring.get(), rounded, MADV_HUGEPAGE);
+    const uint64_t mirror = capacity ? std::min(viewSectors, *capacity) : 0;
+    const auto bytes = capacity && *capacity != 0 ? velta::CheckedMul(*capacity + mirror, kSectorSize) : std::nullopt;
+    if (!bytes) {
+        Close();
+        return false;
+    }
+    // Only held sectors are ever read, so the memory needs no clearing, and a second set-up of the same shape starts
+    // an empty ring in the same buffer. In huge pages where the system has them: the ring is some ten megabytes
+    // written once a scan, and faulting it in 4 KiB pages costs more than filling it.
+    if (!m_ring || m_capacity != *capacity || m_mirror != mirror) {
+        Close();
+        const uint64_t rounded = (*bytes + kRingAlignment - 1) / kRingAlignment * kRingAlignment;
+        if (rounded < *bytes) return false;
+        m_ring.reset(new (std::align_val_t{kRingAlignment}, std::nothrow) uint8_t[rounded]);
+        if (!m_ring) return false;
+        ::madvise(m_ring.get(), rounded, MADV_HUGEPAGE);
+    }
     m_mirror = mirror;
     m_windowStart = windowStart;
     m_sectorsPerBlock = sectorsPerBlock;

@@ -666,7 +666,8 @@ TEST(ContainerCarve, EverySampleBackExactFromAnImage) {
         }
     }
     EXPECT_EQ(matched, originals.size());
-    for (const auto& [offset, c] : byOffset) {
+    for (const auto& [hitOffset, c] : byOffset) {
+        const uint64_t offset = hitOffset;  // a structured binding cannot be captured before C++20 compilers catch up
         const bool atOriginal = std::any_of(originals.begin(), originals.end(), [&](const Original& o) { return o.offset == offset; });
         if (atOriginal) continue;
         const bool insideTar = std::any_of(originals.begin(), originals.end(), [&](const Original& o) {

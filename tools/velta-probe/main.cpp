@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ProbeCommands.h"
+#include "platform/GcHeap.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    velta::StartGarbageCollector();
     if (argc < 2) return Usage();
     for (const ProbeCommand& c : kCommands) {
         if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);

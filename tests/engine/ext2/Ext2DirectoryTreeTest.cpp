@@ -178,4 +178,39 @@ TEST(Ext2Probe, Ext4FilesMappedByExtentsAreLeftOutAndSaidSo) {
     }
 }
 
+// Symbolic links (a fast one, whose target lies where block pointers would, and one with a block), a FIFO, a socket
+// and, as root, a character device: each is left out, and every regular file recovers with no failure counted.
+TEST(Ext2Probe, LinksDevicesFifosAndSocketsAreLeftOutAndEveryFileRecovers) {
+    const std::string dir = velta::test::ScratchDir("ext2-special");
+    const std::string src = dir + "/src";
+    const std::string img = dir + "/links.img";
+    const std::string longTarget(120, 'x');
+    ASSERT_EQ(velta::test::RunShell(
+                  "rm -rf '" + src + "' && mkdir -p '" + src + "/sub' && echo first > '" + src + "/a.txt' && " +
+                  "head -c 3000 /dev/urandom > '" + src + "/sub/b.bin' && ln -s a.txt '" + src + "/fast-link' && " +
+                  "ln -s " + longTarget + " '" + src + "/sub/slow-link' && mkfifo '" + src + "/fifo' && " +
+                  "(cd '" + src + "' && python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' sock) && " +
+                  "{ [ \"$(id -u)\" != 0 ] || mknod '" + src + "/null' c 1 3; } && truncate -s 4M '" + img + "' && " +
+                  "mke2fs -q -F -t ext2 -b 1024 -d '" + src + "' '" + img + "' >/dev/null 2>&1"),
+              0);
+    std::string listed;
+    ASSERT_EQ(velta::test::RunShell("debugfs -R 'ls -l /' '" + img + "' 2>/dev/null", &listed), 0);
+    ASSERT_NE(listed.find("fast-link"), std::string::npos) << listed;
+    ASSERT_NE(listed.find("sock"), std::string::npos) << "mke2fs -d copied the socket: " << listed;
+
+    const std::string out = dir + "/out";
+    std::string said;
+    ASSERT_EQ(velta::test::RunShell("rm -rf '" + out + "' && '" + velta::test::ProbePath() + "' recover '" + img + "' '" +
+                                        out + "' 2>/dev/null",
+                                    &said),
+              0)
+        << said;
+    EXPECT_NE(said.find("2 File are to be recovered, recovered 2"), std::string::npos) << said;
+    std::map<std::string, std::string> recovered;
+    for (const auto& [path, sha] : velta::test::Sha256Tree(out)) recovered[path.substr(path.find('/') + 1)] = sha;
+    const std::map<std::string, std::string> expected = {{"a.txt", velta::test::Sha256File(src + "/a.txt")},
+                                                         {"sub/b.bin", velta::test::Sha256File(src + "/sub/b.bin")}};
+    EXPECT_EQ(recovered, expected);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/model/CFileNode.h"
 #include "platform/ByteReader.h"
 #include "storage/device/CBasicPartitionDevice.h"
+#include "support/AllocationCap.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 
@@ -281,3 +282,28 @@ TEST(Ext2Search, RawFilesBranchLeavesOutHitsInTheBlocksOfFiles) {
 }
 
 }  // namespace
+
+// A superblock of one-kilobyte blocks in groups of 8 blocks that claims 0xF0000000 blocks: 503 million descriptors
+// (16 GB) that a 64-sector device cannot hold. The searcher drops it without allocating its table.
+TEST(Ext2Search, ADescriptorTableLongerThanTheDeviceIsNeverAllocated) {
+    MemoryDevice device(64);
+    uint8_t* sb = device.Sector(2);
+    const auto put32 = [sb](size_t at, uint32_t v) { std::memcpy(sb + at, &v, 4); };
+    put32(0, 64);            // inodes
+    put32(4, 0xF0000000);    // blocks
+    put32(20, 1);            // first data block
+    put32(32, 8);            // blocks a group
+    put32(40, 8);            // inodes a group
+    sb[56] = 0x53, sb[57] = 0xEF;
+    velta::test::ExpectNoAllocationAbove(16u << 20, [&] {
+        CEXT2SearchController controller;
+        controller.SetDevice(&device);
+        controller.SetStepSectors(64);
+        controller.Prepare();
+        controller.AnalyzeSectors(0, 64, nullptr);
+        controller.EndSearch();
+        CandidateList candidates;
+        controller.CollectPartitions(candidates);
+        for (CSearchedPartitionInfo* c : candidates) delete c;
+    });
+}
