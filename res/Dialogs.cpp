@@ -16,6 +16,11 @@
 #include "res/dialogs/Dlg396About.h"
 #include "res/dialogs/Dlg515MessageBox.h"
 #include "res/dialogs/Dlg525SaveResult.h"
+#include "res/dialogs/Dlg102AdvanceSettingNtfs.h"
+#include "res/dialogs/Dlg298AdvanceSetting.h"
+#include "res/dialogs/Dlg299AdvanceSettingFat.h"
+#include "res/dialogs/Dlg300AdvanceSettingRaw.h"
+#include "res/dialogs/Dlg301AdvanceSettingCommon.h"
 
 namespace velta::res {
 namespace {
@@ -41,6 +46,11 @@ const DlgTemplate* const kAll[] = {
     &checking_new_version::kTemplate,
     &scan_partition_properties::kTemplate,
     &properties::kTemplate,
+    &advance_setting::kTemplate,
+    &advance_setting_raw::kTemplate,
+    &advance_setting_fat::kTemplate,
+    &advance_setting_ntfs::kTemplate,
+    &advance_setting_common::kTemplate,
 };
 
 }  // namespace

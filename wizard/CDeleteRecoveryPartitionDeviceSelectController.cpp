@@ -1,4 +1,5 @@
 // The deleted-file volume list: volumes that open, shown by letter, then the image entries the user added.
+#include "wizard/CAdvanceSettingMasterDlg.h"
 #include "wizard/CDeleteRecoveryPartitionDeviceSelectController.h"
 
 #include <cstdio>
@@ -155,7 +156,7 @@ void CDeleteRecoveryPartitionDeviceSelectController::CreateDiskImage() {}
 
 void CDeleteRecoveryPartitionDeviceSelectController::OpenDiskImage() {}
 
-void CDeleteRecoveryPartitionDeviceSelectController::ShowAdvancedSettings() {}
+void CDeleteRecoveryPartitionDeviceSelectController::ShowAdvancedSettings() { RunAdvancedSettings(m_page, true, true); }
 
 void CDeleteRecoveryPartitionDeviceSelectController::RemoveImageEntry() {
     if (m_page == nullptr || m_currentEntry == nullptr || m_currentEntry->kind != kDeviceEntryImage) return;
