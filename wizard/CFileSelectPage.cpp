@@ -18,6 +18,7 @@
 #include "wizard/CFileSelectController.h"
 #include "wizard/CRecoveryModeSelectPage.h"
 #include "wizard/CWizardSheet.h"
+#include "wizard/SingleFileRecovery.h"
 #include "wizard/WizardStrings.h"
 #include "wizard/rules/TargetFileSystem.h"
 
@@ -274,10 +275,10 @@ bool CFileSelectPage::OnCommand(int id) {
         return true;
     case kThumbnail: OnThumbnail(); return true;
     // Search, preview and the recovery of one file come with the search and preview windows.
+    case kMenuRecover: OnRecoverFile(); return true;
     case kSearch:
     case kPreview:
-    case kMenuPreview:
-    case kMenuRecover: NotYetAvailable(); return true;
+    case kMenuPreview: NotYetAvailable(); return true;
     default: return false;
     }
 }
@@ -301,4 +302,16 @@ void CFileSelectPage::ShowSaveDialog() {
     m_saveDialog.SetResult(m_controller->GetRecoveredCount(), m_controller->GetToRecoverCount());
     m_saveDialog.LayoutControls();
     m_saveDialog.ShowCentred(this);
+}
+
+CFileNode* CFileSelectPage::SelectedFileNode() {
+    CFileListCtrl* list = m_tabs.GetSelectedTab() == 1 ? m_searchList : m_container->List();
+    const int index = list->GetSelectedIndex();
+    return index >= 0 ? list->GetNodeAt(index) : nullptr;
+}
+
+void CFileSelectPage::OnRecoverFile() {
+    if (m_controller == nullptr) return;
+    RecoverSingleFile(this, m_messageBox, SelectedFileNode(), m_controller->GetSelectedStorageDevice(),
+                      m_controller->GetSelectedDevice());
 }

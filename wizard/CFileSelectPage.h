@@ -19,6 +19,7 @@
 class CFileSelectController;
 class CFileSelectCtrlContainer;
 class CFileListCtrl;
+class CFileNode;
 class CFileSystemNode;
 
 class CFileSelectPage : public CWizardPage {
@@ -56,6 +57,10 @@ public:
     void SetBytesToWrite(uint64_t bytes) { m_bytesToWrite = bytes; }
     // The result of the last recovery, from the controller's counts and folders.
     void ShowSaveDialog();
+    // The first selected file of the current tab's list, or null.
+    CFileNode* SelectedFileNode();
+    // The list menu's Recover: the selected file to a path of the user's choice.
+    void OnRecoverFile();
 
     CFileSystemNode* Root() const { return m_root; }
     CFileSelectCtrlContainer& Browser() { return *m_container; }
