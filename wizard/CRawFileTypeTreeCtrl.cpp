@@ -152,6 +152,12 @@ void CRawFileTypeTreeCtrl::mousePressEvent(QMouseEvent* e) {
 }
 
 void CRawFileTypeTreeCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && ToggleAt(e->position().toPoint())) return;
+    // Qt delivers the second press before the double click, and that press toggled already: a double click on the
+    // image toggles twice in all, and does not expand or collapse the category.
+    if (e->button() == Qt::LeftButton) {
+        const QPoint pos = e->position().toPoint();
+        QTreeWidgetItem* item = itemAt(pos);
+        if (item != nullptr && StateImageRect(item).contains(pos)) return;
+    }
     QTreeWidget::mouseDoubleClickEvent(e);
 }
