@@ -155,6 +155,8 @@ bool CAdvanceSettingMasterDlg::OnInitDialog() {
     palette.setColor(QPalette::WindowText, Qt::white);
     m_title.setPalette(palette);
     m_title.setText(QStringLiteral("Velta Recovery"));
+    // The skin's title picture carries the name already; the text over it would only blur it.
+    m_title.hide();
     CentreOverOwner();
     return true;
 }
