@@ -272,10 +272,29 @@ TEST_F(LostFlow, ABlankDiskGivesOneRawPartitionOverAllButItsLastSector) {
     EXPECT_NE(Log().find("Did not find any RAWfiles"), std::string::npos);
     EXPECT_EQ(Sheet().CurrentIndex(), kPageLostPartitionSelect);
 
-    // Next without a row, and Home, which clears Full Scan.
+    // Next without a row.
     rows.ClearSelection();
     Click(SheetItem(CWizardSheet::kNext));
     EXPECT_EQ(messages.back(), "Please choose a partition to recover.");
+
+    // Full Scan clears the selection and makes Next scan the whole disk; selecting a row clears it again.
+    auto* lost = CLostRecoveryPartitionDeviceSelectController::GetInstance();
+    auto* page = static_cast<CLostRecoveryPartitionDeviceSelectPage*>(Sheet().Page(kPageLostPartitionSelect));
+    rows.SelectRow(0);
+    page->SendCommand(CLostRecoveryPartitionDeviceSelectPage::kFullScan);
+    EXPECT_TRUE(lost->FullScan());
+    EXPECT_TRUE(page->FullScanBox().isChecked());
+    EXPECT_LT(rows.GetSelectedRow(), 0);
+    const size_t before = Log().size();
+    messages.clear();
+    Click(SheetItem(CWizardSheet::kNext));
+    EXPECT_NE(Log().find("Intelligent searching disk device - ", before), std::string::npos) << Log().substr(before);
+    EXPECT_EQ(messages, std::vector<std::string>{"Velta Recovery can not find any files on this device."});
+    emit page->DeviceTable().selectionChanged();
+    EXPECT_FALSE(lost->FullScan());
+    EXPECT_FALSE(page->FullScanBox().isChecked());
+
+    // Home clears Full Scan.
     CLostRecoveryPartitionDeviceSelectController::GetInstance()->SetFullScan(true);
     Click(SheetItem(CWizardSheet::kHome));
     EXPECT_EQ(Sheet().CurrentIndex(), kPageModeSelect);
