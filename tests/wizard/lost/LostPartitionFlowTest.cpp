@@ -441,4 +441,44 @@ TEST(SingleFileTarget, SpaceAndEncryptionRefusals) {
     velta::ui::SetMessageBoxHook(nullptr);
 }
 
+// A disk's volumes become found partitions once each, labelled with their drive letter and volume label; the
+// same volumes again add nothing.
+TEST(LostPartitions, ExistingVolumesOfADiskOnceEach) {
+    std::string why;
+    const std::string disks = CachedFixture("make-partitioned-disks.sh", "", "partitioned", why);
+    ASSERT_FALSE(disks.empty()) << why;
+    setenv("VELTA_DISK_IMAGES", (disks + "/mbr.img").c_str(), 1);
+    velta::SetDiskBackend(nullptr);
+    {
+        CDeviceListHolder lists;
+        ASSERT_TRUE(lists.Collect());
+        ASSERT_EQ(lists.disks.size(), 1u);
+        DiskListItem entry;
+        entry.device = lists.disks[0];
+        entry.disk = lists.disks[0];
+        FoundPartitionList found;
+        CLostRecoveryDiskDeviceSelectController::AddExistingVolumePartitions(found, lists.volumes, entry);
+        std::vector<std::pair<std::string, uint64_t>> got;
+        for (const FoundPartitionPtr& p : found) {
+            got.emplace_back(p->label, p->start);
+            ASSERT_NE(p->partitionDevice, nullptr);
+            EXPECT_EQ(p->partitionDevice->GetTotalSectors(), p->sectors);
+        }
+        EXPECT_EQ(got, (std::vector<std::pair<std::string, uint64_t>>{
+                           {"C : MBRFAT16 ", 2048}, {"D : MBRNTFS ", 34816}, {"E : MBRFAT32 ", 69632}, {"F : MBREXT2 ", 153600}}));
+        CLostRecoveryDiskDeviceSelectController::AddExistingVolumePartitions(found, lists.volumes, entry);
+        EXPECT_EQ(found.size(), 4u);
+        // An image entry has no disk number: nothing is taken for it.
+        FoundPartitionList none;
+        DiskListItem image;
+        image.kind = kDiskEntryImage;
+        image.device = lists.disks[0];
+        CLostRecoveryDiskDeviceSelectController::AddExistingVolumePartitions(none, lists.volumes, image);
+        EXPECT_TRUE(none.empty());
+        found.clear();
+    }
+    unsetenv("VELTA_DISK_IMAGES");
+    velta::SetDiskBackend(nullptr);
+}
+
 }  // namespace
