@@ -34,6 +34,11 @@
 #include "res/dialogs/Dlg311OpenImagePath.h"
 #include "res/dialogs/Dlg315OpenImageSlices.h"
 #include "res/dialogs/Dlg316OpenImageSuccess.h"
+#include "res/dialogs/Dlg102AdvanceSettingNtfs.h"
+#include "res/dialogs/Dlg298AdvanceSetting.h"
+#include "res/dialogs/Dlg299AdvanceSettingFat.h"
+#include "res/dialogs/Dlg300AdvanceSettingRaw.h"
+#include "res/dialogs/Dlg301AdvanceSettingCommon.h"
 
 namespace velta::res {
 namespace {
@@ -87,6 +92,11 @@ const DlgTemplate* const kAll[] = {
     &search_file::kSizeTemplate,
     &search_file::kOtherTemplate,
     &search_file::kButtonsTemplate,
+    &advance_setting::kTemplate,
+    &advance_setting_raw::kTemplate,
+    &advance_setting_fat::kTemplate,
+    &advance_setting_ntfs::kTemplate,
+    &advance_setting_common::kTemplate,
 };
 
 }  // namespace

@@ -54,6 +54,7 @@ enum class Look {
     DeletedMode,  // the deleted-file mode button: a recycle bin and its line of text on the state colour
     CheckStrip,   // four 16 x 16 images on red (the mask), a 13 x 13 box of the colour at each top-left: clear,
                   // clear, part-ticked, ticked
+    CheckStates,  // four 16 x 16 check images side by side on the key colour: none, clear, partly ticked, ticked
     SmallIcon,    // a light button in a state-coloured frame with a small picture at the left ("gear", "refresh", "disk",
                   // "search"), or none ("plain")
 };
@@ -67,6 +68,7 @@ inline constexpr uint32_t kFolderYellow = 0xE8B030;
 inline constexpr uint32_t kMagentaKey = 0xFF00FF;
 inline constexpr uint32_t kLegendBody = 0xF1F1F1;
 inline constexpr uint32_t kClear = 0x000000;  // fully transparent pixels
+inline constexpr uint32_t kCheckKey = 0xFF0000;  // the check images' transparent colour
 
 struct BitmapSpec {
     int id;
@@ -295,6 +297,26 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {444, 81, 26, Look::StateText, kStateHover, "Locate slice"},
     {445, 81, 26, Look::StateText, kStatePressed, "Locate slice"},
     {443, 81, 26, Look::StateText, kStateDisabled, "Locate slice"},
+    // the advanced settings: the page tabs (the RAW tab's fourth picture marks it as the current one), the pages'
+    // info picture and the type tree's check states
+    {363, 80, 22, Look::StateText, kStateNormal, "Common"},
+    {366, 80, 22, Look::StateText, kStateHover, "Common"},
+    {365, 80, 22, Look::StateText, kStatePressed, "Common"},
+    {364, 80, 22, Look::StateText, kStateDisabled, "Common"},
+    {369, 80, 22, Look::StateText, kStateNormal, "FAT"},
+    {367, 80, 22, Look::StateText, kStateHover, "FAT"},
+    {370, 80, 22, Look::StateText, kStatePressed, "FAT"},
+    {368, 80, 22, Look::StateText, kStateDisabled, "FAT"},
+    {372, 80, 22, Look::StateText, kStateNormal, "NTFS"},
+    {374, 80, 22, Look::StateText, kStateHover, "NTFS"},
+    {373, 80, 22, Look::StateText, kStatePressed, "NTFS"},
+    {371, 80, 22, Look::StateText, kStateDisabled, "NTFS"},
+    {378, 80, 22, Look::StateText, kStateNormal, "RAW"},
+    {376, 80, 22, Look::StateText, kStateHover, "RAW"},
+    {375, 80, 22, Look::StateText, kStatePressed, "RAW"},
+    {424, 80, 22, Look::StateText, kStatePressed, "RAW"},
+    {379, 16, 16, Look::Picture, kIconInformation, nullptr},
+    {208, 64, 16, Look::CheckStates, kCheckKey, nullptr},
 };
 
 struct SkinFileSpec {

@@ -1,5 +1,6 @@
 // The deep-scan device list and the scan of the chosen entry: searchers by the settings, the pass behind its
 // progress window, then the candidates to page 5 or a RAW tree to the file page.
+#include "wizard/CAdvanceSettingMasterDlg.h"
 #include "wizard/CCompleteRecoveryPartitionDeviceSelectController.h"
 
 #include <cstdio>
@@ -225,9 +226,7 @@ void CCompleteRecoveryPartitionDeviceSelectController::RemoveImageEntry() {
     m_currentEntry = nullptr;
 }
 
-void CCompleteRecoveryPartitionDeviceSelectController::ShowAdvancedSettings() {
-    Tell(m_page, MB_INFORMATION_ICON, kStrNotYetAvailable);
-}
+void CCompleteRecoveryPartitionDeviceSelectController::ShowAdvancedSettings() { RunAdvancedSettings(m_page, true, true); }
 
 bool CCompleteRecoveryPartitionDeviceSelectController::SelectCurrentDevice() {
     m_currentEntry = nullptr;

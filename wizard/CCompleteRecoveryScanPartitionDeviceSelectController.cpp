@@ -1,4 +1,5 @@
 // The deep scan's candidates on page 5: hand-over, scan-state sections, and the tree builds of the ticked rows.
+#include "wizard/CAdvanceSettingMasterDlg.h"
 #include "wizard/CCompleteRecoveryScanPartitionDeviceSelectController.h"
 
 #include <QApplication>
@@ -68,7 +69,7 @@ void CCompleteRecoveryScanPartitionDeviceSelectController::Reset() {
     m_results.Release();
 }
 
-void CCompleteRecoveryScanPartitionDeviceSelectController::ShowAdvancedSettings() { Tell(m_page, kStrNotYetAvailable); }
+void CCompleteRecoveryScanPartitionDeviceSelectController::ShowAdvancedSettings() { RunAdvancedSettings(m_page, false, false); }
 
 IStorageDevice* CCompleteRecoveryScanPartitionDeviceSelectController::SelectedDeviceOfEntry() {
     const SelectedDevice selected = GetSelectedDevice();

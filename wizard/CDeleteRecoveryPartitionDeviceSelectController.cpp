@@ -1,4 +1,5 @@
 // The deleted-file volume list: volumes that open, shown by letter, then the image entries the user added.
+#include "wizard/CAdvanceSettingMasterDlg.h"
 #include "wizard/CDeleteRecoveryPartitionDeviceSelectController.h"
 
 #include <cstdio>
@@ -182,7 +183,7 @@ void CDeleteRecoveryPartitionDeviceSelectController::OpenDiskImage() {
     OpenImageFileDevice(sectors, name, path);
 }
 
-void CDeleteRecoveryPartitionDeviceSelectController::ShowAdvancedSettings() {}
+void CDeleteRecoveryPartitionDeviceSelectController::ShowAdvancedSettings() { RunAdvancedSettings(m_page, true, true); }
 
 void CDeleteRecoveryPartitionDeviceSelectController::RemoveImageEntry() {
     if (m_page == nullptr || m_currentEntry == nullptr || m_currentEntry->kind != kDeviceEntryImage) return;

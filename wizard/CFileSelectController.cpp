@@ -19,6 +19,7 @@
 #include "wizard/ScanStateProgress.h"
 #include "wizard/rules/RecoveryRun.h"
 #include "wizard/rules/SavePathCheck.h"
+#include "wizard/SingleFileRecovery.h"
 #include "wizard/rules/SaveTargetDevice.h"
 #include "wizard/rules/TargetFileSystem.h"
 #include "wizard/WizardStrings.h"
@@ -151,9 +152,9 @@ bool CFileSelectController::AcceptTarget(const std::string& path) {
         ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, box, nullptr, LoadStr(SavePathErrorStringId(code)), 0);
         return false;
     }
-    const SelectedDevice device = GetSelectedDevice();
-    const auto* chosen = device.kind == kSelectedDeviceItem ? static_cast<const DeviceListItem*>(device.object) : nullptr;
-    if (IsSaveOnSourceDrive(path, chosen)) {
+    // Every mode's device, the lost partitions' disks too.
+    DeviceListItem source;
+    if (SourceEntryOf(GetSelectedDevice(), source) && IsSaveOnSourceDrive(path, &source)) {
         const int answer = ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_YES | MB_BUTTON_NO, m_page->MessageBox(), nullptr,
                                           LoadStr(kStrSaveOnSourceCaution), -25);
         if (answer != velta::ui::IDOK) return false;

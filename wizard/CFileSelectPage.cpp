@@ -28,6 +28,7 @@
 #include "wizard/CFileSelectController.h"
 #include "wizard/CRecoveryModeSelectPage.h"
 #include "wizard/CWizardSheet.h"
+#include "wizard/SingleFileRecovery.h"
 #include "wizard/WizardStrings.h"
 #include "wizard/rules/PreviewRules.h"
 #include "wizard/rules/TargetFileSystem.h"
@@ -320,16 +321,9 @@ bool CFileSelectPage::OnCommand(int id) {
     case kMenuLocate: OnLocate(); return true;
     case kPreview:
     case kMenuPreview: OnPreview(); return true;
-    // The recovery of one file comes with the single-file recovery.
-    case kMenuRecover: NotYetAvailable(); return true;
+    case kMenuRecover: OnRecoverFile(); return true;
     default: return false;
     }
-}
-
-CFileNode* CFileSelectPage::SelectedFile() {
-    CFileListCtrl* list = m_tabs.GetSelectedTab() == 1 ? m_searchList : &FileList();
-    const int index = list->GetSelectedIndex();
-    return index >= 0 ? list->GetNodeAt(index) : nullptr;
 }
 
 bool CFileSelectPage::CanPreview(CFileNode* node) {
@@ -342,7 +336,7 @@ bool CFileSelectPage::CanPreview(CFileNode* node) {
 void CFileSelectPage::OnPreview() {
     // A double click while a preview is open is not a second preview.
     if (m_previewing) return;
-    CFileNode* node = SelectedFile();
+    CFileNode* node = SelectedFileNode();
     if (node == nullptr) {
         ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_messageBox, nullptr, LoadStr(kStrSelectFileToPreview), 0);
         return;
@@ -397,4 +391,16 @@ void CFileSelectPage::ShowSaveDialog() {
     m_saveDialog.SetResult(m_controller->GetRecoveredCount(), m_controller->GetToRecoverCount());
     m_saveDialog.LayoutControls();
     m_saveDialog.ShowCentred(this);
+}
+
+CFileNode* CFileSelectPage::SelectedFileNode() {
+    CFileListCtrl* list = m_tabs.GetSelectedTab() == 1 ? m_searchList : &FileList();
+    const int index = list->GetSelectedIndex();
+    return index >= 0 ? list->GetNodeAt(index) : nullptr;
+}
+
+void CFileSelectPage::OnRecoverFile() {
+    if (m_controller == nullptr) return;
+    RecoverSingleFile(this, m_messageBox, SelectedFileNode(), m_controller->GetSelectedStorageDevice(),
+                      m_controller->GetSelectedDevice());
 }

@@ -57,6 +57,10 @@ public:
     void SetBytesToWrite(uint64_t bytes) { m_bytesToWrite = bytes; }
     // The result of the last recovery, from the controller's counts and folders.
     void ShowSaveDialog();
+    // The first selected file of the current tab's list, or null.
+    CFileNode* SelectedFileNode();
+    // The list menu's Recover: the selected file to a path of the user's choice.
+    void OnRecoverFile();
 
     CFileSystemNode* Root() const { return m_root; }
     CFileSelectCtrlContainer& Browser() { return *m_container; }
@@ -87,7 +91,6 @@ private:
     // The preview of the selected file of the current tab's list; refusals shown by CanPreview.
     void OnPreview();
     bool CanPreview(CFileNode* node);
-    CFileNode* SelectedFile();
 
     CTabCtrlPlus m_tabs;
     std::array<std::unique_ptr<CButtonPlus>, 7> m_buttons;

@@ -1,16 +1,33 @@
-// Wizard page 4: the lost partitions found on the chosen disk. Its lists come with the partition pages; until then it shows the page background.
+// Wizard page 4: the partitions found on the chosen disk, one row each; its Option button and Full Scan box are
+// kept hidden, so the page shows only the found partitions.
 #pragma once
 
-#include "wizard/CWizardPage.h"
+#include <QCheckBox>
 
-class CLostRecoveryPartitionDeviceSelectPage : public CWizardPage {
+#include "wizard/CDeviceSelectPage.h"
+#include "wizard/ILostRecoveryPartitionDeviceSelectController.h"
+
+class CLostRecoveryPartitionDeviceSelectPage : public CDeviceSelectPage {
     Q_OBJECT
 public:
-    explicit CLostRecoveryPartitionDeviceSelectPage(QWidget* parent = nullptr) : CWizardPage(parent) {}
-    void SetController(IWizardPageController* controller) { m_controller = controller; }
+    static constexpr int kOption = 1015;
+    static constexpr int kFullScan = 1016;
+    static constexpr int kRecover = 1017;
+
+    explicit CLostRecoveryPartitionDeviceSelectPage(QWidget* parent = nullptr);
+    void SetController(ILostRecoveryPartitionDeviceSelectController* controller) { m_controller = controller; }
     IWizardPageController* GetController() override { return m_controller; }
-    int GetHelpTopicId() override { return 51; }
+    void LayoutChildren(int width, int height) override;
+
+    void SetFullScanChecked(bool on) { m_fullScan.setChecked(on); }
+    QCheckBox& FullScanBox() { return m_fullScan; }
+
+protected:
+    bool OnCommand(int id) override;
 
 private:
-    IWizardPageController* m_controller = nullptr;
+    void ToggleFullScan();
+
+    ILostRecoveryPartitionDeviceSelectController* m_controller = nullptr;
+    QCheckBox m_fullScan;
 };

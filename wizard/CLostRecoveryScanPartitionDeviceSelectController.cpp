@@ -1,4 +1,5 @@
 // The lost mode's deep-scan candidates on page 6: the twin of page 5 with the lost disk as its device.
+#include "wizard/CAdvanceSettingMasterDlg.h"
 #include "wizard/CLostRecoveryScanPartitionDeviceSelectController.h"
 
 #include "app/dialogs/CMessageBoxDlg.h"
@@ -61,7 +62,7 @@ void CLostRecoveryScanPartitionDeviceSelectController::Reset() {
     m_results.Release();
 }
 
-void CLostRecoveryScanPartitionDeviceSelectController::ShowAdvancedSettings() { Tell(m_page, kStrNotYetAvailable); }
+void CLostRecoveryScanPartitionDeviceSelectController::ShowAdvancedSettings() { RunAdvancedSettings(m_page, false, false); }
 
 DiskListItem* CLostRecoveryScanPartitionDeviceSelectController::DiskEntry() {
     const SelectedDevice disk = CLostRecoveryDiskDeviceSelectController::GetInstance()->GetSelectedDevice();

@@ -12,6 +12,7 @@ std::vector<DeviceMenuItem> DeviceContextMenuItems(DevicePageKind page, bool row
     using velta::ui::LoadStr;
     switch (page) {
     case DevicePageKind::Delete: return {{1009, LoadStr(kStrRecover)}};
+    case DevicePageKind::LostPartition: return {{1017, LoadStr(kStrRecover)}};
     case DevicePageKind::Complete:
     case DevicePageKind::LostDisk: {
         const int recover = page == DevicePageKind::Complete ? 1012 : 1015;

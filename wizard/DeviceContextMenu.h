@@ -9,7 +9,7 @@ struct DeviceMenuItem {
     std::string text;
 };
 
-enum class DevicePageKind { Delete, Complete, LostDisk };
+enum class DevicePageKind { Delete, Complete, LostDisk, LostPartition };
 
 // rowSelected: a row is selected; previousRow: it is the "Previous Recovery..." row; imageSelected: it is an image.
 std::vector<DeviceMenuItem> DeviceContextMenuItems(DevicePageKind page, bool rowSelected, bool previousRow, bool imageSelected);

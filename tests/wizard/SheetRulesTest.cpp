@@ -109,6 +109,7 @@ const MenuCase kMenus[] = {
     {"CompleteImage", DevicePageKind::Complete, true, false, true, {{1012, "Recover"}, {32773, "Remove"}}},
     {"LostDiskPreviousRow", DevicePageKind::LostDisk, true, true, false, {{1015, "Continue"}, {32773, "Remove"}}},
     {"LostDiskDisk", DevicePageKind::LostDisk, true, false, false, {{1015, "Recover"}}},
+    {"LostPartitionRecoverOnly", DevicePageKind::LostPartition, true, false, false, {{1017, "Recover"}}},
 };
 
 class Menus : public ::testing::TestWithParam<MenuCase> {};

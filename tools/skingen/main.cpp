@@ -341,6 +341,19 @@ QImage DrawBitmap(const BitmapSpec& b) {
     case Look::DeletedMode:
         p.end();
         return DeletedModeButton(b);
+    case Look::CheckStates:
+        for (int i = 1; i < 4; ++i) {
+            const QRectF box(i * 16 + 2.5, 2.5, 11, 11);
+            p.setPen(QPen(C(0x1C5180), 1));
+            p.setBrush(Qt::white);
+            p.drawRect(box);
+            if (i == 2) p.fillRect(box.adjusted(2.5, 2.5, -2, -2), C(0x7F9DB9));
+            if (i == 3) {
+                p.setPen(QPen(C(kIconSuccess), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.drawPolyline(QPolygonF({QPointF(i * 16 + 5, 8), QPointF(i * 16 + 7.5, 10.5), QPointF(i * 16 + 11.5, 5)}));
+            }
+        }
+        break;
     case Look::SmallIcon:
         p.end();
         return SmallIconButton(b);

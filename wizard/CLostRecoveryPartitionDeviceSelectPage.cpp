@@ -1,0 +1,56 @@
+// The found-partition list: a double click, the menu's Recover and Next all build the chosen partition's tree.
+#include "wizard/CLostRecoveryPartitionDeviceSelectPage.h"
+
+#include "app/controls/CTextSmallIconButtonPlus.h"
+#include "platform/ui/DialogBase.h"
+#include "wizard/WizardStrings.h"
+
+namespace {
+// The page has neither a refresh nor a disk-image command; their buttons stay hidden.
+constexpr int kNoRefresh = 1018;
+constexpr int kNoDiskImage = 1019;
+}  // namespace
+
+CLostRecoveryPartitionDeviceSelectPage::CLostRecoveryPartitionDeviceSelectPage(QWidget* parent)
+    : CDeviceSelectPage({DevicePageKind::LostPartition, 51, kStrPartitionColumn, kOption, kNoRefresh, kNoDiskImage, kRecover,
+                         QPoint(48, 5), QPoint(48, 5)},
+                        std::make_unique<CTextSmallIconButtonPlus>(161, 162, 163, 164, kStrOption),
+                        std::make_unique<CTextSmallIconButtonPlus>(165, 166, 167, 168, kStrRefresh),
+                        std::make_unique<CTextSmallIconButtonPlus>(169, 170, 171, 172, kStrDiskImage), parent),
+      m_fullScan(this) {
+    velta::ui::SetDlgCtrlID(&m_fullScan, kFullScan);
+    m_fullScan.setGeometry(224, 12, 12, 12);
+    // Not an automatic box: the page decides its state.
+    connect(&m_fullScan, &QCheckBox::clicked, this, [this] {
+        m_fullScan.setChecked(!m_fullScan.isChecked());
+        SendCommand(kFullScan);
+    });
+    connect(&DeviceTable(), &CDeviceSelectCtrl::selectionChanged, this, [this] {
+        m_fullScan.setChecked(false);
+        if (m_controller != nullptr) m_controller->SetFullScan(false);
+    });
+}
+
+void CLostRecoveryPartitionDeviceSelectPage::LayoutChildren(int width, int height) {
+    CDeviceSelectPage::LayoutChildren(width, height);
+    HideAndDisable(&OptionButton());
+    HideAndDisable(&RefreshButton());
+    HideAndDisable(&m_fullScan);
+}
+
+void CLostRecoveryPartitionDeviceSelectPage::ToggleFullScan() {
+    const bool on = !m_fullScan.isChecked();
+    m_fullScan.setChecked(on);
+    if (m_controller != nullptr) m_controller->SetFullScan(on);
+    if (on) DeviceView().ClearSelection();
+}
+
+bool CLostRecoveryPartitionDeviceSelectPage::OnCommand(int id) {
+    if (m_controller == nullptr) return false;
+    switch (id) {
+    case kOption: m_controller->ShowAdvancedSettings(); return true;
+    case kFullScan: ToggleFullScan(); return true;
+    case kRecover: m_controller->GoNext(); return true;
+    default: return false;
+    }
+}
