@@ -15,6 +15,7 @@
 #include "views/browser/CFileListCtrl.h"
 #include "views/browser/CFileSelectCtrlContainer.h"
 #include "views/browser/CFileTreeCtrl.h"
+#include "views/properties/CPropertiesDlg.h"
 #include "wizard/CFileSelectController.h"
 #include "wizard/CRecoveryModeSelectPage.h"
 #include "wizard/CWizardSheet.h"
@@ -77,6 +78,7 @@ CFileSelectPage::CFileSelectPage(QWidget* parent) : CWizardPage(parent), m_tabs(
         connect(list, &CFileListCtrl::commandForPage, this, [this](int id) { SendCommand(id); });
     }
     connect(m_container->Tree(), &CFileTreeCtrl::checksChanged, this, [this] { RecountTotals(); });
+    connect(m_container->Tree(), &CFileTreeCtrl::commandForPage, this, [this](int id) { SendCommand(id); });
 
     for (int i = 0; i < kCategoryBoxCount; ++i) {
         QCheckBox& box = m_checkBoxes[static_cast<size_t>(i)];
@@ -214,9 +216,12 @@ void CFileSelectPage::LoadCategoryFlags() {
 
 void CFileSelectPage::SetTotalsFromRoot() {
     FileStatistics stats{};
-    if (m_root == nullptr || !m_root->GetStatistics(&stats)) stats = {};
+    if (m_root == nullptr || !m_root->RecomputeStatistics() || !m_root->GetStatistics(&stats)) stats = {};
     m_totalText = Printf(LoadStr(kStrTotalFiles), FormatByteSize(static_cast<int64_t>(stats.totalSize)), static_cast<int>(stats.files));
-    m_selectionText = LoadStr(kStrNoFileSelected);
+    // A new tree or filter keeps the ticks the files already carry.
+    m_selectionText = stats.checkedFiles == 0 ? LoadStr(kStrNoFileSelected)
+                                              : Printf(LoadStr(kStrSelectedFiles), FormatByteSize(static_cast<int64_t>(stats.checkedSize)),
+                                                       static_cast<int>(stats.checkedFiles));
 }
 
 void CFileSelectPage::RecountTotals() {
@@ -256,6 +261,13 @@ void CFileSelectPage::OnThumbnail() {
     Button(kThumbnail)->update();
 }
 
+void CFileSelectPage::ShowProperties(const CFileNode* node) {
+    if (node == nullptr) return;
+    CPropertiesDlg dlg(this);
+    dlg.m_node = node;
+    dlg.DoModal();
+}
+
 void CFileSelectPage::NotYetAvailable() {
     ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_messageBox, nullptr, LoadStr(kStrNotYetAvailable), 0);
 }
@@ -273,6 +285,12 @@ bool CFileSelectPage::OnCommand(int id) {
         RecountTotals();
         return true;
     case kThumbnail: OnThumbnail(); return true;
+    case kFolderProperties: ShowProperties(m_container->Tree()->SelectedNode()); return true;
+    case kMenuFileProperties: {
+        CFileListCtrl& list = m_tabs.GetSelectedTab() == 1 ? *m_searchList : FileList();
+        ShowProperties(list.GetNodeAt(list.GetSelectedIndex()));
+        return true;
+    }
     // Search, preview and the recovery of one file come with the search and preview windows.
     case kSearch:
     case kPreview:
@@ -292,6 +310,7 @@ bool CFileSelectPage::CheckFreeSpace(const std::string& targetPath) {
 }
 
 void CFileSelectPage::ShowSaveDialog() {
+    RecountTotals();  // a recovery leaves the ticks as they were
     if (m_controller == nullptr) return;
     m_saveDialog.Open();
     m_saveDialog.m_outputFolders.clear();

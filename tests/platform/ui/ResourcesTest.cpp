@@ -83,6 +83,7 @@ TEST(Seams, MessageBoxesAnswerFromTheHook) {
 TEST(Seams, FileFiltersAndWebAddresses) {
     EXPECT_EQ(QtFileFilter("Morun Data Recovery ImageFile(*.edi)|*.edi||"), "Morun Data Recovery ImageFile (*.edi)");
     EXPECT_EQ(QtFileFilter("Images|*.png;*.jpg|All(*.*)|*.*||"), "Images (*.png *.jpg);;All (*.*)");
+    EXPECT_EQ(QtFileFilter("Recovery Data File(*.rdf)||"), "Recovery Data File (*.rdf)") << "the pattern from the label";
     struct Case {
         const char* url;
         bool ok;
