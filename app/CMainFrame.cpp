@@ -7,15 +7,19 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyleHints>
+#include <cstdio>
 
 #include "app/FrameGeometry.h"
 #include "app/NewVersionCheck.h"
 #include "app/ProductInfo.h"
 #include "app/UiHelpers.h"
 #include "app/dialogs/CAboutProfessionalDlg.h"
+#include "platform/DebugSink.h"
+#include "platform/ui/UiClock.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Window.h"
+#include "views/types/FileTypeMap.h"
 
 using namespace velta::ui;
 using namespace frame;
@@ -92,6 +96,14 @@ bool CMainFrame::LoadFrame() {
         move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
     SetRoundRegion(this, 9, 9);
+    // Once a process: the search dialog's type names read this map from here on.
+    if (GetFileTypeMap().empty()) {
+        const uint32_t start = GetTickCount();
+        LoadRegisteredFileTypes(GetFileTypeMap());
+        char line[96];
+        std::snprintf(line, sizeof line, "Enum register file used time :%f Second", TicksSince(start) / 1000.0);
+        velta::DebugOutput(line);
+    }
     CheckNewVersionAuto();
     setWindowTitle(Qs(kProductName));
     return true;

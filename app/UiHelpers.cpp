@@ -3,6 +3,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -116,6 +117,12 @@ void DrawMaskedBitmap(QPainter& painter, const QImage& bitmap, int x, int y) {
 void DrawTransparentBitmap(QPainter& painter, const QImage& bitmap, int x, int y, int width, int height, int keyX,
                            int keyY, const QColor& background) {
     if (bitmap.isNull() || width <= 0 || height <= 0) return;
+    if (bitmap.hasAlphaChannel()) {
+        // A picture with its own transparency needs no key: its soft edges blend into the background.
+        painter.fillRect(QRect(x, y, std::min(width, bitmap.width()), std::min(height, bitmap.height())), background);
+        painter.drawImage(x, y, bitmap.copy(0, 0, width, height));
+        return;
+    }
     QImage part = bitmap.copy(0, 0, width, height).convertToFormat(QImage::Format_RGB32);
     if (bitmap.valid(keyX, keyY)) {
         const QRgb key = bitmap.pixel(keyX, keyY) & 0x00FFFFFFu;

@@ -47,14 +47,17 @@ enum class Look {
     FolderStrip,  // the file tree's five 16 x 16 folder images side by side
     DeletedMark,  // the red "d" laid over a deleted file's icon, on magenta
     Legend,       // the file-state legend: folder marks and name colours
-    FileIcon,     // a plain file, for types the icon theme has no picture of
-    Device,       // a device picture on a white ground (its top-left pixel keys it out): body colour and a caption
+    FileIcon,     // a file's page with the picture of its kind (the text: "picture", "audio", ...), or plain
+    Device,       // a device pictogram on a clear ground, by kind (the text): "disk", "usb", "volume", "floppy", "lost",
+                  // "image", "previous"
+    AppIcon,      // the program's own icon: a disk with the green arrow of a recovery, on a clear ground
     CategoryOn,   // a mode-page category tile, ticked: a light body in a frame of the state colour, a tick and a picture
     CategoryOff,  // the same tile unticked: an empty box
     DeletedMode,  // the deleted-file mode button: a recycle bin and its line of text on the state colour
     CheckStrip,   // four 16 x 16 images on red (the mask), a 13 x 13 box of the colour at each top-left: clear,
                   // clear, part-ticked, ticked
     CheckStates,  // four 16 x 16 check images side by side on the key colour: none, clear, partly ticked, ticked
+    SortArrows,   // the file list header's 12-pixel arrow cells on magenta: none, up, down
     SmallIcon,    // a light button in a state-coloured frame with a small picture at the left ("gear", "refresh", "disk",
                   // "search"), or none ("plain")
 };
@@ -66,6 +69,7 @@ inline constexpr uint32_t kNameCompressed = 0x0000FF;
 inline constexpr uint32_t kNameEncrypted = 0x00A000;
 inline constexpr uint32_t kFolderYellow = 0xE8B030;
 inline constexpr uint32_t kMagentaKey = 0xFF00FF;
+inline constexpr uint32_t kSortArrow = 0x505050;
 inline constexpr uint32_t kLegendBody = 0xF1F1F1;
 inline constexpr uint32_t kClear = 0x000000;  // fully transparent pixels
 inline constexpr uint32_t kCheckKey = 0xFF0000;  // the check images' transparent colour
@@ -138,8 +142,8 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {382, 83, 34, Look::State, kStateHover, nullptr},
     {381, 83, 34, Look::State, kStatePressed, nullptr},
     {380, 83, 34, Look::State, kStateDisabled, nullptr},
-    // the program's small icon, drawn in the frame's caption
-    {128, 16, 16, Look::Picture, kStateNormal, nullptr},
+    // the program's small icon, drawn in the frame's caption and given to the window
+    {128, 16, 16, Look::AppIcon, kClear, nullptr},
     // recovery-mode tile: title drawn at y = 315 in near-white on the footer, description from y = 215 in dark grey
     {145, 280, 350, Look::Tile, kStateNormal, nullptr},
     {146, 280, 350, Look::Tile, kStateHover, nullptr},
@@ -148,6 +152,7 @@ inline constexpr BitmapSpec kBitmaps[] = {
     // the file browser: folder images, the deleted mark, the legend, the file list's buttons, file icons
     {357, 80, 16, Look::FolderStrip, kMagentaKey, nullptr},
     {392, 16, 16, Look::DeletedMark, kMagentaKey, nullptr},
+    {420, 36, 12, Look::SortArrows, kMagentaKey, nullptr},
     {439, 153, 158, Look::Legend, kLegendBody, nullptr},
     {192, 72, 24, Look::StateText, kStateNormal, "View"},
     {193, 72, 24, Look::StateText, kStateHover, "View"},
@@ -167,16 +172,30 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {207, 72, 24, Look::StateText, kStateDisabled, "State"},
     {61400, 16, 16, Look::FileIcon, kClear, nullptr},
     {61401, 32, 32, Look::FileIcon, kClear, nullptr},
+    {61402, 16, 16, Look::FileIcon, kClear, "picture"},
+    {61403, 32, 32, Look::FileIcon, kClear, "picture"},
+    {61404, 16, 16, Look::FileIcon, kClear, "audio"},
+    {61405, 32, 32, Look::FileIcon, kClear, "audio"},
+    {61406, 16, 16, Look::FileIcon, kClear, "video"},
+    {61407, 32, 32, Look::FileIcon, kClear, "video"},
+    {61408, 16, 16, Look::FileIcon, kClear, "text"},
+    {61409, 32, 32, Look::FileIcon, kClear, "text"},
+    {61410, 16, 16, Look::FileIcon, kClear, "archive"},
+    {61411, 32, 32, Look::FileIcon, kClear, "archive"},
+    {61412, 16, 16, Look::FileIcon, kClear, "document"},
+    {61413, 32, 32, Look::FileIcon, kClear, "document"},
+    {61414, 16, 16, Look::FileIcon, kClear, "program"},
+    {61415, 32, 32, Look::FileIcon, kClear, "program"},
     // the device view's row icons and the partition layout's device pictures
-    {213, 32, 32, Look::Device, kDeviceFloppy, "FD"},
-    {211, 32, 32, Look::Device, kDeviceDisk, "HD"},
-    {212, 32, 32, Look::Device, kDeviceVolume, "V"},
-    {354, 32, 32, Look::Device, kDeviceLost, "?"},
-    {353, 32, 32, Look::Device, kDeviceImage, "IMG"},
-    {352, 32, 32, Look::Device, kDevicePrevious, "R"},
-    {358, 32, 32, Look::Device, kDeviceUsb, "USB"},
+    {213, 32, 32, Look::Device, kClear, "floppy"},
+    {211, 32, 32, Look::Device, kClear, "disk"},
+    {212, 32, 32, Look::Device, kClear, "volume"},
+    {354, 32, 32, Look::Device, kClear, "lost"},
+    {353, 32, 32, Look::Device, kClear, "image"},
+    {352, 32, 32, Look::Device, kClear, "previous"},
+    {358, 32, 32, Look::Device, kClear, "usb"},
     // the partition icon of the grid rows and the layout boxes
-    {210, 20, 22, Look::Device, kDeviceVolume, "P"},
+    {210, 20, 22, Look::Device, kClear, "volume"},
     // the wizard sheet: Deep Scan, Load Session and Save Session (their labels are part of the picture)
     {521, 150, 39, Look::State, kStateNormal, nullptr},
     {522, 150, 39, Look::State, kStateHover, nullptr},

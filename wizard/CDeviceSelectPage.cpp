@@ -8,6 +8,9 @@
 #include "platform/ui/DialogBase.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Text.h"
+#include "storage/device/DeviceListItem.h"
+#include "storage/device/IStorageDevice.h"
+#include "views/properties/CScanPartitionPropertiesDlg.h"
 #include "wizard/IDeleteRecoveryPartitionDeviceSelectController.h"
 #include "wizard/WizardStrings.h"
 
@@ -101,11 +104,32 @@ void CDeviceSelectPage::OpenDiskImageMenu() {
     else if (chosen == remove) SendCommand(kRemoveImage);
 }
 
+bool CDeviceSelectPage::SelectedDeviceExtent(LostPartitionRecord& extent) {
+    const int row = DeviceView().GetSelectedRow();
+    const auto* item = row >= 0 ? static_cast<const DeviceListItem*>(DeviceView().GetRowData(row)) : nullptr;
+    if (item == nullptr) return false;
+    extent.startSector = item->kind == kDeviceEntryVolume ? item->extents[0].startSector : 0;
+    extent.sectorCount = item->device != nullptr ? item->device->GetTotalSectors() : item->sectorCount;
+    return true;
+}
+
+void CDeviceSelectPage::ShowDeviceProperties() {
+    LostPartitionRecord extent;
+    if (!SelectedDeviceExtent(extent)) return;
+    CScanPartitionPropertiesDlg dlg(this);
+    dlg.m_lostPartition = &extent;
+    dlg.DoModal();
+}
+
 void CDeviceSelectPage::RemoveSelected() {
     if (m_controller != nullptr) m_controller->RemoveImageEntry();
 }
 
 bool CDeviceSelectPage::OnCommand(int id) {
+    if (id == kDevicePropertiesCommand) {
+        ShowDeviceProperties();
+        return true;
+    }
     if (m_controller == nullptr) return false;
     if (id == m_setup.optionId) m_controller->ShowAdvancedSettings();
     else if (id == m_setup.refreshId) m_controller->RefreshDeviceList();

@@ -9,6 +9,7 @@
 #include "app/dialogs/CMessageBoxDlg.h"
 #include "views/devices/CDeviceSelectCtrl.h"
 #include "wizard/CWizardPage.h"
+#include "views/properties/PropertyRows.h"
 #include "wizard/DeviceContextMenu.h"
 
 class IDeleteRecoveryPartitionDeviceSelectController;
@@ -56,6 +57,10 @@ protected:
     IDeleteRecoveryPartitionDeviceSelectController* Controller() const { return m_controller; }
     // Removal from the menu: the complete and lost-disk pages remove the previous recovery instead when it is chosen.
     virtual void RemoveSelected();
+    // Where the selected row's device lies (first sector and sector count); false without a device row. The rows
+    // carry device entries, the lost-disk page's carry disks.
+    virtual bool SelectedDeviceExtent(LostPartitionRecord& extent);
+    void ShowDeviceProperties();
 
 private:
     void OpenContextMenu();

@@ -22,6 +22,7 @@
 #include "views/preview/CTempPathNameSignle.h"
 #include "views/preview/DocumentProbes.h"
 #include "views/preview/OfficeViewer.h"
+#include "views/properties/CPropertiesDlg.h"
 #include "views/search/CFindFileDlg.h"
 #include "views/search/CSearchFileDlg.h"
 #include "views/search/SearchRules.h"
@@ -91,6 +92,7 @@ CFileSelectPage::CFileSelectPage(QWidget* parent) : CWizardPage(parent), m_tabs(
         connect(list, &CFileListCtrl::commandForPage, this, [this](int id) { SendCommand(id); });
     }
     connect(m_container->Tree(), &CFileTreeCtrl::checksChanged, this, [this] { RecountTotals(); });
+    connect(m_container->Tree(), &CFileTreeCtrl::commandForPage, this, [this](int id) { SendCommand(id); });
 
     for (int i = 0; i < kCategoryBoxCount; ++i) {
         QCheckBox& box = m_checkBoxes[static_cast<size_t>(i)];
@@ -228,9 +230,12 @@ void CFileSelectPage::LoadCategoryFlags() {
 
 void CFileSelectPage::SetTotalsFromRoot() {
     FileStatistics stats{};
-    if (m_root == nullptr || !m_root->GetStatistics(&stats)) stats = {};
+    if (m_root == nullptr || !m_root->RecomputeStatistics() || !m_root->GetStatistics(&stats)) stats = {};
     m_totalText = Printf(LoadStr(kStrTotalFiles), FormatByteSize(static_cast<int64_t>(stats.totalSize)), static_cast<int>(stats.files));
-    m_selectionText = LoadStr(kStrNoFileSelected);
+    // A new tree or filter keeps the ticks the files already carry.
+    m_selectionText = stats.checkedFiles == 0 ? LoadStr(kStrNoFileSelected)
+                                              : Printf(LoadStr(kStrSelectedFiles), FormatByteSize(static_cast<int64_t>(stats.checkedSize)),
+                                                       static_cast<int>(stats.checkedFiles));
 }
 
 void CFileSelectPage::RecountTotals() {
@@ -299,6 +304,13 @@ void CFileSelectPage::OnLocate() {
     FileList().SelectFileNode(file);
 }
 
+void CFileSelectPage::ShowProperties(const CFileNode* node) {
+    if (node == nullptr) return;
+    CPropertiesDlg dlg(this);
+    dlg.m_node = node;
+    dlg.DoModal();
+}
+
 void CFileSelectPage::NotYetAvailable() {
     ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_messageBox, nullptr, LoadStr(kStrNotYetAvailable), 0);
 }
@@ -319,6 +331,8 @@ bool CFileSelectPage::OnCommand(int id) {
     case kFindFile: OnFindFile(); return true;
     case kSearch: OnSearch(); return true;
     case kMenuLocate: OnLocate(); return true;
+    case kFolderProperties: ShowProperties(m_container->Tree()->SelectedNode()); return true;
+    case kMenuFileProperties: ShowProperties(SelectedFileNode()); return true;
     case kPreview:
     case kMenuPreview: OnPreview(); return true;
     case kMenuRecover: OnRecoverFile(); return true;
@@ -382,6 +396,7 @@ bool CFileSelectPage::CheckFreeSpace(const std::string& targetPath) {
 }
 
 void CFileSelectPage::ShowSaveDialog() {
+    RecountTotals();  // a recovery leaves the ticks as they were
     if (m_controller == nullptr) return;
     m_saveDialog.Open();
     m_saveDialog.m_outputFolders.clear();

@@ -33,9 +33,11 @@ public:
     static constexpr int kSelectAll = 1228;
     static constexpr int kDeselectAll = 1229;
     static constexpr int kState = 1230;
+    static constexpr int kMenuFileProperties = 5001;
     static constexpr int kMenuPreview = 5002;
     static constexpr int kMenuRecover = 5003;
     static constexpr int kMenuLocate = 5004;
+    static constexpr int kFolderProperties = 32776;
 
     explicit CFileSelectPage(QWidget* parent = nullptr);
     ~CFileSelectPage() override;
@@ -91,6 +93,7 @@ private:
     // The preview of the selected file of the current tab's list; refusals shown by CanPreview.
     void OnPreview();
     bool CanPreview(CFileNode* node);
+    void ShowProperties(const CFileNode* node);
 
     CTabCtrlPlus m_tabs;
     std::array<std::unique_ptr<CButtonPlus>, 7> m_buttons;

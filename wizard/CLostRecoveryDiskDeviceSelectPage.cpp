@@ -2,7 +2,7 @@
 #include "wizard/CLostRecoveryDiskDeviceSelectPage.h"
 
 #include "app/controls/CTextSmallIconButtonPlus.h"
-#include "app/controls/CTextSmallIconButtonPlus.h"
+#include "storage/device/CDiskDevice.h"
 #include "wizard/WizardStrings.h"
 #include "wizard/CLostRecoveryDiskDeviceSelectController.h"
 
@@ -16,4 +16,14 @@ void CLostRecoveryDiskDeviceSelectPage::RemoveSelected() {
     auto* controller = CLostRecoveryDiskDeviceSelectController::GetInstance();
     if (PreviousRowSelected()) controller->RemovePreviousRecoveryEntry();
     else controller->RemoveImageEntry();
+}
+
+bool CLostRecoveryDiskDeviceSelectPage::SelectedDeviceExtent(LostPartitionRecord& extent) {
+    // The rows of this page carry the disks themselves.
+    const int row = DeviceView().GetSelectedRow();
+    auto* disk = row >= 0 ? static_cast<IStorageDevice*>(static_cast<CDiskDevice*>(DeviceView().GetRowData(row))) : nullptr;
+    if (disk == nullptr) return false;
+    extent.startSector = 0;
+    extent.sectorCount = disk->GetTotalSectors();
+    return true;
 }

@@ -15,4 +15,5 @@ public:
 
 protected:
     void RemoveSelected() override;
+    bool SelectedDeviceExtent(LostPartitionRecord& extent) override;
 };

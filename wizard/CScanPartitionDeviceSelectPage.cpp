@@ -1,14 +1,20 @@
 // The scan-partition pages' grid, layout band and option boxes.
 #include "wizard/CScanPartitionDeviceSelectPage.h"
 
+#include <QCursor>
+#include <QMenu>
 #include <QPainter>
 #include <cstdio>
 
 #include "app/UiHelpers.h"
 #include "platform/ui/DialogBase.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/WinTypes.h"
 #include "storage/device/DeviceListItem.h"
 #include "storage/device/DiskListItem.h"
 #include "storage/device/IStorageDevice.h"
+#include "views/properties/CScanPartitionPropertiesDlg.h"
 #include "wizard/ScanPartitionRows.h"
 #include "wizard/WizardStrings.h"
 
@@ -17,6 +23,7 @@ constexpr int kContainerLeft = 49;
 constexpr int kContainerTop = 52;
 constexpr int kOptionFromRight = 129;
 constexpr int kOptionTop = 8;
+constexpr int kStrProperties = 61421;
 
 uint64_t TotalSectorsOf(IStorageDevice* device) { return device != nullptr ? device->GetTotalSectors() : 0; }
 }  // namespace
@@ -28,6 +35,7 @@ CScanPartitionDeviceSelectPage::CScanPartitionDeviceSelectPage(QWidget* parent)
     m_option.show();
     m_container.show();
     Grid().SetOptionWindow(this);
+    Grid().Grid().SetNotifyWindow(this);
     connect(&Grid(), &CMultipleChoosePartitionListCtrl::optionChanged, this,
             [this](OptionClick click) { OnOptionChanged(click); });
 }
@@ -97,9 +105,35 @@ void CScanPartitionDeviceSelectPage::PaintBackground(QPainter& p) {
 }
 
 bool CScanPartitionDeviceSelectPage::OnCommand(int id) {
+    if (id == kProperties) {
+        ShowPartitionProperties();
+        return true;
+    }
     if (id != kOption) return false;
     ShowOptions();
     return true;
+}
+
+bool CScanPartitionDeviceSelectPage::event(QEvent* e) {
+    if (velta::ui::DispatchMsg(e, *this)) return true;
+    return CWizardPage::event(e);
+}
+
+intptr_t CScanPartitionDeviceSelectPage::OnMessage(unsigned msg, uintptr_t, intptr_t) {
+    if (msg != velta::ui::WM_SELECTION_CHANGED || Grid().Grid().GetSelectedRow() < 0) return 0;
+    QMenu menu(this);
+    QAction* properties = menu.addAction(velta::ui::Qs(velta::ui::LoadStr(kStrProperties)));
+    if (menu.exec(QCursor::pos()) == properties) SendCommand(kProperties);
+    return 0;
+}
+
+void CScanPartitionDeviceSelectPage::ShowPartitionProperties() {
+    const int row = Grid().Grid().GetSelectedRow();
+    const CSearchedPartitionInfo* info = row >= 0 ? GetFoundPartition(row) : nullptr;
+    if (info == nullptr) return;
+    CScanPartitionPropertiesDlg dlg(this);
+    dlg.m_partitionInfo = info;
+    dlg.DoModal();
 }
 
 void CScanPartitionDeviceSelectPage::OnOptionChanged(const OptionClick& click) {

@@ -5,6 +5,7 @@
 #include "app/controls/CTextCenterButtonPlusBlue.h"
 #include "app/dialogs/CMessageBoxDlg.h"
 #include "engine/search/IFileSystemSearchController.h"
+#include "platform/ui/Messages.h"
 #include "views/partitions/CLostPartitionCtrlContainer.h"
 #include "views/partitions/LayoutDeviceInfo.h"
 #include "wizard/CWizardPage.h"
@@ -12,7 +13,7 @@
 struct DeviceListItem;
 struct DiskListItem;
 
-class CScanPartitionDeviceSelectPage : public CWizardPage {
+class CScanPartitionDeviceSelectPage : public CWizardPage, public velta::ui::IMessageHandler {
     Q_OBJECT
 public:
     static constexpr int kOption = 1020;
@@ -38,7 +39,13 @@ public:
     void PaintBackground(QPainter& painter) override;
     virtual void PaintOverlay(QPainter& /*painter*/) {}
 
+    // A right click on a grid row selected it: its menu opens at the cursor.
+    intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
+    // The selected row's candidate in the partition properties dialog; nothing without a selected row.
+    void ShowPartitionProperties();
+
 protected:
+    bool event(QEvent* e) override;
     bool OnCommand(int id) override;
     // The controller's advanced settings.
     virtual void ShowOptions() = 0;

@@ -6,21 +6,26 @@
 
 namespace {
 constexpr int kRemoveCommand = 32773;
+constexpr int kStrProperties = 61421;
 }
 
 std::vector<DeviceMenuItem> DeviceContextMenuItems(DevicePageKind page, bool rowSelected, bool previousRow, bool imageSelected) {
     using velta::ui::LoadStr;
+    std::vector<DeviceMenuItem> items;
+    const bool previous = page != DevicePageKind::Delete && rowSelected && previousRow;
     switch (page) {
-    case DevicePageKind::Delete: return {{1009, LoadStr(kStrRecover)}};
+    case DevicePageKind::Delete: items = {{1009, LoadStr(kStrRecover)}}; break;
+    // A found partition offers only its recovery.
     case DevicePageKind::LostPartition: return {{1017, LoadStr(kStrRecover)}};
     case DevicePageKind::Complete:
     case DevicePageKind::LostDisk: {
         const int recover = page == DevicePageKind::Complete ? 1012 : 1015;
-        const bool previous = rowSelected && previousRow;
-        std::vector<DeviceMenuItem> items = {{recover, LoadStr(previous ? kStrContinue : kStrRecover)}};
+        items = {{recover, LoadStr(previous ? kStrContinue : kStrRecover)}};
         if (imageSelected || previous) items.push_back({kRemoveCommand, LoadStr(kStrRemove)});
-        return items;
+        break;
     }
     }
-    return {};
+    // A disk, volume or image row tells where it lies; the previous recovery is no device.
+    if (rowSelected && !previous) items.push_back({kDevicePropertiesCommand, LoadStr(kStrProperties)});
+    return items;
 }

@@ -11,5 +11,7 @@ struct DeviceMenuItem {
 
 enum class DevicePageKind { Delete, Complete, LostDisk, LostPartition };
 
+inline constexpr int kDevicePropertiesCommand = 32776;
+
 // rowSelected: a row is selected; previousRow: it is the "Previous Recovery..." row; imageSelected: it is an image.
 std::vector<DeviceMenuItem> DeviceContextMenuItems(DevicePageKind page, bool rowSelected, bool previousRow, bool imageSelected);

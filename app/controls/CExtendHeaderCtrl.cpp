@@ -1,6 +1,9 @@
 // Header captions in blue RGB(0, 0, 255), "MS Sans Serif" 14 px, over a model that holds only the columns.
 #include "CExtendHeaderCtrl.h"
 
+#include <QPainter>
+#include <QStyleOptionHeader>
+
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/WinTypes.h"
@@ -35,3 +38,15 @@ int CExtendHeaderCtrl::InsertItem(const std::string& text, int width, int alignm
 }
 
 int CExtendHeaderCtrl::GetTotalWidth() const { return length(); }
+
+void CExtendHeaderCtrl::paintEvent(QPaintEvent* e) {
+    QHeaderView::paintEvent(e);
+    const int end = length() - offset();
+    if (end >= viewport()->width()) return;
+    QPainter painter(viewport());
+    QStyleOptionHeader filler;
+    filler.initFrom(this);
+    filler.rect = QRect(end, 0, viewport()->width() - end, viewport()->height());
+    filler.position = QStyleOptionHeader::End;
+    style()->drawControl(QStyle::CE_Header, &filler, &painter, this);
+}

@@ -18,6 +18,10 @@ public:
     // Sum of the column widths.
     int GetTotalWidth() const;
 
+protected:
+    // Past the last column the header goes on as one empty item, so it spans the whole table.
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     QStandardItemModel m_model;
 };

@@ -186,11 +186,16 @@ std::string QtFileFilter(const std::string& platformFilter) {
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString label = parts.at(i).trimmed();
-        const QString patterns = parts.at(i + 1).trimmed().replace(';', ' ');
+        QString patterns = parts.at(i + 1).trimmed().replace(';', ' ');
         if (label.isEmpty() && patterns.isEmpty()) break;
         // Qt reads the patterns from the parentheses of the label, so a label without them gets them added.
         const qsizetype open = label.indexOf('(');
-        if (open >= 0) label = label.left(open).trimmed();
+        if (open >= 0) {
+            // "Description(*.ext)||" names its pattern only in the label.
+            const qsizetype close = label.indexOf(')', open);
+            if (patterns.isEmpty() && close > open) patterns = label.mid(open + 1, close - open - 1).trimmed().replace(';', ' ');
+            label = label.left(open).trimmed();
+        }
         filters << QStringLiteral("%1 (%2)").arg(label, patterns);
     }
     return Utf8(filters.join(QStringLiteral(";;")));

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <regex>
 
 #include "app/CMainFrame.h"
 #include "app/FrameGeometry.h"
@@ -15,6 +16,7 @@
 #include "app/dialogs/CAboutProfessionalDlg.h"
 #include "app/dialogs/CCheckingNewVersionDlg.h"
 #include "platform/ProgramFolder.h"
+#include "platform/DebugSink.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Resources.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/WinTypes.h"
 #include "res/SkinCatalog.h"
 #include "tests/support/TestSupport.h"
+#include "views/types/FileTypeMap.h"
 
 using namespace velta::ui;
 using namespace frame;
@@ -394,6 +397,27 @@ TEST_F(MainFrameTest, UpgradeRunsTheManualCheckAndRecordsIt) {
     poll.stop();
     EXPECT_EQ(shown, LoadStr(217));
     EXPECT_NE(velta::test::ReadFileBytes(record), std::string(16, '\0')) << "the time of the check is stored";
+}
+
+TEST_F(MainFrameTest, CreationLoadsTheRegisteredFileTypesOnceAndLogsTheTime) {
+    GetFileTypeMap().clear();
+    std::vector<std::string> lines;
+    velta::SetDebugSink([&](const char* text) {
+        if (std::string(text).rfind("Enum register file used time :", 0) == 0) lines.push_back(text);
+    });
+    CMainFrame first;
+    first.LoadFrame();
+    const FileTypeMap loaded = GetFileTypeMap();
+    CMainFrame second;
+    second.LoadFrame();
+    velta::SetDebugSink({});
+    ASSERT_EQ(lines.size(), 1u) << "once a process";
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("Enum register file used time :[0-9]+\\.[0-9]{6} Second"))) << lines[0];
+    EXPECT_EQ(GetFileTypeMap(), loaded) << "the second frame leaves the map as it is";
+    EXPECT_EQ(loaded.begin()->first, kAllFilesKey);
+    bool jpg = false;
+    for (const auto& [name, extensions] : loaded) jpg = jpg || (";" + extensions + ";").find(";.jpg;") != std::string::npos;
+    EXPECT_TRUE(jpg) << "the JPEG type is registered";
 }
 
 }  // namespace

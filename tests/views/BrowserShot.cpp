@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     AddFolder(c, "Deleted folder", kStateDeleted);
     AddFolder(c, "Lost folder", 0x10);
     AddFolder(AddFolder(c, "Music"), "Albums");
+    AddFolder(c, "JPEG Graphics recovered from the memory card");
     AddFile(photos, "beach.jpg", 204800);
     AddFile(photos, "compressed.bmp", 4096, kAttrCompressed);
     AddFile(photos, "secret.png", 9000, kAttrEncrypted);
@@ -38,5 +39,6 @@ int main(int argc, char** argv) {
     browser.show();
     browser.Tree()->SetRootNode(root.get());
     browser.Tree()->Tree().LocateNodeInTree(photos);
+    browser.List()->List().SortByColumn(1);  // by size, ascending: the arrow points up
     return app.exec();
 }

@@ -217,4 +217,18 @@ TEST(DeviceView, ColumnDragWidensEveryRowAndTheHeaderFollowsSideways) {
     EXPECT_EQ(ctrl.Header().width(), 500) << "the header never shrinks";
 }
 
+TEST(DeviceView, TheHeaderSpansATableWiderThanItsColumns) {
+    CDeviceSelectCtrl ctrl;
+    ctrl.resize(900, 200);
+    ctrl.show();
+    QApplication::processEvents();
+    ASSERT_EQ(ctrl.Header().length(), 250 + 150 + 240);
+    const QImage header = ctrl.Header().viewport()->grab().toImage();
+    ASSERT_EQ(header.width(), 900);
+    // Past the last column the header goes on in the look of its items, not in the empty ground below it.
+    const int y = header.height() / 2;
+    EXPECT_EQ(header.pixel(850, y), header.pixel(630, y)) << "an empty stretch of the last item";
+    EXPECT_NE(header.pixel(850, y), ctrl.View().viewport()->grab().toImage().pixel(850, 5));
+}
+
 }  // namespace

@@ -104,6 +104,23 @@ TEST(FileList, AClickOnABoxTicksOneFile) {
     EXPECT_EQ(s.checkedFiles, 1u);
 }
 
+// Which way the arrow painted over the column's header points: +1 up, -1 down, 0 none.
+int PaintedArrow(QHeaderView* header, int column) {
+    const QRect section(header->sectionViewportPosition(column), 0, header->sectionSize(column), header->height());
+    const QImage shot = header->viewport()->grab(section).toImage();
+    // The arrow sits in the 20 pixels at the section's right end; count its ink row by row.
+    std::vector<int> widths;
+    for (int y = 0; y < shot.height(); ++y) {
+        int ink = 0;
+        for (int x = std::max(0, shot.width() - 20); x < shot.width(); ++x) {
+            if (shot.pixelColor(x, y) == QColor(0x50, 0x50, 0x50)) ++ink;
+        }
+        if (ink > 0) widths.push_back(ink);
+    }
+    if (widths.size() < 2) return 0;
+    return widths.front() < widths.back() ? 1 : -1;
+}
+
 TEST(FileList, HeaderClicksSortUpThenDownAndMoveTheArrow) {
     ListFixture f;
     f.list.ShowDirectory(f.part, f.folder);
@@ -112,18 +129,32 @@ TEST(FileList, HeaderClicksSortUpThenDownAndMoveTheArrow) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
     };
-    click(kColumnSize);
-    EXPECT_EQ(f.list.ShownNodes()[0], f.png);
-    EXPECT_EQ(header->sortIndicatorSection(), kColumnSize);
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
-    click(kColumnSize);
-    EXPECT_EQ(f.list.ShownNodes()[0], f.jpg);
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
-    click(kColumnName);
-    EXPECT_EQ(f.list.ShownNodes()[0], f.jpg);
-    EXPECT_EQ(header->sortIndicatorSection(), kColumnName);
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
-    EXPECT_EQ(f.list.List().ArrowColumn(), kColumnName);
+    EXPECT_EQ(f.list.List().ArrowColumn(), -1) << "a fresh list is not sorted";
+    struct Step {
+        int column;  // the header clicked, or -1: the folder shown again
+        CFileNode* const* first;
+        int arrowColumn;
+        int painted;  // +1 up, -1 down, 0 none
+    };
+    const Step steps[] = {
+        {kColumnSize, &f.png, kColumnSize, +1},  // ascending: the smaller first, up
+        {kColumnSize, &f.jpg, kColumnSize, -1},  // descending: down
+        {kColumnName, &f.jpg, kColumnName, +1},  // another column: ascending there, the size header bare
+        {-1, nullptr, -1, 0},                    // refilled in the folder's order: no arrow
+        {kColumnSize, &f.png, kColumnSize, +1},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        if (s.column >= 0) click(s.column);
+        else f.list.ShowDirectory(f.part, f.folder);
+        if (s.first != nullptr) EXPECT_EQ(f.list.ShownNodes()[0], *s.first) << "step " << i;
+        EXPECT_EQ(f.list.List().ArrowColumn(), s.arrowColumn) << "step " << i;
+        for (int c : {kColumnName, kColumnSize}) {
+            EXPECT_EQ(PaintedArrow(header, c), c == s.arrowColumn ? s.painted : 0) << "step " << i << " column " << c;
+        }
+    }
+    f.list.ClearList();
+    EXPECT_EQ(f.list.List().ArrowColumn(), -1);
 }
 
 TEST(FileList, CellsAreEmptyWithoutTheirField) {
@@ -142,10 +173,10 @@ TEST(FileList, CellsAreEmptyWithoutTheirField) {
 
 TEST(FileList, MenusOfTheFilesListAndTheResultsList) {
     ListFixture f;
-    EXPECT_EQ(f.list.ContextMenuCommands(), (std::vector<int>{5002, 5003}));
+    EXPECT_EQ(f.list.ContextMenuCommands(), (std::vector<int>{5002, 5003, 5001}));
     CFileListCtrl results;
     results.EnableThumbnails(false);
-    EXPECT_EQ(results.ContextMenuCommands(), (std::vector<int>{5002, 5003, 5004}));
+    EXPECT_EQ(results.ContextMenuCommands(), (std::vector<int>{5002, 5003, 5004, 5001}));
     std::vector<std::string> texts;
     velta::ui::SetMessageBoxHook([&](const velta::ui::MessageBoxRequest& r) {
         texts.push_back(r.text);

@@ -1,6 +1,8 @@
 // The partition grid: suggestion texts at their limits, which suggested rows start checked under the pre-check
 // limit (and show in the layout), option boxes that tell the page only once it listens, and the row's own box.
 #include <QApplication>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
@@ -134,6 +136,19 @@ public:
     }
     CLostPartitionCtrlContainer container;
 };
+
+TEST(PartitionGrid, EveryTitleFitsItsColumn) {
+    CMultipleChoosePartitionListCtrl grid;
+    CExtendHeaderCtrl& header = grid.Grid().Header();
+    const QFontMetrics fm(header.font());
+    const int margins = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    ASSERT_EQ(header.count(), 6);
+    for (int c = 0; c < header.count(); ++c) {
+        const QString title = header.model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(header.sectionSize(c), fm.horizontalAdvance(title) + margins) << title.toStdString();
+    }
+    EXPECT_EQ(header.sectionSize(0), 160) << "a column its title fits keeps its width";
+}
 
 TEST(PartitionGrid, OptionBoxesTellThePageOnlyOnceItListens) {
     ShownGrid t;

@@ -3,16 +3,24 @@
 
 #include <sys/stat.h>
 
+#include <QCryptographicHash>
 #include <QTimeZone>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 
+#include "BrowserTestSupport.h"
 #include "support/TestSupport.h"
+#include "views/browser/FileListModel.h"
 #include "views/platform/FileTimes.h"
 #include "views/platform/ShellTypeInfo.h"
 #include "views/platform/TempFiles.h"
 
 namespace fs = std::filesystem;
 using namespace velta::views;
+
 
 namespace {
 
@@ -63,6 +71,61 @@ TEST(ShellTypeInfo, NamesAndIconsByExtension) {
     EXPECT_FALSE(ShellTypeIcon("data.zz-no-such-type").isNull()) << "our own picture stands in";
     EXPECT_FALSE(ShellTypeIcon("photo.png").isNull());
     EXPECT_FALSE(ShellTypeIcon("x.zz-no-such-type", kLargeIcon).pixmap(kLargeIcon).isNull());
+}
+
+const char* const kIconNames[] = {"a.jpg", "b.JPEG", "c.png", "d.mp3", "e.avi", "f.txt", "g.zip", "h.zz-no-such-type"};
+
+// name -> digest of the icon the file list draws in that file's row.
+std::map<std::string, std::string> RowIconDigests() {
+    FileTreeHandle<CFileSystemNode> root(CreateFileSystemNode());
+    CFileSystemNode* part = velta::test::AddPartition(root.get(), "C");
+    std::vector<CFileNode*> rows;
+    for (const char* name : kIconNames) rows.push_back(velta::test::AddFile(part, name));
+    FileListModel model(&rows);
+    std::map<std::string, std::string> out;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const QIcon icon = model.data(model.index(i, 0), Qt::DecorationRole).value<QIcon>();
+        const QImage image = icon.pixmap(kSmallIcon).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QByteArray bytes(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+        out[kIconNames[i]] = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+    }
+    return out;
+}
+
+// Started by the test below as a process of its own: writes the digests to VELTA_ICON_DIGESTS.
+TEST(TypeIconsChildRun, WriteTheRowIcons) {
+    const char* path = std::getenv("VELTA_ICON_DIGESTS");
+    ASSERT_NE(path, nullptr);
+    std::ofstream out(path);
+    for (const auto& [name, digest] : RowIconDigests()) out << name << ' ' << digest << '\n';
+}
+
+TEST(ShellTypeInfo, ARowGetsTheSameIconInEveryRun) {
+    const std::map<std::string, std::string> here = RowIconDigests();
+    EXPECT_EQ(here.at("a.jpg"), here.at("b.JPEG"));
+    EXPECT_EQ(here.at("a.jpg"), here.at("c.png")) << "pictures share the picture icon";
+    EXPECT_NE(here.at("a.jpg"), here.at("h.zz-no-such-type")) << "a picture is no plain page";
+    std::set<std::string> kinds;
+    for (const auto& [name, digest] : here) kinds.insert(digest);
+    EXPECT_EQ(kinds.size(), 6u) << "picture, sound, film, text, archive and plain page";
+
+    // Two more runs, the second as another desktop session with another icon theme and no user data.
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string scratch = velta::test::ScratchDir("type-icons");
+    const std::string sessions[] = {"", "XDG_CURRENT_DESKTOP=KDE XDG_DATA_HOME='" + scratch + "' HOME='" + scratch +
+                                            "' QT_QPA_PLATFORMTHEME=kde QT_ICON_THEME=breeze "};
+    for (size_t run = 0; run < std::size(sessions); ++run) {
+        const std::string file = scratch + "/digests" + std::to_string(run);
+        ASSERT_EQ(velta::test::RunShell(sessions[run] + "VELTA_ICON_DIGESTS='" + file + "' QT_QPA_PLATFORM=offscreen " +
+                                        "ASAN_OPTIONS=detect_leaks=0 '" + self +
+                                        "' --gtest_filter=TypeIconsChildRun.WriteTheRowIcons >/dev/null 2>&1"),
+                  0);
+        std::ifstream in(file);
+        std::map<std::string, std::string> there;
+        std::string name, digest;
+        while (in >> name >> digest) there[name] = digest;
+        EXPECT_EQ(there, here) << "run " << run;
+    }
 }
 
 }  // namespace

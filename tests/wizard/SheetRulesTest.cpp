@@ -102,13 +102,14 @@ struct MenuCase {
 };
 
 const MenuCase kMenus[] = {
-    {"DeletePageRecoverOnly", DevicePageKind::Delete, true, false, true, {{1009, "Recover"}}},
+    {"DeletePageVolume", DevicePageKind::Delete, true, false, true, {{1009, "Recover"}, {32776, "Properties"}}},
+    {"DeleteNothingSelected", DevicePageKind::Delete, false, false, false, {{1009, "Recover"}}},
     {"CompleteNothingSelected", DevicePageKind::Complete, false, false, false, {{1012, "Recover"}}},
     {"CompletePreviousRow", DevicePageKind::Complete, true, true, false, {{1012, "Continue"}, {32773, "Remove"}}},
-    {"CompleteVolume", DevicePageKind::Complete, true, false, false, {{1012, "Recover"}}},
-    {"CompleteImage", DevicePageKind::Complete, true, false, true, {{1012, "Recover"}, {32773, "Remove"}}},
+    {"CompleteVolume", DevicePageKind::Complete, true, false, false, {{1012, "Recover"}, {32776, "Properties"}}},
+    {"CompleteImage", DevicePageKind::Complete, true, false, true, {{1012, "Recover"}, {32773, "Remove"}, {32776, "Properties"}}},
     {"LostDiskPreviousRow", DevicePageKind::LostDisk, true, true, false, {{1015, "Continue"}, {32773, "Remove"}}},
-    {"LostDiskDisk", DevicePageKind::LostDisk, true, false, false, {{1015, "Recover"}}},
+    {"LostDiskDisk", DevicePageKind::LostDisk, true, false, false, {{1015, "Recover"}, {32776, "Properties"}}},
     {"LostPartitionRecoverOnly", DevicePageKind::LostPartition, true, false, false, {{1017, "Recover"}}},
 };
 

@@ -2,7 +2,8 @@
 // "deep", "lost"), or on the file page after a deleted-file scan of a volume ("files [row]", the first by default), over the disks of
 // VELTA_DISK_IMAGES, for scripts/screenshot. On the file page a third word acts as the user would: "thumbnails" (the
 // folder of the first picture as thumbnails), "find" (Find Next for "beach"), "search" (the search dialog with its
-// date and size panels), "search-results" (a search for "*.jpg" and its results tab).
+// date and size panels), "search-results" (a search for "*.jpg" and its results tab). "volume-properties" and
+// "file-properties" open the Properties of the first volume or of the first listed file, as their menus do.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -18,7 +19,9 @@
 #include "views/browser/CFileListCtrl.h"
 #include "platform/ui/MainWindow.h"
 #include "wizard/CRecoveryModeSelectController.h"
+#include "wizard/CFileSelectPage.h"
 #include "wizard/CWizardSheet.h"
+#include "wizard/DeviceContextMenu.h"
 
 namespace {
 
@@ -82,8 +85,10 @@ int main(int argc, char** argv) {
     frame.show();
     const char* page = argc > 1 ? argv[1] : "mode";
     int mode = -1;
-    const bool files = std::strcmp(page, "files") == 0;
-    if (std::strcmp(page, "deleted") == 0 || files) mode = kModeDelete;
+    const bool volumeProperties = std::strcmp(page, "volume-properties") == 0;
+    const bool fileProperties = std::strcmp(page, "file-properties") == 0;
+    const bool files = std::strcmp(page, "files") == 0 || fileProperties;
+    if (std::strcmp(page, "deleted") == 0 || files || volumeProperties) mode = kModeDelete;
     if (std::strcmp(page, "deep") == 0) mode = kModeComplete;
     if (std::strcmp(page, "lost") == 0) mode = kModeLost;
     if (mode >= 0) {
@@ -99,8 +104,15 @@ int main(int argc, char** argv) {
                 CFileSelectPage& page = frame.View().Sheet().FilePage();
                 QTimer::singleShot(500, [&page, action] { ActOnFilePage(page, action); });
             }
+        } else if (volumeProperties && devices->DeviceView().GetRowCount() > 0) {
+            devices->DeviceView().SelectRow(0);
+            QTimer::singleShot(300, devices, [devices] { devices->SendCommand(kDevicePropertiesCommand); });
         } else if (devices->DeviceView().GetRowCount() > 1) {
             devices->DeviceView().SelectRow(1);
+        }
+        if (fileProperties) {
+            CWizardPage* filePage = frame.View().Sheet().CurrentPage();
+            QTimer::singleShot(300, filePage, [filePage] { filePage->SendCommand(CFileSelectPage::kMenuFileProperties); });
         }
     }
     const int rc = app.exec();

@@ -27,6 +27,14 @@ QFont Font(int px, bool bold) {
     return f;
 }
 
+// Letters on a key colour: without smoothing, so no pixel mixes the ink with the key and every pixel either is
+// the key exactly (drawn transparent) or the ink.
+QFont KeyedFont(int px, bool bold) {
+    QFont f = Font(px, bold);
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+
 QImage Blank(int w, int h, const QColor& fill) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(fill);
@@ -54,9 +62,9 @@ void SmallFolder(QPainter& p, int x, bool drive, const QString& mark, uint32_t m
         p.drawRect(QRect(x + 1, 4, 13, 9));
     }
     if (mark.isEmpty()) return;
-    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setPen(C(markColour));
-    p.setFont(Font(11, true));
+    p.setFont(KeyedFont(11, true));
     p.drawText(QRect(x + 5, 4, 11, 12), Qt::AlignCenter, mark);
 }
 
@@ -222,6 +230,236 @@ QImage Legend(const BitmapSpec& b) {
     return img;
 }
 
+// The kind of a file drawn on its page (16 units wide): a landscape, a note, a film frame, lines of text, a
+// zipped box, a sheet with a coloured head, or a program window.
+void FileKindGlyph(QPainter& p, const QString& kind, qreal u) {
+    if (kind.isEmpty()) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    const auto pt = [u](qreal x, qreal y) { return QPointF(x * u, y * u); };
+    const auto rect = [u](qreal x, qreal y, qreal w, qreal h) { return QRectF(x * u, y * u, w * u, h * u); };
+    if (kind == "picture") {
+        p.setPen(Qt::NoPen);
+        p.setBrush(C(0x5AAAF0));
+        p.drawRect(rect(4, 6, 8, 7));
+        p.setBrush(C(0x28A046));
+        p.drawPolygon(QPolygonF({pt(4, 13), pt(7, 9), pt(9, 11), pt(10, 10), pt(12, 13)}));
+        p.setBrush(C(0xF5BE00));
+        p.drawEllipse(pt(10, 7.6), 1.1 * u, 1.1 * u);
+    } else if (kind == "audio") {
+        p.setPen(Qt::NoPen);
+        p.setBrush(C(0x7850A0));
+        p.drawEllipse(pt(6.3, 12), 1.7 * u, 1.3 * u);
+        p.drawEllipse(pt(10.3, 11), 1.7 * u, 1.3 * u);
+        p.setPen(QPen(C(0x7850A0), 1.1 * u, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        p.drawPolyline(QPolygonF({pt(7.6, 12), pt(7.6, 6), pt(11.6, 5), pt(11.6, 11)}));
+    } else if (kind == "video") {
+        p.setPen(Qt::NoPen);
+        p.setBrush(C(0x283C5A));
+        p.drawRect(rect(4, 6, 8, 7));
+        p.setBrush(Qt::white);
+        for (int i = 0; i < 3; ++i) {
+            p.drawRect(rect(4.6 + i * 2.6, 6.5, 1.2, 0.9));
+            p.drawRect(rect(4.6 + i * 2.6, 11.6, 1.2, 0.9));
+        }
+        p.setBrush(C(0xD22828));
+        p.drawPolygon(QPolygonF({pt(7, 8), pt(10, 9.5), pt(7, 11)}));
+    } else if (kind == "text") {
+        p.setPen(QPen(C(0x465A78), 0.9 * u));
+        for (int i = 0; i < 4; ++i) p.drawLine(pt(5, 6.5 + 2 * i), pt(i == 3 ? 9 : 11, 6.5 + 2 * i));
+    } else if (kind == "archive") {
+        p.setPen(Qt::NoPen);
+        p.setBrush(C(0xB46E1E));
+        p.drawRect(rect(4, 7, 8, 6));
+        p.setBrush(C(0xE8B030));
+        p.drawRect(rect(7.2, 7, 1.6, 6));
+        p.setBrush(C(0x505050));
+        for (int i = 0; i < 3; ++i) p.drawRect(rect(7.5, 7.4 + i * 1.8, 1, 0.9));
+    } else if (kind == "document") {
+        p.setPen(Qt::NoPen);
+        p.setBrush(C(0x286ED2));
+        p.drawRect(rect(4, 5.5, 8, 2.5));
+        p.setPen(QPen(C(0x707070), 0.8 * u));
+        for (int i = 0; i < 3; ++i) p.drawLine(pt(5, 9.5 + 1.7 * i), pt(11, 9.5 + 1.7 * i));
+    } else if (kind == "program") {
+        p.setPen(QPen(C(0x3C78C8), 0.9 * u));
+        p.setBrush(Qt::white);
+        p.drawRect(rect(4, 6, 8, 7));
+        p.setPen(Qt::NoPen);
+        p.setBrush(C(0x3C78C8));
+        p.drawRect(rect(4, 6, 8, 1.8));
+        p.setBrush(C(0x28A046));
+        p.drawPolygon(QPolygonF({pt(6.5, 9), pt(9.5, 10.8), pt(6.5, 12.4)}));
+    }
+    p.restore();
+}
+
+// A cylinder: the usual picture of a volume; its top a lighter ellipse.
+void Cylinder(QPainter& p, const QRectF& r, const QColor& body) {
+    const qreal cap = r.height() / 4;
+    QPainterPath side;
+    side.moveTo(r.left(), r.top() + cap / 2);
+    side.lineTo(r.left(), r.bottom() - cap / 2);
+    side.arcTo(QRectF(r.left(), r.bottom() - cap, r.width(), cap), 180, 180);
+    side.lineTo(r.right(), r.top() + cap / 2);
+    side.closeSubpath();
+    QLinearGradient shade(r.topLeft(), r.topRight());
+    shade.setColorAt(0, body.lighter(125));
+    shade.setColorAt(1, body.darker(125));
+    p.setPen(QPen(body.darker(160), 1));
+    p.setBrush(shade);
+    p.drawPath(side);
+    p.setBrush(body.lighter(150));
+    p.drawEllipse(QRectF(r.left(), r.top(), r.width(), cap));
+}
+
+// A hard-disk case seen from the front: a dark body, a light top plate and a green activity light.
+void DiskCase(QPainter& p, const QRectF& r, const QColor& body) {
+    QLinearGradient shade(r.topLeft(), r.bottomLeft());
+    shade.setColorAt(0, body.lighter(140));
+    shade.setColorAt(1, body.darker(115));
+    p.setPen(QPen(body.darker(170), 1));
+    p.setBrush(shade);
+    p.drawRoundedRect(r, 2.5, 2.5);
+    p.setPen(QPen(body.lighter(175), 1));
+    p.drawLine(QPointF(r.left() + 3, r.top() + r.height() * 0.4), QPointF(r.right() - 3, r.top() + r.height() * 0.4));
+    p.setPen(Qt::NoPen);
+    p.setBrush(C(0x46D264));
+    p.drawEllipse(QPointF(r.right() - 4.5, r.bottom() - 4), 1.6, 1.6);
+    p.setBrush(body.darker(150));
+    for (int i = 0; i < 3; ++i) p.drawRect(QRectF(r.left() + 3.5 + i * 3, r.bottom() - 5, 1.5, 2.5));
+}
+
+// The pictures of the device rows and the layout band: each kind its own shape, so a row is told at a glance.
+QImage DevicePictogram(const BitmapSpec& b) {
+    QImage img(b.width, b.height, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QString kind = QString::fromLatin1(b.text);
+    const qreal w = b.width;
+    const qreal h = b.height;
+    if (kind == "disk") {
+        DiskCase(p, QRectF(2.5, 9.5, w - 5, h - 17), C(kDeviceDisk));
+    } else if (kind == "usb") {
+        // A memory stick lying down: the metal plug at the left, the body in the kind's colour.
+        p.setPen(QPen(C(0x707070), 1));
+        p.setBrush(C(0xD8D8D8));
+        p.drawRect(QRectF(2.5, 11.5, 8, 9));
+        p.setBrush(C(0x707070));
+        p.drawRect(QRectF(4.5, 13.5, 2, 2));
+        p.drawRect(QRectF(4.5, 16.5, 2, 2));
+        QLinearGradient shade(QPointF(0, 8), QPointF(0, 24));
+        shade.setColorAt(0, C(kDeviceUsb).lighter(130));
+        shade.setColorAt(1, C(kDeviceUsb).darker(120));
+        p.setPen(QPen(C(kDeviceUsb).darker(160), 1));
+        p.setBrush(shade);
+        p.drawRoundedRect(QRectF(10.5, 8.5, 19, 15), 3, 3);
+        // The trident of the bus, in white.
+        p.setPen(QPen(Qt::white, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(14, 16), QPointF(26, 16));
+        p.drawLine(QPointF(18, 16), QPointF(21, 12.5));
+        p.drawLine(QPointF(21, 12.5), QPointF(23.5, 12.5));
+        p.drawLine(QPointF(19, 16), QPointF(22, 19.5));
+        p.drawLine(QPointF(22, 19.5), QPointF(23.5, 19.5));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(14, 16), 1.3, 1.3);
+    } else if (kind == "volume" || kind == "lost") {
+        const bool lost = kind == "lost";
+        const QRectF r = w < 24 ? QRectF(2.5, 2.5, w - 5, h - 5) : QRectF(6.5, 3.5, w - 13, h - 7);
+        Cylinder(p, r, C(lost ? kDeviceLost : kDeviceVolume));
+        if (lost) {
+            p.setPen(Qt::white);
+            p.setFont(Font(15, true));
+            p.drawText(r.adjusted(0, r.height() / 5, 0, 0), Qt::AlignCenter, QStringLiteral("?"));
+        }
+    } else if (kind == "floppy") {
+        const QColor body = C(kDeviceFloppy);
+        QPainterPath disk;
+        disk.moveTo(4.5, 4.5);
+        disk.lineTo(25, 4.5);
+        disk.lineTo(27.5, 7);
+        disk.lineTo(27.5, 27.5);
+        disk.lineTo(4.5, 27.5);
+        disk.closeSubpath();
+        p.setPen(QPen(body.darker(160), 1));
+        p.setBrush(body);
+        p.drawPath(disk);
+        p.setPen(Qt::NoPen);
+        p.setBrush(C(0xD0D0D8));
+        p.drawRect(QRectF(10, 4.5, 12, 8));  // the shutter
+        p.setBrush(body);
+        p.drawRect(QRectF(17, 6, 3, 5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(8, 16, 16, 11.5));  // the label
+        p.setPen(QPen(C(0x9090A0), 1));
+        p.drawLine(QPointF(10, 20), QPointF(22, 20));
+        p.drawLine(QPointF(10, 23), QPointF(22, 23));
+    } else if (kind == "image") {
+        // A file holding a disk: a page with a folded corner and a disc on it.
+        QPainterPath page;
+        page.moveTo(6.5, 2.5);
+        page.lineTo(20, 2.5);
+        page.lineTo(26.5, 9);
+        page.lineTo(26.5, 29.5);
+        page.lineTo(6.5, 29.5);
+        page.closeSubpath();
+        p.setPen(QPen(C(0x707070), 1));
+        p.setBrush(Qt::white);
+        p.drawPath(page);
+        p.drawPolyline(QPolygonF({QPointF(20, 2.5), QPointF(20, 9), QPointF(26.5, 9)}));
+        QRadialGradient disc(QPointF(16.5, 19), 8);
+        disc.setColorAt(0, C(kDeviceImage).lighter(170));
+        disc.setColorAt(1, C(kDeviceImage));
+        p.setPen(QPen(C(kDeviceImage).darker(150), 1));
+        p.setBrush(disc);
+        p.drawEllipse(QPointF(16.5, 19), 7.5, 7.5);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(16.5, 19), 2, 2);
+    } else if (kind == "previous") {
+        // A saved scan: a sheet with a clock's arrow coming back around it.
+        const QColor ink = C(kDevicePrevious);
+        p.setPen(QPen(C(0x707070), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(9.5, 8.5, 14, 17));
+        p.setPen(QPen(ink, 1));
+        for (int i = 0; i < 4; ++i) p.drawLine(QPointF(12, 12.5 + 3 * i), QPointF(21, 12.5 + 3 * i));
+        p.setPen(QPen(ink, 2.6, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(3, 3, 26, 26), 110 * 16, 280 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({QPointF(4.5, 3), QPointF(12.5, 4.5), QPointF(6, 10)}));
+    }
+    return img;
+}
+
+// The program's icon: a hard-disk platter with a green arrow turning back out of it.
+QImage AppIcon(const BitmapSpec& b) {
+    QImage img(b.width, b.height, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal u = b.width / 16.0;
+    p.scale(u, u);
+    QRadialGradient platter(QPointF(7.5, 8.5), 7);
+    platter.setColorAt(0, C(0xECF2F8));
+    platter.setColorAt(1, C(kStateNormal));
+    p.setPen(QPen(C(kFrameCaption), 1));
+    p.setBrush(platter);
+    p.drawEllipse(QPointF(7.5, 8.5), 6.5, 6.5);
+    p.setBrush(C(kFrameCaption));
+    p.drawEllipse(QPointF(7.5, 8.5), 1.4, 1.4);
+    p.setPen(QPen(C(kIconSuccess), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(7, 1, 8, 8), 180 * 16, -200 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(C(kIconSuccess));
+    p.drawPolygon(QPolygonF({QPointF(12.5, 7.5), QPointF(16, 5.5), QPointF(15.5, 10)}));
+    return img;
+}
+
 QImage DrawBitmap(const BitmapSpec& b) {
     // Icons sit on whatever skin is behind them, so they carry alpha.
     QImage img(b.width, b.height, b.look == Look::Icon ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -279,17 +517,12 @@ QImage DrawBitmap(const BitmapSpec& b) {
         p.drawLine(2, 4, 6, 4);
         if (b.look == Look::Expand) p.drawLine(4, 2, 4, 6);
         break;
-    case Look::Device: {
-        // A white margin of two pixels, so the view's top-left key and the layout's (1, 1) key both remove it;
-        // the body in the kind's colour with its caption.
-        img.fill(Qt::white);
-        const QRect body(2, 2, b.width - 4, b.height - 4);
-        p.fillRect(body, C(b.colour));
-        p.setPen(C(kGlyph));
-        p.setFont(Font(std::max(7, b.height / 4), true));
-        p.drawText(body, Qt::AlignCenter, QString::fromLatin1(b.text));
-        break;
-    }
+    case Look::Device:
+        p.end();
+        return DevicePictogram(b);
+    case Look::AppIcon:
+        p.end();
+        return AppIcon(b);
     case Look::Tile:
         p.fillRect(QRect(0, kTileFooterTop, b.width, b.height - kTileFooterTop), C(kTileFooter));
         p.setPen(QPen(C(kGlyph), 2));
@@ -328,9 +561,20 @@ QImage DrawBitmap(const BitmapSpec& b) {
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setRenderHint(QPainter::TextAntialiasing, false);
         p.setPen(C(kMarkDeleted));
-        p.setFont(Font(11, true));
+        p.setFont(KeyedFont(11, true));
         p.drawText(QRect(1, 0, 10, 12), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("d"));
         break;
+    case Look::SortArrows: {
+        // Hard edges: every pixel is the key or the ink, so no magenta shows around the arrows.
+        img.fill(C(kMagentaKey));
+        p.setRenderHint(QPainter::Antialiasing, false);
+        // Rows of 2 to 10 pixels: narrow at the top for the up arrow (cell 1), at the bottom for the down one.
+        for (int i = 0; i < 5; ++i) {
+            p.fillRect(QRect(12 + 5 - i, 3 + i, 2 + 2 * i, 1), C(kSortArrow));
+            p.fillRect(QRect(24 + 5 - i, 7 - i, 2 + 2 * i, 1), C(kSortArrow));
+        }
+        break;
+    }
     case Look::Legend:
         p.end();
         return Legend(b);
@@ -375,6 +619,7 @@ QImage DrawBitmap(const BitmapSpec& b) {
         f.drawPath(page);
         f.drawLine(QPointF(10 * u, 1 * u), QPointF(10 * u, 4 * u));
         f.drawLine(QPointF(10 * u, 4 * u), QPointF(13 * u, 4 * u));
+        FileKindGlyph(f, b.text != nullptr ? QString::fromLatin1(b.text) : QString(), u);
         return img;
     }
     }

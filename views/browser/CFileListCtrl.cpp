@@ -23,6 +23,7 @@ constexpr int kListString = 61337;
 constexpr int kThumbnailString = 61338;
 constexpr int kPreviewString = 61339;
 constexpr int kRecoverString = 61340;
+constexpr int kPropertiesString = 61421;
 constexpr int kButtonY = 3;
 
 struct ButtonSpec {
@@ -124,6 +125,7 @@ void CFileListCtrl::DisableButton(int which) {
 }
 
 void CFileListCtrl::FillViews() {
+    m_list.ClearSortArrow();
     m_model.Reset();
     if (!m_nodes.empty()) {
         m_list.setCurrentIndex(m_model.index(0, 0));
@@ -165,6 +167,7 @@ void CFileListCtrl::ClearList() {
     m_loader.Reset(true);
     m_nodes.clear();
     m_folder = nullptr;
+    m_list.ClearSortArrow();
     m_model.Reset();
     OnCommand(kViewList);
 }
@@ -251,13 +254,18 @@ void CFileListCtrl::SortShownNodes(int column, bool descending) {
 std::vector<int> CFileListCtrl::ContextMenuCommands() const {
     std::vector<int> ids{kMenuPreview, kMenuRecover};
     if (!m_thumbnailsEnabled) ids.push_back(kMenuLocate);
+    ids.push_back(kMenuProperties);
     return ids;
 }
 
 void CFileListCtrl::ShowContextMenu(const QPoint& globalPos) {
     QMenu menu(this);
     for (int id : ContextMenuCommands()) {
-        const int text = id == kMenuPreview ? kPreviewString : id == kMenuRecover ? kRecoverString : kLocateString;
+        const int text = id == kMenuPreview      ? kPreviewString
+                         : id == kMenuRecover    ? kRecoverString
+                         : id == kMenuProperties ? kPropertiesString
+                                                 : kLocateString;
+        if (id == kMenuProperties) menu.addSeparator();
         menu.addAction(velta::ui::Qs(velta::ui::LoadStr(text)))->setData(id);
     }
     if (QAction* chosen = menu.exec(globalPos)) emit commandForPage(chosen->data().toInt());

@@ -30,6 +30,7 @@ public:
     static constexpr int kViewList = 1010;
     static constexpr int kViewThumbnail = 1011;
     static constexpr int kPreviewCommand = 1207;
+    static constexpr int kMenuProperties = 5001;
     static constexpr int kMenuPreview = 5002;
     static constexpr int kMenuRecover = 5003;
     static constexpr int kMenuLocate = 5004;
@@ -94,7 +95,7 @@ public:
 signals:
     // Check marks or the selection changed: the page recounts its totals.
     void checksChanged();
-    // A command for the page: preview (1207), and the context menu's 5002, 5003 and 5004.
+    // A command for the page: preview (1207), and the context menu's 5001 to 5004.
     void commandForPage(int id);
 
 protected:

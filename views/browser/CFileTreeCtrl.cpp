@@ -2,17 +2,20 @@
 #include "views/browser/CFileTreeCtrl.h"
 
 #include <QLabel>
+#include <QMenu>
 
 #include "app/dialogs/CWaitingDlg.h"
 #include "engine/model/CFileNode.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UiThread.h"
 #include "views/browser/CFileListCtrl.h"
 
 namespace {
 
 constexpr int kWaitTextString = 61330;
+constexpr int kPropertiesString = 61421;
 constexpr QSize kWaitTextSize(250, 40);
 
 bool IsAtOrBelow(const CFileNode* node, const CFileNode* top) {
@@ -43,6 +46,13 @@ void CFileTreeCtrl::SetRootNode(CFileSystemNode* root) {
 }
 
 CFileNode* CFileTreeCtrl::SelectedNode() const { return m_model.NodeAt(m_tree.currentIndex()); }
+
+void CFileTreeCtrl::ShowContextMenu(const QPoint& globalPos) {
+    if (SelectedNode() == nullptr) return;
+    QMenu menu(this);
+    menu.addAction(velta::ui::Qs(velta::ui::LoadStr(kPropertiesString)))->setData(kMenuProperties);
+    if (QAction* chosen = menu.exec(globalPos)) emit commandForPage(chosen->data().toInt());
+}
 
 void CFileTreeCtrl::OnCurrentChanged(const QModelIndex& current) {
     CFileNode* node = m_model.NodeAt(current);

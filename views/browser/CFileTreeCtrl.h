@@ -17,6 +17,7 @@ class CFileTreeCtrl : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kTreeId = 1314;
+    static constexpr int kMenuProperties = 32776;
 
     explicit CFileTreeCtrl(QWidget* parent = nullptr);
 
@@ -41,10 +42,13 @@ public:
     CTreeCtrlPlus& Tree() { return m_tree; }
     FileTreeModel& Model() { return m_model; }
     CFileNode* SelectedNode() const;
+    // The right-click menu of the selected folder: "Properties" (32776), a command for the page.
+    void ShowContextMenu(const QPoint& globalPos);
 
 signals:
     // Check marks changed: the page recounts its totals.
     void checksChanged();
+    void commandForPage(int id);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -4,14 +4,42 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 
+#include "app/UiHelpers.h"
+#include "platform/ui/Resources.h"
 #include "views/browser/CFileListCtrl.h"
 #include "views/browser/FileItemDelegate.h"
 #include "views/browser/FileListModel.h"
 #include "views/filters/FileListSort.h"
 
+namespace {
+constexpr int kArrowBitmap = 420;
+constexpr int kArrowSize = 12;
+constexpr int kArrowRightMargin = 4;
+}  // namespace
+
+SortArrowHeader::SortArrowHeader(QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent), m_arrows(velta::ui::LoadBitmapRes(kArrowBitmap).toImage()) {}
+
+void SortArrowHeader::SetArrow(int column, int image) {
+    m_column = image == kNoArrow ? -1 : column;
+    m_image = m_column < 0 ? kNoArrow : image;
+    viewport()->update();
+}
+
+void SortArrowHeader::paintEvent(QPaintEvent* e) {
+    QHeaderView::paintEvent(e);
+    if (m_column < 0 || m_column >= count() || m_image == kNoArrow || m_arrows.isNull() || isSectionHidden(m_column)) return;
+    const int right = sectionViewportPosition(m_column) + sectionSize(m_column);
+    const QImage cell = m_arrows.copy(m_image * kArrowSize, 0, kArrowSize, kArrowSize);
+    QPainter painter(viewport());
+    DrawMaskedBitmap(painter, cell, right - kArrowSize - kArrowRightMargin, (viewport()->height() - kArrowSize) / 2);
+}
+
 CListCtrlPlus::CListCtrlPlus(CFileListCtrl* owner)
-    : QTableView(owner), m_owner(owner), m_delegate(new FileItemDelegate(this)) {
+    : QTableView(owner), m_owner(owner), m_delegate(new FileItemDelegate(this)), m_header(new SortArrowHeader(this)) {
+    setHorizontalHeader(m_header);
     setItemDelegate(m_delegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -43,10 +71,7 @@ void CListCtrlPlus::SortByColumn(int column) {
     const bool descending = m_descending[column];
     m_descending[column] = !descending;
     m_owner->SortShownNodes(column, descending);
-    m_arrowColumn = column;
-    horizontalHeader()->setSortIndicatorShown(true);
-    // Qt's arrow points the way the values grow: up after an ascending sort.
-    horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_header->SetArrow(column, descending ? SortArrowHeader::kDownArrow : SortArrowHeader::kUpArrow);
     viewport()->update();
 }
 

@@ -1,6 +1,8 @@
 // Mouse and keys of the folder tree; check boxes go to the pane, everything else to the view.
 #include "views/browser/CTreeCtrlPlus.h"
 
+#include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -17,6 +19,17 @@ CTreeCtrlPlus::CTreeCtrlPlus(CFileTreeCtrl* owner)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(true);
     setRootIsDecorated(true);
+    // Long names are cut at the pane's edge rather than scrolled to.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideRight);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Stretch);
+}
+
+void CTreeCtrlPlus::contextMenuEvent(QContextMenuEvent* e) {
+    const QModelIndex at = indexAt(e->pos());
+    if (at.isValid()) setCurrentIndex(at);
+    if (currentIndex().isValid()) m_owner->ShowContextMenu(e->globalPos());
 }
 
 QRect CTreeCtrlPlus::CheckRect(const QModelIndex& index) const {
@@ -38,7 +51,7 @@ bool CTreeCtrlPlus::PressOnBox(QMouseEvent* e) {
 void CTreeCtrlPlus::mousePressEvent(QMouseEvent* e) {
     if (PressOnBox(e)) return;
     if (e->button() == Qt::RightButton) {
-        // A right press on a label selects it; there is no context menu.
+        // A right press on a label selects it; the menu follows on the context-menu event.
         const QModelIndex at = indexAt(e->position().toPoint());
         if (at.isValid()) setCurrentIndex(at);
     }

@@ -3,6 +3,8 @@
 #include "views/partitions/CMultipleChoosePartitionListCtrl.h"
 
 #include <QBitmap>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "app/UiHelpers.h"
 #include "platform/ui/DialogBase.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/WinTypes.h"
 
 using namespace velta::ui;
@@ -71,7 +74,13 @@ CMultipleChoosePartitionListCtrl::CMultipleChoosePartitionListCtrl(QWidget* pare
     m_grid = new CExtendListCtrl(this);
     SetDlgCtrlID(m_grid, kGridId);
     m_grid->setGeometry(0, 0, 10, 10);
-    for (const Column& c : kColumns) m_grid->InsertColumn(LoadStr(c.textId), c.width, c.alignment);
+    // A column is at least as wide as its title in the header's font, so no title is cut ("Folder Match").
+    const QFontMetrics titles(m_grid->Header().font());
+    const int margins = 2 * m_grid->Header().style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &m_grid->Header()) + 4;
+    for (const Column& c : kColumns) {
+        const std::string title = LoadStr(c.textId);
+        m_grid->InsertColumn(title, std::max(c.width, titles.horizontalAdvance(Qs(title)) + margins), c.alignment);
+    }
 }
 
 void CMultipleChoosePartitionListCtrl::AddFoundPartition(const PartitionListItem& item) {

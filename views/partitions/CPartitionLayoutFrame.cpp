@@ -83,7 +83,7 @@ void CPartitionLayoutFrame::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(0, kViewTop, kHeaderWidth, m_headerHeight), FromColorRef(kHeaderFill));
     if (!m_bitmap.isNull()) {
         // The device pictures are the row icons of the device view; here they fill the picture's height.
-        const QImage picture = m_bitmap.scaled(kBitmapWidth, kBitmapHeight, Qt::KeepAspectRatio);
+        const QImage picture = m_bitmap.scaled(kBitmapWidth, kBitmapHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         DrawTransparentBitmap(painter, picture, 8 + (kBitmapWidth - picture.width()) / 2, 24, picture.width(), picture.height(), 1, 1,
                               FromColorRef(kHeaderFill));
     }

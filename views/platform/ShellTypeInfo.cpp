@@ -1,4 +1,4 @@
-// Type names and icons by extension through the MIME database and the icon theme, cached per extension.
+// Type names and icons by extension through the MIME database, cached per extension.
 #include "views/platform/ShellTypeInfo.h"
 
 #include <QHash>
@@ -10,9 +10,28 @@
 namespace velta::views {
 namespace {
 
-// Our own pictures of a file whose type the theme has no icon for.
-constexpr int kFallbackSmallIcon = 61400;
-constexpr int kFallbackLargeIcon = 61401;
+// Our own pictures by kind of file, 16 and 32 pixels: the same in every run and on every desktop, whatever icon
+// theme the session has or lacks.
+struct KindIcon {
+    const char* genericIcon;  // the MIME database's generic icon name of the kind
+    const char* mediaPrefix;  // or, failing that, the start of the type name
+    int small;
+    int large;
+};
+constexpr KindIcon kKindIcons[] = {
+    {"image-x-generic", "image/", 61402, 61403},
+    {"audio-x-generic", "audio/", 61404, 61405},
+    {"video-x-generic", "video/", 61406, 61407},
+    {"text-x-generic", "text/", 61408, 61409},
+    {"package-x-generic", nullptr, 61410, 61411},
+    {"x-office-document", nullptr, 61412, 61413},
+    {"x-office-spreadsheet", nullptr, 61412, 61413},
+    {"x-office-presentation", nullptr, 61412, 61413},
+    {"application-x-executable", nullptr, 61414, 61415},
+};
+// A file whose kind has no picture of its own.
+constexpr int kPlainSmallIcon = 61400;
+constexpr int kPlainLargeIcon = 61401;
 
 struct TypeInfo {
     QString name;
@@ -21,16 +40,32 @@ struct TypeInfo {
 
 QString ExtensionKey(const std::string& fileName) { return QString::fromUtf8(NameExtension(fileName)).toLower(); }
 
+QIcon KindIconOf(const QMimeType& type) {
+    int small = kPlainSmallIcon;
+    int large = kPlainLargeIcon;
+    if (type.isValid() && !type.isDefault()) {
+        const QString generic = type.genericIconName();
+        const KindIcon* found = nullptr;
+        for (const KindIcon& k : kKindIcons) {
+            if (generic == QLatin1String(k.genericIcon)) found = &k;
+        }
+        for (const KindIcon& k : kKindIcons) {
+            if (found == nullptr && k.mediaPrefix != nullptr && type.name().startsWith(QLatin1String(k.mediaPrefix))) found = &k;
+        }
+        if (found != nullptr) {
+            small = found->small;
+            large = found->large;
+        }
+    }
+    QIcon icon;
+    icon.addPixmap(velta::ui::LoadBitmapRes(small));
+    icon.addPixmap(velta::ui::LoadBitmapRes(large));
+    return icon;
+}
+
 const TypeInfo& Lookup(const std::string& fileName) {
     // The user-interface thread paints every row through here; one look-up per extension.
     static QHash<QString, TypeInfo> cache;
-    // Without a desktop session Qt knows no theme; the one the install script brings stands in.
-    static const bool themed = [] {
-        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QStringLiteral("hicolor"))
-            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-        return true;
-    }();
-    (void)themed;
     const QString key = ExtensionKey(fileName);
     auto it = cache.find(key);
     if (it != cache.end()) return *it;
@@ -38,16 +73,10 @@ const TypeInfo& Lookup(const std::string& fileName) {
     const QMimeDatabase db;
     const QMimeType type = key.size() > 1 ? db.mimeTypeForFile(QStringLiteral("x") + key, QMimeDatabase::MatchExtension)
                                           : QMimeType();
-    if (type.isValid() && !type.isDefault()) {
-        info.name = type.comment();
-        info.icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-    }
+    if (type.isValid() && !type.isDefault()) info.name = type.comment();
     if (!info.name.isEmpty() && info.name.front() >= 'a' && info.name.front() <= 'z') info.name[0] = info.name[0].toUpper();
     if (info.name.isEmpty()) info.name = QStringLiteral("File");
-    if (info.icon.isNull()) {
-        info.icon.addPixmap(velta::ui::LoadBitmapRes(kFallbackSmallIcon));
-        info.icon.addPixmap(velta::ui::LoadBitmapRes(kFallbackLargeIcon));
-    }
+    info.icon = KindIconOf(type);
     return *cache.insert(key, info);
 }
 

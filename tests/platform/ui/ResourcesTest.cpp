@@ -39,6 +39,23 @@ TEST(Bitmaps, EveryIdExistsAtItsSizeInItsStateColour) {
     EXPECT_NE(LoadBitmapRes(450).toImage().pixel(2, 2), LoadBitmapRes(451).toImage().pixel(2, 2));
 }
 
+TEST(Bitmaps, KeyedPicturesHaveNoPixelBetweenTheKeyAndTheInk) {
+    // A pixel that is nearly magenta survives the key and shows as a fringe around the mark.
+    for (const velta::res::BitmapSpec& b : velta::res::kBitmaps) {
+        if (b.colour != velta::res::kMagentaKey) continue;
+        const QImage img = LoadBitmapRes(b.id).toImage();
+        int fringe = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                const bool magentaLike = c.red() > c.green() + 80 && c.blue() > c.green() + 80;
+                if (magentaLike && (c.rgb() & 0xFFFFFF) != velta::res::kMagentaKey) ++fringe;
+            }
+        }
+        EXPECT_EQ(fringe, 0) << b.id;
+    }
+}
+
 TEST(SkinFiles, AreInstalledBesideTheProgramAtTheirSizes) {
     // The build copies "info" beside the program, so the build folder runs as a portable install.
     SetSkinFolderForTests(std::string(VELTA_PROGRAM_DIR) + "/info");
@@ -83,6 +100,7 @@ TEST(Seams, MessageBoxesAnswerFromTheHook) {
 TEST(Seams, FileFiltersAndWebAddresses) {
     EXPECT_EQ(QtFileFilter("Morun Data Recovery ImageFile(*.edi)|*.edi||"), "Morun Data Recovery ImageFile (*.edi)");
     EXPECT_EQ(QtFileFilter("Images|*.png;*.jpg|All(*.*)|*.*||"), "Images (*.png *.jpg);;All (*.*)");
+    EXPECT_EQ(QtFileFilter("Recovery Data File(*.rdf)||"), "Recovery Data File (*.rdf)") << "the pattern from the label";
     struct Case {
         const char* url;
         bool ok;

@@ -20,6 +20,8 @@
 #include "engine/model/IFileProperties.h"
 #include "engine/scanstate/CRSData.h"
 #include "platform/Log.h"
+#include "support/MenuPick.h"
+#include "views/properties/PropertyRows.h"
 #include "wizard/CCompleteRecoveryPartitionDeviceSelectController.h"
 #include "wizard/CCompleteRecoveryScanPartitionDeviceSelectController.h"
 #include "views/browser/CFileSelectCtrlContainer.h"
@@ -294,6 +296,23 @@ TEST_F(DeepScanFlow, AllZeroImageFindsNothing) {
     EXPECT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
 }
 
+TEST_F(DeepScanFlow, AGridRowOpensItsCandidatesProperties) {
+    StartDeepScanMode();
+    OpenRawImage(images + "/ntfs.img");
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect);
+    CExtendListCtrl& grid = ScanPage().Grid().Grid();
+    ASSERT_GE(grid.GetRowCount(), 1);
+    const QPoint onFirst(60, grid.GetRow(0)->top + 10);
+    const MenuPick pick = PickFromMenu([&] { QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, onFirst); }, "Properties");
+    EXPECT_EQ(pick.entries, (std::vector<std::string>{"Properties"}));
+    EXPECT_EQ(pick.title, "Scan Partition Properties");
+    ASSERT_FALSE(pick.rows.empty());
+    EXPECT_EQ(pick.rows.front().first, "  From first boot record") << "the rows of an NTFS candidate";
+    const PropertyRows expected = BuildScanPartitionRows(ScanPage().GetFoundPartition(0), nullptr);
+    const std::vector<std::pair<std::string, std::string>> wanted(expected.begin(), expected.end());
+    EXPECT_EQ(pick.rows, wanted);
+}
+
 TEST_F(DeepScanFlow, SessionFileFilterAndGarbage) {
     StartDeepScanMode();
     const std::string text = folder + "/notes.txt";
@@ -302,6 +321,7 @@ TEST_F(DeepScanFlow, SessionFileFilterAndGarbage) {
     Click(SheetItem(CWizardSheet::kLoadSession));
     EXPECT_EQ(messages.back(), "Only Select RDF file");
     EXPECT_EQ(chooser->filters.back(), "Recovery Data File(*.rdf)||");
+    EXPECT_EQ(velta::ui::QtFileFilter(chooser->filters.back()), "Recovery Data File (*.rdf)") << "what the chooser shows";
     EXPECT_EQ(fs::path(chooser->startFolders.back()), fs::path(folder) / "SaveScan");
 
     const std::string garbage = folder + "/garbage.RDF";
