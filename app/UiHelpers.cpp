@@ -91,7 +91,7 @@ std::string FormatFileTime(uint64_t fileTime) {
 }
 
 std::string GetFileSystemName(int fileSystemType) {
-    if (fileSystemType < 0 || fileSystemType > kFsExFat) return std::string();
+    if (fileSystemType < 0 || fileSystemType > static_cast<int>(kFsExFat)) return std::string();
     // Windows show "Unknown" where records and logs write "UNKNOWN".
     if (fileSystemType == kFsUnknown) return "Unknown";
     return FileSystemTypeName(static_cast<uint32_t>(fileSystemType));

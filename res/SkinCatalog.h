@@ -299,7 +299,7 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {346, 83, 34, Look::State, kStateHover, nullptr},
     {344, 83, 34, Look::State, kStatePressed, nullptr},
     {347, 83, 34, Look::State, kStateDisabled, nullptr},
-    {269, 48, 48, Look::Device, kDeviceImage, "IMG"},
+    {269, 48, 48, Look::Device, kClear, "image"},
     {294, 72, 26, Look::StateText, kStateNormal, "PATH>>>"},
     {297, 72, 26, Look::StateText, kStateHover, "PATH>>>"},
     {296, 72, 26, Look::StateText, kStatePressed, "PATH>>>"},

@@ -147,7 +147,9 @@ TEST(FileList, HeaderClicksSortUpThenDownAndMoveTheArrow) {
         const Step& s = steps[i];
         if (s.column >= 0) click(s.column);
         else f.list.ShowDirectory(f.part, f.folder);
-        if (s.first != nullptr) EXPECT_EQ(f.list.ShownNodes()[0], *s.first) << "step " << i;
+        if (s.first != nullptr) {
+            EXPECT_EQ(f.list.ShownNodes()[0], *s.first) << "step " << i;
+        }
         EXPECT_EQ(f.list.List().ArrowColumn(), s.arrowColumn) << "step " << i;
         for (int c : {kColumnName, kColumnSize}) {
             EXPECT_EQ(PaintedArrow(header, c), c == s.arrowColumn ? s.painted : 0) << "step " << i << " column " << c;

@@ -333,6 +333,13 @@ void DiskCase(QPainter& p, const QRectF& r, const QColor& body) {
 
 // The pictures of the device rows and the layout band: each kind its own shape, so a row is told at a glance.
 QImage DevicePictogram(const BitmapSpec& b) {
+    if (b.width > 32 || b.height > 32) {
+        // The pictograms are drawn on a 32-pixel grid; a larger one is that drawing scaled up.
+        BitmapSpec grid = b;
+        grid.width = 32;
+        grid.height = 32;
+        return DevicePictogram(grid).scaled(b.width, b.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     QImage img(b.width, b.height, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
