@@ -299,7 +299,6 @@ constexpr StringEntry kStrings[] = {
     {61438, "Remove"},
     {61439, "Please wait, scanning system..."},
     {61440, "No files found, please go to Deep Scan Recovery mode!"},
-    {61441, "This step is not available in this version yet."},
     {61442, "Please select path to save files"},
     {61443, "Don't save the recoverd data to the  drive where you lost your data."},
     {61444, "Files"},

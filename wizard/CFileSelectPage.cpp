@@ -311,10 +311,6 @@ void CFileSelectPage::ShowProperties(const CFileNode* node) {
     dlg.DoModal();
 }
 
-void CFileSelectPage::NotYetAvailable() {
-    ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_messageBox, nullptr, LoadStr(kStrNotYetAvailable), 0);
-}
-
 bool CFileSelectPage::OnCommand(int id) {
     if (id >= kBoxAllFile && id <= kBoxVideoOther) {
         if (m_boxes.Click(id, Box(id).isChecked())) ApplyCategoryFilter();

@@ -89,7 +89,6 @@ private:
     void OnFindFile();
     void OnSearch();
     void OnLocate();
-    void NotYetAvailable();
     // The preview of the selected file of the current tab's list; refusals shown by CanPreview.
     void OnPreview();
     bool CanPreview(CFileNode* node);

@@ -216,8 +216,3 @@ void CWizardSheet::OnHome() {
                                       velta::ui::LoadStr(kStrGoHomeQuestion), 0);
     if (answer == velta::ui::IDOK && m_sheetController != nullptr) m_sheetController->GoHome();
 }
-
-// Sessions and the deep scan of a deleted-file result come with the scan-state glue; until then the user is told.
-void CWizardSheet::NotYetAvailable() {
-    ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_messageBox, nullptr, velta::ui::LoadStr(kStrNotYetAvailable), 0);
-}

@@ -73,7 +73,6 @@ private:
     void ApplyPageLook();
     void PlaceCurrentPage(int top);
     void OnHome();
-    void NotYetAvailable();
 
     CRecoveryModeSelectPage m_modePage;
     CDeleteRecoveryPartitionDeviceSelectPage m_deletePage;

@@ -49,7 +49,6 @@ inline constexpr int kStrContinue = 61437;
 inline constexpr int kStrRemove = 61438;
 inline constexpr int kStrScanningSystem = 61439;
 inline constexpr int kStrNoDeletedFiles = 61440;
-inline constexpr int kStrNotYetAvailable = 61441;
 inline constexpr int kStrSelectPathToSave = 61442;
 inline constexpr int kStrChooseTargetFolder = 61443;
 inline constexpr int kStrFilesTab = 61444;
