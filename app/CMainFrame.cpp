@@ -15,6 +15,7 @@
 #include "app/UiHelpers.h"
 #include "app/dialogs/CAboutProfessionalDlg.h"
 #include "platform/DebugSink.h"
+#include "platform/ui/Paint.h"
 #include "platform/ui/UiClock.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Text.h"
@@ -219,28 +220,12 @@ void CMainFrame::PaintClientBackground(QPainter& p) {
 
 void CMainFrame::PaintNonClient(QPainter& p) {
     if (m_skin.isNull()) return;
-    const int W = width(), H = height(), C = kCaptionHeight, B = kBorderWidth;
-    const int iw = m_skin.width(), ih = m_skin.height();
     p.save();
     p.setClipRegion(QRegion(rect()).subtracted(QRegion(ClientRect(size()))));
-    struct Piece {
-        QRect dst;
-        QRect src;
-    };
-    const Piece pieces[] = {
-        {QRect(0, H - B, W, B), QRect(C, ih - B, B, B)},
-        {QRect(W - C, H - C, C, C), QRect(iw - C, ih - C, C, C)},
-        {QRect(0, H - C, C, C), QRect(0, ih - C, C, C)},
-        {QRect(0, C, B, H - 2 * C), QRect(0, C, B, B)},
-        {QRect(W - B, C, B, H - 2 * C), QRect(iw - B, C, B, B)},
-        {QRect(0, 0, W, C), QRect(0, 0, iw, C)},
-        {QRect(0, 0, C, C), QRect(0, 0, C, C)},
-        {QRect(W - C, 0, C, C), QRect(iw - C, 0, C, C)},
-    };
-    for (const Piece& piece : pieces) p.drawImage(piece.dst, m_skin, piece.src);
+    velta::ui::DrawSkinFrame(p, m_skin, size(), kCaptionHeight, kBorderWidth);
     if (!m_icon.isNull()) p.drawImage(IconRect(m_icon.size()).topLeft(), m_icon);
     if (!m_title.isNull()) {
-        p.drawImage((W - kTitleWidth) / 2, kTitleTop, m_title);
+        p.drawImage((width() - kTitleWidth) / 2, kTitleTop, m_title);
         for (int id : kButtonOrder) m_buttons.at(id).Draw(p);
     }
     p.restore();

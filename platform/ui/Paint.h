@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+class QImage;
 class QPainter;
 class QWidget;
 
@@ -32,5 +33,9 @@ void DrawTextDt(QPainter& painter, const QRect& rect, const QString& text, uint3
 
 // DrawFrameControl's check box: the style's own indicator, checked or not, enabled or not.
 void DrawCheckBox(QPainter& painter, const QRect& rect, bool checked, bool enabled, const QWidget* widget);
+
+// A skinned window's frame from its skin picture: the caption band stretched across the top with its two corners kept,
+// the bottom corners, and the bottom and side edges stretched from one border square of the picture each.
+void DrawSkinFrame(QPainter& painter, const QImage& skin, const QSize& window, int captionHeight, int borderWidth);
 
 }  // namespace velta::ui

@@ -11,6 +11,7 @@
 #include <QStyle>
 
 #include "app/FrameGeometry.h"
+#include "platform/ui/Paint.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Text.h"
@@ -305,32 +306,16 @@ void CFilePreViewDlg::OnEraseBackground(QPainter& p) {
 
 void CFilePreViewDlg::PaintCaption(QPainter& p) {
     if (m_skin.isNull()) return;
-    const int W = width(), H = height(), C = kCaptionHeight, B = kBorderWidth;
-    const int iw = m_skin.width(), ih = m_skin.height();
     p.save();
     p.setClipRegion(QRegion(rect()).subtracted(QRegion(ClientRect())));
-    struct Piece {
-        QRect dst;
-        QRect src;
-    };
-    const Piece pieces[] = {
-        {QRect(0, H - B, W, B), QRect(C, ih - B, B, B)},
-        {QRect(W - C, H - C, C, C), QRect(iw - C, ih - C, C, C)},
-        {QRect(0, H - C, C, C), QRect(0, ih - C, C, C)},
-        {QRect(0, C, B, H - 2 * C), QRect(0, C, B, B)},
-        {QRect(W - B, C, B, H - 2 * C), QRect(iw - B, C, B, B)},
-        {QRect(0, 0, W, C), QRect(0, 0, iw, C)},
-        {QRect(0, 0, C, C), QRect(0, 0, C, C)},
-        {QRect(W - C, 0, C, C), QRect(iw - C, 0, C, C)},
-    };
-    for (const Piece& piece : pieces) p.drawImage(piece.dst, m_skin, piece.src);
+    velta::ui::DrawSkinFrame(p, m_skin, size(), kCaptionHeight, kBorderWidth);
     if (!m_icon.isNull()) p.drawImage(kIconAt, m_icon);
     if (!windowTitle().isEmpty()) {
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(kTitlePixels);
         p.setFont(font);
         p.setPen(Qt::black);
-        const QRect box(kTitleAt.x(), kTitleAt.y(), W - kTitleAt.x() - 75, C - kTitleAt.y());
+        const QRect box(kTitleAt.x(), kTitleAt.y(), width() - kTitleAt.x() - 75, kCaptionHeight - kTitleAt.y());
         p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, windowTitle());
     }
     for (auto& [id, b] : m_captionButtons) b.Draw(p);
