@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint64_t kDiskSectors = 8192;
+[[maybe_unused]] constexpr uint64_t kDiskSectors = 8192;
 
 #if VELTA_FUZZ_SECTION == 0
 std::string U32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }

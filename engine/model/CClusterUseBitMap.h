@@ -6,7 +6,7 @@
 
 #include "IIsClusterUsed.h"
 
-class CClusterUseBitMap : public IIsClusterUsed {
+class CClusterUseBitMap final : public IIsClusterUsed {
 public:
     // bitmap: bit u of word u / 32 set when cluster unit u is used; not owned.
     CClusterUseBitMap(const uint32_t* bitmap, int64_t dataStart, uint32_t sectorsPerCluster, uint64_t clusterCount)

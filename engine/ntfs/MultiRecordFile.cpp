@@ -124,7 +124,7 @@ uint8_t* ExtensionRecordLoader::Load() {
 
 MultiRecordFile::MultiRecordFile(uint8_t* record, size_t length, int64_t recordSector, IStorageDevice* device,
                                  const std::vector<ExtensionRecordRef>* extensions)
-    : m_sector(recordSector), m_device(device) {
+    : m_sector(recordSector) {
     if (record == nullptr || !IsValidFileRecord(record, length)) return;
     m_record = record;
     m_length = length;

@@ -71,7 +71,6 @@ private:
     size_t m_length = 0;
     bool m_fixedUp = false;
     int64_t m_sector;
-    IStorageDevice* m_device;
     std::vector<std::unique_ptr<ExtensionRecordLoader>> m_loaders;
 };
 

@@ -24,7 +24,6 @@ namespace {
 constexpr uint64_t kMaxExFatClusterBytes = 0x20001FF;
 constexpr uint32_t kFat32ChainMax = 0x0FFFFFEF;
 constexpr uint32_t kEntriesPerFatSector = 128;
-constexpr uint32_t kMaxNtfsRecordBytes = 4096;
 
 }  // namespace
 

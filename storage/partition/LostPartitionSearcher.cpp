@@ -27,7 +27,6 @@ constexpr uint32_t kAlternateHeads = 240;
 // NTFS boot sector fields.
 constexpr size_t kNtfsTotalSectors = 40;
 constexpr size_t kNtfsMftLcn = 48;
-constexpr size_t kNtfsMftMirrLcn = 56;
 constexpr size_t kNtfsSerial = 72;
 // The four first MFT records, in order; only 1024-byte records are looked at.
 constexpr uint32_t kNtfsRecordBytes = 1024;

@@ -31,7 +31,6 @@ constexpr int kStrFindNext = 336;
 constexpr int kStrClose = 337;
 constexpr int kStrNoMoreFiles = 61217;
 constexpr int kStrNoFiles = 61218;
-constexpr int kTitleImageWidth = 206;
 
 // A file of the folder itself (not below it) whose name matches.
 bool HasMatchingFile(const CFileNode* folder, const CFileNameMatcher& matcher) {
