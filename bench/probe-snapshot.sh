@@ -45,6 +45,18 @@ while IFS= read -r -d '' i; do images+=("$i"); done < <(find "$fix" -name '*.img
 hash_tree() {
   (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum | sed 's|^\([0-9a-f]*\)  \./\(.*\)$|\2\t\1|')
 }
+# The volumes of an image: itself, and SOURCE@START for each partition its table lists.
+volumes() {
+  echo "$1"
+  sfdisk --json "$1" 2>/dev/null | python3 -c '
+import json, sys
+try:
+    table = json.load(sys.stdin)["partitiontable"]
+except Exception:
+    sys.exit(0)
+for p in table.get("partitions", []):
+    print(p["start"])' | while read -r start; do echo "$1@$start"; done
+}
 # A command's output with the scratch folder's name and timing lines taken out.
 run() {
   "$probe" "$@" 2>&1 | sed -e "s|$tmp|TMP|g" -e '/^[a-z-]*: [0-9.]* s$/d' || true
@@ -53,12 +65,15 @@ run() {
 : > "$out"
 for img in "${images[@]}"; do
   echo "== ${img#$fix/}" >> "$out"
-  { echo "-- tree"; run tree "$img"; echo "-- tree --deleted"; run tree "$img" --deleted; } >> "$out"
-  for opt in "" --deleted; do
-    rm -rf "$tmp/rec"
-    echo "-- recover $opt" >> "$out"
-    run recover "$img" "$tmp/rec" $opt | grep -v '^folder' >> "$out"
-    [ -d "$tmp/rec" ] && hash_tree "$tmp/rec" | sed 's|^[^/]*/||' >> "$out"
+  for vol in $(volumes "$img"); do
+    at=${vol#"$img"}
+    { echo "-- tree $at"; run tree "$vol"; echo "-- tree $at --deleted"; run tree "$vol" --deleted; } >> "$out"
+    for opt in "" --deleted; do
+      rm -rf "$tmp/rec"
+      echo "-- recover $at $opt" >> "$out"
+      run recover "$vol" "$tmp/rec" $opt | grep -v '^folder' >> "$out"
+      [ -d "$tmp/rec" ] && hash_tree "$tmp/rec" | sed 's|^[^/]*/||' >> "$out"
+    done
   done
   { echo "-- lost-partitions"; run lost-partitions "$img"; } >> "$out"
   for method in stored zlib bzip2 lzma; do
@@ -66,7 +81,7 @@ for img in "${images[@]}"; do
     echo "-- image-create $method" >> "$out"
     run image-create "$img" "$tmp/img.edi" --method "$method" --slice-sectors 4096 >> "$out"
     for part in "$tmp"/img.ed?; do [ -f "$part" ] && echo "${part##*/}	$(sha256sum < "$part" | cut -d' ' -f1)" >> "$out"; done
-    { echo "-- image-read $method"; run image-read "$tmp/img.edi"; } >> "$out"
+    echo "-- image-read $method	$("$probe" image-read "$tmp/img.edi" 2>&1 | sha256sum | cut -d' ' -f1)" >> "$out"
   done
   rm -f "$tmp/scan.rdf"
   run deepscan "$img" --save "$tmp/scan.rdf" > /dev/null
