@@ -59,7 +59,7 @@ for p in table.get("partitions", []):
 }
 # A command's output with the scratch folder's name and timing lines taken out.
 run() {
-  "$probe" "$@" 2>&1 | sed -e "s|$tmp|TMP|g" -e '/^[a-z-]*: [0-9.]* s$/d' || true
+  "$probe" "$@" 2>&1 | sed -e "s|$tmp|TMP|g" -e '/^[a-z-]*: [0-9.]* s$/d' -e 's|Recovered data [0-9-]*|Recovered data DATE|' || true
 }
 
 : > "$out"
@@ -80,7 +80,14 @@ for img in "${images[@]}"; do
     rm -f "$tmp"/img.ed?
     echo "-- image-create $method" >> "$out"
     run image-create "$img" "$tmp/img.edi" --method "$method" --slice-sectors 4096 >> "$out"
-    for part in "$tmp"/img.ed?; do [ -f "$part" ] && echo "${part##*/}	$(sha256sum < "$part" | cut -d' ' -f1)" >> "$out"; done
+    # The .edp file holds the time the image was made: its size only.
+    for part in "$tmp"/img.ed?; do
+      [ -f "$part" ] || continue
+      case $part in
+        *.edp) echo "${part##*/}	$(stat -c %s "$part") bytes" >> "$out" ;;
+        *) echo "${part##*/}	$(sha256sum < "$part" | cut -d' ' -f1)" >> "$out" ;;
+      esac
+    done
     echo "-- image-read $method	$("$probe" image-read "$tmp/img.edi" 2>&1 | sha256sum | cut -d' ' -f1)" >> "$out"
   done
   rm -f "$tmp/scan.rdf"
