@@ -15,6 +15,7 @@ std::atomic<int> g_logFd{-1};
 std::atomic<bool> g_toStderr{false};
 int g_level = 2;
 std::mutex g_openMutex;
+thread_local std::string* t_capture = nullptr;
 
 void WriteAll(int fd, const char* data, size_t length) {
     while (length > 0) {
@@ -28,10 +29,18 @@ void WriteAll(int fd, const char* data, size_t length) {
     }
 }
 
-void Emit(const char* line, size_t length) {
+void Write(const char* line, size_t length) {
     const int fd = g_logFd.load();
     if (fd >= 0) WriteAll(fd, line, length);
     if (g_toStderr.load()) WriteAll(2, line, length);
+}
+
+void Emit(const char* line, size_t length) {
+    if (t_capture != nullptr) {
+        t_capture->append(line, length);
+        return;
+    }
+    Write(line, length);
 }
 
 void FormatLine(char kind, const char* format, va_list args) {
@@ -95,11 +104,20 @@ void DebugTrace(const char* format, ...) {
 namespace velta {
 
 void LogRawLine(const char* text) {
+    // The out-of-memory path: written at once, never kept.
     const size_t length = strlen(text);
-    Emit(text, length);
-    if (length == 0 || text[length - 1] != '\n') Emit("\n", 1);
+    Write(text, length);
+    if (length == 0 || text[length - 1] != '\n') Write("\n", 1);
 }
 
 void SetLogToStderr(bool on) { g_toStderr.store(on); }
+
+LogCapture::LogCapture(std::string& text) : m_outer(t_capture) { t_capture = &text; }
+
+LogCapture::~LogCapture() { t_capture = m_outer; }
+
+void WriteLogText(const std::string& text) {
+    if (!text.empty()) Emit(text.data(), text.size());
+}
 
 }  // namespace velta

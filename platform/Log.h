@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 // Opens (appending) the log at path; an empty path keeps lines off disk. type 1 marks a run started by the loader.
 bool InitLog(const char* path, int level, int type);
@@ -18,5 +19,21 @@ void LogRawLine(const char* text);
 
 // Mirrors every log line to standard error (the probe and tests use it).
 void SetLogToStderr(bool on);
+
+// While it lives, the lines this thread logs are added to text instead of written, so that work done on several
+// threads can be logged later in the order one thread would have logged it.
+class LogCapture {
+public:
+    explicit LogCapture(std::string& text);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+private:
+    std::string* m_outer;
+};
+
+// Writes lines a LogCapture kept, as they were.
+void WriteLogText(const std::string& text);
 
 }  // namespace velta

@@ -1,6 +1,7 @@
 // Starting a job's worker thread, and the one place that copes with a thread that cannot start.
 #include "WorkerJob.h"
 
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 
@@ -29,6 +30,16 @@ bool RunJob(const JobRunner& runner, const std::function<void()>& job) {
         return false;
     }
     return true;
+}
+
+unsigned WorkThreadCount() {
+    if (const char* setting = std::getenv("VELTA_SCAN_THREADS"); setting != nullptr && *setting != 0) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(setting, &end, 10);
+        if (*end == 0 && n >= 1 && n <= 256) return static_cast<unsigned>(n);
+    }
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors != 0 ? processors : 1;
 }
 
 }  // namespace velta

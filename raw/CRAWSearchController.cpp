@@ -32,25 +32,37 @@ bool LeadingBytesZero(SectorBytes sector) {
 }  // namespace
 
 CRAWSearchController::~CRAWSearchController() {
+    m_workers.Finish(true);
     m_pendingHits.clear();
     m_ringWindow.Close();
 }
 
 bool CRAWSearchController::Prepare() {
     if (m_stepSectors == 0) return false;
+    // Workers of an earlier scan would still measure with the analysers the rebuild below replaces.
+    m_workers.Finish(true);
     if (!m_lease) m_lease = std::make_unique<RawWindowLease>(RawWindowLease::Mode::Wait);
     // The analysers that earlier hits point to go away with the rebuild.
     if (m_hitList != nullptr) m_hitList->ForgetAnalysers();
     RefreshRawAnalyserRegistry(GetRawAnalyserRegistry(), &GetScanSettings()->selectedRawTypes);
     m_pendingHits.clear();
     m_damagedBlocks.clear();
-    // The ring gives the analysers' windows in place, also where one wraps round its end.
-    if (!m_ringWindow.Setup(0, m_stepSectors, kRawRingBlocks, kRawWindowBufferSectors)) return false;
+    m_cancelled = false;
+    m_appendedBlocks = 0;
+    const bool workers = m_threads > 1;
+    // The ring gives the analysers' windows in place, also where one wraps round its end; with workers it keeps the
+    // blocks that the windows they measure over still hold.
+    if (!m_ringWindow.Setup(0, m_stepSectors, kRawRingBlocks, kRawWindowBufferSectors, workers ? kRawSpareRingBlocks : 0)) {
+        return false;
+    }
     m_zeroBlock = MakeZeroedBuffer(static_cast<size_t>(m_stepSectors) * kSectorSize);
-    return m_zeroBlock != nullptr;
+    if (m_zeroBlock == nullptr) return false;
+    if (workers) m_workers.Start(m_threads);
+    return true;
 }
 
 void CRAWSearchController::EndSearch() {
+    m_workers.Finish(m_cancelled);
     m_pendingHits.clear();
     m_zeroBlock.reset();
     m_blockReader.Release();
@@ -115,33 +127,31 @@ bool CRAWSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
     }
 
     if (m_ringWindow.IsFull()) MeasurePendingHits(count);
+    // The block goes where the oldest spare one lay: the windows that still held that one must be measured.
+    if (m_workers.Running() && m_appendedBlocks >= kRawSpareRingBlocks) m_workers.WaitThrough(m_appendedBlocks - kRawSpareRingBlocks);
     m_ringWindow.AppendBlock(buffer);
+    ++m_appendedBlocks;
     while (!m_damagedBlocks.empty() && m_damagedBlocks.front().first < m_ringWindow.GetStartSector()) m_damagedBlocks.pop_front();
     if (!intact) m_damagedBlocks.emplace_back(firstSector, m_stepSectors);
     return true;
 }
 
 void CRAWSearchController::MeasurePendingHits(uint64_t count) {
+    RawLengthBatch batch;
+    batch.block = m_appendedBlocks;
     const uint64_t ringStart = m_ringWindow.GetStartSector();
-    const uint64_t ringEndByte = (ringStart + m_ringWindow.GetTotalSectors()) * kSectorSize;
-    while (!m_pendingHits.empty()) {
-        CRawFileInfo* hit = m_pendingHits.front();
-        if (hit->startSector > ringStart + count - 1) break;
+    while (!m_pendingHits.empty() && m_pendingHits.front()->startSector <= ringStart + count - 1) {
+        batch.hits.push_back(m_pendingHits.front());
         m_pendingHits.pop_front();
-        if (hit->analyser == nullptr) continue;
-        CallDetermineLength(*hit->analyser, *hit, &m_ringWindow);
-        // A walk that ran into the end of the ring saw only part of the file, and one across unreadable sectors
-        // saw zeros there; the tree measures such hits again over the device.
-        if (hit->size != 0 && (hit->size >= ringEndByte - hit->startSector * kSectorSize || CrossesDamage(hit->startSector, hit->size))) {
-            hit->size = 0;
-        }
     }
-}
-
-bool CRAWSearchController::CrossesDamage(uint64_t firstSector, uint64_t bytes) const {
-    const uint64_t end = firstSector + (bytes + kSectorSize - 1) / kSectorSize;
-    for (const auto& [first, count] : m_damagedBlocks) {
-        if (first < end && firstSector < first + count) return true;
+    if (batch.hits.empty()) return;
+    batch.window = m_ringWindow.View();
+    batch.damaged.assign(m_damagedBlocks.begin(), m_damagedBlocks.end());
+    if (m_workers.Running()) {
+        m_workers.Queue(std::move(batch));
+    } else {
+        // The block may come on another thread than the one that holds the lease since Prepare.
+        const RawWindowHelperScope helper;
+        MeasureRawLengthBatch(batch);
     }
-    return false;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/model/CRawFileInfo.h"
 #include "RawAnalyserRegistry.h"
+#include "RawLengthWorkers.h"
 #include "SectorWindowReader.h"
 #include "engine/search/IFileSystemSearchController.h"
 #include "storage/device/CBufferStorageDevice.h"
@@ -14,6 +15,8 @@
 #include "storage/device/ZeroedBuffer.h"
 
 inline constexpr uint64_t kRawRingBlocks = 20;
+// Blocks the ring keeps beyond its window while workers measure: how far identifying may run ahead of them.
+inline constexpr uint64_t kRawSpareRingBlocks = 44;
 
 class CRAWSearchController : public IFileSystemSearchController {
 public:
@@ -24,6 +27,9 @@ public:
 
     void SetDevice(IStorageDevice* device) override { m_device = device; }
     void SetStepSectors(int sectors) override { m_stepSectors = sectors > 0 ? static_cast<uint32_t>(sectors) : 0; }
+    // More than one: lengths are measured by that many workers beside the thread that identifies.
+    void SetThreads(unsigned threads) override { m_threads = threads; }
+    void CancelSearch() override { m_cancelled = true; }
     // Waits for the analysers' window buffer, rebuilds the registry from the selected types, sets up the ring.
     bool Prepare() override;
     void EndSearch() override;
@@ -38,10 +44,12 @@ public:
 
 private:
     void MeasurePendingHits(uint64_t count);
-    bool CrossesDamage(uint64_t firstSector, uint64_t bytes) const;
 
     IStorageDevice* m_device = nullptr;
     uint32_t m_stepSectors = 0;
+    unsigned m_threads = 1;
+    bool m_cancelled = false;
+    uint64_t m_appendedBlocks = 0;
     CRawFileInfoList* m_hitList = nullptr;
     RawAnalyserDispatch m_dispatch;  // rebuilt whenever the registry changed
     CBufferStorageDevice m_ringWindow;
@@ -51,4 +59,5 @@ private:
     SearchBlockReader m_blockReader;
     ZeroedBuffer m_zeroBlock;  // what a block that cannot be read is searched as
     std::unique_ptr<RawWindowLease> m_lease;  // held from Prepare to EndSearch
+    RawLengthWorkers m_workers;               // run from Prepare to EndSearch, inside the lease
 };

@@ -1,4 +1,4 @@
-// The shared window buffer of the analysers' length walks, its lease and the reader over it.
+// The window buffers of the analysers' length walks, one a thread, the lease and the reader over them.
 #include "SectorWindowReader.h"
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "platform/Log.h"
@@ -14,15 +15,22 @@
 
 namespace {
 
-uint8_t g_window[kRawWindowBufferSectors * kSectorSize];
-uint64_t g_generation = 0;  // moves on every load, so older readers notice
+constexpr size_t kWindowBufferBytes = size_t{kRawWindowBufferSectors} * kSectorSize;
+
+// Made on a thread's first window that the ring does not hold in place.
+struct WindowBuffer {
+    std::unique_ptr<uint8_t[]> bytes;
+    uint64_t generation = 0;  // moves on every load, so the thread's older readers notice
+};
+thread_local WindowBuffer t_window;
+thread_local bool t_helpsLeaseHolder = false;
 // The lease is a flag under a mutex rather than a held mutex, so a job may end on another thread than it began.
 std::mutex g_leaseMutex;
 std::condition_variable g_leaseFree;
 bool g_leaseBusy = false;
 std::atomic<std::thread::id> g_leaseOwner{};
 
-bool ThisThreadHoldsLease() { return g_leaseOwner.load() == std::this_thread::get_id(); }
+bool ThisThreadMayRead() { return t_helpsLeaseHolder || g_leaseOwner.load() == std::this_thread::get_id(); }
 
 // One past the last sector the device numbers: the ring numbers its sectors from its window start.
 uint64_t DeviceEnd(IStorageDevice* device, CBufferStorageDevice* ring) {
@@ -58,6 +66,10 @@ RawWindowLease::~RawWindowLease() {
     g_leaseFree.notify_one();
 }
 
+RawWindowHelperScope::RawWindowHelperScope() : m_outer(t_helpsLeaseHolder) { t_helpsLeaseHolder = true; }
+
+RawWindowHelperScope::~RawWindowHelperScope() { t_helpsLeaseHolder = m_outer; }
+
 bool SectorWindowReader::Load(int64_t window) {
     m_loadedWindow = -1;
     uint64_t first = 0;
@@ -69,30 +81,32 @@ bool SectorWindowReader::Load(int64_t window) {
     const uint64_t end = DeviceEnd(m_device, ring);
     if (first >= end) return false;
     const uint64_t present = std::min<uint64_t>(kRawWindowBufferSectors, end - first);
-    ++g_generation;
+    const uint64_t generation = ++t_window.generation;
     // A whole window that the ring holds is read where it lies.
     if (ring != nullptr && present == kRawWindowBufferSectors) {
         if (const uint8_t* view = ring->ViewSectors(first, kRawWindowBufferSectors)) {
             m_bytes = view;
             m_loadedWindow = window;
-            m_generation = g_generation;
+            m_generation = generation;
             m_deliveredBytes = kRawWindowBufferSectors * kSectorSize;
             return true;
         }
     }
-    m_bytes = g_window;
+    if (!t_window.bytes) t_window.bytes = std::make_unique<uint8_t[]>(kWindowBufferBytes);
+    uint8_t* buffer = t_window.bytes.get();
+    m_bytes = buffer;
     // Near the end a full read fails on devices that refuse short reads; then read exactly what is left.
     uint64_t delivered = present;
-    if (!m_device->ReadSectors(g_window, first, kRawWindowBufferSectors) &&
-        (present == kRawWindowBufferSectors || !m_device->ReadSectors(g_window, first, present))) {
+    if (!m_device->ReadSectors(buffer, first, kRawWindowBufferSectors) &&
+        (present == kRawWindowBufferSectors || !m_device->ReadSectors(buffer, first, present))) {
         // A damaged stretch: deliver the sectors before the first one that cannot be read.
         delivered = 0;
-        while (delivered < present && m_device->ReadSectors(g_window + delivered * kSectorSize, first + delivered, 1)) ++delivered;
+        while (delivered < present && m_device->ReadSectors(buffer + delivered * kSectorSize, first + delivered, 1)) ++delivered;
         if (delivered == 0) return false;
     }
-    std::memset(g_window + delivered * kSectorSize, 0, (kRawWindowBufferSectors - delivered) * kSectorSize);
+    std::memset(buffer + delivered * kSectorSize, 0, (kRawWindowBufferSectors - delivered) * kSectorSize);
     m_loadedWindow = window;
-    m_generation = g_generation;
+    m_generation = generation;
     m_deliveredBytes = static_cast<uint32_t>(delivered * kSectorSize);
     return true;
 }
@@ -101,13 +115,13 @@ std::optional<velta::ByteReader> SectorWindowReader::GetAt(uint64_t offset) {
     const std::span<const uint8_t> delivered = GetSpan(offset);
     if (delivered.empty()) return std::nullopt;
     const size_t inBuffer = static_cast<size_t>(delivered.data() - m_bytes);
-    return velta::ByteReader(delivered.data(), sizeof g_window - inBuffer);
+    return velta::ByteReader(delivered.data(), kWindowBufferBytes - inBuffer);
 }
 
 std::span<const uint8_t> SectorWindowReader::GetSpan(uint64_t offset) {
-    if (m_device == nullptr || !ThisThreadHoldsLease()) return {};
+    if (m_device == nullptr || !ThisThreadMayRead()) return {};
     const int64_t window = static_cast<int64_t>(offset / kRawWindowBytes);
-    if (window != m_loadedWindow || m_generation != g_generation) {
+    if (window != m_loadedWindow || m_generation != t_window.generation) {
         if (!Load(window)) return {};
     }
     const uint32_t inWindow = static_cast<uint32_t>(offset % kRawWindowBytes);

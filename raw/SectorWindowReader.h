@@ -1,4 +1,4 @@
-// Reads a device from a hit's start in windows of 1024 sectors through the one process-wide window buffer.
+// Reads a device from a hit's start in windows of 1024 sectors through the window buffer of its thread.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +15,8 @@ inline constexpr uint32_t kRawWindowSectors = 1024;
 inline constexpr uint32_t kRawWindowBufferSectors = 1025;  // one sector of slack past the window
 inline constexpr uint32_t kRawWindowBytes = kRawWindowSectors * 512;
 
-// Held by one RAW scan or "Raw Files" tree build from its start to its end: the window buffer is shared, so a
-// second job that starts meanwhile is refused instead of corrupting the first one's reads.
+// Held by one RAW scan or "Raw Files" tree build from its start to its end: one such job runs at a time, and a
+// second one that starts meanwhile is refused or waits.
 class RawWindowLease {
 public:
     enum class Mode { Try, Wait };
@@ -35,14 +35,28 @@ private:
     bool m_nested = false;
 };
 
+// On a thread that measures lengths for the job holding the lease, for as long as it lives: that thread may read
+// windows too, each thread through a window buffer of its own.
+class RawWindowHelperScope {
+public:
+    RawWindowHelperScope();
+    ~RawWindowHelperScope();
+    RawWindowHelperScope(const RawWindowHelperScope&) = delete;
+    RawWindowHelperScope& operator=(const RawWindowHelperScope&) = delete;
+
+private:
+    bool m_outer;
+};
+
 class SectorWindowReader {
 public:
     SectorWindowReader(IStorageDevice* device, uint64_t startSector) : m_device(device), m_startSector(startSector) {}
 
     // The window's bytes from offset (from startSector) on, bounded by the window buffer: at least 512 of them,
     // those past what the device delivered reading as zeros. None when the window cannot be read, when offset lies
-    // past the sectors the device delivered, or when this thread does not hold the window lease. The bytes stay
-    // valid until the next load; a reader whose window another reader replaced loads it again.
+    // past the sectors the device delivered, or when this thread neither holds the window lease nor helps the job
+    // that does. The bytes stay valid until the next load; a reader whose window another reader of its thread
+    // replaced loads it again.
     std::optional<velta::ByteReader> GetAt(uint64_t offset);
     // The bytes from offset on that the device delivered; empty where GetAt gives none.
     std::span<const uint8_t> GetSpan(uint64_t offset);
@@ -55,5 +69,5 @@ private:
     int64_t m_loadedWindow = -1;
     uint64_t m_generation = 0;
     uint32_t m_deliveredBytes = 0;
-    const uint8_t* m_bytes = nullptr;  // the loaded window: the shared buffer, or the ring's own bytes
+    const uint8_t* m_bytes = nullptr;  // the loaded window: the thread's buffer, or the ring's own bytes
 };

@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <exception>
 
+#include "SearchBlockPipeline.h"
+#include "SearcherFault.h"
 #include "engine/model/EngineCallbacks.h"
 #include "platform/Log.h"
-#include "storage/device/CStorageDeviceWithCache.h"
+#include "platform/WorkerJob.h"
 
 namespace {
 
@@ -29,51 +30,33 @@ void LogSummary(const SearchStats& stats) {
     LogInfo("%s\r\n", kRule);
 }
 
-// A searcher's fault costs it the step it failed in, never the whole scan: the one place that catches one. Builds
-// that hunt for faults (VELTA_SEE_FAULTS: fuzzing, sanitizer tests) let it through instead.
-template <typename Step>
-bool ContainSearcherFault(const char* step, Step&& run) {
-#ifdef VELTA_SEE_FAULTS
-    (void)step;
-    run();
-    return true;
-#else
-    try {
-        run();
-        return true;
-    } catch (const std::exception& e) {
-        LogInfo("A searcher failed in %s: %s", step, e.what());
-    } catch (...) {
-        LogInfo("A searcher failed in %s: unknown exception", step);
-    }
-    return false;
-#endif
-}
-
 }  // namespace
 
-CIntelligentSearchController::CIntelligentSearchController() : stats(std::make_unique<SearchStats>()) {}
+CIntelligentSearchController::CIntelligentSearchController()
+    : stats(std::make_unique<SearchStats>()), threads(velta::WorkThreadCount()) {}
 
 bool CIntelligentSearchController::IntelligentSearchThread() {
-    if (device == nullptr) {
-        done.store(1);
-        return false;
-    }
-    CStorageDeviceWithCache cache(device);
-    if (!cache.SetBlockSize(kSearchBlockSectors)) {
+    SearchBlockPipeline pass(device, kSearchBlockSectors, threads > 1);
+    if (!pass.Ready()) {
         done.store(1);
         return false;
     }
 
     controllers.erase(std::remove(controllers.begin(), controllers.end(), nullptr), controllers.end());
-    for (IFileSystemSearchController* c : controllers) c->SetDevice(&cache);
+    for (IFileSystemSearchController* c : controllers) c->SetDevice(pass.AddSearcher(c));
+    if (!pass.Ready()) {
+        done.store(1);
+        return false;
+    }
     for (IFileSystemSearchController* c : controllers) c->SetStepSectors(kSearchBlockSectors);
+    for (IFileSystemSearchController* c : controllers) c->SetThreads(threads);
     SearchControllerList prepared;
     for (IFileSystemSearchController* c : controllers) {
         bool ready = false;
         if (ContainSearcherFault("Prepare", [&] { ready = c->Prepare(); }) && ready) {
             prepared.push_back(c);
         } else {
+            pass.RemoveSearcher(c);
             delete c;
         }
     }
@@ -81,30 +64,10 @@ bool CIntelligentSearchController::IntelligentSearchThread() {
 
     const uint64_t total = device->GetTotalSectors();
     const uint64_t blocks = total / kSearchBlockSectors + (total % kSearchBlockSectors != 0 ? 1 : 0);
-    cache.LoadBlock(0);
     if (callback != nullptr) callback->SetRange(0, blocks);
-
-    for (uint64_t i = 0; i < blocks; ++i) {
-        if (IsCancelledBy(callback)) {
-            LogInfo("Intelligent search was cancelled by user!");
-            break;
-        }
-        cache.LoadBlock(i);
-        const uint64_t first = i * kSearchBlockSectors;
-        const uint64_t count = std::min<uint64_t>(kSearchBlockSectors, total - first);
-        bool result = false;
-        for (IFileSystemSearchController* c : controllers) {
-            if (!ContainSearcherFault("AnalyzeSectors", [&] { result = c->AnalyzeSectors(first, count, stats.get()); })) {
-                // The rest of the searchers skip this block only.
-                result = false;
-                break;
-            }
-        }
-        if (result && callback != nullptr) {
-            callback->SetStats(stats.get());
-            callback->SetProgress(i);
-            callback->PumpMessages();
-        }
+    if (!pass.Run(total, *stats, callback)) {
+        LogInfo("Intelligent search was cancelled by user!");
+        for (IFileSystemSearchController* c : controllers) ContainSearcherFault("CancelSearch", [c] { c->CancelSearch(); });
     }
 
     for (IFileSystemSearchController* c : controllers) ContainSearcherFault("EndSearch", [c] { c->EndSearch(); });

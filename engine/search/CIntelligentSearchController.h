@@ -29,6 +29,9 @@ public:
     // Not owned, except that a searcher whose Prepare fails is deleted by the pass.
     void AddController(IFileSystemSearchController* controller) override { controllers.push_back(controller); }
     void SetDevice(IStorageDevice* scanned) { device = scanned; }
+    // More than one: every searcher has the blocks on a thread of its own and may use that many for its own work.
+    // What a scan finds does not depend on it.
+    void SetThreads(unsigned count) { threads = count != 0 ? count : 1; }
 
     // The pass itself, on the calling thread: prepare, the block loop, EndSearch, the summary; sets done at the
     // end. False when no block cache could be made.
@@ -40,6 +43,7 @@ public:
     std::unique_ptr<SearchStats> stats;
     IIntelligentSearchCallback* callback = nullptr;
     std::atomic<uint32_t> done{0};
+    unsigned threads;
 };
 
 // Runs the pass through runner while the caller waits in its own way (an empty runner: a worker thread, joined);

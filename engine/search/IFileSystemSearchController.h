@@ -22,7 +22,8 @@ enum SearcherType : int {
 
 using CandidateList = std::vector<CSearchedPartitionInfo*>;
 
-// Calling order: SetDevice, SetStepSectors(1000), Prepare, AnalyzeSectors per block in sector order, EndSearch,
+// Calling order: SetDevice, SetStepSectors(1000), SetThreads, Prepare, AnalyzeSectors per block in sector order
+// (each searcher on one thread, which may differ from the caller's), CancelSearch after a cancel, EndSearch,
 // CollectPartitions; later, even after Load in another run, BuildFileTree, Save and Load.
 class IFileSystemSearchController {
 public:
@@ -30,6 +31,11 @@ public:
     virtual void SetDevice(IStorageDevice* device) = 0;
     virtual void SetStepSectors(int sectors) = 0;
     virtual bool Prepare() = 0;
+    // Before Prepare: how many threads the searcher may use for work of its own (more than one lets it measure or
+    // check beside the thread that feeds it blocks).
+    virtual void SetThreads(unsigned /*threads*/) {}
+    // The scan was cancelled: before EndSearch, what the searcher still had queued may be left undone.
+    virtual void CancelSearch() {}
     virtual void EndSearch() {}
     virtual bool AnalyzeSectors(uint64_t firstSector, uint64_t count, SearchStats* stats) = 0;
     // Appends; the list's owner deletes the candidates from then on.

@@ -1,4 +1,4 @@
-// Ring positions are in sectors; once the ring is full the oldest sector sits at the write position.
+// Ring positions are in sectors; the window's held sectors end at the write position.
 #include "CBufferStorageDevice.h"
 
 #include <algorithm>
@@ -16,18 +16,21 @@ constexpr size_t kRingAlignment = size_t{2} << 20;
 
 void CBufferStorageDevice::RingDeleter::operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t{kRingAlignment}); }
 
-bool CBufferStorageDevice::Setup(uint64_t windowStart, uint32_t sectorsPerBlock, uint64_t blockCount, uint64_t viewSectors) {
+bool CBufferStorageDevice::Setup(uint64_t windowStart, uint32_t sectorsPerBlock, uint64_t blockCount, uint64_t viewSectors,
+                                 uint64_t spareBlocks) {
     const auto capacity = velta::CheckedMul(blockCount, sectorsPerBlock);
-    const uint64_t mirror = capacity ? std::min(viewSectors, *capacity) : 0;
-    const auto bytes = capacity && *capacity != 0 ? velta::CheckedMul(*capacity + mirror, kSectorSize) : std::nullopt;
-    if (!bytes) {
+    const auto spare = velta::CheckedMul(spareBlocks, sectorsPerBlock);
+    const auto slots = capacity && spare ? velta::CheckedAdd(*capacity, *spare) : std::nullopt;
+    const uint64_t mirror = slots ? std::min(viewSectors, *slots) : 0;
+    const auto bytes = slots && *capacity != 0 ? velta::CheckedMul(*slots + mirror, kSectorSize) : std::nullopt;
+    if (!bytes || *slots + mirror < *slots) {
         Close();
         return false;
     }
     // Only held sectors are ever read, so the memory needs no clearing, and a second set-up of the same shape starts
     // an empty ring in the same buffer. In huge pages where the system has them: the ring is some ten megabytes
     // written once a scan, and faulting it in 4 KiB pages costs more than filling it.
-    if (!m_ring || m_capacity != *capacity || m_mirror != mirror) {
+    if (!m_ring || m_slots != *slots || m_mirror != mirror) {
         Close();
         const uint64_t rounded = (*bytes + kRingAlignment - 1) / kRingAlignment * kRingAlignment;
         if (rounded < *bytes) return false;
@@ -35,11 +38,12 @@ bool CBufferStorageDevice::Setup(uint64_t windowStart, uint32_t sectorsPerBlock,
         if (!m_ring) return false;
         ::madvise(m_ring.get(), rounded, MADV_HUGEPAGE);
     }
+    m_bytes = m_ring.get();
     m_mirror = mirror;
     m_windowStart = windowStart;
     m_sectorsPerBlock = sectorsPerBlock;
-    m_blockCount = blockCount;
     m_capacity = *capacity;
+    m_slots = *slots;
     m_held = 0;
     m_writePosition = 0;
     m_setUp = true;
@@ -47,47 +51,60 @@ bool CBufferStorageDevice::Setup(uint64_t windowStart, uint32_t sectorsPerBlock,
 }
 
 uint32_t CBufferStorageDevice::AppendBlock(const void* block) {
-    if (!m_setUp) return 0;
-    std::memcpy(m_ring.get() + m_writePosition * kSectorSize, block, static_cast<size_t>(m_sectorsPerBlock) * kSectorSize);
+    if (!m_setUp || !m_ring) return 0;
+    std::memcpy(m_bytes + m_writePosition * kSectorSize, block, static_cast<size_t>(m_sectorsPerBlock) * kSectorSize);
     if (m_writePosition < m_mirror) {
         const uint64_t mirrored = std::min<uint64_t>(m_sectorsPerBlock, m_mirror - m_writePosition);
-        std::memcpy(m_ring.get() + (m_capacity + m_writePosition) * kSectorSize, block, mirrored * kSectorSize);
+        std::memcpy(m_bytes + (m_slots + m_writePosition) * kSectorSize, block, mirrored * kSectorSize);
     }
-    m_writePosition = (m_writePosition + m_sectorsPerBlock) % m_capacity;
+    m_writePosition = (m_writePosition + m_sectorsPerBlock) % m_slots;
     if (m_held == m_capacity) m_windowStart += m_sectorsPerBlock;
     else m_held += m_sectorsPerBlock;
     return static_cast<uint32_t>(m_held);
+}
+
+CBufferStorageDevice CBufferStorageDevice::View() const {
+    CBufferStorageDevice view;
+    view.m_bytes = m_bytes;
+    view.m_windowStart = m_windowStart;
+    view.m_held = m_held;
+    view.m_writePosition = m_writePosition;
+    view.m_sectorsPerBlock = m_sectorsPerBlock;
+    view.m_capacity = m_capacity;
+    view.m_slots = m_slots;
+    view.m_mirror = m_mirror;
+    view.m_setUp = m_setUp;
+    return view;
 }
 
 bool CBufferStorageDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
     if (!m_setUp || firstSector < m_windowStart || sectorCount == 0) return false;
     if (sectorCount > m_held || firstSector - m_windowStart > m_held - sectorCount) return false;
     // Before the first wrap sector s lies at s − window start.
-    const uint64_t oldest = IsFull() ? m_writePosition : 0;
-    const uint64_t index = (firstSector - m_windowStart + oldest) % m_capacity;
+    const uint64_t index = (firstSector - m_windowStart + OldestSlot()) % m_slots;
     auto* out = static_cast<uint8_t*>(buffer);
-    if (index + sectorCount <= m_capacity) {
-        std::memcpy(out, m_ring.get() + index * kSectorSize, sectorCount * kSectorSize);
+    if (index + sectorCount <= m_slots) {
+        std::memcpy(out, m_bytes + index * kSectorSize, sectorCount * kSectorSize);
         return true;
     }
-    const uint64_t first = m_capacity - index;
-    std::memcpy(out, m_ring.get() + index * kSectorSize, first * kSectorSize);
-    std::memcpy(out + first * kSectorSize, m_ring.get(), (sectorCount - first) * kSectorSize);
+    const uint64_t first = m_slots - index;
+    std::memcpy(out, m_bytes + index * kSectorSize, first * kSectorSize);
+    std::memcpy(out + first * kSectorSize, m_bytes, (sectorCount - first) * kSectorSize);
     return true;
 }
 
 const uint8_t* CBufferStorageDevice::ViewSectors(uint64_t firstSector, uint64_t sectorCount) const {
     if (!m_setUp || firstSector < m_windowStart || sectorCount == 0) return nullptr;
     if (sectorCount > m_held || firstSector - m_windowStart > m_held - sectorCount) return nullptr;
-    const uint64_t oldest = IsFull() ? m_writePosition : 0;
-    const uint64_t index = (firstSector - m_windowStart + oldest) % m_capacity;
+    const uint64_t index = (firstSector - m_windowStart + OldestSlot()) % m_slots;
     // A run that wraps goes on into the copy of the ring's start.
-    if (index + sectorCount > m_capacity + m_mirror) return nullptr;
-    return m_ring.get() + index * kSectorSize;
+    if (index + sectorCount > m_slots + m_mirror) return nullptr;
+    return m_bytes + index * kSectorSize;
 }
 
 bool CBufferStorageDevice::Close() {
     m_ring.reset();
+    m_bytes = nullptr;
     m_setUp = false;
     m_held = 0;
     m_writePosition = 0;

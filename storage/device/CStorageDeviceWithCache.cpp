@@ -15,13 +15,24 @@ bool CStorageDeviceWithCache::SetBlockSize(uint32_t sectors) {
     m_totalSectors = m_pStorageDevice != nullptr ? m_pStorageDevice->GetTotalSectors() : 0;
     m_blockSize = sectors;
     m_block.reset();
+    m_bytes = nullptr;
     m_loadedBlock = -1;
     m_loadedSectors = 0;
     m_loadedIntact = false;
     if (sectors == 0) return false;
     const size_t bytes = (static_cast<size_t>(sectors) + kCacheSlackSectors) * kSectorSize;
     m_block = MakeZeroedBuffer(bytes);
+    m_bytes = m_block.get();
     return m_block != nullptr;
+}
+
+void CStorageDeviceWithCache::ShowLoadedBlockOf(const CStorageDeviceWithCache& loader) {
+    m_bytes = loader.m_bytes;
+    m_blockSize = loader.m_blockSize;
+    m_totalSectors = loader.m_totalSectors;
+    m_loadedBlock = m_bytes != nullptr ? loader.m_loadedBlock : -1;
+    m_loadedSectors = loader.m_loadedSectors;
+    m_loadedIntact = loader.m_loadedIntact;
 }
 
 bool CStorageDeviceWithCache::IsValidBlock(uint64_t index) {
@@ -37,6 +48,7 @@ bool CStorageDeviceWithCache::LoadBlock(uint64_t index) {
         return false;
     }
     if (!m_block || !IsValidBlock(index)) return false;
+    m_bytes = m_block.get();
     const uint64_t first = index * m_blockSize;
     const uint64_t total = m_totalSectors;
     const uint64_t length = std::min<uint64_t>(m_blockSize, total - first);
@@ -59,14 +71,14 @@ bool CStorageDeviceWithCache::LoadBlock(uint64_t index) {
 
 const uint8_t* CStorageDeviceWithCache::ViewLoadedSectors(uint64_t firstSector, uint64_t sectorCount,
                                                           uint64_t paddedSectors) const {
-    if (m_loadedBlock < 0 || !m_block) return nullptr;
+    if (m_loadedBlock < 0 || m_bytes == nullptr) return nullptr;
     const uint64_t blockStart = static_cast<uint64_t>(m_loadedBlock) * m_blockSize;
     if (firstSector < blockStart || paddedSectors < sectorCount) return nullptr;
     const uint64_t offset = firstSector - blockStart;
     // Only a view that runs to the end of what was loaded is followed by zeros.
     if (offset > m_loadedSectors || sectorCount != m_loadedSectors - offset) return nullptr;
     if (paddedSectors > static_cast<uint64_t>(m_blockSize) + kCacheSlackSectors - offset) return nullptr;
-    return m_block.get() + offset * kSectorSize;
+    return m_bytes + offset * kSectorSize;
 }
 
 bool CStorageDeviceWithCache::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
@@ -79,7 +91,7 @@ bool CStorageDeviceWithCache::ReadSectors(void* buffer, uint64_t firstSector, ui
     if (firstSector >= blockStart) {
         const uint64_t end = std::min(firstSector + sectorCount, blockEnd);
         const uint64_t n = end - firstSector;
-        std::memcpy(out, m_block.get() + (firstSector - blockStart) * kSectorSize, n * kSectorSize);
+        std::memcpy(out, m_bytes + (firstSector - blockStart) * kSectorSize, n * kSectorSize);
         if (n == sectorCount) return true;
         return m_pStorageDevice->ReadSectors(out + n * kSectorSize, end, sectorCount - n);
     }

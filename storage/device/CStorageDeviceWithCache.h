@@ -16,6 +16,10 @@ public:
 
     bool SetBlockSize(uint32_t sectors);
     bool LoadBlock(uint64_t index);
+    // Gives the block that loader holds, in loader's buffer, as this cache's loaded block, so that searchers on
+    // several threads read one block read once; valid until loader loads another. Reads outside it go to this
+    // cache's own device.
+    void ShowLoadedBlockOf(const CStorageDeviceWithCache& loader);
     bool IsValidBlock(uint64_t index);
     // False when some sector of the loaded block could not be read (it reads as zeros).
     bool IsLoadedBlockIntact() const { return m_loadedIntact; }
@@ -35,6 +39,7 @@ public:
 private:
     IStorageDevice* m_pStorageDevice;  // not owned
     ZeroedBuffer m_block;
+    const uint8_t* m_bytes = nullptr;  // the loaded block: in m_block, or in the buffer of the cache shown
     uint32_t m_blockSize = 0;
     uint64_t m_totalSectors = 0;
     int64_t m_loadedBlock = -1;

@@ -182,3 +182,38 @@ TEST(Log, AppendsPrintfStyleLines) {
     EXPECT_EQ(text.find("after close"), std::string::npos);
     EXPECT_FALSE(InitLog("", 2, 0));
 }
+
+// Lines logged under a capture are kept, nested captures keep their own, the out-of-memory line is never kept, and
+// the kept text comes out later as it was.
+TEST(Log, CapturedLinesAreWrittenLaterInTheOrderGiven) {
+    const std::string path = ScratchDir("log-capture") + "/capture.log";
+    std::remove(path.c_str());
+    ASSERT_TRUE(InitLog(path.c_str(), 2, 0));
+    std::string outer, inner;
+    {
+        const velta::LogCapture keep(outer);
+        LogInfo("first");
+        {
+            const velta::LogCapture nested(inner);
+            ReleaseTrace("second");
+        }
+        velta::LogRawLine("at once");
+        LogInfo("third");
+    }
+    LogInfo("direct");
+    EXPECT_NE(outer.find("first\n"), std::string::npos);
+    EXPECT_NE(outer.find("third\n"), std::string::npos);
+    EXPECT_EQ(outer.find("second"), std::string::npos);
+    EXPECT_NE(inner.find("second\n"), std::string::npos);
+    velta::WriteLogText(inner);
+    velta::WriteLogText(outer);
+    CloseLog();
+    const std::string text = ReadFileBytes(path);
+    const size_t atOnce = text.find("at once\n"), direct = text.find("direct\n"), second = text.find("second\n"),
+                 first = text.find("first\n"), third = text.find("third\n");
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_LT(atOnce, direct);
+    EXPECT_LT(direct, second);
+    EXPECT_LT(second, first);
+    EXPECT_LT(first, third);
+}

@@ -1,6 +1,9 @@
 // Jobs on worker threads, and ASCII case folding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <thread>
 
 #include "platform/AsciiCase.h"
@@ -47,4 +50,18 @@ TEST(AsciiCase, FoldsOnlyAsciiLettersAndStaysInsideTheBytes) {
     EXPECT_FALSE(velta::BytesMatchIgnoringAsciiCase(bytes, 6, "AVI "));   // would read past the end
     EXPECT_FALSE(velta::BytesMatchIgnoringAsciiCase(bytes, 99, "A"));
     EXPECT_TRUE(velta::BytesMatchIgnoringAsciiCase(bytes, 8, ""));
+}
+
+// The setting wins when it is a count from 1 to 256; anything else leaves the processors' count.
+TEST(WorkThreadCount, TheSettingOrEveryProcessor) {
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::pair<const char*, unsigned> cases[] = {
+        {"3", 3}, {"1", 1}, {"256", 256}, {"0", processors}, {"257", processors}, {"4x", processors}, {"", processors},
+    };
+    for (const auto& [setting, expected] : cases) {
+        setenv("VELTA_SCAN_THREADS", setting, 1);
+        EXPECT_EQ(velta::WorkThreadCount(), expected) << '"' << setting << '"';
+    }
+    unsetenv("VELTA_SCAN_THREADS");
+    EXPECT_EQ(velta::WorkThreadCount(), processors);
 }

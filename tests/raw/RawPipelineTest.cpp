@@ -38,9 +38,11 @@ private:
     uint64_t m_done = 0;
 };
 
-// Scans the device for RAW hits; the hits go into list.
-void Scan(IStorageDevice& device, CRawFileInfoList& list, IIntelligentSearchCallback* callback = nullptr) {
+// Scans the device for RAW hits; the hits go into list. threads 0: the default.
+void Scan(IStorageDevice& device, CRawFileInfoList& list, IIntelligentSearchCallback* callback = nullptr,
+          unsigned threads = 0) {
     CIntelligentSearchController search;
+    if (threads != 0) search.SetThreads(threads);
     search.SetDevice(&device);
     auto* raw = new CRAWSearchController;
     search.AddController(raw);
@@ -136,9 +138,10 @@ TEST(RawPipeline, ScanAfterACancelledOneFindsWhatAWholeScanFinds) {
     Scan(device, whole);
     ASSERT_EQ(whole.hits.size(), 51u);
 
+    // On threads the measurements still queued are left undone.
     CRawFileInfoList cancelled;
     CancelAfter cancel(25);
-    Scan(device, cancelled, &cancel);
+    Scan(device, cancelled, &cancel, 8);
     ASSERT_FALSE(cancelled.hits.empty());
     ASSERT_LT(cancelled.hits.size(), whole.hits.size());
     const auto found = HitRows(cancelled);
@@ -150,4 +153,35 @@ TEST(RawPipeline, ScanAfterACancelledOneFindsWhatAWholeScanFinds) {
     CRawFileInfoList again;
     Scan(device, again);
     EXPECT_EQ(HitRows(again), all);
+}
+
+// Lengths measured by workers, each over the window its hit was due at, are those measured on the scan's thread:
+// files every few blocks for longer than the ring and its spare blocks, some across unreadable sectors, some cut
+// by the window's end.
+TEST(RawPipeline, HitsAndLengthsAreTheSameOnOneTwoAndEightThreads) {
+    const std::string jpeg = CarvingSample("photo-plasma.jpg");
+    const std::string wide = CarvingSample("photo-wide.jpg");
+    const std::string huge = CarvingSample("photo-huge.jpg", true);
+    ASSERT_FALSE(jpeg.empty() || wide.empty() || huge.empty());
+    std::string image(200000 * 512, '\0');
+    for (uint64_t s = 0; s < 190; ++s) {
+        const std::string& file = s % 3 == 0 ? wide : jpeg;
+        image.replace((s * 1000 + 5 + s % 7) * 512, file.size(), file);
+    }
+    image.replace(150500 * 512, huge.size(), huge);
+    MemoryDevice device(image);
+    device.AddBadSectors(40000 + 10, 3);
+    device.AddBadSectors(120005 + 20, 1);
+    CRawFileInfoList one;
+    Scan(device, one, nullptr, 1);
+    ASSERT_GE(one.hits.size(), 150u);
+    const auto rows = HitRows(one);
+    size_t measured = 0;
+    for (const auto& row : rows) measured += std::get<2>(row) != 0 ? 1 : 0;
+    EXPECT_GT(measured, 100u);
+    for (unsigned threads : {2u, 8u}) {
+        CRawFileInfoList many;
+        Scan(device, many, nullptr, threads);
+        EXPECT_EQ(HitRows(many), rows) << threads;
+    }
 }

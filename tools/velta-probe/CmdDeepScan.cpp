@@ -1,5 +1,6 @@
-// velta-probe deepscan SOURCE [--raw-only] [--types LIST] [--save FILE.rdf]: one deep-scan pass, its counters,
-// candidates and hits, and with --save the scan state (searchers, hits, candidates) in a ".rdf" file.
+// velta-probe deepscan SOURCE [--raw-only] [--types LIST] [--save FILE.rdf] [--threads N]: one deep-scan pass, its
+// counters, candidates and hits, and with --save the scan state (searchers, hits, candidates) in a ".rdf" file.
+// Without --threads the pass uses VELTA_SCAN_THREADS or every processor.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -133,9 +134,10 @@ bool SaveProbeDeepScan(const char* path, ProbeDeepScan& scan) {
     return true;
 }
 
-bool RunProbeDeepScan(IStorageDevice* device, ProbeDeepScan& out, bool rawOnly) {
+bool RunProbeDeepScan(IStorageDevice* device, ProbeDeepScan& out, bool rawOnly, unsigned threads) {
     CIntelligentSearchController search;
     search.SetDevice(device);
+    if (threads != 0) search.SetThreads(threads);
     DeepScanSearcherChoice choice;
     choice.rawOnly = rawOnly;
     AddDeepScanSearchers(search.controllers, choice);
@@ -158,8 +160,16 @@ int CmdDeepScan(int argc, char** argv) {
     bool rawOnly = false;
     const char* source = nullptr;
     const char* savePath = nullptr;
+    unsigned threads = 0;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--raw-only") == 0) {
+        if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            threads = static_cast<unsigned>(std::strtoul(argv[++i], &end, 10));
+            if (*end != 0 || threads == 0 || threads > 256) {
+                source = nullptr;
+                break;
+            }
+        } else if (std::strcmp(argv[i], "--raw-only") == 0) {
             rawOnly = true;
         } else if (std::strcmp(argv[i], "--types") == 0 && i + 1 < argc) {
             if (!ParseProbeTypes(argv[++i], GetScanSettings()->selectedRawTypes)) return 2;
@@ -173,7 +183,7 @@ int CmdDeepScan(int argc, char** argv) {
         }
     }
     if (source == nullptr) {
-        std::fprintf(stderr, "usage: velta-probe deepscan SOURCE [--raw-only] [--types LIST]\n");
+        std::fprintf(stderr, "usage: velta-probe deepscan SOURCE [--raw-only] [--types LIST] [--save FILE.rdf] [--threads N]\n");
         return 2;
     }
     GetScanSettings()->rawOnly = rawOnly ? 1 : 0;
@@ -181,7 +191,7 @@ int CmdDeepScan(int argc, char** argv) {
     if (!device) return 1;
     ProbeDeepScan scan;
     const auto started = std::chrono::steady_clock::now();
-    if (!RunProbeDeepScan(device.get(), scan, rawOnly)) return 1;
+    if (!RunProbeDeepScan(device.get(), scan, rawOnly, threads)) return 1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::fprintf(stderr, "deepscan: %.3f s\n", seconds);
 

@@ -64,7 +64,8 @@ bool ProbeExt2Superblock(IStorageDevice* volume);
 bool ParseProbeTypes(const char* list, std::vector<uint32_t>& out);
 std::string ProbeTypeExtension(uint32_t type);
 // One pass over device: the searchers with their candidates (ranked) and the RAW hits, kept for building trees.
-bool RunProbeDeepScan(IStorageDevice* device, ProbeDeepScan& out, bool rawOnly);
+// threads: 0 for the default (VELTA_SCAN_THREADS or every processor).
+bool RunProbeDeepScan(IStorageDevice* device, ProbeDeepScan& out, bool rawOnly, unsigned threads = 0);
 // The "candidate" lines (and the NTFS evidence on standard error) and the "hits" lines of a deep scan.
 void PrintProbeCandidates(const CandidateList& candidates);
 void PrintProbeHits(const CRawFileInfoList& hits);

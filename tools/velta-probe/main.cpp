@@ -22,7 +22,7 @@ const ProbeCommand kCommands[] = {
     {"image-create", "image-create SOURCE OUT.edi [--method stored|zlib|bzip2|lzma] [--level N] [--slice-sectors N] [--first S --count N] [--threads N]", CmdImageCreate},
     {"image-read", "image-read IN.edi", CmdImageRead},
     {"recover", "recover SOURCE OUTDIR [--deleted] [--path GLOB]... [--candidate N]", CmdRecover},
-    {"deepscan", "deepscan SOURCE [--raw-only] [--types LIST]", CmdDeepScan},
+    {"deepscan", "deepscan SOURCE [--raw-only] [--types LIST] [--threads N]", CmdDeepScan},
     {"load", "load FILE.rdf SOURCE [--candidate N] [--deleted]", CmdLoad},
     {"carve", "carve SOURCE OUTDIR [--types LIST]", CmdCarve},
     {"lost-partitions", "lost-partitions SOURCE", CmdLostPartitions},

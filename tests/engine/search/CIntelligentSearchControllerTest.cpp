@@ -1,10 +1,12 @@
-// The deep-scan pass with mock searchers over memory devices: blocks, dropped and throwing searchers, cancel.
+// The deep-scan pass with mock searchers over memory devices: blocks, dropped and throwing searchers, cancel, each
+// on one thread and with every searcher on a thread of its own.
 #include "engine/search/CIntelligentSearchController.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -35,6 +37,9 @@ public:
     void EndSearch() override { ++m_journal->endSearches; }
     bool AnalyzeSectors(uint64_t first, uint64_t count, SearchStats* stats) override {
         m_journal->blocks.emplace_back(first, count);
+        if (logName != nullptr) ReleaseTrace("%s at %llu", logName, static_cast<unsigned long long>(first));
+        // Work that makes this searcher lag behind the others when each has a thread.
+        for (int i = 0; i < spin; ++i) m_sink.fetch_add(1, std::memory_order_relaxed);
         if (throwAtBlock >= 0 && first == static_cast<uint64_t>(throwAtBlock) * 1000) throw std::runtime_error("bad block");
         if (readsBlock) {
             std::vector<uint8_t> block(count * 512);
@@ -45,8 +50,8 @@ public:
                 if (!zero && !MemoryDevice::IsStamped(sector, first + i)) m_journal->sawForeignBytes = true;
             }
         }
-        stats->counters[7] += 1;
-        return answer;
+        stats->counters[counter] += 1;
+        return answer && (falseAtBlock < 0 || first != static_cast<uint64_t>(falseAtBlock) * 1000);
     }
     void CollectPartitions(CandidateList&) override {}
     void SetRawFileInfoList(CRawFileInfoList* hits) override { this->hits = hits; }
@@ -57,6 +62,10 @@ public:
     bool SupportsFsType(int type) override { return type == supported; }
 
     int throwAtBlock = -1;
+    int falseAtBlock = -1;
+    const char* logName = nullptr;
+    int spin = 0;
+    int counter = 7;
     bool readsBlock = false;
     bool answer = true;
     int supported = -1;
@@ -68,6 +77,7 @@ private:
     bool m_prepares;
     IStorageDevice* m_device = nullptr;
     int m_step = 0;
+    std::atomic<int> m_sink{0};
 };
 
 class RecordingCallback : public IIntelligentSearchCallback {
@@ -77,23 +87,41 @@ public:
     bool IsCancelled() override { return cancelAfter >= 0 && static_cast<int>(progress.size()) > cancelAfter; }
     void PumpMessages() override { ++pumps; }
     void GetStats(SearchStats*) override {}
-    void SetStats(const SearchStats* in) override { lastTotal = in->counters[7]; }
+    void SetStats(const SearchStats* in) override {
+        lastTotal = in->counters[7];
+        std::ostringstream line;
+        for (int64_t c : in->counters) line << c << ' ';
+        shown.push_back(line.str());
+    }
 
     std::vector<uint64_t> progress;
     std::pair<uint64_t, uint64_t> range{99, 99};
     int cancelAfter = -1;
     int pumps = 0;
     int64_t lastTotal = 0;
+    std::vector<std::string> shown;  // the counters at every SetStats
 };
+
+// One thread, or a thread for every searcher.
+class IntelligentSearch : public testing::TestWithParam<unsigned> {};
+
+// The log's lines without their time stamps.
+std::string LogBody(const std::string& path) {
+    std::istringstream in(velta::test::ReadFileBytes(path));
+    std::string line, body;
+    while (std::getline(in, line)) body += (line.size() > 20 ? line.substr(20) : line) + "\n";
+    return body;
+}
 
 }  // namespace
 
-TEST(IntelligentSearch, BlocksOfAThousandSectorsToEverySearcher) {
+TEST_P(IntelligentSearch, BlocksOfAThousandSectorsToEverySearcher) {
     MemoryDevice device = MemoryDevice::Stamped(2500);
     Journal a, b;
     auto* first = new MockSearcher(&a);
     auto* second = new MockSearcher(&b);
     CIntelligentSearchController search;
+    search.SetThreads(GetParam());
     search.SetDevice(&device);
     search.AddController(first);
     search.AddController(second);
@@ -112,13 +140,14 @@ TEST(IntelligentSearch, BlocksOfAThousandSectorsToEverySearcher) {
     delete second;
 }
 
-TEST(IntelligentSearch, EmptyDeviceStillEndsTheSearchAndLogsZeros) {
+TEST_P(IntelligentSearch, EmptyDeviceStillEndsTheSearchAndLogsZeros) {
     const std::string log = velta::test::ScratchDir("log") + "/scan.log";
     InitLog(log.c_str(), 2, 0);
     MemoryDevice device = MemoryDevice::Stamped(0);
     Journal a;
     auto* searcher = new MockSearcher(&a);
     CIntelligentSearchController search;
+    search.SetThreads(GetParam());
     search.SetDevice(&device);
     search.AddController(searcher);
     ASSERT_TRUE(RunIntelligentSearch(nullptr, &search));
@@ -137,7 +166,7 @@ TEST(IntelligentSearch, EmptyDeviceStillEndsTheSearchAndLogsZeros) {
     delete searcher;
 }
 
-TEST(IntelligentSearch, SearcherThatFailsToPrepareIsDeletedAndThrowsLoseOneBlock) {
+TEST_P(IntelligentSearch, SearcherThatFailsToPrepareIsDeletedAndThrowsLoseOneBlock) {
     MemoryDevice device = MemoryDevice::Stamped(3000);
     Journal dropped, thrower, after;
     auto* bad = new MockSearcher(&dropped, false);
@@ -145,6 +174,7 @@ TEST(IntelligentSearch, SearcherThatFailsToPrepareIsDeletedAndThrowsLoseOneBlock
     throwing->throwAtBlock = 1;
     auto* last = new MockSearcher(&after);
     CIntelligentSearchController search;
+    search.SetThreads(GetParam());
     search.SetDevice(&device);
     search.AddController(bad);
     search.AddController(nullptr);
@@ -173,11 +203,12 @@ TEST(IntelligentSearch, SearcherThatFailsToPrepareIsDeletedAndThrowsLoseOneBlock
 }
 
 // The pass runs through the caller's runner, once, and is done when it returns.
-TEST(IntelligentSearch, RunsThroughTheCallersRunner) {
+TEST_P(IntelligentSearch, RunsThroughTheCallersRunner) {
     MemoryDevice device = MemoryDevice::Stamped(1500);
     Journal a;
     auto* searcher = new MockSearcher(&a);
     CIntelligentSearchController search;
+    search.SetThreads(GetParam());
     search.SetDevice(&device);
     search.AddController(searcher);
     int runs = 0;
@@ -193,6 +224,7 @@ TEST(IntelligentSearch, RunsThroughTheCallersRunner) {
     Journal b;
     auto* untouched = new MockSearcher(&b);
     CIntelligentSearchController refused;
+    refused.SetThreads(GetParam());
     refused.SetDevice(&device);
     refused.AddController(untouched);
     const velta::JobRunner noThread = [](const std::function<void()>&) {
@@ -205,30 +237,41 @@ TEST(IntelligentSearch, RunsThroughTheCallersRunner) {
     delete untouched;
 }
 
-TEST(IntelligentSearch, CancelEndsTheLoopButEverySearcherStillEnds) {
-    MemoryDevice device = MemoryDevice::Stamped(10000);
+TEST_P(IntelligentSearch, CancelEndsTheLoopButEverySearcherStillEnds) {
+    MemoryDevice device = MemoryDevice::Stamped(30000);
     Journal a;
     auto* searcher = new MockSearcher(&a);
     CIntelligentSearchController search;
+    search.SetThreads(GetParam());
     search.SetDevice(&device);
     search.AddController(searcher);
     RecordingCallback callback;
     callback.cancelAfter = 3;
     ASSERT_TRUE(RunIntelligentSearch(&callback, &search));
-    EXPECT_EQ(a.blocks.size(), 4u);
+    if (GetParam() == 1) {
+        EXPECT_EQ(a.blocks.size(), 4u);
+    } else {
+        // The blocks loaded before the cancel was seen (at most the 16 that are ahead of the last report) are
+        // still searched, in order, and no more.
+        EXPECT_GE(a.blocks.size(), 4u);
+        EXPECT_LE(a.blocks.size(), 20u);
+        for (size_t i = 0; i < a.blocks.size(); ++i) EXPECT_EQ(a.blocks[i].first, i * 1000);
+    }
+    EXPECT_EQ(callback.progress.size(), a.blocks.size());
     EXPECT_EQ(a.endSearches, 1);
     delete searcher;
 }
 
 // A block with an unreadable sector is read again piece by piece: the rest is the block's own, never the
 // previous block's bytes.
-TEST(IntelligentSearch, UnreadableSectorReadsAsZerosNotStaleBytes) {
+TEST_P(IntelligentSearch, UnreadableSectorReadsAsZerosNotStaleBytes) {
     MemoryDevice device = MemoryDevice::Stamped(3000);
     device.AddBadSectors(1500, 3);
     Journal a;
     auto* searcher = new MockSearcher(&a);
     searcher->readsBlock = true;
     CIntelligentSearchController search;
+    search.SetThreads(GetParam());
     search.SetDevice(&device);
     search.AddController(searcher);
     ASSERT_TRUE(RunIntelligentSearch(nullptr, &search));
@@ -237,7 +280,7 @@ TEST(IntelligentSearch, UnreadableSectorReadsAsZerosNotStaleBytes) {
     delete searcher;
 }
 
-TEST(IntelligentSearch, HitListForAllAndTreeByTheFirstSupportingSearcher) {
+TEST(IntelligentSearchList, HitListForAllAndTreeByTheFirstSupportingSearcher) {
     Journal a, b, c;
     MockSearcher fat(&a), ntfs(&b), second(&c);
     fat.supported = 2;
@@ -260,3 +303,52 @@ TEST(IntelligentSearch, HitListForAllAndTreeByTheFirstSupportingSearcher) {
     EXPECT_EQ(BuildFileTreeByFsType(later, &candidate, nullptr, 0, nullptr), nullptr);
     FreeFileTree(marker);
 }
+
+// Whatever the threads, the log has each block's lines in list order, and every SetStats shows the counters one
+// thread would have had after that block, so they only grow.
+TEST(IntelligentSearchThreads, LogCountersAndProgressAreThoseOfOneThread) {
+    struct Run {
+        std::string log;
+        std::vector<std::string> shown;
+        std::vector<uint64_t> progress;
+    };
+    const auto scan = [](unsigned threads) {
+        const std::string log = velta::test::ScratchDir("threads-log-" + std::to_string(threads)) + "/scan.log";
+        std::remove(log.c_str());
+        InitLog(log.c_str(), 2, 0);
+        MemoryDevice device = MemoryDevice::Stamped(60500);
+        Journal a, b, c;
+        MockSearcher fast(&a), slow(&b), last(&c);
+        fast.logName = "fast";
+        fast.counter = 1;
+        slow.logName = "slow";
+        slow.spin = 5000;
+        slow.counter = 7;
+        last.logName = "last";
+        last.counter = 7;
+        last.falseAtBlock = 7;
+        CIntelligentSearchController search;
+        search.SetThreads(threads);
+        search.SetDevice(&device);
+        search.AddController(&fast);
+        search.AddController(&slow);
+        search.AddController(&last);
+        RecordingCallback callback;
+        EXPECT_TRUE(RunIntelligentSearch(&callback, &search));
+        CloseLog();
+        search.controllers.clear();
+        return Run{LogBody(log), callback.shown, callback.progress};
+    };
+    const Run one = scan(1);
+    ASSERT_EQ(one.progress.size(), 60u);  // 61 blocks, block 7 not reported
+    EXPECT_NE(one.log.find("R fast at 0\nR slow at 0\nR last at 0\nR fast at 1000\n"), std::string::npos);
+    for (unsigned threads : {2u, 8u}) {
+        const Run many = scan(threads);
+        EXPECT_EQ(many.log, one.log) << threads;
+        EXPECT_EQ(many.shown, one.shown) << threads;
+        EXPECT_EQ(many.progress, one.progress) << threads;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, IntelligentSearch, testing::Values(1u, 4u),
+                         [](const testing::TestParamInfo<unsigned>& info) { return std::to_string(info.param); });

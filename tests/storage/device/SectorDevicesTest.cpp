@@ -211,6 +211,44 @@ TEST(CBufferStorageDevice, RingWrapsAfterThreeAppends) {
     EXPECT_FALSE(ring.ReadSectors(buffer.data(), 10, 4));
 }
 
+// With spare blocks the window stays three blocks long, and a view taken earlier keeps its window's bytes while the
+// ring goes on appending, until its oldest block's slot comes round again.
+TEST(CBufferStorageDevice, AViewKeepsItsWindowWhileSpareBlocksAreAppended) {
+    auto block = Sectors(4);
+    const auto append = [&](CBufferStorageDevice& ring, uint64_t b) {
+        for (uint64_t s = 0; s < 4; ++s) MemoryDevice::Stamp(&block[s * kSectorSize], b * 4 + s);
+        ring.AppendBlock(block.data());
+    };
+    CBufferStorageDevice ring;
+    ASSERT_TRUE(ring.Setup(0, 4, 3, 6, 2));
+    for (uint64_t b = 0; b < 7; ++b) append(ring, b);
+    ASSERT_TRUE(ring.IsFull());
+    ASSERT_EQ(ring.GetStartSector(), 16u);
+    ASSERT_EQ(ring.GetTotalSectors(), 12u);
+    CBufferStorageDevice view = ring.View();
+    // Two more blocks land in the spare slots; the view still reads 16 to 27, also across the ring's end.
+    append(ring, 7);
+    append(ring, 8);
+    EXPECT_EQ(ring.GetStartSector(), 24u);
+    EXPECT_EQ(view.GetStartSector(), 16u);
+    EXPECT_EQ(view.GetTotalSectors(), 12u);
+    auto buffer = Sectors(12);
+    ASSERT_TRUE(view.ReadSectors(buffer.data(), 16, 12));
+    for (uint64_t i = 0; i < 12; ++i) EXPECT_TRUE(MemoryDevice::IsStamped(&buffer[i * kSectorSize], 16 + i)) << i;
+    for (uint64_t first = 16; first + 6 <= 28; ++first) {
+        const uint8_t* run = view.ViewSectors(first, 6);
+        ASSERT_NE(run, nullptr) << first;
+        for (uint64_t i = 0; i < 6; ++i) EXPECT_TRUE(MemoryDevice::IsStamped(run + i * kSectorSize, first + i)) << first;
+    }
+    EXPECT_FALSE(view.ReadSectors(buffer.data(), 28, 1));
+    // The ring itself reads its own window, and a closed view leaves the ring's memory alone.
+    ASSERT_TRUE(ring.ReadSectors(buffer.data(), 24, 12));
+    for (uint64_t i = 0; i < 12; ++i) EXPECT_TRUE(MemoryDevice::IsStamped(&buffer[i * kSectorSize], 24 + i)) << i;
+    view.Close();
+    ASSERT_TRUE(ring.ReadSectors(buffer.data(), 30, 4));
+    EXPECT_TRUE(MemoryDevice::IsStamped(&buffer[0], 30));
+}
+
 TEST(CBufferStorageDevice, ViewsHeldSectorsInPlaceAndAcrossTheEndOnlyWithAMirror) {
     auto block = Sectors(4);
     for (uint64_t mirror : {0u, 6u}) {
