@@ -100,7 +100,7 @@ QuickTreeBuild BuildFat(uint32_t type, IStorageDevice* volume, IDIRBuildCallback
     // The boot-sector bits of the type, and the FAT copies the scan settings allow.
     request.evidenceFlags = FATEvidenceForVolumeType(type);
     QuickTreeBuild out;
-    out.root.reset(StartQuickFATBuild(&request, runner));
+    out.root = StartQuickFATBuild(&request, runner);
     return out;
 }
 
@@ -109,7 +109,7 @@ QuickTreeBuild BuildNtfs(uint32_t, IStorageDevice* volume, IDIRBuildCallback* ca
     NTFSScanRequest request;
     NTFSTreeResult tree = StartNTFSScan(request, volume, callback, runner);
     QuickTreeBuild out;
-    if (tree.ok()) out.root.reset(tree.value());
+    if (tree.ok()) out.root = std::move(tree.value());
     else out.failure = tree.reason();
     return out;
 }
@@ -118,7 +118,7 @@ QuickTreeBuild BuildExt2(uint32_t, IStorageDevice* volume, IDIRBuildCallback* ca
                          const velta::JobRunner& runner) {
     Ext2TreeBuildRequest request;
     QuickTreeBuild out;
-    out.root.reset(RunExt2TreeBuilder(volume, callback, &request, runner));
+    out.root = RunExt2TreeBuilder(volume, callback, &request, runner);
     out.unreadFeatures = request.unreadFeatures;
     out.unreadInodes = request.unreadInodes;
     if (!out.root) out.failure = request.openFailure;
