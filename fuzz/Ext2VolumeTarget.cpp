@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     volume.CopyLabel(label, sizeof label);
     Ext2TreeBuildRequest request;
     const velta::JobRunner inPlace = [](const std::function<void()>& job) { job(); };
-    FreeFileTree(RunExt2TreeBuilder(&device, nullptr, &request, inPlace));
+    RunExt2TreeBuilder(&device, nullptr, &request, inPlace);
     return 0;
 }

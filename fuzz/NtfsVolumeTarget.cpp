@@ -20,9 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NTFSScanRequest request;
     request.info.totalSectors = static_cast<int64_t>(device.GetTotalSectors() - 1);
     const NTFSTreeResult root = BuildNTFSTree(&device, request, request.info, nullptr);
-    if (root.ok()) {
-        PruneEmptyDirectories(root.value());
-        FreeFileTree(root.value());
-    }
+    if (root.ok()) PruneEmptyDirectories(root.value().get());
     return 0;
 }

@@ -17,7 +17,7 @@ inline void ForEachNtfsVolumeFile(IStorageDevice& device, const std::function<vo
     request.info.totalSectors = static_cast<int64_t>(device.GetTotalSectors() - 1);
     const NTFSTreeResult built = BuildNTFSTree(&device, request, request.info, nullptr);
     if (!built || built.value() == nullptr) return;
-    CFileSystemNode* root = built.value();
+    CFileSystemNode* root = built.value().get();
     std::function<void(CFileNode*)> walk = [&](CFileNode* node) {
         for (CFileNode* child = node->GetFirstChild(); child != nullptr && limit > 0; child = child->GetNextSibling()) {
             if (child->IsDirectory() || child->GetFirstChild() != nullptr) {
@@ -29,5 +29,4 @@ inline void ForEachNtfsVolumeFile(IStorageDevice& device, const std::function<vo
         }
     };
     walk(root);
-    FreeFileTree(root);
 }

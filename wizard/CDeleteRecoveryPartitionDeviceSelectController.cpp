@@ -34,7 +34,7 @@ CDeleteRecoveryPartitionDeviceSelectController* CDeleteRecoveryPartitionDeviceSe
 
 CDeleteRecoveryPartitionDeviceSelectController::~CDeleteRecoveryPartitionDeviceSelectController() {
     Reset();
-    DeleteDeviceList(m_imageEntries);
+    m_imageEntries.clear();
 }
 
 void CDeleteRecoveryPartitionDeviceSelectController::ReleaseScannedTree() { m_scannedTree.reset(); }
@@ -63,7 +63,7 @@ void CDeleteRecoveryPartitionDeviceSelectController::RefreshDeviceList() {
     }
     InitVolumeDeviceSelectCtrl();
     // Image entries stay listed without any disk, which is the usual case for a user without disk rights.
-    for (DeviceListItem* entry : m_imageEntries) AddImageEntry(entry);
+    for (const OwnedDeviceEntry& entry : m_imageEntries) AddImageEntry(entry.get());
 }
 
 void CDeleteRecoveryPartitionDeviceSelectController::InitVolumeDeviceSelectCtrl() {
@@ -142,7 +142,8 @@ DeviceListItem* CDeleteRecoveryPartitionDeviceSelectController::OpenImageFileDev
     m_imageFsType = GuessFileSystemFromCaption(caption, m_imageFsType);
     auto device = std::make_unique<CImageFileDeviceWithDecompress>(path.c_str());
     if (!device->IsOpen()) return nullptr;
-    auto* entry = new DeviceListItem;
+    OwnedDeviceEntry owned(new DeviceListItem);
+    DeviceListItem* entry = owned.get();
     entry->kind = kDeviceEntryImage;
     entry->device = device.release();
     entry->entryNumber = m_nextImageId++;
@@ -150,7 +151,7 @@ DeviceListItem* CDeleteRecoveryPartitionDeviceSelectController::OpenImageFileDev
     entry->sectorCount = sectorCount;
     std::snprintf(entry->imagePath, sizeof entry->imagePath, "%s", path.c_str());
     entry->guessedFileSystemType = m_imageFsType;
-    m_imageEntries.push_back(entry);
+    m_imageEntries.push_back(std::move(owned));
     AddImageEntry(entry);
     return entry;
 }
@@ -191,11 +192,8 @@ void CDeleteRecoveryPartitionDeviceSelectController::RemoveImageEntry() {
     if (row >= 0) m_page->DeviceView().RemoveRow(row);
     for (auto it = m_imageEntries.begin(); it != m_imageEntries.end(); ++it) {
         if ((*it)->entryNumber != m_currentEntry->entryNumber) continue;
-        DeviceListItem* gone = *it;
+        if (m_chosenEntry == it->get()) m_chosenEntry = nullptr;
         m_imageEntries.erase(it);
-        if (m_chosenEntry == gone) m_chosenEntry = nullptr;
-        delete gone->device;
-        delete gone;
         break;
     }
     m_currentEntry = nullptr;

@@ -52,7 +52,7 @@ private:
 
     CDeleteRecoveryPartitionDeviceSelectPage* m_page = nullptr;
     FileTreeHandle<CFileNode> m_scannedTree;  // the full tree read at the last Next; the view shares its properties
-    std::vector<DeviceListItem*> m_imageEntries;
+    std::vector<OwnedDeviceEntry> m_imageEntries;
     CDeviceListHolder m_lists;
     DeviceListItem* m_currentEntry = nullptr;
     DeviceListItem* m_chosenEntry = nullptr;

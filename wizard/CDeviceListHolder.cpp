@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "engine/model/FileSystemType.h"
@@ -52,13 +51,8 @@ void CDeviceListHolder::AddWholeDiskEntries() {
         if (covered) continue;
         const uint64_t total = disk->GetTotalSectors();
         if (total < 2) continue;
-        auto* entry = new (std::nothrow) DeviceListItem;
-        if (entry == nullptr) continue;
-        entry->device = new (std::nothrow) CBasicPartitionDevice(disk, 0, total - 1);
-        if (entry->device == nullptr) {
-            delete entry;
-            continue;
-        }
+        auto* entry = new DeviceListItem;
+        entry->device = new CBasicPartitionDevice(disk, 0, total - 1);
         entry->fileSystemType = kFsRaw;
         entry->driveLetter = '*';
         DiskInfo info;

@@ -87,9 +87,7 @@ bool CFileSelectController::LoadState(IRSData* file, IDIRBuildCallback* progress
         FreeFileTree(loaded);
         return false;
     }
-    delete loaded->GetProperties();
-    loaded->SetProperties(shell->GetProperties());
-    shell->SetProperties(nullptr);
+    loaded->SetProperties(shell->TakeProperties());
     FreeFileNode(shell);
     if (m_page == nullptr) {
         FreeFileTree(loaded);

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "app/dialogs/CLostPartitionSearchingDialog.h"
 #include "app/dialogs/CMessageBoxDlg.h"
@@ -139,8 +138,7 @@ void CLostRecoveryDiskDeviceSelectController::RefreshDeviceList() {
     if (collected) {
         AddPreviousRecoveryEntry();
         for (CDiskDevice* disk : m_lists.disks) {
-            auto* entry = new (std::nothrow) DiskListItem;
-            if (entry == nullptr) continue;
+            auto* entry = new DiskListItem;
             DiskInfo info;
             entry->kind = kDiskEntryDisk;
             entry->device = disk;
@@ -249,8 +247,8 @@ void CLostRecoveryDiskDeviceSelectController::AddExistingVolumePartitions(FoundP
             std::snprintf(p->label, sizeof p->label, "%c : %.94s ", volume->driveLetter != 0 ? volume->driveLetter : '*',
                           volume->label);
             if (!ContainsFoundPartition(found, *p)) {
-                p->partitionDevice = new (std::nothrow) CBasicPartitionDevice(extent.disk, extent.startSector, extent.sectorCount);
-                if (p->partitionDevice != nullptr) found.push_back(std::move(p));
+                p->partitionDevice = new CBasicPartitionDevice(extent.disk, extent.startSector, extent.sectorCount);
+                found.push_back(std::move(p));
             }
             break;  // a volume gives at most one partition
         }
@@ -287,8 +285,7 @@ FoundPartitionPtr CLostRecoveryDiskDeviceSelectController::WholeDiskPartition(co
     p->fileSystemType = kFsRaw;
     std::memcpy(p->label, entry.description, std::min(kLabelFromDescription, sizeof p->label - 1));
     p->label[kLabelFromDescription] = 0;
-    p->partitionDevice = new (std::nothrow) CBasicPartitionDevice(entry.device, 0, total - 1);
-    if (p->partitionDevice == nullptr) return nullptr;
+    p->partitionDevice = new CBasicPartitionDevice(entry.device, 0, total - 1);
     return p;
 }
 

@@ -305,8 +305,8 @@ CFileSystemNode* MakeExt2Tree(Ext2TreeBuildRequest* request, const CExt2FileSyst
     return nullptr;
 }
 
-CFileSystemNode* RunExt2TreeBuilder(IStorageDevice* device, IDIRBuildCallback* callback, Ext2TreeBuildRequest* request,
-                                    const velta::JobRunner& runner) {
+FileTreeHandle<CFileSystemNode> RunExt2TreeBuilder(IStorageDevice* device, IDIRBuildCallback* callback,
+                                                   Ext2TreeBuildRequest* request, const velta::JobRunner& runner) {
     request->device = device;
     request->callback = callback;
     request->superblockSector = kPrimarySuperBlockSector;
@@ -326,7 +326,7 @@ CFileSystemNode* RunExt2TreeBuilder(IStorageDevice* device, IDIRBuildCallback* c
         if (fs) request->result = MakeExt2Tree(request, *fs, request->callback, request->markUsedBlocks);
         request->done = true;
     });
-    return ran ? static_cast<CFileSystemNode*>(request->result.load()) : nullptr;
+    return FileTreeHandle<CFileSystemNode>(ran ? static_cast<CFileSystemNode*>(request->result.load()) : nullptr);
 }
 
 CFileSystemNode* MakeExt2FoundPartitionTree(Ext2TreeBuildRequest* request) {

@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/CFileNode.h"
 #include "engine/model/FileTime.h"
 #include "platform/WorkerJob.h"
 
 class CExt2FileSystem;
 class CExt2FileProperties;
 class CExt2Inode;
-class CFileNode;
-class CFileSystemNode;
 class CRawFileInfoList;
 class IDIRBuildCallback;
 class IStorageDevice;
@@ -45,8 +44,8 @@ struct Ext2TreeBuildRequest {
 
 // The volume build: the file system at sector 2 of device, run as a job of runner (empty: a worker thread joined
 // here). Null when the file system does not open, on cancel, or when no thread could be started.
-CFileSystemNode* RunExt2TreeBuilder(IStorageDevice* device, IDIRBuildCallback* callback, Ext2TreeBuildRequest* request,
-                                    const velta::JobRunner& runner = {});
+FileTreeHandle<CFileSystemNode> RunExt2TreeBuilder(IStorageDevice* device, IDIRBuildCallback* callback,
+                                                   Ext2TreeBuildRequest* request, const velta::JobRunner& runner = {});
 // The found-partition build over an opened file system: used blocks marked, the root named "N Ext2…" for
 // partition index N - 1, and a "Raw Files" branch of the hits outside the blocks files use.
 CFileSystemNode* RunExt2FoundPartitionBuilder(const CExt2FileSystem* fs, IDIRBuildCallback* callback,

@@ -433,8 +433,7 @@ bool FixTempDirectories(CFileNode* folder) {
                      tp->GetName(), tp->GetFirstCluster(), dp->GetName(), dp->GetFirstCluster());
         dp->SetFirstCluster(tp->GetFirstCluster());
         // The contents stay where they are; the names change places, and the empty node goes with the pruning.
-        (*t)->SetProperties(dp);
-        d->SetProperties(tp);
+        (*t)->SwapProperties(d);
         temp.erase(t);
     }
     return true;

@@ -85,8 +85,7 @@ void PlaceDirectory(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* nod
         DebugTrace("Discard a directory named %s, cur: %x, parent:%x", old->GetName(), old->GetFirstCluster(),
                    old->GetParentCluster());
         // The kept node takes the newer entry; the older one goes with the spare node.
-        existing->SetProperties(props);
-        node->SetProperties(old);
+        existing->SwapProperties(node);
         FreeFileNode(node);
         return;
     }
@@ -641,7 +640,7 @@ CFileNode* QuickBuildFATTree(const CFATSearchedPartitionInfo* candidate, IStorag
                              listAll);
 }
 
-CFileNode* StartQuickFATBuild(FATTreeBuildRequest* request, const velta::JobRunner& runner) {
+FileTreeHandle<CFileNode> StartQuickFATBuild(FATTreeBuildRequest* request, const velta::JobRunner& runner) {
     request->result = nullptr;
     request->done = false;
     const bool ran = velta::RunJob(runner, [request] {
@@ -649,5 +648,5 @@ CFileNode* StartQuickFATBuild(FATTreeBuildRequest* request, const velta::JobRunn
                                             request->callback, request->listAll);
         request->done = true;
     });
-    return ran ? request->result.load() : nullptr;
+    return FileTreeHandle<CFileNode>(ran ? request->result.load() : nullptr);
 }

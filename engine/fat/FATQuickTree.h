@@ -9,11 +9,10 @@
 
 #include "FATBuildContext.h"
 #include "engine/fat/CFATSearchedPartitionInfo.h"
+#include "engine/model/CFileNode.h"
 #include "platform/WorkerJob.h"
 
 class CFATFileProperties;
-class CFileNode;
-class CFileSystemNode;
 class IDIRBuildCallback;
 class IStorageDevice;
 
@@ -64,7 +63,7 @@ private:
 
 // Runs the build as a job of runner (empty: a worker thread joined here) and answers its root; null as well when
 // no thread could be started.
-CFileNode* StartQuickFATBuild(FATTreeBuildRequest* request, const velta::JobRunner& runner = {});
+FileTreeHandle<CFileNode> StartQuickFATBuild(FATTreeBuildRequest* request, const velta::JobRunner& runner = {});
 
 // The build itself, synchronous: the volume at startSector with the candidate's evidence bits.
 CFileNode* QuickBuildFATTree(uint64_t startSector, uint32_t evidenceFlags, IStorageDevice* device,

@@ -2,7 +2,6 @@
 #include "FATTable.h"
 
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "platform/ByteReader.h"
@@ -94,8 +93,7 @@ IRealFATTable::IRealFATTable(IStorageDevice* device, uint64_t firstSector, uint3
     const uint64_t total = device->GetTotalSectors();
     if (firstSector >= total || sectorCount > total - firstSector) return;
     const size_t bytes = static_cast<size_t>(sectorCount) * kSectorBytes;
-    m_buffer.reset(new (std::nothrow) uint8_t[bytes]);
-    if (!m_buffer) return;
+    m_buffer.reset(new uint8_t[bytes]);
     // A copy that cannot be read is judged as zeros: it fails every start test.
     if (!device->ReadSectors(m_buffer.get(), firstSector, sectorCount)) std::memset(m_buffer.get(), 0, bytes);
 }
@@ -166,13 +164,13 @@ uint32_t CDoubleFATTable::NextCluster(uint32_t cluster) {
 IRealFATTable* CreateFatTable(IStorageDevice* device, uint32_t type, uint64_t firstSector, uint32_t sectorCount) {
     IRealFATTable* table = nullptr;
     switch (type) {
-        case 0: table = new (std::nothrow) CFAT12Table(device, firstSector, sectorCount); break;
-        case 1: table = new (std::nothrow) CFAT16Table(device, firstSector, sectorCount); break;
-        case 2: table = new (std::nothrow) CFAT32Table(device, firstSector, sectorCount); break;
-        case 8: table = new (std::nothrow) CFAT64Table(device, firstSector, sectorCount); break;
+        case 0: table = new CFAT12Table(device, firstSector, sectorCount); break;
+        case 1: table = new CFAT16Table(device, firstSector, sectorCount); break;
+        case 2: table = new CFAT32Table(device, firstSector, sectorCount); break;
+        case 8: table = new CFAT64Table(device, firstSector, sectorCount); break;
         default: return nullptr;
     }
-    if (table != nullptr && !table->IsValid()) {
+    if (!table->IsValid()) {
         delete table;
         return nullptr;
     }

@@ -65,10 +65,28 @@ void ApplyCheckChange(FileStatistics& target, const FileStatistics& subtree, boo
 
 }  // namespace
 
-CFileNode::~CFileNode() {
-    parent = firstChild = nextSibling = nullptr;
+CFileNode::~CFileNode() = default;
+
+void CFileNode::SetProperties(IFileProperties* p) {
+    ownedProperties.reset(p);
+    properties = p;
+}
+
+void CFileNode::SetProperties(std::unique_ptr<IFileProperties> p) { SetProperties(p.release()); }
+
+void CFileNode::ShareProperties(IFileProperties* p) {
+    ownedProperties.reset();
+    properties = p;
+}
+
+std::unique_ptr<IFileProperties> CFileNode::TakeProperties() {
     properties = nullptr;
-    builderLink = nullptr;
+    return std::move(ownedProperties);
+}
+
+void CFileNode::SwapProperties(CFileNode* other) {
+    std::swap(properties, other->properties);
+    std::swap(ownedProperties, other->ownedProperties);
 }
 
 CFileNode* CreateFileNode() { return new CFileNode; }
@@ -277,30 +295,16 @@ bool CFileSystemNode::Load(IRSData* stream) {
     return true;
 }
 
-void FreeFileTree(CFileNode* root) {
+void FreeFileTree(CFileNode* root) { FreeFileTreeNodes(root); }
+
+void FreeFileTreeNodes(CFileNode* root) {
     if (root == nullptr) return;
-    if (!root->IsFileSystemNode() || !static_cast<CFileSystemNode*>(root)->IsViewRoot()) {
-        FreeFileTreeNodes(root);
-        return;
-    }
-    delete root->GetProperties();
-    for (CFileNode* c = root->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) delete c->GetProperties();
     std::vector<CFileNode*> nodes;
     CollectTreeNodes(root, nodes);
     for (CFileNode* n : nodes) delete n;
 }
 
-void FreeFileTreeNodes(CFileNode* root) {
-    std::vector<CFileNode*> nodes;
-    CollectTreeNodes(root, nodes);
-    for (CFileNode* n : nodes) FreeFileNode(n);
-}
-
-void FreeFileNode(CFileNode* node) {
-    if (node == nullptr) return;
-    delete node->GetProperties();
-    delete node;
-}
+void FreeFileNode(CFileNode* node) { delete node; }
 
 void PruneEmptyDirectories(CFileNode* root) {
     if (root == nullptr) return;

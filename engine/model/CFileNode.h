@@ -59,8 +59,15 @@ public:
     // Unlinks child from parent's chain; false when it is not there. Nothing is freed.
     static bool RemoveChild(CFileNode* parent, CFileNode* child);
 
-    // The properties travel with the node: FreeFileTree deletes them with it.
-    void SetProperties(IFileProperties* p) { properties = p; }
+    // The node owns p from now on and deletes it with itself; properties it owned before go.
+    void SetProperties(IFileProperties* p);
+    void SetProperties(std::unique_ptr<IFileProperties> p);
+    // The node shows properties that a node of another tree owns; that tree must outlive this node.
+    void ShareProperties(IFileProperties* p);
+    // Hands the properties the node owns to the caller; the node keeps none.
+    std::unique_ptr<IFileProperties> TakeProperties();
+    // Two nodes trade their properties, each with its ownership.
+    void SwapProperties(CFileNode* other);
     // The tree builder's own; never saved, never owned.
     void* GetBuilderLink() const { return builderLink; }
     void SetBuilderLink(void* link) { builderLink = link; }
@@ -73,7 +80,8 @@ private:
     CFileNode* parent = nullptr;
     CFileNode* firstChild = nullptr;
     CFileNode* nextSibling = nullptr;
-    IFileProperties* properties = nullptr;
+    IFileProperties* properties = nullptr;             // what the node shows
+    std::unique_ptr<IFileProperties> ownedProperties;  // the same, when the node owns them
     void* builderLink = nullptr;
 };
 
@@ -126,13 +134,12 @@ bool UpdateDirectoryChecks(CFileNode* node);
 // The folder rule: 0 with no children or none checked or partly checked, 2 when all are checked, else 1.
 uint8_t FolderCheckState(const CFileNode* folder);
 
-// Frees a found tree. A root that owns its properties goes with every node's properties (FreeFileTreeNodes); a view
-// root (bytes 4..7 of its volume description = 2) frees only its own properties and those of its first-level
-// children, because the nodes below share their properties with the tree the view was copied from.
+// Frees a found tree: every node, each with the properties it owns. Below a view root (bytes 4..7 of its volume
+// description = 2) the nodes share their properties with the tree the view was copied from, which keeps them.
 void FreeFileTree(CFileNode* root);
-// Frees every node of the tree and each node's properties.
+// Frees every node of the tree and the properties each owns.
 void FreeFileTreeNodes(CFileNode* root);
-// Frees one node that no tree links any more, with its properties.
+// Frees one node that no tree links any more, with the properties it owns.
 void FreeFileNode(CFileNode* node);
 
 // An owning handle of a found tree: the tree goes with its properties when the handle does.

@@ -2,7 +2,6 @@
 #include "FileRecordView.h"
 
 #include <cstring>
-#include <new>
 
 #include "NtfsFixup.h"
 
@@ -40,8 +39,7 @@ FileRecordView::FileRecordView(uint8_t* buffer, size_t length, bool copy) {
     if (buffer == nullptr || !CheckFileRecordHeader(buffer, length)) return;
     uint8_t* record = buffer;
     if (copy) {
-        m_owned.reset(new (std::nothrow) uint8_t[length]);
-        if (!m_owned) return;
+        m_owned.reset(new uint8_t[length]);
         std::memcpy(m_owned.get(), buffer, length);
         record = m_owned.get();
     }

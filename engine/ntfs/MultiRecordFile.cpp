@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "FileRecordView.h"
 #include "NtfsFixup.h"
@@ -68,10 +67,10 @@ std::vector<ExtensionRecordRef> ReadAttributeListReferences(uint8_t* record, siz
         const uint64_t allocated = list.AllocatedSize();
         if (initialized == 0 || allocated < initialized) return refs;
         const uint64_t size = std::min(allocated, kAttributeListMaxBytes);
-        owned.reset(new (std::nothrow) uint8_t[size]());
+        owned.reset(new uint8_t[size]());
         int pairsLength = 0;
         const uint8_t* pairs = list.MappingPairs(pairsLength);
-        if (!owned || pairs == nullptr ||
+        if (pairs == nullptr ||
             !ReadNonResidentValue(pairs, pairsLength, owned.get(), size, partitionStart, sectorsPerCluster, device)) {
             return refs;
         }
@@ -112,8 +111,7 @@ uint8_t* ExtensionRecordLoader::Load() {
     if (m_tried) return m_buffer.get();
     m_tried = true;
     if (m_sector < 0 || m_device == nullptr) return nullptr;
-    m_buffer.reset(new (std::nothrow) uint8_t[kExtensionRecordBytes]);
-    if (!m_buffer) return nullptr;
+    m_buffer.reset(new uint8_t[kExtensionRecordBytes]);
     if (!m_device->ReadSectors(m_buffer.get(), static_cast<uint64_t>(m_sector), 2)) {
         m_buffer.reset();
         return nullptr;

@@ -167,19 +167,16 @@ NTFSTreeResult BuildNTFSTree(IStorageDevice* device, NTFSScanRequest& request, C
         FreeFileTree(root);
         return {velta::ParseError::Corrupt, kNoFiles};
     }
-    return root;
+    return FileTreeHandle<CFileSystemNode>(root);
 }
 
 NTFSTreeResult ScanNTFSVolume(NTFSScanRequest& request) {
     request.root = nullptr;
     NTFSTreeResult built = BuildNTFSTree(request.device, request, request.info, request.callback);
-    if (IsCancelledBy(request.callback)) {
-        if (built) FreeFileTree(built.value());
-        return nullptr;
-    }
+    if (IsCancelledBy(request.callback)) return FileTreeHandle<CFileSystemNode>();
     if (!built) return built;
-    PruneEmptyDirectories(built.value());
-    request.root = built.value();
+    PruneEmptyDirectories(built.value().get());
+    request.root = built.value().get();
     return built;
 }
 
@@ -196,7 +193,7 @@ NTFSTreeResult StartNTFSScan(NTFSScanRequest& request, IStorageDevice* device, I
     if (!boot) return {boot.error(), boot.reason()};
     request.info.sectorsPerCluster = boot->GetSectorsPerCluster();
 
-    NTFSTreeResult result = nullptr;
+    NTFSTreeResult result = FileTreeHandle<CFileSystemNode>();
     velta::RunJob(runner, [&] { result = ScanNTFSVolume(request); });
     return result;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/model/CFileNode.h"
 #include "engine/search/CSearchedPartitionInfo.h"
 #include "platform/Result.h"
 #include "platform/WorkerJob.h"
@@ -24,9 +25,9 @@ struct NTFSScanRequest {
     CFileSystemNode* root = nullptr;
 };
 
-// The tree of a volume, or why there is none (the reason is what a user is shown). A cancelled build, or one that
-// found no worker thread to run on (logged), gives no tree and no error.
-using NTFSTreeResult = velta::Result<CFileSystemNode*>;
+// The tree of a volume, owned, or why there is none (the reason is what a user is shown). A cancelled build, or one
+// that found no worker thread to run on (logged), gives no tree and no error.
+using NTFSTreeResult = velta::Result<FileTreeHandle<CFileSystemNode>>;
 
 // Checks the boot sector (sector 0, the last sector only when sector 0 cannot be read), then runs ScanNTFSVolume
 // through runner while the caller waits in its own way (an empty runner: a worker thread, joined).

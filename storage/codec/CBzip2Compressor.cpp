@@ -2,13 +2,11 @@
 #include "CBzip2Compressor.h"
 
 #include <cstring>
-#include <new>
 
 int CBzip2Compressor::Init(int level, uint32_t /*dictionarySize*/) {
     End();
     m_lastResult = 0;
-    m_stream.reset(new (std::nothrow) bz_stream{});
-    if (!m_stream) return BZ_MEM_ERROR;
+    m_stream = std::make_unique<bz_stream>();
     const int rc = BZ2_bzCompressInit(m_stream.get(), level, 0, 0);
     if (rc != BZ_OK) m_stream.reset();
     return rc;

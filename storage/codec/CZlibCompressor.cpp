@@ -2,7 +2,6 @@
 #include "CZlibCompressor.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -16,8 +15,7 @@ int CZlibCompressor::Init(int level, uint32_t /*dictionarySize*/) {
     End();
     if (level == -1) level = kDefaultLevel;
     if (level < 0 || level > 9) return Z_STREAM_ERROR;
-    m_stream.reset(new (std::nothrow) z_stream{});
-    if (!m_stream) return Z_MEM_ERROR;
+    m_stream = std::make_unique<z_stream>();
     const int rc = deflateInit2(m_stream.get(), level, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
     if (rc != Z_OK) m_stream.reset();
     return rc;

@@ -5,7 +5,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "CCollectFloppyDiskDevice.h"
 #include "platform/DriveLetters.h"
@@ -89,8 +88,7 @@ void CCollectAllBasicPartitionandDynamicVolume::CollectBasicVolumes(DeviceList& 
         DescribeDisk(disk, description, sizeof description);
         for (PartitionRecord& r : records) {
             if (!r.partition) continue;
-            DeviceListItem* item = new (std::nothrow) DeviceListItem;
-            if (item == nullptr) continue;
+            DeviceListItem* item = new DeviceListItem;
             item->kind = kDeviceEntryVolume;
             item->device = r.partition.release();
             item->fileSystemType = r.fileSystemType;
@@ -116,8 +114,7 @@ void CCollectAllBasicPartitionandDynamicVolume::CollectDynamicVolumes(DeviceList
         if (!r.device) continue;
         const unsigned __int128 bytes = static_cast<unsigned __int128>(r.device->GetTotalSectors()) * kSectorSize;
         if (bytes > static_cast<unsigned __int128>(kMaxDynamicBytesHigh) << 32) continue;
-        DeviceListItem* item = new (std::nothrow) DeviceListItem;
-        if (item == nullptr) continue;
+        DeviceListItem* item = new DeviceListItem;
         item->kind = kDeviceEntryVolume;
         item->dynamic = 1;
         item->fileSystemType = r.fileSystemType;

@@ -2,7 +2,6 @@
 #include "CCollectFloppyDiskDevice.h"
 
 #include <cstring>
-#include <new>
 
 #include "platform/DiskBackend.h"
 #include "storage/device/CVolumeDevice.h"
@@ -12,18 +11,13 @@
 void CCollectFloppyDiskDevice::CollectFloppyDiskDevice(DeviceList& volumes) {
     CElapsedTimeTrace trace("CCollectFloppyDiskDevice::CollectFloppyDiskDevice");
     for (char letter : {'A', 'B'}) {
-        CVolumeDevice* device = new (std::nothrow) CVolumeDevice(letter);
-        if (device == nullptr) continue;
+        CVolumeDevice* device = new CVolumeDevice(letter);
         const uint32_t media = device->GetMediaType();
         if (media == velta::kMediaUnknown || media == velta::kMediaRemovable || media == velta::kMediaFixed) {
             delete device;
             return;
         }
-        DeviceListItem* item = new (std::nothrow) DeviceListItem;
-        if (item == nullptr) {
-            delete device;
-            continue;
-        }
+        DeviceListItem* item = new DeviceListItem;
         item->device = device;
         item->driveLetter = letter;
         item->floppy = 1;

@@ -4,7 +4,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "platform/Log.h"
@@ -35,8 +34,7 @@ void CollectPhysicalDisks(DiskList& disks) {
     LogInfo("%s", kHyphens106);
     LogInfo("Disk    TotalSectors       Cylinders    Heads    Sectors/Track     DIskInfo");
     for (int n = 0; n < kMaxCollectedDisks; ++n) {
-        CDiskDevice* disk = new (std::nothrow) CDiskDevice(n);
-        if (disk == nullptr) continue;
+        CDiskDevice* disk = new CDiskDevice(n);
         if (!disk->IsOpen()) {
             delete disk;
             continue;
@@ -80,9 +78,12 @@ bool VolumesOverlap(const DeviceListItem& a, const DeviceListItem& b) {
 
 void DeleteDeviceList(DeviceList& volumes) {
     for (DeviceListItem* item : volumes) {
-        if (item == nullptr) continue;
-        delete item->device;
-        delete item;
+        if (item != nullptr) DeviceEntryDeleter()(item);
     }
     volumes.clear();
+}
+
+void DeviceEntryDeleter::operator()(DeviceListItem* item) const {
+    delete item->device;
+    delete item;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "storage/device/CDiskDevice.h"
@@ -26,3 +27,10 @@ bool VolumesOverlap(const DeviceListItem& a, const DeviceListItem& b);
 
 // Deletes every entry and the device it holds (the disks stay with the disk list).
 void DeleteDeviceList(DeviceList& volumes);
+
+// Deletes an entry with the device it holds.
+struct DeviceEntryDeleter {
+    void operator()(DeviceListItem* item) const;
+};
+// An entry that owns its device, as an image file the user added does.
+using OwnedDeviceEntry = std::unique_ptr<DeviceListItem, DeviceEntryDeleter>;

@@ -1,66 +1,59 @@
-// The NTFS and FAT volume probes over a device.
+// The volume probes over a device: the opener table's probes, with the labels the label readers find.
 #include "CVolumeProbe.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 
-#include "engine/ext2/CExt2FileSystem.h"
-#include "engine/ext2/Ext2Errors.h"
 #include "engine/fat/CFATDBR.h"
-#include "storage/partition/CVolumeLabelReader.h"
 #include "engine/ntfs/CNTFSDBR.h"
+#include "storage/partition/CVolumeLabelReader.h"
 
-namespace {
-
-constexpr uint64_t kFatProbeSectors = 4;
-
-}  // namespace
+CVolumeProbe::CVolumeProbe(const FileSystemOpener& opener, IStorageDevice* device, uint64_t startSector) {
+    const VolumeIdentity id = opener.probe(device, startSector);
+    m_type = id.type;
+    m_totalSectors = id.totalSectors;
+    std::string label;
+    switch (opener.family) {
+        case FileSystemFamily::kFat: {
+            const CFATDBR dbr(id.bootSector);
+            if (m_type != kFsUnknown && CVolumeLabelReader(device).FindVolumeLabel(startSector, dbr, label)) {
+                CopyVolumeLabel(label, m_label);
+            }
+            break;
+        }
+        case FileSystemFamily::kNtfs: {
+            CNTFSDBR dbr;
+            if (m_type != kFsUnknown && dbr.Assign(id.bootSector) &&
+                CVolumeLabelReader(device).ReadNTFSVolumeLabel(startSector, dbr, label)) {
+                CopyVolumeLabel(label, m_label);
+            }
+            break;
+        }
+        case FileSystemFamily::kExt2:
+            CopyVolumeLabel(id.label, m_label);
+            break;
+    }
+}
 
 void CVolumeProbe::CopyLabel(char* buffer, uint32_t length) {
     if (buffer == nullptr) return;
     std::memcpy(buffer, m_label, length < kVolumeLabelSize ? length : kVolumeLabelSize);
 }
 
-CNtfsVolumeAnalyze::CNtfsVolumeAnalyze(IStorageDevice* device, uint64_t startSector) {
-    uint8_t sector[kSectorSize];
-    CNTFSDBR dbr;
-    if (device == nullptr || !device->ReadSectors(sector, startSector, 1) || !dbr.Assign(sector)) return;
-    m_type = kFsNtfs;
-    m_totalSectors = dbr.GetTotalSectors();
-    std::string label;
-    if (CVolumeLabelReader(device).ReadNTFSVolumeLabel(startSector, dbr, label)) CopyVolumeLabel(label, m_label);
-}
+CNtfsVolumeAnalyze::CNtfsVolumeAnalyze(IStorageDevice* device, uint64_t startSector)
+    : CVolumeProbe(FileSystemOpenerOf(FileSystemFamily::kNtfs), device, startSector) {}
 
-CFatVolumeAnalyze::CFatVolumeAnalyze(IStorageDevice* device, uint64_t startSector) {
-    uint8_t sectors[kFatProbeSectors * kSectorSize];
-    if (device == nullptr || !device->ReadSectors(sectors, startSector, kFatProbeSectors)) return;
-    const CFATDBR dbr(sectors);
-    if (!dbr.IsValid()) return;
-    m_type = static_cast<FileSystemType>(dbr.GetType());
-    m_totalSectors = dbr.GetTotalSectors();
-    std::string label;
-    if (CVolumeLabelReader(device).FindVolumeLabel(startSector, dbr, label)) CopyVolumeLabel(label, m_label);
-}
+CFatVolumeAnalyze::CFatVolumeAnalyze(IStorageDevice* device, uint64_t startSector)
+    : CVolumeProbe(FileSystemOpenerOf(FileSystemFamily::kFat), device, startSector) {}
 
-CExt2Volume::CExt2Volume(IStorageDevice* device, uint64_t startSector) {
-    if (device == nullptr) return;
-    RunExt2Step(
-        [&] {
-            const CExt2FileSystem fs(device, startSector + ext2fmt::kPrimarySuperBlockSector);
-            const CExt2SuperBlock& sb = fs.SuperBlock();
-            m_type = sb.IsExt3() ? kFsExt3 : kFsExt2;
-            m_totalSectors = static_cast<uint64_t>(sb.BlockSize()) * sb.BlockCount() / kSectorSize;
-            CopyVolumeLabel(sb.VolumeName(), m_label);
-        },
-        false);
-}
+CExt2Volume::CExt2Volume(IStorageDevice* device, uint64_t startSector)
+    : CVolumeProbe(FileSystemOpenerOf(FileSystemFamily::kExt2), device, startSector) {}
 
 VolumeProbeList ProbeVolumes(IStorageDevice* device, uint64_t startSector) {
     VolumeProbeList probes;
-    if (IVolume* ntfs = new (std::nothrow) CNtfsVolumeAnalyze(device, startSector)) probes.emplace_back(ntfs);
-    if (IVolume* fat = new (std::nothrow) CFatVolumeAnalyze(device, startSector)) probes.emplace_back(fat);
-    if (IVolume* ext2 = new (std::nothrow) CExt2Volume(device, startSector)) probes.emplace_back(ext2);
+    for (const FileSystemOpener& opener : FileSystemOpeners()) {
+        probes.push_back(std::make_unique<CVolumeProbe>(opener, device, startSector));
+    }
     return probes;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/model/FileSystemType.h"
+#include "engine/volume/FileSystemOpeners.h"
 #include "VolumeIdentification.h"
 #include "storage/device/IStorageDevice.h"
 
@@ -18,9 +19,11 @@ public:
     virtual void CopyLabel(char* buffer, uint32_t length) = 0;
 };
 
-// The body both probes share.
+// The body every probe shares: one row of the opener table asked at a start sector, and the volume's label.
 class CVolumeProbe : public IVolume {
 public:
+    CVolumeProbe(const FileSystemOpener& opener, IStorageDevice* device, uint64_t startSector);
+
     FileSystemType GetFsType() override { return m_type; }
     uint64_t GetTotalSectors() override { return m_totalSectors; }
     void CopyLabel(char* buffer, uint32_t length) override;
@@ -49,7 +52,7 @@ public:
 
 using VolumeProbeList = std::vector<std::unique_ptr<IVolume>>;
 
-// The NTFS probe, then the FAT probe, then the Ext2 probe, at startSector.
+// One probe a row of the opener table, in its order (FAT, NTFS, Ext2), at startSector.
 VolumeProbeList ProbeVolumes(IStorageDevice* device, uint64_t startSector);
 
 // The first probe that recognises a file system, else the last probe (unrecognised), null only for an empty list.

@@ -31,6 +31,8 @@ RULES = {
     "engine/fat/": ENGINE_BASE + ["engine/search/", "raw/"],
     "engine/ext2/": ENGINE_BASE + ["engine/search/", "raw/"],
     "engine/writer/": ENGINE_BASE + ["engine/ntfs/", "engine/fat/", "engine/ext2/"],
+    # The opener table names every file system's probe and quick-tree builder.
+    "engine/volume/": ENGINE_BASE + ["engine/ntfs/", "engine/fat/", "engine/ext2/"],
     "raw/": ENGINE_BASE + ["engine/search/IFileSystemSearchController.h", "engine/search/SearchStats.h"],
 }
 NO_QT = ("platform/", "storage/", "engine/", "raw/")

@@ -103,7 +103,7 @@ int CmdRecover(int argc, char** argv) {
 
     ProbeVolumeTree tree;
     if (!OpenProbeVolumeTree(source, tree, candidate)) return 1;
-    CFileNode* root = tree.root;
+    CFileNode* root = tree.root.get();
     IStorageDevice* volume = tree.volume;
     const int ticked = TickFiles(root, selection);
     StderrProgress progress;

@@ -97,6 +97,6 @@ int CmdTree(int argc, char** argv) {
     }
     ProbeVolumeTree tree;
     if (!OpenProbeVolumeTree(source, tree, candidate)) return 1;
-    PrintProbeTree(tree.root, deletedOnly);
+    PrintProbeTree(tree.root.get(), deletedOnly);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ProbeDeepScan.h"
+#include "engine/model/CFileNode.h"
 #include "platform/WorkerJob.h"
 #include "storage/device/IStorageDevice.h"
 
@@ -31,20 +32,15 @@ const velta::JobRunner& ProbeJobRunner();
 // Parses an unsigned decimal argument; false (with a message) when it is not one.
 bool ParseProbeNumber(const char* text, const char* what, uint64_t& out);
 
-class CFileNode;
-
-// The volume behind SOURCE[@SECTOR] and its found-file tree; the tree is freed with the object.
+// The volume behind SOURCE[@SECTOR] and its found-file tree; the tree goes first, before the scan and devices
+// it was read from.
 struct ProbeVolumeTree {
-    ProbeVolumeTree() = default;
-    ProbeVolumeTree(const ProbeVolumeTree&) = delete;
-    ProbeVolumeTree& operator=(const ProbeVolumeTree&) = delete;
-    ~ProbeVolumeTree();
     std::unique_ptr<IStorageDevice> device;
     std::unique_ptr<IStorageDevice> partition;
     IStorageDevice* volume = nullptr;
-    CFileNode* root = nullptr;
-    bool ntfs = false;
     std::unique_ptr<ProbeDeepScan> scan;  // the deep scan a candidate's tree was built from
+    FileTreeHandle<CFileNode> root;
+    bool ntfs = false;
 };
 
 // Reads the tree of a FAT or exFAT volume (by its boot sector or a backup), else of an NTFS volume, else of an
@@ -54,12 +50,6 @@ bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out, uint64
 // Takes "--candidate N" at argv[i] (moving i past N); false when argv[i] is not that option.
 bool ParseProbeCandidate(int argc, char** argv, int& i, uint64_t& candidate, bool& bad);
 
-// The FAT kind (0 FAT12, 1 FAT16, 2 FAT32, 8 exFAT) of a volume from its boot sector or a backup; 7 for none.
-uint32_t ProbeFATVolumeType(IStorageDevice* volume);
-// The deleted-file tree of a FAT or exFAT volume; null when nothing is found or the volume is damaged.
-CFileNode* BuildProbeFATTree(IStorageDevice* volume, uint32_t type);
-// The Ext2 superblock magic at sector 2: the volume is read (or refused, with why) as Ext2.
-bool ProbeExt2Superblock(IStorageDevice* volume);
 // Deep scans: type lists ("40,mp4"), the extension of a type, and one pass with the searchers that exist.
 bool ParseProbeTypes(const char* list, std::vector<uint32_t>& out);
 std::string ProbeTypeExtension(uint32_t type);

@@ -1,18 +1,14 @@
-// The volume behind SOURCE[@SECTOR] and its found-file tree, as `tree` and `recover` read it: FAT or exFAT by its
-// boot sector (or a backup), else NTFS, else Ext2/Ext3 by its superblock; or the tree of a deep scan's candidate.
+// The volume behind SOURCE[@SECTOR] and its found-file tree, as `tree` and `recover` read it: the first reader of
+// the opener table that claims the volume (FAT or exFAT by its boot sector or a backup, else NTFS, else Ext2/Ext3
+// by its superblock); or the tree of a deep scan's candidate.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "ProbeCommands.h"
 #include "ProbeDeepScan.h"
-#include "engine/ext2/CExt2SuperBlock.h"
-#include "engine/ext2/Ext2DirectoryTree.h"
-#include "engine/fat/CFATDBR.h"
-#include "engine/fat/FATQuickTree.h"
 #include "engine/model/CFileNode.h"
-#include "engine/ntfs/NTFSTreeLinking.h"
-#include "engine/ntfs/NTFSVolumeTree.h"
+#include "engine/volume/FileSystemOpeners.h"
 #include "storage/device/CBasicPartitionDevice.h"
 
 namespace {
@@ -31,26 +27,6 @@ bool SplitWindow(const std::string& source, std::string& base, uint64_t& start) 
 }
 
 }  // namespace
-
-uint32_t ProbeFATVolumeType(IStorageDevice* volume) {
-    // The boot sector, else the FAT32 backup (sector 6) or the exFAT backup region (sector 12).
-    for (uint64_t sector : {0ull, 6ull, 12ull}) {
-        uint8_t bytes[512];
-        if (!volume->ReadSectors(bytes, sector, 1)) continue;
-        const CFATDBR dbr(bytes);
-        if (!dbr.IsValid()) continue;
-        if (sector == 6 && dbr.GetType() != CFATDBR::kTypeFAT32) continue;
-        if (sector == 12 && !dbr.IsExFAT()) continue;
-        return dbr.GetType();
-    }
-    return CFATDBR::kTypeUnknown;
-}
-
-CFileNode* BuildProbeFATTree(IStorageDevice* volume, uint32_t type) {
-    return QuickBuildFATTree(0, FATEvidenceForVolumeType(type), volume, nullptr, false);
-}
-
-ProbeVolumeTree::~ProbeVolumeTree() { FreeFileTree(root); }
 
 bool ParseProbeCandidate(int argc, char** argv, int& i, uint64_t& candidate, bool& bad) {
     if (std::strcmp(argv[i], "--candidate") != 0) return false;
@@ -78,7 +54,8 @@ bool OpenCandidateTree(const std::string& source, ProbeVolumeTree& out, uint64_t
         return false;
     }
     CSearchedPartitionInfo* candidate = out.scan->candidates[rank - 1];
-    out.root = BuildFileTreeByFsType(out.scan->controllers, candidate, out.volume, static_cast<int>(rank - 1), nullptr);
+    out.root.reset(
+        BuildFileTreeByFsType(out.scan->controllers, candidate, out.volume, static_cast<int>(rank - 1), nullptr));
     out.ntfs = candidate->fileSystemType == kFsNtfs;
     if (out.root == nullptr) {
         std::fprintf(stderr, "velta-probe: %s: no tree for candidate %llu\n", source.c_str(),
@@ -88,31 +65,26 @@ bool OpenCandidateTree(const std::string& source, ProbeVolumeTree& out, uint64_t
     return true;
 }
 
-}  // namespace
-
-bool ProbeExt2Superblock(IStorageDevice* volume) {
-    uint8_t bytes[ext2fmt::kSuperBlockBytes];
-    if (!volume->ReadSectors(bytes, ext2fmt::kPrimarySuperBlockSector, 2)) return false;
-    return CExt2SuperBlock(bytes).Magic() == ext2fmt::kSuperBlockMagic;
-}
-
-namespace {
-
-// The Ext2/Ext3 tree; what the reader leaves out (extents, inline data, ext4 layouts) is said on standard error.
-bool OpenExt2Tree(const std::string& source, ProbeVolumeTree& out) {
-    Ext2TreeBuildRequest request;
-    out.root = RunExt2TreeBuilder(out.volume, nullptr, &request, ProbeJobRunner());
-    if (!request.unreadFeatures.empty()) {
+// Takes the tree a reader built; what the reader leaves out (Ext2: extents, inline data, ext4 layouts) is said on
+// standard error, and so is why there is no tree.
+bool TakeVolumeTree(const std::string& source, const FileSystemOpener& opener, QuickTreeBuild& build,
+                    ProbeVolumeTree& out) {
+    if (!build.unreadFeatures.empty()) {
         std::fprintf(stderr, "velta-probe: %s: the volume uses %s, which this reader does not read\n", source.c_str(),
-                     request.unreadFeatures.c_str());
+                     build.unreadFeatures.c_str());
     }
-    if (request.unreadInodes != 0) {
+    if (build.unreadInodes != 0) {
         std::fprintf(stderr, "velta-probe: %s: %u inodes left out: their data is mapped by extents or held inline\n",
-                     source.c_str(), request.unreadInodes);
+                     source.c_str(), build.unreadInodes);
     }
-    if (out.root != nullptr) return true;
-    std::fprintf(stderr, "velta-probe: %s: no Ext2 tree: %s\n", source.c_str(),
-                 request.openFailure.empty() ? "nothing found" : request.openFailure.c_str());
+    out.ntfs = opener.family == FileSystemFamily::kNtfs;
+    out.root = std::move(build.root);
+    if (out.root) return true;
+    // The FAT builder gives no reason of its own.
+    const char* why = opener.family == FileSystemFamily::kFat ? "nothing deleted found or the volume is damaged"
+                      : build.failure.empty()                  ? "nothing found"
+                                                               : build.failure.c_str();
+    std::fprintf(stderr, "velta-probe: %s: no %s tree: %s\n", source.c_str(), opener.name, why);
     return false;
 }
 
@@ -136,28 +108,21 @@ bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out, uint64
         out.volume = out.partition.get();
     }
     if (candidate != 0) return OpenCandidateTree(source, out, candidate);
-    const uint32_t fatType = ProbeFATVolumeType(out.volume);
-    if (fatType != kFileSystemTypeUnknown) {
-        out.root = BuildProbeFATTree(out.volume, fatType);
-        if (out.root == nullptr) {
-            std::fprintf(stderr, "velta-probe: %s: no FAT tree: nothing deleted found or the volume is damaged\n",
-                         source.c_str());
-            return false;
+    // The first reader that claims the volume builds its tree. A claim that is only a guess (NTFS) leaves a failed
+    // build to the rows after it, and its reason is said when none of them claims the volume.
+    const FileSystemOpener* guessed = nullptr;
+    QuickTreeBuild refused;
+    for (const FileSystemOpener& opener : FileSystemOpeners()) {
+        const uint32_t type = opener.treeType(out.volume);
+        if (type == kFsUnknown) continue;
+        QuickTreeBuild build = opener.buildQuickTree(type, out.volume, nullptr, ProbeJobRunner());
+        if (!build.root && opener.treeTypeIsGuess) {
+            if (guessed == nullptr) guessed = &opener, refused = std::move(build);
+            continue;
         }
-        return true;
+        return TakeVolumeTree(source, opener, build, out);
     }
-    NTFSScanRequest request;
-    const NTFSTreeResult ntfs = StartNTFSScan(request, out.volume, nullptr, ProbeJobRunner());
-    out.ntfs = true;
-    if ((!ntfs.ok() || ntfs.value() == nullptr) && ProbeExt2Superblock(out.volume)) {
-        out.ntfs = false;
-        return OpenExt2Tree(source, out);
-    }
-    if (!ntfs.ok() || ntfs.value() == nullptr) {
-        std::fprintf(stderr, "velta-probe: %s: no NTFS tree: %s\n", source.c_str(),
-                     ntfs.ok() ? "nothing found" : ntfs.reason());
-        return false;
-    }
-    out.root = ntfs.value();
-    return true;
+    if (guessed != nullptr) return TakeVolumeTree(source, *guessed, refused, out);
+    std::fprintf(stderr, "velta-probe: %s: no reader knows the volume\n", source.c_str());
+    return false;
 }

@@ -90,11 +90,11 @@ bool CopyAcceptedNodes(CFileNode* source, CFileNode* target, const IFileFilter& 
             IFileProperties* p = child->GetProperties();
             if (child->GetFirstChild() != nullptr) {
                 CFileNode* folder = CreateFileNode();
-                folder->SetProperties(p);
+                folder->ShareProperties(p);
                 stack.push_back({child, folder, child->GetFirstChild(), false});
             } else if ((p == nullptr || (p->GetAttributes() & kAttrDirectory) == 0) && filter.Accept(p)) {
                 CFileNode* file = CreateFileNode();
-                file->SetProperties(p);
+                file->ShareProperties(p);
                 top.copy->AddChild(file);
                 top.kept = true;
             }
@@ -107,7 +107,6 @@ bool CopyAcceptedNodes(CFileNode* source, CFileNode* target, const IFileFilter& 
             stack.back().copy->AddChild(done.copy);
             stack.back().kept = true;
         } else {
-            // Its properties stay with the scanned tree.
             delete done.copy;
         }
     }

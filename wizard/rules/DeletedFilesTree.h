@@ -12,8 +12,8 @@ CFileSystemNode* CreateRootNode();
 // Marks node as a view root: its deeper nodes share their properties with another tree (FreeFileTree).
 void MarkSharingRoot(CFileSystemNode* node);
 
-// A new "Deleted Files" folder node (type 7, one sector a cluster), marked as a view root. Once filled, its
-// children share their properties: it goes with the "Root" above it, never freed on its own.
+// A new "Deleted Files" folder node (type 7, one sector a cluster), marked as a view root. Once filled, the nodes
+// below it show the scanned tree's properties, so the scanned tree must outlive it.
 CFileSystemNode* CreateDeletedFilesRoot();
 
 // Names copy after the scanned root, copies its label, geometry and type and fills it with the accepted nodes.

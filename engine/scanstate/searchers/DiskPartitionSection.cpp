@@ -2,7 +2,6 @@
 // back with new partition windows over the disk.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "SearchStateSections.h"
 #include "engine/scanstate/ScanStateSections.h"
@@ -57,7 +56,7 @@ StoredPartition DecodePartition(const uint8_t in[kStoredDiskPartitionSize]) {
 // A window that starts past the disk, or whose end cannot be named, reads nothing of it.
 CBasicPartitionDevice* MakeWindow(IStorageDevice* disk, uint64_t start, uint64_t sectors) {
     if (disk == nullptr || start >= disk->GetTotalSectors() || !velta::CheckedAdd(start, sectors)) return nullptr;
-    return new (std::nothrow) CBasicPartitionDevice(disk, start, sectors);
+    return new CBasicPartitionDevice(disk, start, sectors);
 }
 
 }  // namespace

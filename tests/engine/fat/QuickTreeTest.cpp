@@ -388,10 +388,10 @@ TEST(QuickTreeWorker, ReportsStagesAndCancelFreesThePartialTree) {
     request.device = &device;
     request.evidenceFlags = FATEvidenceForVolumeType(CFATDBR::kTypeFAT16);
     int jobs = 0;
-    Tree root(StartQuickFATBuild(&request, [&](const std::function<void()>& job) {
+    FileTreeHandle<CFileNode> root = StartQuickFATBuild(&request, [&](const std::function<void()>& job) {
         ++jobs;
         velta::RunOnWorker(job);
-    }));
+    });
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(request.done);
     EXPECT_EQ(jobs, 1);

@@ -241,3 +241,28 @@ TEST(FileNode, DeepTreesNeedNoCallStack) {
     root->GetStatistics(&s);
     EXPECT_EQ(s.checkedFiles, 1u);
 }
+
+// Each node frees the properties it owns, once: a node that shows another's leaves them alone, and a swap or a
+// hand-over moves the ownership with them (the sanitizers see a use after free, a double free or a leak).
+TEST(FileNode, PropertiesGoWithTheNodeThatOwnsThem) {
+    std::unique_ptr<CFileNode, TreeDeleter> owner(CreateFileNode());
+    owner->SetProperties(Props("a", false, 1));
+    IFileProperties* a = owner->GetProperties();
+    {
+        std::unique_ptr<CFileNode, TreeDeleter> view(CreateFileNode());
+        view->ShareProperties(a);
+        EXPECT_EQ(view->GetProperties(), a);
+    }
+    EXPECT_STREQ(a->GetName(), "a") << "the view left the owner's properties alone";
+    std::unique_ptr<CFileNode, TreeDeleter> other(CreateFileNode());
+    other->SetProperties(Props("b", false, 2));
+    IFileProperties* b = other->GetProperties();
+    owner->SwapProperties(other.get());
+    EXPECT_EQ(owner->GetProperties(), b);
+    EXPECT_EQ(other->GetProperties(), a);
+    std::unique_ptr<IFileProperties> taken = other->TakeProperties();
+    EXPECT_EQ(taken.get(), a);
+    EXPECT_EQ(other->GetProperties(), nullptr);
+    owner->SetProperties(std::move(taken));
+    EXPECT_EQ(owner->GetProperties(), a) << "b went with the properties the owner replaced";
+}

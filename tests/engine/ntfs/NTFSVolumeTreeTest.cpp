@@ -204,7 +204,7 @@ TEST_P(VolumeTree, FileBytesThroughRunListsMatchTheManifest) {
     };
     const NTFSTreeResult built = StartNTFSScan(request, m_device.get(), nullptr, onWorker);
     ASSERT_TRUE(built.ok()) << built.reason();
-    CFileSystemNode* root = built.value();
+    CFileSystemNode* root = built.value().get();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(request.root, root);
@@ -249,7 +249,6 @@ TEST_P(VolumeTree, FileBytesThroughRunListsMatchTheManifest) {
             ours[childPath] = out;
         }
     }
-    FreeFileTree(root);
     std::ifstream manifest(m_image + ".manifest");
     int matched = 0;
     for (std::string state, path, digest; manifest >> state;) {
@@ -352,7 +351,6 @@ TEST(NTFSScanFailure, UnreadableBootSectorFallsBackToTheBackup) {
     const NTFSTreeResult result = StartNTFSScan(request, &device, nullptr);
     ASSERT_TRUE(result.ok()) << result.reason();
     ASSERT_NE(result.value(), nullptr);
-    FreeFileTree(result.value());
 }
 
 TEST(SmallFileReader, ResidentDataAndEfsStream) {
@@ -395,7 +393,7 @@ TEST_P(VolumeTree, SmallFileReaderOnRealRecords) {
     NTFSScanRequest request;
     const NTFSTreeResult built = StartNTFSScan(request, m_device.get(), nullptr);
     ASSERT_TRUE(built.ok()) << built.reason();
-    CFileSystemNode* root = built.value();
+    CFileSystemNode* root = built.value().get();
     ASSERT_NE(root, nullptr);
     std::map<std::string, CFileNode*> byName;
     std::vector<CFileNode*> nodes;
@@ -407,7 +405,6 @@ TEST_P(VolumeTree, SmallFileReaderOnRealRecords) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "hello\n");
     EXPECT_FALSE(ReadSmallFileData(m_device.get(), byName.at("big.bin"), length, bytes));
     EXPECT_FALSE(ReadSmallFileData(m_device.get(), byName.at("docs"), length, bytes));
-    FreeFileTree(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, VolumeTree, ::testing::Values(512, 4096, 65536),

@@ -257,7 +257,7 @@ TEST(DeletedFilesTree, ANonSharingTreeFreesEveryPropertyAndASharingRootOnlyItsFi
         MarkSharingRoot(view.get());
         CFileNode* first = Add(view.get(), "first", true);
         CFileNode* deeper = CreateFileNode();
-        deeper->SetProperties(shared);
+        deeper->ShareProperties(shared);
         first->AddChild(deeper);
         Add(view.get(), "second", false);
     }

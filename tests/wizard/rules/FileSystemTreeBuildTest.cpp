@@ -1,4 +1,4 @@
-// The builder dispatch: which builder a file-system name picks, the FAT option word it passes, and real builds of
+// The builder dispatch: which builder a file-system type picks, the FAT option word it passes, and real builds of
 // FAT, exFAT, NTFS and Ext2 volumes made by their own tools, cancelled or not.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/FileSystemType.h"
 #include "engine/model/IFileProperties.h"
+#include "engine/volume/FileSystemOpeners.h"
 #include "storage/device/CImageFileDevice.h"
 #include "wizard/rules/FileSystemTreeBuild.h"
 
@@ -23,20 +24,28 @@ namespace {
 using velta::test::RunShell;
 
 TEST(FileSystemTreeBuild, EachFileSystemNameHasItsBuilder) {
+    // Every type code by the name the type table gives it: the names a reader reads, and no reader for the rest.
+    const FileSystemOpener* fat = &FileSystemOpenerOf(FileSystemFamily::kFat);
     const struct {
+        uint32_t type;
         const char* name;
-        TreeBuilderKind kind;
+        const FileSystemOpener* opener;
     } rows[] = {
-        {"NTFS", TreeBuilderKind::kNtfs},   {"FAT12", TreeBuilderKind::kFat},  {"FAT16", TreeBuilderKind::kFat},
-        {"FAT32", TreeBuilderKind::kFat32}, {"EXFAT", TreeBuilderKind::kExFat}, {"EXT2", TreeBuilderKind::kExt2},
-        {"EXT3", TreeBuilderKind::kExt2},   {"RAW", TreeBuilderKind::kNone},   {"UNKNOWN", TreeBuilderKind::kNone},
-        {"ntfs", TreeBuilderKind::kNone},   {"FAT", TreeBuilderKind::kNone},   {"", TreeBuilderKind::kNone},
+        {kFsNtfs, "NTFS", &FileSystemOpenerOf(FileSystemFamily::kNtfs)},
+        {kFsFat12, "FAT12", fat},
+        {kFsFat16, "FAT16", fat},
+        {kFsFat32, "FAT32", fat},
+        {kFsExFat, "EXFAT", fat},
+        {kFsExt2, "EXT2", &FileSystemOpenerOf(FileSystemFamily::kExt2)},
+        {kFsExt3, "EXT3", &FileSystemOpenerOf(FileSystemFamily::kExt2)},
+        {kFsRaw, "RAW", nullptr},
+        {kFsUnknown, "UNKNOWN", nullptr},
+        {99, "UNKNOWN", nullptr},
     };
-    for (const auto& row : rows) EXPECT_EQ(TreeBuilderForFileSystem(row.name), row.kind) << row.name;
-    EXPECT_EQ(TreeBuilderForFileSystem(nullptr), TreeBuilderKind::kNone);
-    // By type code, through the names the type table gives.
-    EXPECT_EQ(TreeBuilderForFileSystem(FileSystemTypeName(uint32_t{kFsExt3})), TreeBuilderKind::kExt2);
-    EXPECT_EQ(TreeBuilderForFileSystem(FileSystemTypeName(uint32_t{99})), TreeBuilderKind::kNone);
+    for (const auto& row : rows) {
+        EXPECT_STREQ(FileSystemTypeName(row.type), row.name) << row.type;
+        EXPECT_EQ(FileSystemOpenerFor(row.type), row.opener) << row.name;
+    }
 }
 
 // The option word a FAT build gets: the boot-record bits of the type, and the FAT copies the settings allow.
