@@ -21,7 +21,6 @@ constexpr uint32_t kMaxRootEntries = 2048;
 constexpr uint32_t kMaxFat12Sectors = 200;
 constexpr uint32_t kMinExFatSectorShift = 9;
 constexpr uint32_t kMaxExFatShiftSum = 25;
-constexpr uint32_t kMaxExFatClusterShift = 16;
 
 ByteReader Bytes(const uint8_t* sector) { return ByteReader(sector, kSectorBytes); }
 
@@ -30,7 +29,7 @@ bool TextIs(const uint8_t* sector, size_t offset, std::string_view text) {
     return velta::BytesMatchIgnoringAsciiCase(std::span<const uint8_t>(sector, kSectorBytes), offset, text);
 }
 
-bool IsClusterPowerOfTwo(uint32_t spc) { return spc != 0 && spc <= 128 && (spc & (spc - 1)) == 0; }
+bool IsClusterPowerOfTwo(uint32_t spc) { return spc != 0 && spc <= kMaxFatClusterSectors && (spc & (spc - 1)) == 0; }
 
 bool HasEndSignature(const uint8_t* sector) {
     return sector[kBootSignature] == kSignature0 && sector[kBootSignature + 1] == kSignature1;
@@ -141,7 +140,8 @@ uint64_t CFATDBR::GetDataStartSector() const {
     ByteReader r = Bytes(m_sector);
     const uint64_t fatArea = static_cast<uint64_t>(GetFATCount()) * GetFATSize();
     switch (m_type) {
-        case kTypeFAT12: case kTypeFAT16: return fatArea + GetRootEntryCount() / 16 + GetFirstFATSector();
+        case kTypeFAT12:
+        case kTypeFAT16: return fatArea + RootDirectorySectors(GetRootEntryCount()) + GetFirstFATSector();
         case kTypeFAT32: return fatArea + GetFirstFATSector();
         case kTypeExFAT: return r.le32(kExClusterHeapOffset);
         default: return 0;

@@ -25,10 +25,6 @@ namespace {
 
 enum StatsCounter { kFatBootRecords = 1, kFatFolders = 2, kFatFolderParts = 3, kTotalFilesFound = 7 };
 
-constexpr int64_t kFAT32BackupOffset = 6;
-constexpr int64_t kExFATBackupOffset = 12;
-constexpr uint32_t kMaxFolderSpc = 128;
-constexpr uint32_t kMaxExFatSpc = 65536;
 constexpr uint64_t kUpcaseTableBytes = 5836;
 constexpr uint8_t kFatMediaStart[8] = {0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
@@ -336,7 +332,7 @@ CFATSearchedPartitionInfo* CFATSearchController::CreateCandidateFromBootSector(c
     switch (type) {
         case kFsFat12:
         case kFsFat16: {
-            const uint32_t rootSectors = dbr.GetRootEntryCount() * kEntryBytes / kSectorBytes;
+            const uint32_t rootSectors = RootDirectorySectors(dbr.GetRootEntryCount());
             c0 = start + n * fat + rootSectors + reserved;
             range = type == kFsFat12 ? kFAT12Clusters : kFAT16Clusters;
             k = type == kFsFat12 ? 3 : 4;
@@ -452,7 +448,7 @@ void CFATSearchController::FatCopyFound(int64_t s) {
 
 bool CFATSearchController::CandidatesFromDirCluster(int64_t s, uint32_t cluster) {
     std::vector<uint32_t> sizes;
-    for (uint32_t spc = 1; spc <= kMaxFolderSpc; spc *= 2) {
+    for (uint32_t spc = 1; spc <= kMaxFatClusterSectors; spc *= 2) {
         // The product is 32-bit on purpose: it is the key folder evidence and boot sectors meet on.
         const uint32_t offset = spc * (cluster - 2);
         const int64_t c0 = s - static_cast<int64_t>(offset);
@@ -530,9 +526,9 @@ bool CFATSearchController::ExFatRootCandidate(int64_t s) {
     uint64_t spc = 0;
     if (m_exFatTotalSectors > 0) {
         const uint64_t ratio = static_cast<uint64_t>(m_exFatTotalSectors) / clusters;
-        for (uint64_t p = 1; p <= kMaxExFatSpc && p <= ratio; p *= 2) spc = p;
+        for (uint64_t p = 1; p <= kMaxExFatClusterSectors && p <= ratio; p *= 2) spc = p;
     } else {
-        for (uint64_t p = 1; p <= kMaxExFatSpc && p <= device / clusters; p *= 2) spc = p;
+        for (uint64_t p = 1; p <= kMaxExFatClusterSectors && p <= device / clusters; p *= 2) spc = p;
     }
     if (spc == 0 || device < clusters * spc) return false;
     const uint64_t clusterBytes = spc * kSectorBytes;

@@ -29,9 +29,6 @@ namespace {
 
 constexpr uint32_t kNoCluster = 0xFFFFFFFF;
 constexpr uint16_t kMadeUpState = kStateDeleted | kStateTemp;
-constexpr uint32_t kPieceSectors = 128;
-constexpr uint32_t kLargeClusterMin = 256;
-constexpr uint32_t kLargeClusterMax = 65536;
 constexpr uint32_t kEntrySetBufferBytes = 4096;
 constexpr uint32_t kEntrySetBufferSectors = kEntrySetBufferBytes / kSectorBytes;
 constexpr uint32_t kMaxNameEntries = 17;
@@ -70,12 +67,13 @@ CFileNode* MakeFolderNode(const char* name, uint32_t cluster, uint32_t parent, i
     return node;
 }
 
+// Records lie in the data area (RecordsInRange), so their sectors name clusters.
 bool IsFirstSectorOfCluster(const FATBuildContext* c, int64_t sector) {
-    return (static_cast<uint64_t>(sector) - c->layout.DataStartSector()) % c->SectorsPerCluster() == 0;
+    return c->layout.IsClusterStart(static_cast<uint64_t>(sector));
 }
 
 uint32_t ClusterOfSector(const FATBuildContext* c, int64_t sector) {
-    return static_cast<uint32_t>((static_cast<uint64_t>(sector) - c->layout.DataStartSector()) / c->SectorsPerCluster() + 2);
+    return static_cast<uint32_t>(c->layout.SectorToCluster(static_cast<uint64_t>(sector)));
 }
 
 // The records that lie in the volume's data area, in sector order.
@@ -102,33 +100,44 @@ bool Reaches(const CFileNode* from, const CFileNode* node) {
 enum class WalkKind { FAT, ExFAT, ExFATLarge };
 
 // The data area the "Raw Files" branch leaves out: clusters that live files of this tree use.
-void AddRawBranch(FATBuildContext* c, const CFATSearchedPartitionInfo* candidate, CRawFileInfoList* hits,
-                  CFileNode* root) {
+void AddRawBranch(FATBuildContext* c, CRawFileInfoList* hits, CFileNode* root) {
     if (hits == nullptr) return;
-    const uint64_t end = static_cast<uint64_t>(candidate->startSector + candidate->totalSectors);
-    const uint64_t clusters = (end - static_cast<uint64_t>(candidate->cluster0Sector)) / candidate->sectorsPerCluster;
-    CClusterUseBitMap used(c->clusterBitmap.data(), candidate->cluster0Sector, candidate->sectorsPerCluster, clusters);
+    const FatLayout& l = c->layout;
+    CClusterUseBitMap used(c->clusterBitmap.data(), static_cast<int64_t>(l.DataStartSector()), l.SectorsPerCluster(),
+                           l.ClusterCount());
     RawTreeContext raw;
     ListIterator it(&hits->hits);
     if (CFileNode* branch = BuildRAWTree(&raw, c->device, &it, &used, c->callback)) root->AddChild(branch);
 }
 
-CFileNode* Walk(FATBuildContext* c, const FATDirSectorMap& records, const ExFATDirMap* exFatDirs, int index,
-                WalkKind kind) {
-    CFileSystemNode* root = CreateFATRootNode(c, index);
-    if (root == nullptr) return nullptr;
-    c->rootNode = root;
-    FATDirectoryQueue queue;
-    if (c->rootKnown) ReadRootDirectory(c, root, queue, true);
-    queue.clear();
-    c->nodesByCluster.emplace(0, root);
+using RecordIterator = FATDirSectorMap::const_iterator;
 
-    const auto [first, last] = RecordsInRange(records, c);
-    const int count = static_cast<int>(std::distance(first, last));
-    if (count == 0) return root;
+// The folder node of a record that starts a directory cluster, made up when no entry named it: for FAT the record's
+// own "." must name its cluster; for exFAT the entry set found for the cluster names it, if it lies past the root.
+CFileNode* FolderNodeOf(FATBuildContext* c, const FATDirSectorRecord& rec, uint32_t cluster,
+                        const ExFATDirMap* exFatDirs, bool exfat, uint64_t rootFirst) {
+    if (auto found = c->nodesByCluster.find(cluster); found != c->nodesByCluster.end()) return found->second;
+    if (!exfat) return CreateDirNode(cluster, rec.DotDotCluster());
+    CFileNode* node = nullptr;
+    const auto set = exFatDirs ? exFatDirs->find(cluster) : ExFATDirMap::const_iterator{};
+    if (exFatDirs != nullptr && set != exFatDirs->end() && set->second.sector > 0 &&
+        static_cast<uint64_t>(set->second.sector) >= rootFirst) {
+        uint8_t buffer[kEntrySetBufferBytes];
+        const int64_t s = set->second.sector;
+        if (c->device->ReadSectors(buffer, static_cast<uint64_t>(s), kEntrySetBufferSectors))
+            node = CreateExFATNamedDirNode(c, buffer, set->second.offset, cluster, ClusterOfSector(c, s));
+    }
+    if (node == nullptr) node = CreateExFATDirNode(c, cluster, c->layout.RootCluster());
+    return node;
+}
+
+// Every recorded directory cluster becomes a folder node and is read; false when the user cancelled.
+bool BuildFolderNodes(FATBuildContext* c, RecordIterator first, RecordIterator last, int count,
+                      const ExFATDirMap* exFatDirs, WalkKind kind) {
     Begin(c->callback, "Building normal files...", count);
     const bool exfat = kind != WalkKind::FAT;
     const uint64_t rootFirst = exfat ? ExFatRootFirstSector(c) : 0;
+    FATDirectoryQueue queue;
     for (auto it = first; it != last; ++it) {
         Advance(c->callback, 1);
         const FATDirSectorRecord& rec = it->second;
@@ -142,35 +151,23 @@ CFileNode* Walk(FATBuildContext* c, const FATDirSectorMap& records, const ExFATD
             continue;
         }
         ReleaseTrace("Build Cluster %d Sector %" PRId64, static_cast<int>(cluster), rec.sector);
-        CFileNode* node = nullptr;
-        if (auto found = c->nodesByCluster.find(cluster); found != c->nodesByCluster.end()) {
-            node = found->second;
-        } else if (!exfat) {
-            node = CreateDirNode(cluster, rec.DotDotCluster());
-        } else {
-            const auto set = exFatDirs ? exFatDirs->find(cluster) : ExFATDirMap::const_iterator{};
-            if (exFatDirs != nullptr && set != exFatDirs->end() && set->second.sector > 0 &&
-                static_cast<uint64_t>(set->second.sector) >= rootFirst) {
-                uint8_t buffer[kEntrySetBufferBytes];
-                const int64_t s = set->second.sector;
-                if (c->device->ReadSectors(buffer, static_cast<uint64_t>(s), kEntrySetBufferSectors))
-                    node = CreateExFATNamedDirNode(c, buffer, set->second.offset, cluster, ClusterOfSector(c, s));
-            }
-            if (node == nullptr) node = CreateExFATDirNode(c, cluster, c->layout.RootCluster());
-        }
+        CFileNode* node = FolderNodeOf(c, rec, cluster, exFatDirs, exfat, rootFirst);
         if (node == nullptr) continue;
         c->nodesByCluster.emplace(cluster, node);
         const bool read = ReadDirectoryClusters(queue, c, node, cluster, false, true);
         queue.clear();
         if (!read && c->cancelled) {
             End(c->callback);
-            FreeBuildTree(c, root);
-            c->rootNode = nullptr;
-            return nullptr;
+            return false;
         }
     }
     End(c->callback);
+    return true;
+}
 
+// Hangs every folder without a parent under the folder its ".." names, else under a "Lost Folders" node; that node
+// (null when none was needed) is in the tree only when it holds something.
+CFileNode* LinkFolders(FATBuildContext* c, CFileNode* root) {
     Begin(c->callback, "Building layout...", static_cast<int>(c->nodesByCluster.size()));
     CFileNode* lost = nullptr;
     for (auto& [cluster, node] : c->nodesByCluster) {
@@ -189,19 +186,26 @@ CFileNode* Walk(FATBuildContext* c, const FATDirSectorMap& records, const ExFATD
     }
     if (lost != nullptr && lost->GetFirstChild() != nullptr) root->AppendChild(lost);
     End(c->callback);
+    return lost;
+}
 
+// Directory pieces no folder reached, collected in the empty "Lost Folders" node of the linking or a new one.
+void AddFragments(FATBuildContext* c, const FATDirSectorMap& records, CFileNode* root, CFileNode* lost, int count,
+                  WalkKind kind) {
     CFileNode* fragments = lost != nullptr && lost->GetFirstChild() == nullptr ? lost : CreateLostFoldersNode();
-    if (fragments != nullptr) {
-        if (kind == WalkKind::FAT) BuildFATLostFiles(records, c, fragments, count);
-        else if (kind == WalkKind::ExFAT) BuildExFATLostFiles(records, c, fragments, count);
-        else BuildExFATLostFilesLarge(records, c, fragments, count);
-        if (fragments->GetFirstChild() != nullptr) {
-            if (fragments->GetParent() == nullptr) root->AppendChild(fragments);
-        } else if (fragments->GetParent() == nullptr) {
-            FreeFileNode(fragments);
-        }
+    if (fragments == nullptr) return;
+    if (kind == WalkKind::FAT) BuildFATLostFiles(records, c, fragments, count);
+    else if (kind == WalkKind::ExFAT) BuildExFATLostFiles(records, c, fragments, count);
+    else BuildExFATLostFilesLarge(records, c, fragments, count);
+    if (fragments->GetFirstChild() != nullptr) {
+        if (fragments->GetParent() == nullptr) root->AppendChild(fragments);
+    } else if (fragments->GetParent() == nullptr) {
+        FreeFileNode(fragments);
     }
+}
 
+// Every folder of the tree, breadth first, swaps its made-up folders for the deleted ones that name them.
+void FixAllTempDirectories(FATBuildContext* c, CFileNode* root) {
     std::deque<CFileNode*> folders{root};
     Begin(c->callback, "Fixing directories...", 100);
     uint64_t handled = 0;
@@ -223,6 +227,30 @@ CFileNode* Walk(FATBuildContext* c, const FATDirSectorMap& records, const ExFATD
         }
     }
     End(c->callback);
+}
+
+CFileNode* Walk(FATBuildContext* c, const FATDirSectorMap& records, const ExFATDirMap* exFatDirs, int index,
+                WalkKind kind) {
+    CFileSystemNode* root = CreateFATRootNode(c, index);
+    if (root == nullptr) return nullptr;
+    c->rootNode = root;
+    if (c->rootKnown) {
+        FATDirectoryQueue queue;
+        ReadRootDirectory(c, root, queue, true);
+    }
+    c->nodesByCluster.emplace(0, root);
+
+    const auto [first, last] = RecordsInRange(records, c);
+    const int count = static_cast<int>(std::distance(first, last));
+    if (count == 0) return root;
+    if (!BuildFolderNodes(c, first, last, count, exFatDirs, kind)) {
+        FreeBuildTree(c, root);
+        c->rootNode = nullptr;
+        return nullptr;
+    }
+    CFileNode* lost = LinkFolders(c, root);
+    AddFragments(c, records, root, lost, count, kind);
+    FixAllTempDirectories(c, root);
     return root;
 }
 
@@ -232,7 +260,7 @@ bool LostFiles(const FATDirSectorMap& records, FATBuildContext* c, CFileNode* co
     Begin(c->callback, "Building lost files...", count);
     const uint32_t spc = c->SectorsPerCluster();
     const bool exfat = kind != WalkKind::FAT;
-    const uint32_t bufferSectors = std::min(spc, kPieceSectors);
+    const uint32_t bufferSectors = std::min(spc, kDirectoryPieceSectors);
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[static_cast<size_t>(bufferSectors) * kSectorBytes]);
     FATDirectoryQueue queue;
     for (auto it = first; it != last && buffer; ++it) {
@@ -253,9 +281,10 @@ bool LostFiles(const FATDirSectorMap& records, FATBuildContext* c, CFileNode* co
             if (node == nullptr) continue;
             FATDirectoryReader reader(queue, c, node, true, true);
             bool any = false;
-            for (uint64_t done = 0; reader.ok() && done < sectors; done += kPieceSectors) {
+            for (uint64_t done = 0; reader.ok() && done < sectors; done += kDirectoryPieceSectors) {
                 bool ended = false;
-                const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(kPieceSectors, sectors - done));
+                const uint32_t piece =
+                    static_cast<uint32_t>(std::min<uint64_t>(kDirectoryPieceSectors, sectors - done));
                 if (!reader.ReadAndParse(at + done, piece, &ended)) break;
                 any = true;
                 if (ended) break;
@@ -309,10 +338,11 @@ CFileNode* CompleteBuild(CFATSearchedPartitionInfo* candidate, IDIRBuildCallback
     }
     CFileNode* root;
     if (!exfat) root = CompleteFATWalk(&context, records, index);
-    else if (context.SectorsPerCluster() > kPieceSectors) root = CompleteExFATWalkLarge(&context, records, exFatDirs, index);
+    else if (context.SectorsPerCluster() > kDirectoryPieceSectors)
+        root = CompleteExFATWalkLarge(&context, records, exFatDirs, index);
     else root = CompleteExFATWalk(&context, records, exFatDirs, index);
     if (root != nullptr) {
-        AddRawBranch(&context, candidate, hits, root);
+        AddRawBranch(&context, hits, root);
         if (callback != nullptr && !IsCancelledBy(callback)) {
             PruneEmptyDirectories(root);
             if (root->GetFirstChild() == nullptr) {
@@ -463,7 +493,7 @@ CFileNode* CompleteExFATWalk(FATBuildContext* c, const FATDirSectorMap& records,
 CFileNode* CompleteExFATWalkLarge(FATBuildContext* c, const FATDirSectorMap& records, const ExFATDirMap* exFatDirs,
                                   int index) {
     const uint32_t spc = c->SectorsPerCluster();
-    if (spc < kLargeClusterMin || spc > kLargeClusterMax || (spc & (spc - 1)) != 0) return nullptr;
+    if (spc < kExFATLargeClusterMinSectors || spc > kMaxExFatClusterSectors || (spc & (spc - 1)) != 0) return nullptr;
     return Walk(c, records, exFatDirs, index, WalkKind::ExFATLarge);
 }
 

@@ -30,15 +30,11 @@ using namespace fatfmt;
 
 namespace {
 
-constexpr uint32_t kMaxRunSectors = 128;
 constexpr uint32_t kBufferBytes = 64 * 1024 + 1024;
 constexpr uint32_t kMaxCarry = 1023;
 constexpr uint32_t kFatChainEnd = 0x0FFFFFF8;
 constexpr uint32_t kExFatChainEnd = 0xFFFFFFF8;
-constexpr uint32_t kFAT32BackupOffset = 6;
-constexpr uint32_t kExFATBackupOffset = 12;
 constexpr int64_t kMaxExFatFileSize = 25ll << 32;
-constexpr uint32_t kExFatLargeMaxSectors = 65536;
 
 int Begin(IDIRBuildCallback* cb, const char* text, int total) { return cb ? cb->BeginStep(text, total) : 0; }
 int Advance(IDIRBuildCallback* cb, int n) { return cb ? cb->Advance(n) : 0; }
@@ -132,6 +128,44 @@ CFileNode* NewNode(CFATFileProperties* props) {
     return node;
 }
 
+// One short entry that passed the directory checks, with the long-name entries before it (set, setLength): its
+// node goes under parent when the entry holds up. A deleted entry must show where its data starts; a file needs
+// its run list.
+void AddFATEntry(FATDirectoryQueue& queue, FATBuildContext* c, const uint8_t* set, uint32_t setLength,
+                 const FATDirEntry& e, uint32_t cluster, CFileNode* parent, uint32_t parentCluster, bool parentDeleted,
+                 bool strict) {
+    CFATFileProperties* props = ParseFATEntrySet(set, setLength);
+    if (props == nullptr) return;
+    if (parentDeleted) props->SetStateFlags(kStateDeleted);
+    props->SetParentCluster(parentCluster);
+    props->SetFirstCluster(cluster);
+    CFileNode* node = NewNode(props);
+    if (node == nullptr) return;
+    const bool deleted = IsDeleted(props);
+    if (e.IsDirectory()) {
+        if (c->Type() == CFATDBR::kTypeFAT32 && cluster > 2 && deleted &&
+            !FindDirectoryStartCluster(c, cluster, 0, props)) {
+            FreeFileNode(node);
+            return;
+        }
+        PlaceDirectory(queue, c, node, parent, strict);
+        return;
+    }
+    if (deleted) {
+        const bool found = c->Type() == CFATDBR::kTypeFAT32
+                               ? FindFileStartCluster(c, props->GetName(), props->GetNameLength(), cluster, 0, props)
+                               : CheckDeletedFATFileHeader(c, props->GetName(), props->GetNameLength(), cluster, 0,
+                                                           props);
+        if (!found) {
+            FreeFileNode(node);
+            return;
+        }
+    }
+    DebugTrace("Found a File %s!", props->GetName());
+    if (!PlaceFile(node, parent, BuildFATDataRunList(c, props->GetFirstCluster(), props->GetFileSize(), deleted)))
+        FreeFileNode(node);
+}
+
 uint32_t ParseFATEntries(FATDirectoryQueue& queue, FATBuildContext* c, const uint8_t* buffer, uint32_t length,
                          CFileNode* parent, bool strict, bool listAll) {
     const CFATFileProperties* parentProps = FatProps(parent);
@@ -169,41 +203,13 @@ uint32_t ParseFATEntries(FATDirectoryQueue& queue, FATBuildContext* c, const uin
         }
         if (!listAll && !parentDeleted && !e.IsDirectory() && !e.IsDeleted()) continue;
         const uint32_t cluster = e.GetFirstCluster();
-        if (cluster > 2 && static_cast<uint64_t>(cluster - 2) * c->SectorsPerCluster() > c->layout.TotalSectors()) {
+        if (cluster > 2 && c->layout.IsClusterPastPartition(cluster)) {
             if (strict) return length;
             continue;
         }
         if (cluster == parentCluster) continue;
-        CFATFileProperties* props = ParseFATEntrySet(buffer + setStart, offset + kEntryBytes - setStart);
-        if (props == nullptr) continue;
-        if (parentDeleted) props->SetStateFlags(kStateDeleted);
-        props->SetParentCluster(parentCluster);
-        props->SetFirstCluster(cluster);
-        CFileNode* node = NewNode(props);
-        if (node == nullptr) continue;
-        const bool deleted = IsDeleted(props);
-        if (e.IsDirectory()) {
-            if (c->Type() == CFATDBR::kTypeFAT32 && cluster > 2 && deleted &&
-                !FindDirectoryStartCluster(c, cluster, 0, props)) {
-                FreeFileNode(node);
-                continue;
-            }
-            PlaceDirectory(queue, c, node, parent, strict);
-            continue;
-        }
-        if (deleted) {
-            const bool found = c->Type() == CFATDBR::kTypeFAT32
-                                   ? FindFileStartCluster(c, props->GetName(), props->GetNameLength(), cluster, 0, props)
-                                   : CheckDeletedFATFileHeader(c, props->GetName(), props->GetNameLength(), cluster, 0,
-                                                               props);
-            if (!found) {
-                FreeFileNode(node);
-                continue;
-            }
-        }
-        DebugTrace("Found a File %s!", props->GetName());
-        if (!PlaceFile(node, parent, BuildFATDataRunList(c, props->GetFirstCluster(), props->GetFileSize(), deleted)))
-            FreeFileNode(node);
+        AddFATEntry(queue, c, buffer + setStart, offset + kEntryBytes - setStart, e, cluster, parent, parentCluster,
+                    parentDeleted, strict);
     }
     if (pending) {
         ReleaseTrace("Unporcessed long file name directory entry at %d", static_cast<int>(pendingStart));
@@ -241,8 +247,7 @@ uint32_t ParseExFATEntries(FATDirectoryQueue& queue, FATBuildContext* c, const u
             !stream.HasDataCluster())
             continue;
         const uint32_t cluster = stream.GetFirstCluster();
-        if (c->layout.TotalSectors() < (1ull << 32) &&
-            static_cast<uint64_t>(cluster - 2) * c->SectorsPerCluster() > c->layout.TotalSectors()) {
+        if (c->layout.TotalSectors() < (1ull << 32) && c->layout.IsClusterPastPartition(cluster)) {
             if (strict) return length;
             continue;
         }
@@ -293,7 +298,7 @@ bool ReadFATDirectoryChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNo
     FATDirectoryReader reader(queue, c, node, listAll);
     if (!reader.ok() || c->fatTable == nullptr) return false;
     const uint32_t spc = c->SectorsPerCluster();
-    const uint32_t maxClusters = std::max<uint32_t>(1, kMaxRunSectors / spc);
+    const uint32_t maxClusters = std::max<uint32_t>(1, kDirectoryPieceSectors / spc);
     uint32_t cl = f;
     while (cl < kFatChainEnd) {
         uint32_t count = 1;
@@ -330,7 +335,8 @@ bool ReadFATDirectoryChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNo
 bool ReadExFATChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* node, uint32_t f, bool isRoot,
                     bool listAll) {
     const uint32_t spc = c->SectorsPerCluster();
-    if (spc > kMaxRunSectors && (spc < 256 || spc > kExFatLargeMaxSectors)) return false;
+    if (spc > kDirectoryPieceSectors && (spc < kExFATLargeClusterMinSectors || spc > kMaxExFatClusterSectors))
+        return false;
     const CFATFileProperties* props = FatProps(node);
     const uint8_t flags = isRoot ? kExFlagsFatChain : props->GetAllocationFlags();
     if (!isRoot && flags != kExFlagsFatChain && flags != kExFlagsNoFatChain) return false;
@@ -352,7 +358,8 @@ bool ReadExFATChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* nod
             n = cl + 1;
         } else {
             n = c->fatTable ? c->fatTable->NextCluster(cl) : 0;
-            while (isRoot && spc <= kMaxRunSectors && n == cl + count && (count + 1) * spc <= kMaxRunSectors &&
+            while (isRoot && spc <= kDirectoryPieceSectors && n == cl + count &&
+                   (count + 1) * spc <= kDirectoryPieceSectors &&
                    c->IsClusterInside(n) && c->visitedClusters.count(n) == 0) {
                 ++count;
                 n = c->fatTable->NextCluster(cl + count - 1);
@@ -360,8 +367,8 @@ bool ReadExFATChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* nod
         }
         for (uint32_t k = 0; k < count; ++k) c->visitedClusters.insert(cl + k);
         const uint64_t sectors = static_cast<uint64_t>(count) * spc;
-        for (uint64_t done = 0; done < sectors; done += kMaxRunSectors) {
-            const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(kMaxRunSectors, sectors - done));
+        for (uint64_t done = 0; done < sectors; done += kDirectoryPieceSectors) {
+            const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(kDirectoryPieceSectors, sectors - done));
             bool ended = false;
             if (!reader.ReadAndParse(c->ClusterToSector(cl) + done, piece, &ended)) return false;
         }
@@ -432,11 +439,13 @@ uint32_t FATEvidenceForVolumeType(uint32_t type) {
 bool ProbeFATBootSector(IStorageDevice* device, const uint8_t* sector, uint64_t partitionStart) {
     CFATDBR dbr(sector);
     if (!dbr.IsValid() || device == nullptr) return false;
-    if (dbr.GetTotalSectors() < static_cast<uint64_t>(dbr.GetFATSize()) * dbr.GetFATCount()) return false;
+    const velta::Result<FatLayout> layout = ReadFatLayout(dbr, partitionStart, FatLayoutCheck::Shape);
+    if (!layout) return false;
+    const FatLayout& l = layout.value();
+    if (l.TotalSectors() < static_cast<uint64_t>(l.FATSectors()) * l.FATCount()) return false;
     uint8_t fat[kSectorBytes];
-    const uint64_t first = partitionStart + dbr.GetFirstFATSector();
-    if (device->ReadSectors(fat, first, 1) && HasFATStartSignature(fat)) return true;
-    return device->ReadSectors(fat, first + dbr.GetFATSize(), 1) && HasFATStartSignature(fat);
+    if (device->ReadSectors(fat, l.FirstFATSector(), 1) && HasFATStartSignature(fat)) return true;
+    return device->ReadSectors(fat, l.FirstFATSector() + l.FATSectors(), 1) && HasFATStartSignature(fat);
 }
 
 CFileSystemNode* CreateFATRootNode(FATBuildContext* c, int index) {

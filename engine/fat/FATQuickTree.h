@@ -33,6 +33,11 @@ struct FATTreeBuildRequest {
 
 using FATDirectoryQueue = std::deque<CFileNode*>;
 
+// Directories are read in pieces of at most this many sectors; exFAT clusters larger than a piece, from 256 sectors
+// up to the largest cluster, are read piece by piece.
+inline constexpr uint32_t kDirectoryPieceSectors = 128;
+inline constexpr uint32_t kExFATLargeClusterMinSectors = 256;
+
 // One directory's bytes arrive in pieces of at most 128 sectors; an entry run cut by a piece's end is carried to
 // the next.
 class FATDirectoryReader {

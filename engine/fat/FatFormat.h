@@ -26,6 +26,20 @@ constexpr size_t kBootFat1216TypeText = 54;  // "FAT12   " / "FAT16   "
 constexpr size_t kBootFat32TypeText = 82;    // "FAT32   "
 constexpr size_t kBootSignature = 510;       // 0x55 0xAA
 
+// Where the backup boot sector lies, in sectors after the main one.
+constexpr uint32_t kFAT32BackupOffset = 6;
+constexpr uint32_t kExFATBackupOffset = 12;
+
+// Cluster sizes, in sectors: a power of two up to these.
+constexpr uint32_t kMaxFatClusterSectors = 128;
+constexpr uint32_t kMaxExFatClusterShift = 16;
+constexpr uint32_t kMaxExFatClusterSectors = 1u << kMaxExFatClusterShift;
+
+// Sectors of the fixed root directory (FAT12 and FAT16) that holds entries root entries.
+constexpr uint32_t RootDirectorySectors(uint32_t entries) {
+    return static_cast<uint32_t>(entries * kEntryBytes / kSectorBytes);
+}
+
 // exFAT boot sector fields.
 constexpr size_t kExPartitionOffset = 64;
 constexpr size_t kExVolumeLength = 72;

@@ -15,11 +15,9 @@ using velta::ParseError;
 
 namespace {
 
-constexpr uint32_t kMaxFatClusterSectors = 128;
-constexpr uint32_t kMaxExFatClusterSectors = 65536;
-
 bool ClusterSizeUsable(uint32_t spc, bool exfat) {
-    return spc != 0 && (spc & (spc - 1)) == 0 && spc <= (exfat ? kMaxExFatClusterSectors : kMaxFatClusterSectors);
+    const uint32_t largest = exfat ? fatfmt::kMaxExFatClusterSectors : fatfmt::kMaxFatClusterSectors;
+    return spc != 0 && (spc & (spc - 1)) == 0 && spc <= largest;
 }
 
 // Entries one copy of the table holds: 1.5, 2 or 4 bytes each.
@@ -73,7 +71,7 @@ velta::Result<FatLayout> ReadFatLayout(const CFATDBR& boot, uint64_t partitionSt
     l.m_rootCluster = boot.GetRootCluster();
     if (l.m_type == kFsFat12 || l.m_type == kFsFat16) {
         l.m_rootSector = *rootSector;
-        l.m_rootSectors = boot.GetRootEntryCount() * fatfmt::kEntryBytes / fatfmt::kSectorBytes;
+        l.m_rootSectors = fatfmt::RootDirectorySectors(boot.GetRootEntryCount());
     }
     return l;
 }

@@ -43,6 +43,15 @@ public:
     // The first sector of a cluster. Callers bound the cluster first (IsClusterInside): below 2 or past the
     // volume the sum wraps like any unsigned sum and names no sector of the volume.
     uint64_t ClusterToSector(uint64_t cluster) const { return m_dataStartSector + (cluster - 2) * m_sectorsPerCluster; }
+    // The cluster a sector of the data area lies in, and whether the sector is its cluster's first. Callers pass a
+    // sector at or past DataStartSector.
+    uint64_t SectorToCluster(uint64_t sector) const { return (sector - m_dataStartSector) / m_sectorsPerCluster + 2; }
+    bool IsClusterStart(uint64_t sector) const { return (sector - m_dataStartSector) % m_sectorsPerCluster == 0; }
+    // A cluster (2 or more) whose offset into the data area, in sectors, is larger than the partition: what an
+    // entry names then is damage, not a cluster of this volume.
+    bool IsClusterPastPartition(uint64_t cluster) const {
+        return (cluster - 2) * m_sectorsPerCluster > m_totalSectors;
+    }
     // The cluster's first sector lies before the partition's end (never for a cluster below 2); a cluster cut
     // short by the partition's end still counts.
     bool IsClusterInside(uint64_t cluster) const;

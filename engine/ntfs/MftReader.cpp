@@ -58,6 +58,109 @@ void CollectRunsThroughAttributeList(IStorageDevice* device, uint8_t* record, si
     runs.SortByVcn();
 }
 
+// The chunk buffer of ReadMftRecords: sectors of the runs gather until a chunk is full, and every buffered sector
+// keeps its own disk sector (-1: none), so a record that straddles two runs is still read whole.
+class MftChunkReader {
+public:
+    MftChunkReader(IStorageDevice* device, uint32_t spr, uint32_t spc, int64_t partitionStart,
+                   const MftReadHooks& hooks)
+        : m_device(device), m_spr(spr), m_spc(spc), m_start(partitionStart), m_hooks(hooks),
+          m_deviceSectors(device->GetTotalSectors()), m_chunk(kMftChunkSectors * 512),
+          m_places(kMftChunkSectors, -1) {}
+
+    // What of the run lies on the device is read; the rest (a hole, or past the end) holds no records, yet the
+    // table's numbering goes on past it. False once the reading stops.
+    bool ReadRun(const NTFSRun& run) {
+        if (m_stop) return false;
+        if (run.length <= 0) return true;
+        const __int128 runSectors = static_cast<__int128>(run.length) * m_spc;
+        const int64_t first = ClusterSector(run.lcn, m_spc, m_start);
+        __int128 readable = 0;
+        if (first >= 0 && static_cast<uint64_t>(first) < m_deviceSectors) {
+            const uint64_t left = m_deviceSectors - static_cast<uint64_t>(first);
+            readable = std::min<__int128>(runSectors, static_cast<__int128>(left));
+        }
+        for (__int128 done = 0; done < readable && !m_stop;) {
+            if (m_hooks.cancelled && m_hooks.cancelled()) {
+                m_stop = true;
+                break;
+            }
+            const uint32_t piece =
+                static_cast<uint32_t>(std::min<__int128>(readable - done, kMftChunkSectors - m_filled));
+            ReadPiece(static_cast<uint64_t>(first) + static_cast<uint64_t>(done), piece);
+            done += piece;
+        }
+        if (m_stop) return false;
+        if (readable < runSectors) {
+            // End the chunk at the unreadable part and skip the gap.
+            if (m_filled > 0) Flush(m_filled);
+            const __int128 next = static_cast<__int128>(m_chunkIndex) + (runSectors - readable);
+            if (next > INT64_MAX) return false;
+            m_chunkIndex = static_cast<int64_t>(next);
+        }
+        return true;
+    }
+
+    void Finish() {
+        if (!m_stop && m_filled > 0) Flush(m_filled);
+    }
+    int64_t ChunksDone() const { return m_chunksDone; }
+
+private:
+    // A failed read leaves its sectors zeroed and placeless.
+    void ReadPiece(uint64_t at, uint32_t piece) {
+        uint8_t* into = m_chunk.data() + m_filled * 512u;
+        if (m_device->ReadSectors(into, at, piece)) {
+            for (uint32_t i = 0; i < piece; ++i) m_places[m_filled + i] = static_cast<int64_t>(at + i);
+        } else {
+            std::memset(into, 0, piece * 512u);
+        }
+        m_filled += piece;
+        if (m_filled == kMftChunkSectors) {
+            Flush(m_filled);
+            ++m_chunksDone;
+            if (m_hooks.chunkDone && !m_hooks.chunkDone(m_chunksDone)) m_stop = true;
+        }
+    }
+
+    void Process(uint32_t count) {
+        for (uint32_t p = 0; p < count; p += m_spr) {
+            const uint32_t span = std::min(m_spr, count - p);
+            const auto places = m_places.begin() + p;
+            if (std::any_of(places, places + span, [](int64_t s) { return s < 0; })) continue;
+            uint8_t* record = m_chunk.data() + p * 512u;
+            const size_t length = span * 512u;
+            if (length >= 1024) {
+                const FileRecordView view(record, length, false);
+                if (IsSystemFile(view)) continue;
+            }
+            if (!IsValidFileRecord(record, length) || IsExtensionRecord(record, length)) continue;
+            if (m_hooks.visit) m_hooks.visit(MftRecordSlot{record, length, m_places[p], (m_chunkIndex + p) / m_spr});
+        }
+    }
+
+    // Places are reset after every chunk, so a failed read can never leave the last chunk's records behind.
+    void Flush(uint32_t count) {
+        Process(count);
+        m_chunkIndex += count;
+        m_filled = 0;
+        std::fill(m_places.begin(), m_places.end(), -1);
+    }
+
+    IStorageDevice* m_device;
+    uint32_t m_spr;
+    uint32_t m_spc;
+    int64_t m_start;
+    const MftReadHooks& m_hooks;
+    uint64_t m_deviceSectors;
+    std::vector<uint8_t> m_chunk;
+    std::vector<int64_t> m_places;
+    uint32_t m_filled = 0;
+    int64_t m_chunkIndex = 0;  // MFT sector index of the chunk's first place
+    int64_t m_chunksDone = 0;
+    bool m_stop = false;
+};
+
 }  // namespace
 
 velta::Status LoadMftLocationAt(IStorageDevice* device, int64_t sector, uint32_t sectorsPerRecord,
@@ -115,76 +218,10 @@ int64_t ReadMftRecords(IStorageDevice* device, const NTFSRunList& mftRuns, uint3
     if (device == nullptr || sectorsPerRecord == 0 || sectorsPerRecord > kMaxSectorsPerRecord || sectorsPerCluster == 0) {
         return 0;
     }
-    const uint64_t deviceSectors = device->GetTotalSectors();
-    std::vector<uint8_t> chunk(kMftChunkSectors * 512);
-    std::vector<int64_t> places(kMftChunkSectors, -1);  // disk sector of each buffered sector; -1: none
-    uint32_t filled = 0;
-    int64_t chunkIndex = 0;  // MFT sector index of the chunk's first place
-    int64_t chunksDone = 0;
-    bool stop = false;
-
-    auto process = [&](uint32_t count) {
-        for (uint32_t p = 0; p < count; p += sectorsPerRecord) {
-            const uint32_t span = std::min(sectorsPerRecord, count - p);
-            if (std::any_of(places.begin() + p, places.begin() + p + span, [](int64_t s) { return s < 0; })) continue;
-            uint8_t* record = chunk.data() + p * 512u;
-            const size_t length = span * 512u;
-            if (length >= 1024) {
-                const FileRecordView view(record, length, false);
-                if (IsSystemFile(view)) continue;
-            }
-            if (!IsValidFileRecord(record, length) || IsExtensionRecord(record, length)) continue;
-            if (hooks.visit) hooks.visit(MftRecordSlot{record, length, places[p], (chunkIndex + p) / sectorsPerRecord});
-        }
-    };
-    // Places are reset after every chunk, so a failed read can never leave the last chunk's records behind.
-    auto flush = [&](uint32_t count) {
-        process(count);
-        chunkIndex += count;
-        filled = 0;
-        std::fill(places.begin(), places.end(), -1);
-    };
-
+    MftChunkReader reader(device, sectorsPerRecord, sectorsPerCluster, partitionStart, hooks);
     for (const NTFSRun& run : mftRuns.Runs()) {
-        if (stop) break;
-        if (run.length <= 0) continue;
-        const __int128 runSectors = static_cast<__int128>(run.length) * sectorsPerCluster;
-        const int64_t first = ClusterSector(run.lcn, sectorsPerCluster, partitionStart);
-        // What of the run lies on the device; the rest (a hole, or past the end) holds no records.
-        __int128 readable = 0;
-        if (first >= 0 && static_cast<uint64_t>(first) < deviceSectors) {
-            readable = std::min<__int128>(runSectors, static_cast<__int128>(deviceSectors - static_cast<uint64_t>(first)));
-        }
-        for (__int128 done = 0; done < readable && !stop;) {
-            if (hooks.cancelled && hooks.cancelled()) {
-                stop = true;
-                break;
-            }
-            const uint32_t piece = static_cast<uint32_t>(std::min<__int128>(readable - done, kMftChunkSectors - filled));
-            const uint64_t at = static_cast<uint64_t>(first) + static_cast<uint64_t>(done);
-            uint8_t* into = chunk.data() + filled * 512u;
-            if (device->ReadSectors(into, at, piece)) {
-                for (uint32_t i = 0; i < piece; ++i) places[filled + i] = static_cast<int64_t>(at + i);
-            } else {
-                std::memset(into, 0, piece * 512u);
-            }
-            filled += piece;
-            done += piece;
-            if (filled == kMftChunkSectors) {
-                flush(filled);
-                ++chunksDone;
-                if (hooks.chunkDone && !hooks.chunkDone(chunksDone)) stop = true;
-            }
-        }
-        if (stop) break;
-        if (readable < runSectors) {
-            // The table's numbering goes on past the unreadable part: end the chunk there and skip the gap.
-            if (filled > 0) flush(filled);
-            const __int128 next = static_cast<__int128>(chunkIndex) + (runSectors - readable);
-            if (next > INT64_MAX) break;
-            chunkIndex = static_cast<int64_t>(next);
-        }
+        if (!reader.ReadRun(run)) break;
     }
-    if (!stop && filled > 0) flush(filled);
-    return chunksDone;
+    reader.Finish();
+    return reader.ChunksDone();
 }

@@ -42,33 +42,21 @@ bool IsTransactionDirName(std::string_view name) {
     return velta::StartsWithIgnoringAsciiCase(name, "$TxfLog") || velta::StartsWithIgnoringAsciiCase(name, "$Txf");
 }
 
-std::unique_ptr<CNTFSFileProperties> ParseFileRecord(MultiRecordFile& file, int64_t recordSector, int64_t& parent) {
-    parent = -1;
-    if (!file.IsValid()) return nullptr;
-    const AttributeRef first = file.FindAttribute(kAttrFileName, 0);
-    const AttributeRef second = file.FindAttribute(kAttrFileName, 1);
-    const AttributeRef source = second && second.FileNameSpace() == kNameSpaceWin32 ? second : first;
-    if (!source) return nullptr;
-    const std::u16string wide = source.FileName();
-    if (wide.empty()) return nullptr;
+namespace {
 
-    if (second && second.FileNameParent() >= kFirstUserParent) {
-        parent = second.FileNameParent();
-    } else if (first && first.FileNameParent() >= kFirstUserParent) {
-        parent = first.FileNameParent();
-    } else {
-        parent = source.FileNameParent();
-    }
+// The parent folder: the second name's, else the first's, when it is a user folder; else the shown name's.
+int64_t NamedParent(const AttributeRef& first, const AttributeRef& second, const AttributeRef& source) {
+    if (second && second.FileNameParent() >= kFirstUserParent) return second.FileNameParent();
+    if (first && first.FileNameParent() >= kFirstUserParent) return first.FileNameParent();
+    return source.FileNameParent();
+}
 
-    const std::string name = velta::Utf16ToNarrow(wide, "_");
-    if (name.empty()) return nullptr;
-    std::unique_ptr<CNTFSFileProperties> p(CreateNTFSFileProperties());
-    p->SetName(name.data(), name.size());
+// Times from the shown name, replaced by $STANDARD_INFORMATION's when it holds them, with its attributes; the
+// attributes so far.
+uint16_t SetTimesAndAttributes(MultiRecordFile& file, const AttributeRef& source, CNTFSFileProperties& p) {
     uint16_t attributes = (source.reader().le32(kFnFlags) & kFnFlagDirectory) ? kFileAttrDirectory : 0;
     FILETIME creation = TimeAt(source, kFnCreationTime), modification = TimeAt(source, kFnModificationTime),
              access = TimeAt(source, kFnAccessTime);
-    int64_t size = static_cast<int64_t>(source.reader().le64(kFnRealSize));
-
     if (const AttributeRef si = file.FindAttribute(kAttrStandardInformation, 0)) {
         if ((si.length & 0xFFFF) >= static_cast<size_t>(si.ValueOffset()) + kSiTimesBytes) {
             creation = TimeAt(si, kSiCreationTime);
@@ -77,12 +65,14 @@ std::unique_ptr<CNTFSFileProperties> ParseFileRecord(MultiRecordFile& file, int6
             attributes |= static_cast<uint16_t>(si.StandardAttributes() & kStandardAttributeMask);
         }
     }
-    p->SetTimes(creation, modification, access);
-    p->SetRecordSector(recordSector);
-    if (!IsInUseOrDirectory(file.BaseRecord(), file.BaseLength())) p->SetStateFlags(kStateDeleted);
+    p.SetTimes(creation, modification, access);
+    return attributes;
+}
 
-    NTFSRunList runs;
-    std::unique_ptr<IDataRunList> list;
+// The unnamed $DATA attributes: a resident one gives the run list and the size at once; non-resident extents add
+// their runs to runs, and the first extent gives the sizes. Compression and encryption flags join attributes.
+std::unique_ptr<IDataRunList> ReadDataAttributes(MultiRecordFile& file, CNTFSFileProperties& p, NTFSRunList& runs,
+                                                 int64_t& size, uint16_t& attributes) {
     for (int n = 0;; ++n) {
         size_t offset = 0;
         int64_t holder = -1;
@@ -96,28 +86,56 @@ std::unique_ptr<CNTFSFileProperties> ParseFileRecord(MultiRecordFile& file, int6
             if (data.ResidentValue(valueLength) == nullptr) break;
             auto resident = std::make_unique<CResidentNTFSDataRunList>();
             resident->SetResidentRun(holder, static_cast<uint32_t>(offset + data.ValueOffset()));
-            list = std::move(resident);
             size = valueLength;
-            break;
+            return resident;
         }
         int64_t extentSize = -1, startVcn = -1;
         GetDataExtentRuns(data, extentSize, startVcn, runs);
         if (startVcn == 0) size = size <= 0 ? extentSize : std::max(size, extentSize);
         // Sizes live in the first extent only; an initialised size above the data size is not believed.
         if (startVcn == 0 && extentSize >= 0 && data.InitializedSize() <= static_cast<uint64_t>(extentSize)) {
-            p->SetInitializedSize(static_cast<int64_t>(data.InitializedSize()));
+            p.SetInitializedSize(static_cast<int64_t>(data.InitializedSize()));
         }
     }
-    if (!list) {
-        const int64_t firstCluster = runs.VcnToLcn(0);
-        p->SetFirstCluster(firstCluster != -1 ? firstCluster : 0);
-        runs.SortByVcn();
-        if (!runs.IsEmpty()) {
-            auto nonResident = std::make_unique<CNoneResidentNTFSDataRunList>();
-            for (const NTFSRun& run : runs.Runs()) nonResident->AppendRun(DataRun{run.lcn, run.length});
-            list = std::move(nonResident);
-        }
-    }
+    return nullptr;
+}
+
+// The run list of the non-resident extents in VCN order (null for none); the first cluster is VCN 0's.
+std::unique_ptr<IDataRunList> NonResidentRunList(NTFSRunList& runs, CNTFSFileProperties& p) {
+    const int64_t firstCluster = runs.VcnToLcn(0);
+    p.SetFirstCluster(firstCluster != -1 ? firstCluster : 0);
+    runs.SortByVcn();
+    if (runs.IsEmpty()) return nullptr;
+    auto nonResident = std::make_unique<CNoneResidentNTFSDataRunList>();
+    for (const NTFSRun& run : runs.Runs()) nonResident->AppendRun(DataRun{run.lcn, run.length});
+    return nonResident;
+}
+
+}  // namespace
+
+std::unique_ptr<CNTFSFileProperties> ParseFileRecord(MultiRecordFile& file, int64_t recordSector, int64_t& parent) {
+    parent = -1;
+    if (!file.IsValid()) return nullptr;
+    const AttributeRef first = file.FindAttribute(kAttrFileName, 0);
+    const AttributeRef second = file.FindAttribute(kAttrFileName, 1);
+    const AttributeRef source = second && second.FileNameSpace() == kNameSpaceWin32 ? second : first;
+    if (!source) return nullptr;
+    const std::u16string wide = source.FileName();
+    if (wide.empty()) return nullptr;
+    parent = NamedParent(first, second, source);
+
+    const std::string name = velta::Utf16ToNarrow(wide, "_");
+    if (name.empty()) return nullptr;
+    std::unique_ptr<CNTFSFileProperties> p(CreateNTFSFileProperties());
+    p->SetName(name.data(), name.size());
+    uint16_t attributes = SetTimesAndAttributes(file, source, *p);
+    int64_t size = static_cast<int64_t>(source.reader().le64(kFnRealSize));
+    p->SetRecordSector(recordSector);
+    if (!IsInUseOrDirectory(file.BaseRecord(), file.BaseLength())) p->SetStateFlags(kStateDeleted);
+
+    NTFSRunList runs;
+    std::unique_ptr<IDataRunList> list = ReadDataAttributes(file, *p, runs, size, attributes);
+    if (!list) list = NonResidentRunList(runs, *p);
     if (list && !p->SetRunList(list.get())) return nullptr;
     if ((attributes & kAttrCompressed) && (attributes & kAttrEncrypted)) attributes &= ~kAttrCompressed;
     p->SetAttributes(attributes);

@@ -44,10 +44,16 @@ CCollectAllBasicPartitionandDynamicVolume::DiskPartitions CCollectAllBasicPartit
         PartitionList records;
         if (HasLdmPartitionType(disk)) continue;
         if (IsProtectiveMbr(disk)) {
-            ParseGptPartitions(disk, records);
+            if (!ParseGptPartitions(disk, records))
+                LogInfo("Disk %d: the GPT partition entries cannot be read\r\n", disk->GetDiskNumber());
         } else {
             AddWholeDiskVolume(disk, records);
-            ParseMbrPartitions(disk, records);
+            const velta::Result<bool> mbr = ParseMbrPartitions(disk, records);
+            // A disk that is one volume has no table, which is no fault; a sector 0 that cannot be read is.
+            if (!mbr && velta::IsReadFailure(mbr.error()))
+                LogInfo("Disk %d: sector 0 cannot be read, no partition listed\r\n", disk->GetDiskNumber());
+            else if (!mbr && records.empty())
+                LogInfo("Disk %d: no partition table and no volume at sector 0\r\n", disk->GetDiskNumber());
         }
         if (!records.empty()) result.emplace_back(disk, std::move(records));
     }

@@ -12,6 +12,7 @@
 #include "engine/fat/CFATDBR.h"
 #include "engine/ntfs/CNTFSDBR.h"
 #include "platform/ByteReader.h"
+#include "platform/Log.h"
 #include "storage/device/CDiskDevice.h"
 #include "storage/dynamic/CMirrorVolumeDevice.h"
 #include "storage/dynamic/CRaid5VolumeDevice.h"
@@ -396,23 +397,34 @@ bool DecodeLdmPrivateHeader(const uint8_t* sector, LdmPrivateHeader& out) {
     return true;
 }
 
-bool ReadLdmPrivateHeader(IStorageDevice* disk, LdmPrivateHeader& out) {
-    if (disk == nullptr) return false;
+velta::Result<LdmPrivateHeader> ReadLdmPrivateHeader(IStorageDevice* disk) {
+    if (disk == nullptr) return velta::ParseError::ReadFailure;
     const uint64_t total = disk->GetTotalSectors();
     const uint64_t candidates[] = {total - 1, kPrivHeadSector, kPrivHeadFallbackSector};
     uint8_t sector[kSectorSize];
+    bool unread = false;
     for (uint64_t s : candidates) {
-        if (total != 0 && s < total && disk->ReadSectors(sector, s, 1) && DecodeLdmPrivateHeader(sector, out)) return true;
+        if (total == 0 || s >= total) continue;
+        if (!disk->ReadSectors(sector, s, 1)) {
+            unread = true;
+            continue;
+        }
+        LdmPrivateHeader header;
+        if (DecodeLdmPrivateHeader(sector, header)) return header;
     }
-    return false;
+    return unread ? velta::ParseError::ReadFailure : velta::ParseError::BadSignature;
 }
 
-std::vector<uint8_t> ReadLdmDatabase(IStorageDevice* disk, const LdmPrivateHeader& header) {
+velta::Result<std::vector<uint8_t>> ReadLdmDatabase(IStorageDevice* disk, const LdmPrivateHeader& header) {
     const uint64_t total = disk->GetTotalSectors();
+    // Unsigned on purpose: a start past the disk gives the most sectors, and the read fails.
     uint64_t n = total - header.configStart - 2;
     if (n > kLdmMaxDatabaseSectors) n = kLdmMaxDatabaseSectors;
+    const bool inside = header.configStart < total && total - header.configStart > 2;
     std::vector<uint8_t> data(static_cast<size_t>(n) * kSectorSize, 0);
-    if (n == 0 || !disk->ReadSectors(data.data(), header.configStart, n)) return {};
+    if (n == 0 || !disk->ReadSectors(data.data(), header.configStart, n)) {
+        return inside ? velta::ParseError::ReadFailure : velta::ParseError::BadGeometry;
+    }
     return data;
 }
 
@@ -490,9 +502,17 @@ bool IsCompleteVolume(const LdmDatabase& db, const VblkVolume& volume) {
 LdmDiskTable ReadLdmDiskTable(const std::vector<CDiskDevice*>& disks) {
     LdmDiskTable table;
     for (CDiskDevice* disk : disks) {
+        velta::Result<LdmPrivateHeader> header = ReadLdmPrivateHeader(disk);
+        if (!header) {
+            // Most disks hold no header; one that could not be read may have held it.
+            if (disk != nullptr && velta::IsReadFailure(header.error()))
+                LogInfo("Disk %d: the dynamic-disk private header cannot be read\r\n", disk->GetDiskNumber());
+            continue;
+        }
         LdmDisk entry;
         entry.disk = disk;
-        if (ReadLdmPrivateHeader(disk, entry.header)) table.push_back(entry);
+        entry.header = header.value();
+        table.push_back(entry);
     }
     return table;
 }
@@ -586,9 +606,13 @@ size_t BuildDynamicVolumeDevices(const std::vector<CDiskDevice*>& disks, std::ve
     for (const LdmDisk& entry : table) {
         CDiskDevice* disk = entry.disk;
         const LdmPrivateHeader& header = entry.header;
-        const std::vector<uint8_t> data = ReadLdmDatabase(disk, header);
-        if (data.empty()) continue;
-        const LdmDatabase db = ParseLdmDatabase(data.data(), data.size());
+        const velta::Result<std::vector<uint8_t>> data = ReadLdmDatabase(disk, header);
+        if (!data) {
+            LogInfo("Disk %d: the dynamic-disk database %s\r\n", disk->GetDiskNumber(),
+                    velta::IsReadFailure(data.error()) ? "cannot be read" : "lies outside the disk");
+            continue;
+        }
+        const LdmDatabase db = ParseLdmDatabase(data->data(), data->size());
         for (const VblkVolume& volume : db.volumes) {
             if (!IsCompleteVolume(db, volume)) continue;
             std::unique_ptr<IDynamicDevice> device = CreateDynamicVolumeDevice(db, volume, header, table);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/model/FileSystemType.h"
+#include "platform/Result.h"
 #include "VolumeIdentification.h"
 #include "storage/dynamic/IDynamicDevice.h"
 
@@ -104,10 +105,12 @@ LdmDiskTable ReadLdmDiskTable(const std::vector<CDiskDevice*>& disks);
 bool IsDynamicDisk(IStorageDevice* disk);
 // Accepts a sector that begins with the header's magic.
 bool DecodeLdmPrivateHeader(const uint8_t* sector, LdmPrivateHeader& out);
-// The disk's last sector, then sector 6, then sector 2081.
-bool ReadLdmPrivateHeader(IStorageDevice* disk, LdmPrivateHeader& out);
-// The database region (at most 2048 sectors from the configuration start); empty when it cannot be read.
-std::vector<uint8_t> ReadLdmDatabase(IStorageDevice* disk, const LdmPrivateHeader& header);
+// The disk's last sector, then sector 6, then sector 2081: the first that holds the header. BadSignature when none
+// does; ReadFailure when none does and one of them could not be read.
+velta::Result<LdmPrivateHeader> ReadLdmPrivateHeader(IStorageDevice* disk);
+// The database region (at most 2048 sectors from the configuration start). ReadFailure when it cannot be read;
+// BadGeometry when the header puts it at or past the disk's end.
+velta::Result<std::vector<uint8_t>> ReadLdmDatabase(IStorageDevice* disk, const LdmPrivateHeader& header);
 
 // Parses the VBLK records of a database region, joins fragmented records and links the chains.
 LdmDatabase ParseLdmDatabase(const uint8_t* data, size_t size);

@@ -156,9 +156,10 @@ bool AddWholeDiskVolume(IStorageDevice* disk, PartitionList& list) {
     return true;
 }
 
-bool ParseMbrPartitions(IStorageDevice* disk, PartitionList& list) {
+velta::Result<bool> ParseMbrPartitions(IStorageDevice* disk, PartitionList& list) {
     uint8_t sector[kSectorSize];
-    if (!ReadSector0(disk, sector) || !HasSignature(sector) || !PassesBootFlags(sector)) return false;
+    if (!ReadSector0(disk, sector)) return velta::ParseError::ReadFailure;
+    if (!HasSignature(sector) || !PassesBootFlags(sector)) return velta::ParseError::BadSignature;
     bool met = false;
     for (size_t i = 0; i < kMbrEntryCount; ++i) {
         const MbrEntry e = EntryAt(sector, i);
@@ -235,10 +236,10 @@ bool IsKnownGptPartitionType(const uint8_t* g) {
     return false;
 }
 
-size_t ParseGptPartitions(IStorageDevice* disk, PartitionList& list) {
+velta::Result<size_t> ParseGptPartitions(IStorageDevice* disk, PartitionList& list) {
     if (disk == nullptr) return list.size();
     std::vector<uint8_t> entries(kGptEntrySectors * kSectorSize);
-    if (!disk->ReadSectors(entries.data(), kGptEntriesSector, kGptEntrySectors)) return 0;
+    if (!disk->ReadSectors(entries.data(), kGptEntriesSector, kGptEntrySectors)) return velta::ParseError::ReadFailure;
     for (size_t i = 0; i < kGptEntryCount; ++i) {
         const uint8_t* e = entries.data() + i * kGptEntrySize;
         if (!IsKnownGptPartitionType(e)) continue;

@@ -184,6 +184,32 @@ TEST(DynamicDatabase, FragmentedRecordsAreJoinedOrDropped) {
     EXPECT_TRUE(ParseLdmDatabase(reinterpret_cast<const uint8_t*>(missing.data()), missing.size()).volumes.empty());
 }
 
+TEST(DynamicDatabase, HeaderAndDatabaseReadsTellAReadFailureFromNoDatabase) {
+    const LdmLayout layout = SampleLdmLayout();
+    MemoryDevice disk(layout.totalSectors);
+    EXPECT_EQ(ReadLdmPrivateHeader(&disk).error(), velta::ParseError::BadSignature);
+    disk.Put(6, EncodePrivateHeader(layout, 0));
+    const velta::Result<LdmPrivateHeader> header = ReadLdmPrivateHeader(&disk);
+    ASSERT_TRUE(header.ok());
+    EXPECT_EQ(header->configStart, layout.configStart);
+    const velta::Result<std::vector<uint8_t>> database = ReadLdmDatabase(&disk, header.value());
+    ASSERT_TRUE(database.ok());
+    EXPECT_EQ(database->size(), (layout.totalSectors - layout.configStart - 2) * kSectorSize);
+
+    // The last sector cannot be read and sector 6 holds no header: the header may be the unread one.
+    MemoryDevice unreadable(layout.totalSectors);
+    unreadable.AddBadSectors(layout.totalSectors - 1, 1);
+    EXPECT_EQ(ReadLdmPrivateHeader(&unreadable).error(), velta::ParseError::ReadFailure);
+
+    LdmPrivateHeader h = header.value();
+    disk.AddBadSectors(layout.configStart + 10, 1);
+    EXPECT_EQ(ReadLdmDatabase(&disk, h).error(), velta::ParseError::ReadFailure);
+    for (const uint64_t past : {layout.totalSectors - 2, layout.totalSectors + 5}) {
+        h.configStart = past;
+        EXPECT_EQ(ReadLdmDatabase(&disk, h).error(), velta::ParseError::BadGeometry) << past;
+    }
+}
+
 TEST(DynamicDatabase, MembersAreOrderedByOffsetThenIndex) {
     LdmLayout layout = SampleLdmLayout();
     layout.volumes = {{10, "V", 3, 1, 3000, 0x07}};

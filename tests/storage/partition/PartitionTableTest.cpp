@@ -8,6 +8,7 @@
 #include "storage/device/CDiskDevice.h"
 #include "storage/partition/PartitionTable.h"
 #include "storage/partition/PartitionTypeMap.h"
+#include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 
 using namespace velta::test;
@@ -170,4 +171,41 @@ TEST(GptTypes, KnownTypesCompareAsUpperCaseText) {
     EXPECT_FALSE(IsKnownGptPartitionType(lower));
     const uint8_t zero[16] = {};
     EXPECT_FALSE(IsKnownGptPartitionType(zero));
+}
+
+TEST(PartitionTableOutcomes, ReadFailureIsToldFromAMissingTable) {
+    struct Case {
+        const char* what;
+        bool gpt;
+        uint64_t badFirst, badCount;  // unreadable sectors (count 0: none)
+        bool ok;
+        velta::ParseError error;
+    };
+    const Case cases[] = {
+        {"MBR: zeroed sector 0", false, 0, 0, false, velta::ParseError::BadSignature},
+        {"MBR: sector 0 unreadable", false, 0, 1, false, velta::ParseError::ReadFailure},
+        {"GPT: zeroed entries", true, 0, 0, true, velta::ParseError::Corrupt},
+        {"GPT: an entry sector unreadable", true, 20, 1, false, velta::ParseError::ReadFailure},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryDevice disk(uint64_t{64});
+        if (c.badCount != 0) disk.AddBadSectors(c.badFirst, c.badCount);
+        PartitionList list;
+        bool ok = false;
+        velta::ParseError error = velta::ParseError::Corrupt;
+        if (c.gpt) {
+            const velta::Result<size_t> r = ParseGptPartitions(&disk, list);
+            ok = r.ok();
+            if (ok) EXPECT_EQ(r.value(), 0u);
+            else error = r.error();
+        } else {
+            const velta::Result<bool> r = ParseMbrPartitions(&disk, list);
+            ok = r.ok();
+            if (!ok) error = r.error();
+        }
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(list.empty());
+    }
 }
