@@ -9,6 +9,7 @@
 #include "engine/ext2/Ext2Errors.h"
 #include "engine/fat/CFATDBR.h"
 #include "engine/fat/FATQuickTree.h"
+#include "engine/fat/FatFormat.h"
 #include "engine/ntfs/CNTFSDBR.h"
 #include "engine/ntfs/NTFSVolumeTree.h"
 #include "storage/device/IStorageDevice.h"
@@ -17,8 +18,6 @@ namespace {
 
 // The FAT probe reads the boot sector and the three after it, so a volume shorter than that is not named FAT.
 constexpr uint64_t kFatProbeSectors = 4;
-constexpr uint64_t kFAT32BackupOffset = 6;
-constexpr uint64_t kExFATBackupOffset = 12;
 
 bool ReadsFat(uint32_t type) { return type == kFsFat12 || type == kFsFat16 || type == kFsFat32 || type == kFsExFat; }
 bool ReadsNtfs(uint32_t type) { return type == kFsNtfs; }
@@ -65,7 +64,7 @@ VolumeIdentity ProbeExt2(IStorageDevice* device, uint64_t startSector) {
 
 // The boot sector, else the FAT32 backup or the exFAT backup region, as the FAT builder reads them.
 uint32_t FatTreeType(IStorageDevice* volume) {
-    for (uint64_t sector : {uint64_t{0}, kFAT32BackupOffset, kExFATBackupOffset}) {
+    for (uint64_t sector : {uint64_t{0}, uint64_t{kFAT32BackupOffset}, uint64_t{kExFATBackupOffset}}) {
         uint8_t bytes[kSectorSize];
         if (!volume->ReadSectors(bytes, sector, 1)) continue;
         const CFATDBR dbr(bytes);
