@@ -26,16 +26,6 @@ constexpr uint32_t kRawFileSystemType = 6;
 constexpr const char* kRootName = "Raw Files";
 constexpr const char* kStepText = "Building RAW file tree.";
 
-// Analysers whose measured lengths are never cut to the settings' maximum (long recordings and archives).
-bool KeepsLongLength(int code) {
-    switch (code) {
-    case kRawType3gp: case kRawTypeAvi: case kRawTypeFlv: case kRawTypeMkv: case kRawTypeMov: case kRawTypeMp4:
-    case kRawTypeMts: case kRawTypeRar: case kRawTypeRm: case kRawTypeWav: case kRawTypeWmv:
-        return true;
-    default: return false;
-    }
-}
-
 CRAWFileProperties* MakeProperties(const CRawFileInfo& run, uint16_t attributes, const char* name) {
     std::unique_ptr<CRAWFileProperties> properties(CreateRAWFileProperties());
     if (!properties || !CRawFileInfo::FillFileProperties(run, properties.get())) return nullptr;
@@ -237,7 +227,7 @@ CFileNode* BuildRAWTree(RawTreeContext* ctx, IStorageDevice* device, IIterator* 
                 if (!CallDetermineLength(*analyser, *hit, device)) continue;
                 length = hit->size;
                 hit->size = 0;
-                if (length > max && !KeepsLongLength(analyser->typeCode)) length = max;
+                if (length > max && !RawAnalyserKeepsLongLength(analyser->typeCode)) length = max;
             }
             if (length > room) length = room;
             if (length == 0) continue;
