@@ -13,6 +13,7 @@
 #include "engine/model/CRawFileInfo.h"
 #include "engine/model/CScanSettings.h"
 #include "engine/model/EngineCallbacks.h"
+#include "engine/model/FileSystemType.h"
 #include "engine/model/IIsClusterUsed.h"
 #include "engine/model/RawFileType.h"
 #include "storage/device/IStorageDevice.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr uint16_t kFolderAttributes = 0x10;
 constexpr uint16_t kFileAttributes = 0x20;
-constexpr uint8_t kRootStateFlags = 0x10;
-constexpr uint32_t kRawFileSystemType = 6;
 constexpr const char* kRootName = "Raw Files";
 constexpr const char* kStepText = "Building RAW file tree.";
 
@@ -50,11 +49,11 @@ bool CreateRawRoot(RawTreeContext* ctx) {
     none.startSector = UINT64_MAX;
     CRAWFileProperties* properties = MakeProperties(none, kFolderAttributes, kRootName);
     if (properties == nullptr) return false;
-    properties->SetStateFlags(kRootStateFlags);
+    properties->SetStateFlags(kStateUnsortedBelow);
     CFileSystemNode* root = CreateFileSystemNode();
     root->SetProperties(properties);
     root->SetGeometry(0, 1);
-    root->SetFileSystemType(kRawFileSystemType);
+    root->SetFileSystemType(kFsRaw);
     ctx->root = root;
     ctx->built = 1;
     return true;

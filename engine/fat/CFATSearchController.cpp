@@ -23,8 +23,6 @@ using namespace fatfmt;
 
 namespace {
 
-enum StatsCounter { kFatBootRecords = 1, kFatFolders = 2, kFatFolderParts = 3, kTotalFilesFound = 7 };
-
 constexpr int64_t kFAT32BackupOffset = 6;
 constexpr int64_t kExFATBackupOffset = 12;
 constexpr uint32_t kMaxFolderSpc = 128;
@@ -178,9 +176,9 @@ bool CFATSearchController::FillWindow(uint64_t sector, uint64_t count) {
 
 bool CFATSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, SearchStats* stats) {
     m_analysedSectors += static_cast<int64_t>(count);
-    int64_t* counters = stats != nullptr ? stats->counters : nullptr;
-    auto add = [counters](int counter, int64_t n) {
-        if (counters != nullptr) counters[counter] += n;
+    using enum SearchCounter;
+    auto add = [stats](SearchCounter counter, int64_t n) {
+        if (stats != nullptr) stats->At(counter) += n;
     };
     const uint64_t end = firstSector + count;
     // The block where it lies, with zeros behind it where a window runs past its end; a block that cannot be read

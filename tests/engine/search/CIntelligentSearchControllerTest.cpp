@@ -45,7 +45,7 @@ public:
                 if (!zero && !MemoryDevice::IsStamped(sector, first + i)) m_journal->sawForeignBytes = true;
             }
         }
-        stats->counters[7] += 1;
+        stats->At(SearchCounter::kTotalFilesFound) += 1;
         return answer;
     }
     void CollectPartitions(CandidateList&) override {}
@@ -77,7 +77,7 @@ public:
     bool IsCancelled() override { return cancelAfter >= 0 && static_cast<int>(progress.size()) > cancelAfter; }
     void PumpMessages() override { ++pumps; }
     void GetStats(SearchStats*) override {}
-    void SetStats(const SearchStats* in) override { lastTotal = in->counters[7]; }
+    void SetStats(const SearchStats* in) override { lastTotal = in->At(SearchCounter::kTotalFilesFound); }
 
     std::vector<uint64_t> progress;
     std::pair<uint64_t, uint64_t> range{99, 99};
