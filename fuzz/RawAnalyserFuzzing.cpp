@@ -13,18 +13,9 @@ constexpr size_t kMaxSectors = 64;
 
 }  // namespace
 
-RawAnalyserList AnalysersOfClasses(std::initializer_list<int> codes) {
-    RawAnalyserList all, family;
-    CreateAllRawAnalysers(all);
-    for (auto& analyser : all) {
-        if (std::find(codes.begin(), codes.end(), analyser->typeCode) != codes.end()) family.push_back(std::move(analyser));
-    }
-    return family;
-}
-
-RawAnalyserList AnalysersForTypes(std::initializer_list<uint32_t> types) {
+RawAnalyserList AnalysersOfFamily(RawFormatFamily family) {
     RawAnalyserList list;
-    for (uint32_t type : types) CreateRawAnalysersForType(type, list);
+    CreateRawAnalysersOfFamily(family, list);
     return list;
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
 
 #include "raw/RawAnalyserRegistry.h"
@@ -20,10 +19,8 @@ struct AnalyserFuzzBounds {
     uint64_t (*largestLengthOf)(int typeCode) = nullptr;
 };
 
-// The analysers of the registry rows whose class is one of codes, in registry order.
-RawAnalyserList AnalysersOfClasses(std::initializer_list<int> codes);
-// The analysers the scan runs for each of the types, in the order given.
-RawAnalyserList AnalysersForTypes(std::initializer_list<uint32_t> types);
+// One analyser of every registry row of the family, in registry order.
+RawAnalyserList AnalysersOfFamily(RawFormatFamily family);
 
 // Runs analysers over the first sectors of data (at most 64) as a device; always 0, as libFuzzer wants.
 int RunAnalysersOverInput(const RawAnalyserList& analysers, const uint8_t* data, size_t size,

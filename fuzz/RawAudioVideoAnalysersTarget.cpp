@@ -75,10 +75,7 @@ std::vector<std::string> VeltaFuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The class codes of the family's registry rows; the RIFF row serves every RIFF form.
-    static const RawAnalyserList analysers =
-        AnalysersForTypes({kRawTypeAif, kRawTypeApe, kRawTypeAu, kRawTypeFlv, kRawTypeMid, kRawTypeMkv, kRawTypeMp3,
-                           kRawTypeMts, kRawTypeRiff, kRawTypeRm, kRawTypeSwf, kRawTypeWmv});
+    static const RawAnalyserList analysers = AnalysersOfFamily(RawFormatFamily::kAudioVideo);
     AnalyserFuzzBounds bounds;
     bounds.largestLengthOf = LargestStated;
     return RunAnalysersOverInput(analysers, data, size, bounds);

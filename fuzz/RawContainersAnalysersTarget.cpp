@@ -6,7 +6,6 @@
 
 #include "FuzzSeeds.h"
 #include "RawAnalyserFuzzing.h"
-#include "engine/model/RawFileType.h"
 
 namespace {
 
@@ -87,8 +86,7 @@ std::vector<std::string> VeltaFuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const RawAnalyserList analysers = AnalysersOfClasses(
-        {kRawTypeCab, kRawTypeDoc, kRawTypeGz, kRawTypeLzh, kRawTypeOle, kRawTypeRar, kRawTypeTar, kRawTypeWpd, kRawTypeZip});
+    static const RawAnalyserList analysers = AnalysersOfFamily(RawFormatFamily::kContainers);
     AnalyserFuzzBounds bounds;
     bounds.largestLength = 8589934591ull;  // no walk states more than 8 GiB - 1
     return RunAnalysersOverInput(analysers, data, size, bounds);

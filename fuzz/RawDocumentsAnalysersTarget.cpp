@@ -51,8 +51,7 @@ std::vector<std::string> VeltaFuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // PDF, RTF, HTML (both analysers), CHM, HLP, TTF, PST, DBX, MDB, MNY, ONE.
-    static const RawAnalyserList analysers = AnalysersForTypes({57, 70, 37, 14, 36, 75, 64, 22, 44, 46, 56});
+    static const RawAnalyserList analysers = AnalysersOfFamily(RawFormatFamily::kDocuments);
     // No header or walk states more than the settings' largest carved file (and a walk its limit + 1).
     AnalyserFuzzBounds bounds;
     bounds.largestIdentified = 524288001u;

@@ -6,7 +6,6 @@
 
 #include "FuzzSeeds.h"
 #include "RawAnalyserFuzzing.h"
-#include "engine/model/RawFileType.h"
 
 namespace {
 
@@ -40,8 +39,7 @@ std::vector<std::string> VeltaFuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const RawAnalyserList analysers =
-        AnalysersForTypes({kRawType3ds, kRawTypeDwg, kRawTypeDxf, kRawTypeEmf, kRawTypeEps, kRawTypeFh11, kRawTypeWmf});
+    static const RawAnalyserList analysers = AnalysersOfFamily(RawFormatFamily::kDrawings);
     AnalyserFuzzBounds bounds;
     bounds.refusalStatesNoLength = true;     // a refusal states no length
     bounds.largestIdentified = 524288000;    // stated lengths stay within the maximum

@@ -70,8 +70,7 @@ std::vector<std::string> VeltaFuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // TIF, NEF, CR2, CRW, BMP, GIF, PNG, ICO, PSD, PSP, CPT.
-    static const RawAnalyserList analysers = AnalysersOfClasses({74, 54, 18, 19, 11, 34, 58, 39, 62, 63, 17});
+    static const RawAnalyserList analysers = AnalysersOfFamily(RawFormatFamily::kPictures);
     AnalyserFuzzBounds bounds;
     bounds.largestIdentified = kLargestCarvedFile;
     bounds.largestLength = kLargestCarvedFile;

@@ -5,6 +5,7 @@
 
 #include "engine/model/CRawFileInfo.h"
 #include "engine/model/FileSignatures.h"
+#include "engine/model/RawFileType.h"
 
 class IStorageDevice;
 

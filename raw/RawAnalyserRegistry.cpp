@@ -1,7 +1,7 @@
 // Every analyser in one ordered table, one row a format, and the rule that maps a file type to its analysers.
 #include "RawAnalyserRegistry.h"
 
-#include <cstring>
+#include <span>
 #include <string_view>
 #include <typeinfo>
 
@@ -71,12 +71,13 @@ struct SignatureKey {
     std::string_view bytes;  // empty: the format is asked about every sector
 };
 
-struct RawAnalyserRow {
-    const char* name;  // the format part of the class name, File<name>Analyser
-    int code;          // the class code every analyser of the row carries
+// What the table needs of an analyser class; a class with a signature test for deleted files' first sectors
+// names it HeaderMatches and lists the types it answers for in kHeaderTypes.
+struct AnalyserClass {
     std::unique_ptr<IRawFileAnalyser> (*create)(int code);
     bool (*isClass)(const IRawFileAnalyser& analyser);
-    SignatureKey key;
+    RawHeaderTest header = nullptr;
+    std::span<const RawFileType> headerTypes = {};
 };
 
 template <typename T>
@@ -89,109 +90,149 @@ bool IsClass(const IRawFileAnalyser& analyser) {
     return typeid(analyser) == typeid(T);
 }
 
-constexpr std::string_view Zero("\0", 1);
-constexpr size_t kAnyOffset = 0;
-
-// The probing order of a scan of every type: alphabetical by format, the custom-signature analyser (class code
-// kCustomSignatureClass) last. A new format is one analyser file and one row here, in its place, with a byte its
-// files always hold (the dispatch asks its analyser about no sector without it).
-constexpr int kCustomSignatureClass = -1;
-const RawAnalyserRow kAnalyserRows[] = {
-    {"3DS", kRawType3ds, Make<File3DSAnalyser>, IsClass<File3DSAnalyser>, {0, "M"}},
-    {"3GP", kRawType3gp, Make<File3GPAnalyser>, IsClass<File3GPAnalyser>, {4, "fF"}},
-    {"AIF", kRawTypeAif, Make<FileAIFAnalyser>, IsClass<FileAIFAnalyser>, {0, "F"}},
-    {"APE", kRawTypeApe, Make<FileAPEAnalyser>, IsClass<FileAPEAnalyser>, {0, "M"}},
-    {"AU", kRawTypeAu, Make<FileAUAnalyser>, IsClass<FileAUAnalyser>, {0, "."}},
-    {"BMP", kRawTypeBmp, Make<FileBMPAnalyser>, IsClass<FileBMPAnalyser>, {0, "B"}},
-    {"CAB", kRawTypeCab, Make<FileCABAnalyser>, IsClass<FileCABAnalyser>, {0, "M"}},
-    {"CHM", kRawTypeChm, Make<FileCHMAnalyser>, IsClass<FileCHMAnalyser>, {0, "I"}},
-    {"CPT", kRawTypeCpt, Make<FileCPTAnalyser>, IsClass<FileCPTAnalyser>, {0, "C"}},
-    {"CR2", kRawTypeCr2, Make<FileCR2Analyser>, IsClass<FileCR2Analyser>, {0, "IM"}},
-    {"CRW", kRawTypeCrw, Make<FileCRWAnalyser>, IsClass<FileCRWAnalyser>, {0, "I"}},
-    {"DBX", kRawTypeDbx, Make<FileDBXAnalyser>, IsClass<FileDBXAnalyser>, {0, "\xCF" "J"}},
-    {"DWG", kRawTypeDwg, Make<FileDWGAnalyser>, IsClass<FileDWGAnalyser>, {0, "A"}},
-    {"DXF", kRawTypeDxf, Make<FileDXFAnalyser>, IsClass<FileDXFAnalyser>, {0, " "}},
-    {"EMF", kRawTypeEmf, Make<FileEMFAnalyser>, IsClass<FileEMFAnalyser>, {40, " "}},
-    {"EPS", kRawTypeEps, Make<FileEPSAnalyser>, IsClass<FileEPSAnalyser>, {0, "\xC5"}},
-    {"FH11", kRawTypeFh11, Make<FileFH11Analyser>, IsClass<FileFH11Analyser>, {0, "\x1C"}},
-    {"FLV", kRawTypeFlv, Make<FileFLVAnalyser>, IsClass<FileFLVAnalyser>, {0, "F"}},
-    {"GIF", kRawTypeGif, Make<FileGIFAnalyser>, IsClass<FileGIFAnalyser>, {0, "G"}},
-    {"GZ", kRawTypeGz, Make<FileGZAnalyser>, IsClass<FileGZAnalyser>, {0, "\x1F"}},
-    {"HLP", kRawTypeHlp, Make<FileHLPAnalyser>, IsClass<FileHLPAnalyser>, {0, "\x3F"}},
-    {"HTM", kRawTypeHtm, Make<FileHTMAnalyser>, IsClass<FileHTMAnalyser>, {0, "<"}},
-    {"ICO", kRawTypeIco, Make<FileICOAnalyser>, IsClass<FileICOAnalyser>, {0, Zero}},
-    {"JPG", kRawTypeJpg, Make<FileJPGAnalyser>, IsClass<FileJPGAnalyser>, {0, "\xFF"}},
-    {"LZH", kRawTypeLzh, Make<FileLZHAnalyser>, IsClass<FileLZHAnalyser>, {2, "-"}},
-    {"LowDoc", kRawTypeDoc, Make<FileLowDocAnalyser>, IsClass<FileLowDocAnalyser>, {0, "\xDB\x94"}},
-    {"MDB", kRawTypeMdb, Make<FileMDBAnalyser>, IsClass<FileMDBAnalyser>, {0, Zero}},
-    {"MID", kRawTypeMid, Make<FileMIDAnalyser>, IsClass<FileMIDAnalyser>, {0, "M"}},
-    {"MKV", kRawTypeMkv, Make<FileMKVAnalyser>, IsClass<FileMKVAnalyser>, {0, "\x1A"}},
-    {"MNY", kRawTypeMny, Make<FileMNYAnalyser>, IsClass<FileMNYAnalyser>, {4, "M"}},
-    {"MOV", kRawTypeMov, Make<FileMOVAnalyser>, IsClass<FileMOVAnalyser>, {4, "mf"}},
-    {"MP3", kRawTypeMp3, Make<FileMP3Analyser>, IsClass<FileMP3Analyser>, {0, "I"}},
-    {"MP4", kRawTypeMp4, Make<FileMP4Analyser>, IsClass<FileMP4Analyser>, {4, "fF"}},
-    {"MTS", kRawTypeMts, Make<FileMTSAnalyser>, IsClass<FileMTSAnalyser>, {4, "\x47"}},
-    {"NEF", kRawTypeNef, Make<FileNEFAnalyser>, IsClass<FileNEFAnalyser>, {0, "IM"}},
-    {"OLE", kRawTypeOle, Make<FileOLEAnalyser>, IsClass<FileOLEAnalyser>, {0, "\xD0"}},
-    {"ONE", kRawTypeOne, Make<FileONEAnalyser>, IsClass<FileONEAnalyser>, {0, "\xE4"}},
-    {"PDF", kRawTypePdf, Make<FilePDFAnalyser>, IsClass<FilePDFAnalyser>, {0, "%"}},
-    {"PNG", kRawTypePng, Make<FilePNGAnalyser>, IsClass<FilePNGAnalyser>, {0, "\x89"}},
-    {"PSD", kRawTypePsd, Make<FilePSDAnalyser>, IsClass<FilePSDAnalyser>, {0, "8"}},
-    {"PSP", kRawTypePsp, Make<FilePSPAnalyser>, IsClass<FilePSPAnalyser>, {0, "P"}},
-    {"PST", kRawTypePst, Make<FilePSTAnalyser>, IsClass<FilePSTAnalyser>, {0, "!"}},
-    {"RAR", kRawTypeRar, Make<FileRARAnalyser>, IsClass<FileRARAnalyser>, {0, "R"}},
-    {"RIFF", kRawTypeRiff, Make<FileRIFFAnalyser>, IsClass<FileRIFFAnalyser>, {0, "R"}},
-    {"RM", kRawTypeRm, Make<FileRMAnalyser>, IsClass<FileRMAnalyser>, {0, "."}},
-    {"RTF", kRawTypeRtf, Make<FileRTFAnalyser>, IsClass<FileRTFAnalyser>, {0, "{"}},
-    {"SWF", kRawTypeSwf, Make<FileSWFAnalyser>, IsClass<FileSWFAnalyser>, {0, "FC"}},
-    {"TAR", kRawTypeTar, Make<FileTARAnalyser>, IsClass<FileTARAnalyser>, {257, "u"}},
-    {"TIF", kRawTypeTif, Make<FileTIFAnalyser>, IsClass<FileTIFAnalyser>, {0, "IM"}},
-    {"TTF", kRawTypeTtf, Make<FileTTFAnalyser>, IsClass<FileTTFAnalyser>, {0, Zero}},
-    {"UnicodeHTM", kRawTypeHtm, Make<FileUnicodeHTMAnalyser>, IsClass<FileUnicodeHTMAnalyser>, {0, "\xFF"}},
-    {"WMF", kRawTypeWmf, Make<FileWMFAnalyser>, IsClass<FileWMFAnalyser>, {0, "\x01"}},
-    {"WMV", kRawTypeWmv, Make<FileWMVAnalyser>, IsClass<FileWMVAnalyser>, {0, "\x30"}},
-    {"WPD", kRawTypeWpd, Make<FileWPDAnalyser>, IsClass<FileWPDAnalyser>, {0, "\xFF"}},
-    {"ZIP", kRawTypeZip, Make<FileZIPAnalyser>, IsClass<FileZIPAnalyser>, {0, "P"}},
-    {"Custom", kCustomSignatureClass, Make<CustomFileAnalyser>, IsClass<CustomFileAnalyser>, {kAnyOffset, {}}},
-};
-
-// Types served by other analysers than those of their own code, in the order given (an empty list: by none).
-// A type no rule and no row's code serves is a custom signature.
-struct TypeRule {
-    uint32_t code;
-    const char* rows[2];
-};
-const TypeRule kTypeRules[] = {
-    {37, {"HTM", "UnicodeHTM"}},
-    {3, {"OLE"}},  {42, {"OLE"}}, {47, {"OLE"}}, {51, {"OLE"}}, {55, {"OLE"}},
-    {59, {"OLE"}}, {61, {"OLE"}}, {65, {"OLE"}}, {76, {"OLE"}}, {82, {"OLE"}},
-    {24, {"OLE", "LowDoc"}},
-    {71, {"OLE", "WPD"}}, {78, {"OLE", "WPD"}}, {79, {"OLE", "WPD"}},
-    {4, {"RIFF"}}, {10, {"RIFF"}}, {13, {"RIFF"}}, {15, {"RIFF"}}, {16, {"RIFF"}}, {20, {"RIFF"}}, {77, {"RIFF"}},
-    {21, {"ICO"}},
-    {5, {"PDF"}},
-    {23, {}},
-    {30, {}},
-};
-
-void AppendRowNamed(const char* name, RawAnalyserList& list) {
-    for (const RawAnalyserRow& row : kAnalyserRows) {
-        if (std::strcmp(row.name, name) == 0) {
-            list.push_back(row.create(row.code));
-            return;
-        }
+template <typename T>
+constexpr AnalyserClass Of() {
+    if constexpr (requires { T::kHeaderTypes; }) {
+        return {Make<T>, IsClass<T>, T::HeaderMatches, T::kHeaderTypes};
+    } else {
+        return {Make<T>, IsClass<T>};
     }
 }
 
-// Appends one analyser of every row whose class code is code; false when there is none.
-bool AppendRowsOfCode(int code, RawAnalyserList& list) {
+// How a measured length is bounded.
+constexpr uint8_t kCutToMaximum = 0;
+constexpr uint8_t kKeepsLongLength = 1;   // kept past the settings' maximum
+constexpr uint8_t kMeasuredOnDevice = 2;  // the hits' types are measured only over the whole device
+
+struct RawAnalyserRow {
+    const char* name;  // the format part of the class name, File<name>Analyser
+    int code;          // the class code every analyser of the row carries
+    AnalyserClass analyser;
+    SignatureKey key;
+    RawFormatFamily family;
+    uint8_t length = kCutToMaximum;
+    // Types the scan runs the row for beside its own code, before the rows of the type's own code.
+    std::span<const RawFileType> serves = {};
+};
+
+using F = RawFormatFamily;
+constexpr std::string_view Zero("\0", 1);
+constexpr size_t kAnyOffset = 0;
+
+constexpr RawFileType kIcoServes[] = {kRawTypeCur};
+constexpr RawFileType kOleServes[] = {kRawTypeAdp, kRawTypeDoc, kRawTypeMax, kRawTypeMof, kRawTypeMpp,
+                                      kRawTypePpt, kRawTypePub, kRawTypeQpw, kRawTypeShw, kRawTypeVsd,
+                                      kRawTypeWpd, kRawTypeWpg, kRawTypeXls};
+constexpr RawFileType kPdfServes[] = {kRawTypeAi};
+constexpr RawFileType kRiffServes[] = {kRawTypeAni, kRawTypeAvi, kRawTypeCdr, kRawTypeClk,
+                                       kRawTypeCmx, kRawTypeCsl, kRawTypeWav};
+constexpr RawFileType kWpdServes[] = {kRawTypeShw, kRawTypeWpg};
+// Built-in types no analyser carves (and no custom signature serves).
+constexpr RawFileType kUncarvedTypes[] = {kRawTypeDll, kRawTypeExe};
+
+// The probing order of a scan of every type: alphabetical by format, the custom-signature analyser (class code
+// kCustomSignatureClass) last. A new format is one analyser file and one row here, in its place, with a byte its
+// files always hold (the dispatch asks its analyser about no sector without it), its fuzz family, and where they
+// apply its length rule and the further types it serves.
+constexpr int kCustomSignatureClass = -1;
+const RawAnalyserRow kAnalyserRows[] = {
+    {"3DS", kRawType3ds, Of<File3DSAnalyser>(), {0, "M"}, F::kDrawings},
+    {"3GP", kRawType3gp, Of<File3GPAnalyser>(), {4, "fF"}, F::kNone, kKeepsLongLength | kMeasuredOnDevice},
+    {"AIF", kRawTypeAif, Of<FileAIFAnalyser>(), {0, "F"}, F::kAudioVideo},
+    {"APE", kRawTypeApe, Of<FileAPEAnalyser>(), {0, "M"}, F::kAudioVideo, kMeasuredOnDevice},
+    {"AU", kRawTypeAu, Of<FileAUAnalyser>(), {0, "."}, F::kAudioVideo},
+    {"BMP", kRawTypeBmp, Of<FileBMPAnalyser>(), {0, "B"}, F::kPictures},
+    {"CAB", kRawTypeCab, Of<FileCABAnalyser>(), {0, "M"}, F::kContainers},
+    {"CHM", kRawTypeChm, Of<FileCHMAnalyser>(), {0, "I"}, F::kDocuments},
+    {"CPT", kRawTypeCpt, Of<FileCPTAnalyser>(), {0, "C"}, F::kPictures},
+    {"CR2", kRawTypeCr2, Of<FileCR2Analyser>(), {0, "IM"}, F::kPictures},
+    {"CRW", kRawTypeCrw, Of<FileCRWAnalyser>(), {0, "I"}, F::kPictures},
+    {"DBX", kRawTypeDbx, Of<FileDBXAnalyser>(), {0, "\xCF" "J"}, F::kDocuments},
+    {"DWG", kRawTypeDwg, Of<FileDWGAnalyser>(), {0, "A"}, F::kDrawings},
+    {"DXF", kRawTypeDxf, Of<FileDXFAnalyser>(), {0, " "}, F::kDrawings},
+    {"EMF", kRawTypeEmf, Of<FileEMFAnalyser>(), {40, " "}, F::kDrawings},
+    {"EPS", kRawTypeEps, Of<FileEPSAnalyser>(), {0, "\xC5"}, F::kDrawings},
+    {"FH11", kRawTypeFh11, Of<FileFH11Analyser>(), {0, "\x1C"}, F::kDrawings},
+    {"FLV", kRawTypeFlv, Of<FileFLVAnalyser>(), {0, "F"}, F::kAudioVideo, kKeepsLongLength},
+    {"GIF", kRawTypeGif, Of<FileGIFAnalyser>(), {0, "G"}, F::kPictures},
+    {"GZ", kRawTypeGz, Of<FileGZAnalyser>(), {0, "\x1F"}, F::kContainers},
+    {"HLP", kRawTypeHlp, Of<FileHLPAnalyser>(), {0, "\x3F"}, F::kDocuments},
+    {"HTM", kRawTypeHtm, Of<FileHTMAnalyser>(), {0, "<"}, F::kDocuments},
+    {"ICO", kRawTypeIco, Of<FileICOAnalyser>(), {0, Zero}, F::kPictures, kCutToMaximum, kIcoServes},
+    {"JPG", kRawTypeJpg, Of<FileJPGAnalyser>(), {0, "\xFF"}, F::kNone},
+    {"LZH", kRawTypeLzh, Of<FileLZHAnalyser>(), {2, "-"}, F::kContainers},
+    {"LowDoc", kRawTypeDoc, Of<FileLowDocAnalyser>(), {0, "\xDB\x94"}, F::kContainers},
+    {"MDB", kRawTypeMdb, Of<FileMDBAnalyser>(), {0, Zero}, F::kDocuments},
+    {"MID", kRawTypeMid, Of<FileMIDAnalyser>(), {0, "M"}, F::kAudioVideo},
+    {"MKV", kRawTypeMkv, Of<FileMKVAnalyser>(), {0, "\x1A"}, F::kAudioVideo, kKeepsLongLength},
+    {"MNY", kRawTypeMny, Of<FileMNYAnalyser>(), {4, "M"}, F::kDocuments},
+    {"MOV", kRawTypeMov, Of<FileMOVAnalyser>(), {4, "mf"}, F::kNone, kKeepsLongLength | kMeasuredOnDevice},
+    {"MP3", kRawTypeMp3, Of<FileMP3Analyser>(), {0, "I"}, F::kAudioVideo},
+    {"MP4", kRawTypeMp4, Of<FileMP4Analyser>(), {4, "fF"}, F::kNone, kKeepsLongLength | kMeasuredOnDevice},
+    {"MTS", kRawTypeMts, Of<FileMTSAnalyser>(), {4, "\x47"}, F::kAudioVideo, kKeepsLongLength | kMeasuredOnDevice},
+    {"NEF", kRawTypeNef, Of<FileNEFAnalyser>(), {0, "IM"}, F::kPictures},
+    {"OLE", kRawTypeOle, Of<FileOLEAnalyser>(), {0, "\xD0"}, F::kContainers, kCutToMaximum, kOleServes},
+    {"ONE", kRawTypeOne, Of<FileONEAnalyser>(), {0, "\xE4"}, F::kDocuments},
+    {"PDF", kRawTypePdf, Of<FilePDFAnalyser>(), {0, "%"}, F::kDocuments, kCutToMaximum, kPdfServes},
+    {"PNG", kRawTypePng, Of<FilePNGAnalyser>(), {0, "\x89"}, F::kPictures},
+    {"PSD", kRawTypePsd, Of<FilePSDAnalyser>(), {0, "8"}, F::kPictures},
+    {"PSP", kRawTypePsp, Of<FilePSPAnalyser>(), {0, "P"}, F::kPictures},
+    {"PST", kRawTypePst, Of<FilePSTAnalyser>(), {0, "!"}, F::kDocuments},
+    {"RAR", kRawTypeRar, Of<FileRARAnalyser>(), {0, "R"}, F::kContainers, kKeepsLongLength},
+    {"RIFF", kRawTypeRiff, Of<FileRIFFAnalyser>(), {0, "R"}, F::kAudioVideo, kCutToMaximum, kRiffServes},
+    {"RM", kRawTypeRm, Of<FileRMAnalyser>(), {0, "."}, F::kAudioVideo, kKeepsLongLength},
+    {"RTF", kRawTypeRtf, Of<FileRTFAnalyser>(), {0, "{"}, F::kDocuments},
+    {"SWF", kRawTypeSwf, Of<FileSWFAnalyser>(), {0, "FC"}, F::kAudioVideo},
+    {"TAR", kRawTypeTar, Of<FileTARAnalyser>(), {257, "u"}, F::kContainers},
+    {"TIF", kRawTypeTif, Of<FileTIFAnalyser>(), {0, "IM"}, F::kPictures},
+    {"TTF", kRawTypeTtf, Of<FileTTFAnalyser>(), {0, Zero}, F::kDocuments},
+    {"UnicodeHTM", kRawTypeHtm, Of<FileUnicodeHTMAnalyser>(), {0, "\xFF"}, F::kDocuments},
+    {"WMF", kRawTypeWmf, Of<FileWMFAnalyser>(), {0, "\x01"}, F::kDrawings},
+    {"WMV", kRawTypeWmv, Of<FileWMVAnalyser>(), {0, "\x30"}, F::kAudioVideo, kKeepsLongLength},
+    {"WPD", kRawTypeWpd, Of<FileWPDAnalyser>(), {0, "\xFF"}, F::kContainers, kCutToMaximum, kWpdServes},
+    {"ZIP", kRawTypeZip, Of<FileZIPAnalyser>(), {0, "P"}, F::kContainers},
+    {"Custom", kCustomSignatureClass, Of<CustomFileAnalyser>(), {kAnyOffset, {}}, F::kNone},
+};
+
+bool Contains(std::span<const RawFileType> types, uint32_t type) {
+    for (RawFileType t : types) {
+        if (t == type) return true;
+    }
+    return false;
+}
+
+bool Serves(const RawAnalyserRow& row, uint32_t type) { return Contains(row.serves, type); }
+
+void Append(const RawAnalyserRow& row, RawAnalyserList& list) { list.push_back(row.analyser.create(row.code)); }
+
+// A type's analysers: the rows that serve it beside their own code, then the rows of its own code, each in table
+// order (a compound file is tried before an old Word document). False when no row serves it.
+bool AppendRowsForType(uint32_t type, RawAnalyserList* list) {
     bool any = false;
     for (const RawAnalyserRow& row : kAnalyserRows) {
-        if (row.code != code) continue;
-        list.push_back(row.create(row.code));
+        if (!Serves(row, type)) continue;
+        if (list != nullptr) Append(row, *list);
+        any = true;
+    }
+    for (const RawAnalyserRow& row : kAnalyserRows) {
+        if (row.code != static_cast<int>(type)) continue;
+        if (list != nullptr) Append(row, *list);
         any = true;
     }
     return any;
+}
+
+void AppendCustomRow(RawAnalyserList& list) {
+    for (const RawAnalyserRow& row : kAnalyserRows) {
+        if (row.code == kCustomSignatureClass) Append(row, list);
+    }
+}
+
+bool RowCodeHasLength(int code, uint8_t rule) {
+    for (const RawAnalyserRow& row : kAnalyserRows) {
+        if (row.code == code && (row.length & rule) != 0) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -206,7 +247,13 @@ RawAnalyserList& GetRawAnalyserRegistry() {
 }
 
 void CreateAllRawAnalysers(RawAnalyserList& list) {
-    for (const RawAnalyserRow& row : kAnalyserRows) list.push_back(row.create(row.code));
+    for (const RawAnalyserRow& row : kAnalyserRows) Append(row, list);
+}
+
+void CreateRawAnalysersOfFamily(RawFormatFamily family, RawAnalyserList& list) {
+    for (const RawAnalyserRow& row : kAnalyserRows) {
+        if (row.family == family) Append(row, list);
+    }
 }
 
 void RefreshRawAnalyserRegistry(RawAnalyserList& list, const std::vector<uint32_t>* codes) {
@@ -220,14 +267,8 @@ void AddRawAnalysersForTypes(RawAnalyserList& list, const std::vector<uint32_t>*
 }
 
 bool TypeUsesCustomSignatures(uint32_t code) {
-    for (const TypeRule& rule : kTypeRules) {
-        if (rule.code == code) return false;
-    }
-    if (code > kBuiltInTypeCount) return true;
-    for (const RawAnalyserRow& row : kAnalyserRows) {
-        if (row.code == static_cast<int>(code)) return false;
-    }
-    return true;
+    if (Contains(kUncarvedTypes, code)) return false;
+    return code > kBuiltInTypeCount || !AppendRowsForType(code, nullptr);
 }
 
 bool SelectionUsesCustomSignatures(const std::vector<uint32_t>& codes) {
@@ -238,15 +279,27 @@ bool SelectionUsesCustomSignatures(const std::vector<uint32_t>& codes) {
 }
 
 void CreateRawAnalysersForType(uint32_t code, RawAnalyserList& list) {
-    for (const TypeRule& rule : kTypeRules) {
-        if (rule.code != code) continue;
-        for (const char* name : rule.rows) {
-            if (name != nullptr) AppendRowNamed(name, list);
+    if (Contains(kUncarvedTypes, code)) return;
+    if (code <= kBuiltInTypeCount && AppendRowsForType(code, &list)) return;
+    AppendCustomRow(list);
+}
+
+bool RawAnalyserKeepsLongLength(int classCode) { return RowCodeHasLength(classCode, kKeepsLongLength); }
+
+bool RawTypeMeasuredOnlyOnDevice(uint32_t type) {
+    return type <= kBuiltInTypeCount && RowCodeHasLength(static_cast<int>(type), kMeasuredOnDevice);
+}
+
+std::span<const RawHeaderTest> RawHeaderTestsOfType(uint32_t type) {
+    static const std::vector<std::vector<RawHeaderTest>> tests = [] {
+        std::vector<std::vector<RawHeaderTest>> byType(kBuiltInTypeCount + 1);
+        for (const RawAnalyserRow& row : kAnalyserRows) {
+            for (RawFileType t : row.analyser.headerTypes) byType[t].push_back(row.analyser.header);
         }
-        return;
-    }
-    if (code <= kBuiltInTypeCount && AppendRowsOfCode(static_cast<int>(code), list)) return;
-    AppendRowsOfCode(kCustomSignatureClass, list);
+        return byType;
+    }();
+    if (type >= tests.size()) return {};
+    return tests[type];
 }
 
 IRawFileAnalyser* FindRawAnalyser(const RawAnalyserList& list, int code) {
@@ -261,7 +314,7 @@ namespace {
 // The row of an analyser object; null for a class no row makes.
 const RawAnalyserRow* RowOf(const IRawFileAnalyser& analyser) {
     for (const RawAnalyserRow& row : kAnalyserRows) {
-        if (row.isClass(analyser)) return &row;
+        if (row.analyser.isClass(analyser)) return &row;
     }
     return nullptr;
 }

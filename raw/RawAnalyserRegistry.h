@@ -3,11 +3,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "IRawFileAnalyser.h"
 
 using RawAnalyserList = std::vector<std::unique_ptr<IRawFileAnalyser>>;
+
+// The analysers that are fuzzed together, one fuzz target a family; kNone: only the target of every analyser.
+enum class RawFormatFamily : uint8_t { kNone, kPictures, kAudioVideo, kContainers, kDocuments, kDrawings };
+
+// An analyser's signature test for the first sector of a deleted file of one of the types it answers for (Cdr, say,
+// is answered by two analysers); fileSize is the size the file system states.
+using RawHeaderTest = bool (*)(SectorBytes sector, uint32_t type, uint64_t fileSize);
 
 // The static list; filled with one analyser of every class on first use. Only the holder of the window lease
 // (a running scan or tree build) may change it or walk it.
@@ -27,6 +35,15 @@ void CreateRawAnalysersForType(uint32_t code, RawAnalyserList& list);
 bool TypeUsesCustomSignatures(uint32_t code);
 // A registry built from codes asks the users' signatures, so the custom types count as selected.
 bool SelectionUsesCustomSignatures(const std::vector<uint32_t>& codes);
+
+// The analysers of the class keep a measured length past the settings' maximum (long recordings and archives).
+bool RawAnalyserKeepsLongLength(int classCode);
+// A hit of the type is measured only by the tree build over the whole device, never in the scan's window.
+bool RawTypeMeasuredOnlyOnDevice(uint32_t type);
+// The header tests of the analysers that answer for the type, in table order; none for a type without one.
+std::span<const RawHeaderTest> RawHeaderTestsOfType(uint32_t type);
+// One analyser of every row of the family, in table order.
+void CreateRawAnalysersOfFamily(RawFormatFamily family, RawAnalyserList& list);
 
 // Which analysers of a registry may answer for a sector, told by a byte or two of it: a format whose files hold a
 // known byte at a fixed offset is asked only about sectors that hold it there, in the registry's order, so the

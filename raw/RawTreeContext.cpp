@@ -13,6 +13,7 @@
 #include "engine/model/CRawFileInfo.h"
 #include "engine/model/CScanSettings.h"
 #include "engine/model/EngineCallbacks.h"
+#include "engine/model/FileSystemType.h"
 #include "engine/model/IIsClusterUsed.h"
 #include "engine/model/RawFileType.h"
 #include "storage/device/IStorageDevice.h"
@@ -21,20 +22,8 @@ namespace {
 
 constexpr uint16_t kFolderAttributes = 0x10;
 constexpr uint16_t kFileAttributes = 0x20;
-constexpr uint8_t kRootStateFlags = 0x10;
-constexpr uint32_t kRawFileSystemType = 6;
 constexpr const char* kRootName = "Raw Files";
 constexpr const char* kStepText = "Building RAW file tree.";
-
-// Analysers whose measured lengths are never cut to the settings' maximum (long recordings and archives).
-bool KeepsLongLength(int code) {
-    switch (code) {
-    case kRawType3gp: case kRawTypeAvi: case kRawTypeFlv: case kRawTypeMkv: case kRawTypeMov: case kRawTypeMp4:
-    case kRawTypeMts: case kRawTypeRar: case kRawTypeRm: case kRawTypeWav: case kRawTypeWmv:
-        return true;
-    default: return false;
-    }
-}
 
 CRAWFileProperties* MakeProperties(const CRawFileInfo& run, uint16_t attributes, const char* name) {
     std::unique_ptr<CRAWFileProperties> properties(CreateRAWFileProperties());
@@ -60,11 +49,11 @@ bool CreateRawRoot(RawTreeContext* ctx) {
     none.startSector = UINT64_MAX;
     CRAWFileProperties* properties = MakeProperties(none, kFolderAttributes, kRootName);
     if (properties == nullptr) return false;
-    properties->SetStateFlags(kRootStateFlags);
+    properties->SetStateFlags(kStateUnsortedBelow);
     CFileSystemNode* root = CreateFileSystemNode();
     root->SetProperties(properties);
     root->SetGeometry(0, 1);
-    root->SetFileSystemType(kRawFileSystemType);
+    root->SetFileSystemType(kFsRaw);
     ctx->root = root;
     ctx->built = 1;
     return true;
@@ -237,7 +226,7 @@ CFileNode* BuildRAWTree(RawTreeContext* ctx, IStorageDevice* device, IIterator* 
                 if (!CallDetermineLength(*analyser, *hit, device)) continue;
                 length = hit->size;
                 hit->size = 0;
-                if (length > max && !KeepsLongLength(analyser->typeCode)) length = max;
+                if (length > max && !RawAnalyserKeepsLongLength(analyser->typeCode)) length = max;
             }
             if (length > room) length = room;
             if (length == 0) continue;

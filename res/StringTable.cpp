@@ -337,6 +337,20 @@ constexpr StringEntry kStrings[] = {
     {61814, "2G"},
     {61815, "1G"},
     {61816, "640MB"},
+    // The file page's category boxes, in the order of their ids.
+    {61820, "All File"},
+    {61821, "Photo"},
+    {61822, "JPG"},
+    {61823, "PNG"},
+    {61824, "Photo Other"},
+    {61825, "Audio"},
+    {61826, "MP3"},
+    {61827, "WAV"},
+    {61828, "Audio Other"},
+    {61829, "Video"},
+    {61830, "MP4"},
+    {61831, "MOV"},
+    {61832, "Video Other"},
 };
 
 constexpr bool IdsAscend() {

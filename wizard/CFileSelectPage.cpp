@@ -40,15 +40,12 @@ using velta::ui::Qs;
 namespace {
 
 struct BoxPlace {
-    const char* text;
     int x, y, width;
 };
-// In the order of the ids 1054 to 1066.
+// In the order of the ids 1054 to 1066, captioned from kStrFirstCategoryBox on.
 constexpr BoxPlace kBoxes[kCategoryBoxCount] = {
-    {"All File", 48, 4, 65},  {"Photo", 123, 4, 58},  {"JPG", 123, 27, 47},        {"PNG", 172, 27, 47},
-    {"Photo Other", 221, 27, 97}, {"Audio", 325, 4, 58}, {"MP3", 325, 27, 51},     {"WAV", 378, 27, 52},
-    {"Audio Other", 432, 27, 97}, {"Video", 536, 4, 58}, {"MP4", 536, 27, 51},     {"MOV", 589, 27, 52},
-    {"Video Other", 643, 27, 97},
+    {48, 4, 65},   {123, 4, 58}, {123, 27, 47}, {172, 27, 47}, {221, 27, 97}, {325, 4, 58}, {325, 27, 51},
+    {378, 27, 52}, {432, 27, 97}, {536, 4, 58}, {536, 27, 51}, {589, 27, 52}, {643, 27, 97},
 };
 constexpr int kBoxHeight = 21;
 constexpr QColor kPanel(0xCD, 0xCD, 0xCD);
@@ -61,11 +58,22 @@ struct ButtonSpec {
     int firstBitmap;
     int caption;
 };
+// The first of each button's four bitmaps (normal, hover, pressed, disabled).
+constexpr int kFindFileBitmaps = 180;
+constexpr int kSearchBitmaps = 184;
+constexpr int kPreviewBitmaps = 188;
+constexpr int kThumbnailBitmaps = 173;
+constexpr int kSelectAllBitmaps = 495;
+constexpr int kDeselectAllBitmaps = 499;
+constexpr int kStateBitmaps = 491;
 constexpr ButtonSpec kButtons[7] = {
-    {CFileSelectPage::kFindFile, true, 180, 321},      {CFileSelectPage::kSearch, true, 184, kStrSearch},
-    {CFileSelectPage::kPreview, false, 188, kStrPreview}, {CFileSelectPage::kThumbnail, false, 173, kStrThumbnail},
-    {CFileSelectPage::kSelectAll, false, 495, kStrSelectAll}, {CFileSelectPage::kDeselectAll, false, 499, kStrDeselectAll},
-    {CFileSelectPage::kState, true, 491, 327},
+    {CFileSelectPage::kFindFile, true, kFindFileBitmaps, kStrFindFile},
+    {CFileSelectPage::kSearch, true, kSearchBitmaps, kStrSearch},
+    {CFileSelectPage::kPreview, false, kPreviewBitmaps, kStrPreview},
+    {CFileSelectPage::kThumbnail, false, kThumbnailBitmaps, kStrThumbnail},
+    {CFileSelectPage::kSelectAll, false, kSelectAllBitmaps, kStrSelectAll},
+    {CFileSelectPage::kDeselectAll, false, kDeselectAllBitmaps, kStrDeselectAll},
+    {CFileSelectPage::kState, true, kStateBitmaps, kStrState},
 };
 
 std::string Printf(const std::string& format, const std::string& size, int count) {
@@ -97,7 +105,7 @@ CFileSelectPage::CFileSelectPage(QWidget* parent) : CWizardPage(parent), m_tabs(
     for (int i = 0; i < kCategoryBoxCount; ++i) {
         QCheckBox& box = m_checkBoxes[static_cast<size_t>(i)];
         box.setParent(this);
-        box.setText(QString::fromLatin1(kBoxes[i].text));
+        box.setText(Qs(LoadStr(kStrFirstCategoryBox + i)));
         QPalette palette = box.palette();
         palette.setColor(QPalette::WindowText, kBoxText);
         box.setPalette(palette);

@@ -158,7 +158,7 @@ void CIntelligentSearchingDialog::SetStats(const SearchStats* in) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_stats = *in;
-        for (int i = 0; i < 8; ++i) m_counters[i] = in->counters[i];
+        for (int i = 0; i < kShownSearchCounters; ++i) m_counters[i] = in->counters[i];
     }
     const uint32_t now = GetTickCount();
     if (!ThrottleDue(g_statsStamp, now)) return;
@@ -193,7 +193,7 @@ void CIntelligentSearchingDialog::Changed() {
 
 void CIntelligentSearchingDialog::ShowState() {
     if (!IsCreated()) return;
-    int64_t counters[8];
+    int64_t counters[kShownSearchCounters];
     std::string elapsed, remaining;
     int barMax = 0, barPos = 0;
     {
@@ -206,13 +206,13 @@ void CIntelligentSearchingDialog::ShowState() {
     }
     m_progress.SetRange32(0, barMax);
     m_progress.SetPos(barPos);
-    for (int i = 0; i < 8; ++i) SetItemText(ids::kCounterValues[i], CounterText(counters[i]));
+    for (int i = 0; i < kShownSearchCounters; ++i) SetItemText(ids::kCounterValues[i], CounterText(counters[i]));
     SetItemText(ids::kElapsed, elapsed);
     SetItemText(ids::kRemaining, remaining);
 }
 
 void CIntelligentSearchingDialog::ShowDetails(bool shown) {
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kShownSearchCounters; ++i) {
         ShowItem(ids::kCounterValues[i], shown);
         ShowItem(ids::kCounterLabels[i], shown);
     }

@@ -72,7 +72,7 @@ private:
 
     mutable std::mutex m_lock;
     SearchStats m_stats;
-    int64_t m_counters[8] = {};
+    int64_t m_counters[kShownSearchCounters] = {};
     std::string m_elapsedText = "00:00:00";
     std::string m_remainingText;
     int m_barMax = 0;

@@ -23,8 +23,6 @@ using namespace fatfmt;
 
 namespace {
 
-enum StatsCounter { kFatBootRecords = 1, kFatFolders = 2, kFatFolderParts = 3, kTotalFilesFound = 7 };
-
 constexpr uint64_t kUpcaseTableBytes = 5836;
 constexpr uint8_t kFatMediaStart[8] = {0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
@@ -174,9 +172,9 @@ bool CFATSearchController::FillWindow(uint64_t sector, uint64_t count) {
 
 bool CFATSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, SearchStats* stats) {
     m_analysedSectors += static_cast<int64_t>(count);
-    int64_t* counters = stats != nullptr ? stats->counters : nullptr;
-    auto add = [counters](int counter, int64_t n) {
-        if (counters != nullptr) counters[counter] += n;
+    using enum SearchCounter;
+    auto add = [stats](SearchCounter counter, int64_t n) {
+        if (stats != nullptr) stats->At(counter) += n;
     };
     const uint64_t end = firstSector + count;
     // The block where it lies, with zeros behind it where a window runs past its end; a block that cannot be read

@@ -7,7 +7,7 @@
 #include "FATDirEntry.h"
 #include "FATTable.h"
 #include "FatFormat.h"
-#include "engine/model/FileHeaderCheck.h"
+#include "raw/FileHeaderCheck.h"
 #include "engine/model/CFATFileProperties.h"
 #include "engine/model/IDataRunList.h"
 #include "engine/model/RawFileType.h"

@@ -22,6 +22,9 @@ inline constexpr uint16_t kStateDeleted = 1;
 inline constexpr uint16_t kStateLost = 2;
 inline constexpr uint16_t kStateCrossLink = 4;
 inline constexpr uint16_t kStateTemp = 8;
+// A folder whose children keep the order they were found in, shown with the unknown-state picture: the
+// "Raw Files" root.
+inline constexpr uint16_t kStateUnsortedBelow = 0x10;
 
 inline constexpr uint8_t kCheckNone = 0;
 inline constexpr uint8_t kCheckPartial = 1;

@@ -249,9 +249,9 @@ bool CNTFSSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count,
     }
     ScanRecordPages(block, firstSector, count);
     if (stats != nullptr) {
-        stats->counters[4] += bootRecords;
-        stats->counters[5] += fileRecords;
-        stats->counters[7] += fileRecords;
+        stats->At(SearchCounter::kNtfsBootRecords) += bootRecords;
+        stats->At(SearchCounter::kNtfsFileRecords) += fileRecords;
+        stats->At(SearchCounter::kTotalFilesFound) += fileRecords;
     }
     return true;
 }

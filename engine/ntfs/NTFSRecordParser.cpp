@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "MultiRecordFile.h"
-#include "engine/model/FileHeaderCheck.h"
+#include "raw/FileHeaderCheck.h"
 #include "engine/model/CNTFSFileProperties.h"
 #include "engine/model/IDataRunList.h"
 #include "engine/model/RawFileType.h"

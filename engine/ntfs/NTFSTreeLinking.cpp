@@ -13,6 +13,7 @@
 #include "engine/model/CFileNode.h"
 #include "engine/model/CNTFSFileProperties.h"
 #include "engine/model/EngineCallbacks.h"
+#include "engine/model/FileSystemType.h"
 #include "engine/search/CSearchedPartitionInfo.h"
 #include "storage/device/IStorageDevice.h"
 
@@ -177,7 +178,7 @@ CFileSystemNode* CreateNTFSRootNode(int64_t partitionStart, uint8_t sectorsPerCl
     p->SetAttributes(kAttrDirectory);
     root->SetProperties(p);
     root->SetGeometry(partitionStart, sectorsPerCluster);
-    root->SetFileSystemType(3);
+    root->SetFileSystemType(kFsNtfs);
     if (label != nullptr) {
         const size_t length = std::strlen(label);
         if (length >= 1 && length <= kMaxRootLabel) CFileSystemNode::SetLabel(root, label);

@@ -13,6 +13,14 @@ constexpr size_t kEditorId = 16, kEditorLength = 18;
 
 }  // namespace
 
+bool File3DSAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t fileSize) {
+    velta::ByteReader r(sector);
+    const uint32_t mainLength = r.le32(kMainLength);
+    // The main chunk states the whole file: it must be the size the file system gives.
+    return r.le16(0) == kMainChunk && r.le16(kEditorId) == kEditorChunk && mainLength != 0 &&
+           fileSize < (uint64_t{1} << 32) && mainLength == fileSize && mainLength >= r.le32(kEditorLength);
+}
+
 bool File3DSAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     velta::ByteReader r(sector);
     if (r.le16(0) != kMainChunk || r.le16(kEditorId) != kEditorChunk) return false;

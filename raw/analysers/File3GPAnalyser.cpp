@@ -9,6 +9,10 @@ constexpr uint64_t kWalkLimit = 8589934592ull;  // 8 GiB
 
 }  // namespace
 
+bool File3GPAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return Is3gpStart(sector);
+}
+
 bool File3GPAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!Is3gpStart(sector)) return false;
     hit.typeCode = typeCode;

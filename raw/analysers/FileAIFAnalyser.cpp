@@ -11,6 +11,10 @@ constexpr uint64_t kFormHeaderBytes = 8;
 
 }  // namespace
 
+bool FileAIFAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return BytesMatchExactly(sector, 0, "FORM") && BytesMatchExactly(sector, kFormTypeOffset, "AIFFCOMM");
+}
+
 bool FileAIFAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!BytesMatchExactly(sector, 0, "FORM") || !BytesMatchExactly(sector, kFormTypeOffset, "AIFFCOMM")) return false;
     velta::ByteReader r(sector);

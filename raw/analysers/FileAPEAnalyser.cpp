@@ -21,6 +21,10 @@ constexpr uint64_t kLargestFile = 8589934591ull;  // 8 GiB - 1
 
 }  // namespace
 
+bool FileAPEAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return BytesMatchExactly(sector, 0, "MAC ");
+}
+
 bool FileAPEAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!BytesMatchExactly(sector, 0, "MAC ")) return false;
     velta::ByteReader r(sector);

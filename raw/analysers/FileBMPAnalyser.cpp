@@ -13,6 +13,12 @@ constexpr uint32_t kInfoHeaderV3 = 40, kInfoHeaderV5 = 124;
 
 }  // namespace
 
+bool FileBMPAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t fileSize) {
+    velta::ByteReader r(sector);
+    return BytesMatchExactly(sector, 0, "BM") && r.le16(kReserved1) == 0 && r.le16(kReserved2) == 0 &&
+           fileSize < (uint64_t{1} << 32) && r.le32(kFileSize) == fileSize;
+}
+
 bool FileBMPAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     velta::ByteReader r(sector);
     if (!BytesMatchExactly(sector, 0, "BM") || r.le16(kReserved1) != 0 || r.le16(kReserved2) != 0) return false;

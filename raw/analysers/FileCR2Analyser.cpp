@@ -16,6 +16,10 @@ constexpr uint16_t kLastFieldType = 12;
 
 }  // namespace
 
+bool FileCR2Analyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return TiffHeaderWithFirstIfd(sector, kFirstIfd).has_value();
+}
+
 bool FileCR2Analyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     return IdentifyTiffRawHeader(sector, kFirstIfd, typeCode, hit);
 }

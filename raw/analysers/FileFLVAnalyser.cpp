@@ -18,6 +18,10 @@ constexpr uint64_t kLargestFile = 8589934591ull;  // 8 GiB - 1
 
 }  // namespace
 
+bool FileFLVAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return BytesMatchExactly(sector, 0, "FLV");
+}
+
 bool FileFLVAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!BytesMatchExactly(sector, 0, "FLV")) return false;
     hit.typeCode = typeCode;

@@ -69,6 +69,10 @@ private:
 
 }  // namespace
 
+bool FileGIFAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return BytesMatchExactly(sector, 0, "GIF87a") || BytesMatchExactly(sector, 0, "GIF89a");
+}
+
 bool FileGIFAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!BytesMatchExactly(sector, 0, "GIF87a") && !BytesMatchExactly(sector, 0, "GIF89a")) return false;
     hit.typeCode = typeCode;

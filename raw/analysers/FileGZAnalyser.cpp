@@ -95,6 +95,10 @@ std::optional<Inflated> InflateFrom(SectorWindowReader& reader, uint64_t pos) {
 
 }  // namespace
 
+bool FileGZAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return std::memcmp(sector.data(), kSignature, sizeof kSignature) == 0;
+}
+
 bool FileGZAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (std::memcmp(sector.data(), kSignature, sizeof kSignature) != 0) return false;
     hit.typeCode = typeCode;

@@ -11,6 +11,10 @@ constexpr EndMarker kClosingRootTag = {"</HTML>", 7, 0x100000};
 
 }  // namespace
 
+bool FileHTMAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return IsHtmlStart(sector);
+}
+
 bool FileHTMAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!IsHtmlStart(sector)) return false;
     hit.typeCode = typeCode;

@@ -12,9 +12,18 @@ constexpr size_t kEntryReserved = 3, kEntryBitCount = 6, kEntryImageSize = 8, kE
 // The directory is read from this sector alone: 31 entries fit after the 6-byte header.
 constexpr uint32_t kMaxImages = (SectorBytes::extent - kDirectoryStart) / kEntryBytes;
 constexpr uint16_t kMaxBitCount = 256;
+// What a deleted icon's first sector may state: a header of up to 32768 images.
+constexpr uint16_t kMaxHeaderImages = 32768;
 constexpr uint32_t kLargestFile = 1048576;  // 1 MiB, also the bound of every image's size and offset
 
 }  // namespace
+
+bool FileICOAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    velta::ByteReader r(sector);
+    const uint16_t images = r.le16(kImageCount);
+    return (BytesMatchExactly(sector, 0, kIconStart) || BytesMatchExactly(sector, 0, kCursorStart)) && images >= 1 &&
+           images <= kMaxHeaderImages && r.u8(kDirectoryStart + kEntryReserved) == 0;
+}
 
 bool FileICOAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     const bool icon = BytesMatchExactly(sector, 0, kIconStart);

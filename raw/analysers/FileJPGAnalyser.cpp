@@ -22,6 +22,10 @@ bool HasIdentifier(velta::ByteReader& head, std::string_view identifier) {
 
 }  // namespace
 
+bool FileJPGAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return IsJpegStart(sector);
+}
+
 bool FileJPGAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!IsJpegStart(sector)) return false;
     hit.typeCode = typeCode;

@@ -15,6 +15,11 @@ constexpr uint64_t kRoundTo = 512;
 
 }  // namespace
 
+bool FileLowDocAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return std::memcmp(sector.data(), kWord1Signature, sizeof kWord1Signature) == 0 ||
+           std::memcmp(sector.data(), kWord2Signature, sizeof kWord2Signature) == 0;
+}
+
 bool FileLowDocAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (std::memcmp(sector.data(), kWord1Signature, 4) != 0 && std::memcmp(sector.data(), kWord2Signature, 4) != 0) {
         return false;

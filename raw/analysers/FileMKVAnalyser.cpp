@@ -14,6 +14,10 @@ constexpr uint64_t kLargestEndOfFullSize = 8589934591ull;   // 8 GiB - 1, for 8-
 
 }  // namespace
 
+bool FileMKVAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return IsMkvStart(sector);
+}
+
 bool FileMKVAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!IsMkvStart(sector)) return false;
     hit.typeCode = typeCode;

@@ -20,6 +20,10 @@ bool ContainerSize(velta::ByteReader& header, uint64_t& size) {
 
 }  // namespace
 
+bool FileMOVAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return IsQuickTimeHeader(sector);
+}
+
 bool FileMOVAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!IsMovStart(sector)) return false;
     hit.typeCode = typeCode;

@@ -83,6 +83,10 @@ bool GetMpegFrameLength(uint32_t header, uint32_t& length) {
     return true;
 }
 
+bool FileMP3Analyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return BytesMatchExactly(sector, 0, "ID3");
+}
+
 bool FileMP3Analyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!BytesMatchExactly(sector, 0, "ID3")) return false;
     hit.typeCode = typeCode;

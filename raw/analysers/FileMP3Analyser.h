@@ -11,6 +11,9 @@ public:
     using IRawFileAnalyser::IRawFileAnalyser;
     bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
     bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+    // The signature test of a deleted file's first sector, for the types it answers for.
+    static constexpr RawFileType kHeaderTypes[] = {kRawTypeMp3};
+    static bool HeaderMatches(SectorBytes sector, uint32_t type, uint64_t fileSize);
 };
 
 // The ID3v2 synch-safe size of the four bytes given: false when fewer are given or a byte has bit 7 set.

@@ -10,6 +10,10 @@ constexpr uint64_t kWalkLimit = 10737418240ull;  // 10 GiB
 
 }  // namespace
 
+bool FileMP4Analyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return IsMp4Start(sector);
+}
+
 bool FileMP4Analyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!IsMp4Start(sector)) return false;
     hit.typeCode = typeCode;

@@ -9,6 +9,9 @@ public:
     using IRawFileAnalyser::IRawFileAnalyser;
     bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
     bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+    // The signature test of a deleted file's first sector, for the types it answers for.
+    static constexpr RawFileType kHeaderTypes[] = {kRawTypeMp4};
+    static bool HeaderMatches(SectorBytes sector, uint32_t type, uint64_t fileSize);
 };
 
 // The size of the atom at header: false when its first 32-bit value is 0 or FFFFFFFF.

@@ -59,6 +59,15 @@ bool FileMTSAnalyser::IsPacketHeader(std::span<const uint8_t> packet) {
     return pid < kFirstReservedPid || pid > kLastReservedPid;
 }
 
+bool FileMTSAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    // A sync byte after the four-byte prefix and another one packet on, whatever the packet size.
+    if (sector[kAssociationOffset] != kSyncByte) return false;
+    for (const Stride& stride : kStrides) {
+        if (sector[stride.secondSync] == kSyncByte) return true;
+    }
+    return false;
+}
+
 bool FileMTSAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!BytesMatchExactly(sector, kAssociationOffset, View(kAssociationPacket, sizeof kAssociationPacket))) return false;
     bool map = false;

@@ -26,6 +26,10 @@ std::optional<uint32_t> StripNumber(const TiffEntry& e) {
 
 }  // namespace
 
+bool FileNEFAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return TiffHeaderWithFirstIfd(sector, kFirstIfd).has_value();
+}
+
 bool FileNEFAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     return IdentifyTiffRawHeader(sector, kFirstIfd, typeCode, hit);
 }

@@ -177,6 +177,10 @@ uint32_t CompoundDocumentType(std::span<const uint8_t, 512> directorySector, Com
     return type;
 }
 
+bool FileOLEAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return std::memcmp(sector.data(), kSignature, sizeof kSignature) == 0;
+}
+
 bool FileOLEAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (std::memcmp(sector.data(), kSignature, sizeof kSignature) != 0) return false;
     hit.typeCode = typeCode;

@@ -11,6 +11,9 @@ public:
     using IRawFileAnalyser::IRawFileAnalyser;
     bool DetermineLength(CRawFileInfo& hit, IStorageDevice* device) override;
     bool Identify(SectorBytes sector, CRawFileInfo& hit) override;
+    // The signature test of a deleted file's first sector, for the types it answers for.
+    static constexpr RawFileType kHeaderTypes[] = {kRawTypeAdp, kRawTypeDoc, kRawTypeMax, kRawTypeMpp, kRawTypeOle, kRawTypePpt, kRawTypePub, kRawTypeQpw, kRawTypeShw, kRawTypeVsd, kRawTypeWpd, kRawTypeWpg, kRawTypeXls};
+    static bool HeaderMatches(SectorBytes sector, uint32_t type, uint64_t fileSize);
 };
 
 // How the type rules combine over one directory sector: 512-byte files let a later rule override an earlier one,

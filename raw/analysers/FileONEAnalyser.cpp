@@ -11,6 +11,10 @@ constexpr uint64_t kFixedSize = 0x100000;
 
 }  // namespace
 
+bool FileONEAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return IsOneNoteStart(sector);
+}
+
 bool FileONEAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!IsOneNoteStart(sector)) return false;
     hit.typeCode = typeCode;

@@ -26,6 +26,10 @@ bool IsTextByte(uint8_t b) { return (b >= 0x20 && b <= 0x7E) || b == '\r' || b =
 
 }  // namespace
 
+bool FilePDFAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return IsPdfStart(sector);
+}
+
 bool FilePDFAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!IsPdfStart(sector)) return false;
     hit.typeCode = typeCode;

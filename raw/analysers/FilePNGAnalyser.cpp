@@ -19,6 +19,10 @@ bool ChunkTypeIs(velta::ByteReader& chunk, std::string_view type) { return Bytes
 
 }  // namespace
 
+bool FilePNGAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return BytesMatchExactly(sector, 0, kPngSignature);
+}
+
 bool FilePNGAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!BytesMatchExactly(sector, 0, kPngSignature)) return false;
     hit.typeCode = typeCode;

@@ -20,6 +20,10 @@ bool DepthValid(uint16_t depth) { return depth == 1 || depth == 8 || depth == 16
 
 }  // namespace
 
+bool FilePSDAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return BytesMatchExactly(sector, 0, "8BPS");
+}
+
 bool FilePSDAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!BytesMatchExactly(sector, 0, "8BPS")) return false;
     hit.typeCode = typeCode;

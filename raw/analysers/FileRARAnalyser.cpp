@@ -35,6 +35,10 @@ bool BlockLength(std::span<const uint8_t> block, uint64_t& length) {
 
 }  // namespace
 
+bool FileRARAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return std::memcmp(sector.data(), kMarker, kMarkerBytes) == 0;
+}
+
 bool FileRARAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (std::memcmp(sector.data(), kMarker, kMarkerBytes) != 0) return false;
     hit.typeCode = typeCode;

@@ -59,6 +59,19 @@ RawFileType FormType(SectorBytes sector) {
 
 }  // namespace
 
+bool FileRIFFAnalyser::HeaderMatches(SectorBytes sector, uint32_t type, uint64_t /*fileSize*/) {
+    if (!BytesMatchExactly(sector, 0, "RIFF")) return false;
+    // Any RIFF form passes for CorelDRAW, whose later versions write ZIP archives instead.
+    if (type == kRawTypeCdr) return true;
+    for (const RiffForm& form : kForms) {
+        if (form.type == type) {
+            return AnyMatches(sector, kFormOffset, form.forms, form.exactCase) &&
+                   AnyMatches(sector, form.chunkOffset, form.chunks, form.exactCase);
+        }
+    }
+    return false;
+}
+
 bool FileRIFFAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!BytesMatchExactly(sector, 0, "RIFF")) return false;
     velta::ByteReader r(sector);

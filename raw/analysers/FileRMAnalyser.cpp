@@ -23,6 +23,10 @@ bool FileRMAnalyser::GetChunkSize(velta::ByteReader& chunk, uint32_t& size) {
     return true;
 }
 
+bool FileRMAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return BytesMatchExactly(sector, 0, ".RMF");
+}
+
 bool FileRMAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (!BytesMatchExactly(sector, 0, ".RMF")) return false;
     hit.typeCode = typeCode;

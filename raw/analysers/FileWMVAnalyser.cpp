@@ -22,6 +22,10 @@ constexpr uint64_t kLargestFile = 8589934591ull;  // 8 GiB - 1
 
 }  // namespace
 
+bool FileWMVAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return std::memcmp(sector.data(), kAsfHeaderObject, kGuidBytes) == 0;
+}
+
 bool FileWMVAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (std::memcmp(sector.data(), kAsfHeaderObject, kGuidBytes) != 0) return false;
     hit.typeCode = typeCode;

@@ -25,6 +25,10 @@ constexpr Kind kKinds[] = {
 
 }  // namespace
 
+bool FileWPDAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return std::memcmp(sector.data(), kSignature, sizeof kSignature) == 0;
+}
+
 bool FileWPDAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (std::memcmp(sector.data(), kSignature, sizeof kSignature) != 0) return false;
     for (const Kind& kind : kKinds) {

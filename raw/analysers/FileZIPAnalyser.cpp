@@ -122,6 +122,10 @@ uint32_t OfficePartType(SectorWindowReader& reader, uint64_t archiveBytes) {
 
 }  // namespace
 
+bool FileZIPAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
+    return std::memcmp(sector.data(), kLocalHeaderSignature, sizeof kLocalHeaderSignature) == 0;
+}
+
 bool FileZIPAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
     if (std::memcmp(sector.data(), kLocalHeaderSignature, sizeof kLocalHeaderSignature) != 0) return false;
     hit.typeCode = typeCode;

@@ -139,7 +139,7 @@ TEST_P(RawTreeGroups, GroupsOf300NewestFirst) {
     EXPECT_EQ(Name(root), "Raw Files");
     EXPECT_EQ(root->GetFileSystemType(), 6u);
     EXPECT_EQ(root->GetProperties()->GetAttributes(), 0x10);
-    EXPECT_EQ(root->GetProperties()->GetStateFlags(), 0x10);
+    EXPECT_EQ(root->GetProperties()->GetStateFlags(), kStateUnsortedBelow);
     EXPECT_EQ(callback.stepText, "Building RAW file tree.");
     EXPECT_EQ(callback.total, c.files);
     EXPECT_EQ(callback.advanced, c.files);

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kFolderStripBitmap = 357;
 constexpr int kImageSize = 16;
-constexpr uint16_t kStateUnsortedBelow = 0x10;
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
     const size_t n = std::min(a.size(), b.size());
@@ -39,7 +38,7 @@ struct FileTreeModel::Item {
     Item* parent = nullptr;
     int row = 0;
     bool fetched = false;
-    bool sortChildren = true;  // false below a folder marked 0x10
+    bool sortChildren = true;  // false below a folder marked kStateUnsortedBelow
     int hasChildren = -1;       // unknown until asked
     std::vector<std::unique_ptr<Item>> children;
 };

@@ -50,7 +50,7 @@ public:
                 if (!zero && !MemoryDevice::IsStamped(sector, first + i)) m_journal->sawForeignBytes = true;
             }
         }
-        stats->counters[counter] += 1;
+        stats->At(counter) += 1;
         return answer && (falseAtBlock < 0 || first != static_cast<uint64_t>(falseAtBlock) * 1000);
     }
     void CollectPartitions(CandidateList&) override {}
@@ -65,7 +65,7 @@ public:
     int falseAtBlock = -1;
     const char* logName = nullptr;
     int spin = 0;
-    int counter = 7;
+    SearchCounter counter = SearchCounter::kTotalFilesFound;
     bool readsBlock = false;
     bool answer = true;
     int supported = -1;
@@ -88,7 +88,7 @@ public:
     void PumpMessages() override { ++pumps; }
     void GetStats(SearchStats*) override {}
     void SetStats(const SearchStats* in) override {
-        lastTotal = in->counters[7];
+        lastTotal = in->At(SearchCounter::kTotalFilesFound);
         std::ostringstream line;
         for (int64_t c : in->counters) line << c << ' ';
         shown.push_back(line.str());
@@ -320,12 +320,12 @@ TEST(IntelligentSearchThreads, LogCountersAndProgressAreThoseOfOneThread) {
         Journal a, b, c;
         MockSearcher fast(&a), slow(&b), last(&c);
         fast.logName = "fast";
-        fast.counter = 1;
+        fast.counter = SearchCounter::kFatBootRecords;
         slow.logName = "slow";
         slow.spin = 5000;
-        slow.counter = 7;
+        slow.counter = SearchCounter::kTotalFilesFound;
         last.logName = "last";
-        last.counter = 7;
+        last.counter = SearchCounter::kTotalFilesFound;
         last.falseAtBlock = 7;
         CIntelligentSearchController search;
         search.SetThreads(threads);

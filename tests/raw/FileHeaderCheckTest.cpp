@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/FileHeaderCheck.h"
+#include "raw/FileHeaderCheck.h"
 #include "support/TestSupport.h"
 #include "support/ParamName.h"
 
