@@ -13,17 +13,6 @@
 
 namespace {
 
-constexpr int kFilesIdentified = 6;
-constexpr int kTotalFilesFound = 7;
-
-// Types whose length is left to the tree build over the whole device: long movies and APE audio.
-bool MeasuredOnlyOnDevice(uint32_t type) {
-    switch (type) {
-    case kRawType3gp: case kRawTypeApe: case kRawTypeMov: case kRawTypeMp4: case kRawTypeMts: return true;
-    default: return false;
-    }
-}
-
 bool LeadingBytesZero(SectorBytes sector) {
     static const uint8_t kZero[8] = {};
     return std::memcmp(sector.data(), kZero, sizeof kZero) == 0;
@@ -120,10 +109,10 @@ bool CRAWSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
         hit->analyserCode = static_cast<uint16_t>(matched->typeCode);
         m_hitList->Add(hit);
         if (stats != nullptr) {
-            ++stats->counters[kFilesIdentified];
-            ++stats->counters[kTotalFilesFound];
+            ++stats->At(SearchCounter::kFilesIdentified);
+            ++stats->At(SearchCounter::kTotalFilesFound);
         }
-        if (hit->size == 0 && !MeasuredOnlyOnDevice(hit->typeCode)) m_pendingHits.push_back(hit);
+        if (hit->size == 0 && !RawTypeMeasuredOnlyOnDevice(hit->typeCode)) m_pendingHits.push_back(hit);
     }
 
     if (m_ringWindow.IsFull()) MeasurePendingHits(count);

@@ -12,21 +12,19 @@
 
 namespace {
 
-enum StatsCounter { kFatBootRecords = 1, kFatFolders = 2, kFatFolderParts = 3, kNtfsBootRecords = 4,
-                    kNtfsFileRecords = 5, kFilesIdentified = 6, kTotalFilesFound = 7 };
 
 constexpr const char* kRule = "---------------------------------";
 
 void LogSummary(const SearchStats& stats) {
     LogInfo("%s", kRule);
     LogInfo("Intelligent search result summary:");
-    LogInfo("FATBootRecords = %" PRId64, stats.counters[kFatBootRecords]);
-    LogInfo("FATFolderParts = %" PRId64, stats.counters[kFatFolderParts]);
-    LogInfo("FATFolders = %" PRId64, stats.counters[kFatFolders]);
-    LogInfo("FilesIdentified = %" PRId64, stats.counters[kFilesIdentified]);
-    LogInfo("NTFSBootRecords = %" PRId64, stats.counters[kNtfsBootRecords]);
-    LogInfo("NTFSFileRecords = %" PRId64, stats.counters[kNtfsFileRecords]);
-    LogInfo("TotalFilesFound = %" PRId64, stats.counters[kTotalFilesFound]);
+    LogInfo("FATBootRecords = %" PRId64, stats.At(SearchCounter::kFatBootRecords));
+    LogInfo("FATFolderParts = %" PRId64, stats.At(SearchCounter::kFatFolderParts));
+    LogInfo("FATFolders = %" PRId64, stats.At(SearchCounter::kFatFolders));
+    LogInfo("FilesIdentified = %" PRId64, stats.At(SearchCounter::kFilesIdentified));
+    LogInfo("NTFSBootRecords = %" PRId64, stats.At(SearchCounter::kNtfsBootRecords));
+    LogInfo("NTFSFileRecords = %" PRId64, stats.At(SearchCounter::kNtfsFileRecords));
+    LogInfo("TotalFilesFound = %" PRId64, stats.At(SearchCounter::kTotalFilesFound));
     LogInfo("%s\r\n", kRule);
 }
 
