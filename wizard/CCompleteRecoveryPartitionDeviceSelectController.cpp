@@ -1,6 +1,5 @@
 // The deep-scan device list and the scan of the chosen entry: searchers by the settings, the pass behind its
 // progress window, then the candidates to page 5 or a RAW tree to the file page.
-#include "wizard/CAdvanceSettingMasterDlg.h"
 #include "wizard/CCompleteRecoveryPartitionDeviceSelectController.h"
 
 #include <cstdio>
@@ -21,9 +20,7 @@
 #include "views/diskimage/ImageSourceGuard.h"
 #include "wizard/CCompleteRecoveryPartitionDeviceSelectPage.h"
 #include "wizard/CCompleteRecoveryScanPartitionDeviceSelectController.h"
-#include "wizard/CWizardSheet.h"
 #include "wizard/DeepScanRuns.h"
-#include "wizard/DeviceRefreshNotice.h"
 #include "wizard/CFileSelectController.h"
 #include "wizard/RecoveryLog.h"
 #include "wizard/ScanStateProgress.h"
@@ -35,14 +32,12 @@
 
 namespace {
 
-void Tell(CCompleteRecoveryPartitionDeviceSelectPage* page, int icon, int stringId) {
-    if (page != nullptr) ShowMessageBox(icon, MB_BUTTON_OK, page->MessageBox(), nullptr, velta::ui::LoadStr(stringId), 0);
-}
-
-std::string FileSystemNameOrUnknown(uint32_t type) {
-    const std::string name = GetFileSystemName(static_cast<int>(type));
-    return name.empty() ? "UNKNOWN" : name;
-}
+constexpr DeviceListMode kCompleteListMode = {
+    .page = kPageCompletePartitionSelect,
+    .previousRecoveryText = kStrPreviousRecovery,
+    .imageOpenText = kStrImageFileOpen,
+    .invalidImageText = kStrInvalidImage,
+};
 
 }  // namespace
 
@@ -51,37 +46,11 @@ CCompleteRecoveryPartitionDeviceSelectController* CCompleteRecoveryPartitionDevi
     return &instance;
 }
 
+CCompleteRecoveryPartitionDeviceSelectController::CCompleteRecoveryPartitionDeviceSelectController()
+    : CDeviceListControllerBase(kCompleteListMode) {}
+
 CCompleteRecoveryPartitionDeviceSelectController::~CCompleteRecoveryPartitionDeviceSelectController() {
-    m_page = nullptr;
-    Reset();
-    DeleteImageEntries();
-    DeleteRawImageEntries();
-}
-
-std::atomic<bool>& CCompleteRecoveryPartitionDeviceSelectController::FirstActivation() {
-    static std::atomic<bool> first{true};
-    return first;
-}
-
-void CCompleteRecoveryPartitionDeviceSelectController::Activate() {
-    if (FirstActivation().exchange(false)) velta::scanstate::PromoteTempStateFile(this);
-    velta::scanstate::SaveCurrentMode(this);
-    RefreshDeviceList();
-    if (CWizardSheet* sheet = CWizardSheet::GetInstance()) sheet->ShowPage(kPageCompletePartitionSelect);
-}
-
-void CCompleteRecoveryPartitionDeviceSelectController::GoHome() {
-    Reset();
-    DeleteImageEntries();
-    DeleteRawImageEntries();
-    if (GetPrevious() != nullptr) GetPrevious()->GoHome();
-}
-
-void CCompleteRecoveryPartitionDeviceSelectController::GoBack() {
-    Reset();
-    DeleteImageEntries();
-    DeleteRawImageEntries();
-    if (GetPrevious() != nullptr) GetPrevious()->Activate();
+    ReleaseEntries();
 }
 
 void CCompleteRecoveryPartitionDeviceSelectController::Reset() {
@@ -93,14 +62,9 @@ void CCompleteRecoveryPartitionDeviceSelectController::Reset() {
     m_lists.Clear();
 }
 
-void CCompleteRecoveryPartitionDeviceSelectController::DeleteImageEntries() {
-    for (DeviceListItem* entry : m_imageEntries) {
-        if (m_chosenEntry == entry) m_chosenEntry = nullptr;
-        if (m_currentEntry == entry) m_currentEntry = nullptr;
-        delete entry->device;
-        delete entry;
-    }
-    m_imageEntries.clear();
+void CCompleteRecoveryPartitionDeviceSelectController::DeleteOpenedEntries() {
+    DeleteImageEntries();
+    DeleteRawImageEntries();
 }
 
 void CCompleteRecoveryPartitionDeviceSelectController::DeleteRawImageEntries() {
@@ -112,22 +76,8 @@ void CCompleteRecoveryPartitionDeviceSelectController::DeleteRawImageEntries() {
     m_rawImageEntries.clear();
 }
 
-void CCompleteRecoveryPartitionDeviceSelectController::AddPreviousRecoveryEntry() {
-    std::string info;
-    if (m_page == nullptr || !velta::scanstate::ReadLastResultInfo(this, info)) return;
-    m_page->DeviceView().AddDeviceRow({kDeviceIconPrevious, velta::ui::LoadStr(kStrPreviousRecovery), 0, info, nullptr});
-    m_previousRowListed = true;
-}
-
 void CCompleteRecoveryPartitionDeviceSelectController::RefreshDeviceList() {
-    Reset();
-    bool collected = false;
-    {
-        DeviceRefreshNotice notice;
-        collected = m_lists.Collect();
-    }
-    if (collected) {
-        AddPreviousRecoveryEntry();
+    if (CollectDevices()) {
         m_lists.AddWholeDiskEntries();
     }
     if (m_page == nullptr) return;
@@ -137,35 +87,7 @@ void CCompleteRecoveryPartitionDeviceSelectController::RefreshDeviceList() {
         row.itemData = item;
         m_page->DeviceView().AddDeviceRow(row);
     }
-    // Image entries are listed even when no disk is found.
-    for (DeviceListItem* entry : m_imageEntries) {
-        m_page->DeviceView().AddDeviceRow(
-            {kDeviceIconImage, velta::ui::LoadStr(kStrImageFilePrefix) + entry->caption, entry->sectorCount, "", entry});
-    }
-}
-
-bool CCompleteRecoveryPartitionDeviceSelectController::OpenImageFileDevice(uint64_t sectorCount, const std::string& caption,
-                                                                          const std::string& path) {
-    for (const DeviceListItem* entry : m_imageEntries) {
-        if (path == entry->imagePath) {
-            Tell(m_page, MB_INFORMATION_ICON, kStrImageFileOpen);
-            return false;
-        }
-    }
-    auto device = std::make_unique<CImageFileDeviceWithDecompress>(path.c_str());
-    if (!device->VerifySliceFiles()) {
-        Tell(m_page, MB_WARNING_ICON, kStrInvalidImage);
-        return false;
-    }
-    auto entry = std::make_unique<DeviceListItem>();
-    entry->kind = kDeviceEntryImage;
-    entry->device = device.release();
-    entry->entryNumber = m_nextImageId++;
-    entry->sectorCount = sectorCount;
-    std::snprintf(entry->caption, sizeof entry->caption, "%s", caption.c_str());
-    std::snprintf(entry->imagePath, sizeof entry->imagePath, "%s", path.c_str());
-    m_imageEntries.push_back(entry.release());
-    return true;
+    AddImageRows();
 }
 
 void CCompleteRecoveryPartitionDeviceSelectController::CreateDiskImage() {
@@ -196,59 +118,10 @@ void CCompleteRecoveryPartitionDeviceSelectController::OpenDiskImage() {
         sectors = image.GetTotalSectors();
     }
     if (sectors == 0) {
-        Tell(m_page, MB_INFORMATION_ICON, kStrImageDestroyed);
+        Tell(MB_INFORMATION_ICON, kStrImageDestroyed);
         return;
     }
     if (OpenImageFileDevice(sectors, name, path)) AddImageRow(m_imageEntries.back());
-}
-
-void CCompleteRecoveryPartitionDeviceSelectController::AddImageRow(DeviceListItem* entry) {
-    if (m_page == nullptr) return;
-    m_page->DeviceView().AddDeviceRow(
-        {kDeviceIconImage, velta::ui::LoadStr(kStrImageFilePrefix) + entry->caption, entry->sectorCount, "", entry});
-}
-
-void CCompleteRecoveryPartitionDeviceSelectController::RemoveImageEntry() {
-    if (m_page == nullptr || m_currentEntry == nullptr || m_currentEntry->kind != kDeviceEntryImage) return;
-    const int row = m_page->DeviceView().GetSelectedRow();
-    if (row >= 0) m_page->DeviceView().RemoveRow(row);
-    const uint32_t number = m_currentEntry->entryNumber;
-    for (auto it = m_imageEntries.begin(); it != m_imageEntries.end();) {
-        if ((*it)->entryNumber != number) {
-            ++it;
-            continue;
-        }
-        if (m_chosenEntry == *it) m_chosenEntry = nullptr;
-        delete (*it)->device;
-        delete *it;
-        it = m_imageEntries.erase(it);
-    }
-    m_currentEntry = nullptr;
-}
-
-void CCompleteRecoveryPartitionDeviceSelectController::ShowAdvancedSettings() { RunAdvancedSettings(m_page, true, true); }
-
-bool CCompleteRecoveryPartitionDeviceSelectController::SelectCurrentDevice() {
-    m_currentEntry = nullptr;
-    if (m_page == nullptr) return false;
-    const int row = m_page->DeviceView().GetSelectedRow();
-    if (row >= 0) m_currentEntry = static_cast<DeviceListItem*>(m_page->DeviceView().GetRowData(row));
-    return m_currentEntry != nullptr;
-}
-
-bool CCompleteRecoveryPartitionDeviceSelectController::IsImageSelected() {
-    SelectCurrentDevice();
-    return m_currentEntry != nullptr && m_currentEntry->kind == kDeviceEntryImage;
-}
-
-int CCompleteRecoveryPartitionDeviceSelectController::RemovePreviousRecoveryEntry() {
-    if (m_page == nullptr) return -1;
-    const int row = m_page->DeviceView().GetSelectedRow();
-    if (row < 0) return -1;
-    if (m_page->DeviceView().GetRowData(row) != nullptr) return 1;
-    m_page->DeviceView().RemoveRow(row);
-    m_previousRowListed = false;
-    return velta::scanstate::DeleteLastStateFile(this) ? 1 : 0;
 }
 
 void CCompleteRecoveryPartitionDeviceSelectController::GoNext() {
@@ -256,7 +129,7 @@ void CCompleteRecoveryPartitionDeviceSelectController::GoNext() {
     m_chosenEntry = nullptr;
     const int row = m_page->DeviceView().GetSelectedRow();
     if (row < 0) {
-        Tell(m_page, MB_INFORMATION_ICON, kStrSelectPartitionPlease);
+        Tell(MB_INFORMATION_ICON, kStrSelectPartitionPlease);
         return;
     }
     if (auto* entry = static_cast<DeviceListItem*>(m_page->DeviceView().GetRowData(row))) {
@@ -269,7 +142,7 @@ void CCompleteRecoveryPartitionDeviceSelectController::GoNext() {
         LogRecoveryMode(kLogRestoreDone);
     } else {
         LogRecoveryMode(kLogRestoreFailed);
-        Tell(m_page, MB_INFORMATION_ICON, kStrFailedToLoadLast);
+        Tell(MB_INFORMATION_ICON, kStrFailedToLoadLast);
     }
 }
 
@@ -320,7 +193,7 @@ void CCompleteRecoveryPartitionDeviceSelectController::ScanDeviceEntry(DeviceLis
         return;
     }
     LogRecoveryMode(kLogNoRawFiles);
-    Tell(m_page, MB_INFORMATION_ICON, kStrNoFilesFound);
+    Tell(MB_INFORMATION_ICON, kStrNoFilesFound);
 }
 
 void CCompleteRecoveryPartitionDeviceSelectController::OpenRawImageFile() {
@@ -328,7 +201,7 @@ void CCompleteRecoveryPartitionDeviceSelectController::OpenRawImageFile() {
     if (path.empty()) return;
     auto device = std::make_unique<CImageFileDevice>(path.c_str());
     if (!device->Open()) {
-        Tell(m_page, MB_WARNING_ICON, kStrInvalidImage);
+        Tell(MB_WARNING_ICON, kStrInvalidImage);
         return;
     }
     // The earlier raw entries are not referenced any more: their scans' controllers were reset when the user came
@@ -338,21 +211,6 @@ void CCompleteRecoveryPartitionDeviceSelectController::OpenRawImageFile() {
     m_rawImageEntries.push_back(new DeviceListItem(RawImageEntry(path, device.release())));
     m_chosenEntry = m_rawImageEntries.back();
     ScanDeviceEntry(m_chosenEntry, this);
-}
-
-bool CCompleteRecoveryPartitionDeviceSelectController::SaveState(IRSData* file, IDIRBuildCallback*) {
-    if (m_chosenEntry == nullptr) return false;
-    char text[velta::scanstate::kResultInfoSize];
-    if (m_chosenEntry->kind == kDeviceEntryImage) {
-        std::snprintf(text, sizeof text, velta::ui::LoadStr(kStrResultsForImage).c_str(), m_chosenEntry->caption);
-    } else {
-        std::snprintf(text, sizeof text, velta::ui::LoadStr(kStrResultsForPartition).c_str(),
-                      m_chosenEntry->driveLetter != 0 ? m_chosenEntry->driveLetter : '*', m_chosenEntry->label,
-                      FileSystemNameOrUnknown(m_chosenEntry->fileSystemType).c_str());
-    }
-    velta::scanstate::SetResultInfo(file, text);
-    SaveVolumeSection(*m_chosenEntry, file);
-    return true;
 }
 
 bool CCompleteRecoveryPartitionDeviceSelectController::LoadState(IRSData* file, IDIRBuildCallback*) {

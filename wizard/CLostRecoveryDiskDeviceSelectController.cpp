@@ -15,13 +15,9 @@
 #include "storage/device/CBasicPartitionDevice.h"
 #include "storage/device/CDiskDevice.h"
 #include "storage/device/DiskInfo.h"
-#include "storage/image/CImageFileDeviceWithDecompress.h"
 #include "storage/partition/LostPartitionSearcher.h"
-#include "wizard/CAdvanceSettingMasterDlg.h"
 #include "wizard/CLostRecoveryDiskDeviceSelectPage.h"
 #include "wizard/CLostRecoveryPartitionDeviceSelectController.h"
-#include "wizard/CWizardSheet.h"
-#include "wizard/DeviceRefreshNotice.h"
 #include "wizard/RecoveryLog.h"
 #include "wizard/ScanStateProgress.h"
 #include "wizard/WizardStrings.h"
@@ -35,9 +31,12 @@ constexpr uint32_t kBusUsb = 7;
 constexpr uint32_t kDefaultTracksPerCylinder = 255;
 constexpr size_t kLabelFromDescription = 52;
 
-void Tell(CLostRecoveryDiskDeviceSelectPage* page, int icon, int stringId) {
-    if (page != nullptr) ShowMessageBox(icon, MB_BUTTON_OK, page->MessageBox(), nullptr, velta::ui::LoadStr(stringId), 0);
-}
+constexpr DeviceListMode kLostListMode = {
+    .page = kPageLostDiskSelect,
+    .previousRecoveryText = kStrPreviousRecoveryDisk,
+    .imageOpenText = kStrDiskImageFileOpen,
+    .invalidImageText = kStrDiskInvalidImage,
+};
 
 bool SameDisk(const CDiskDevice* a, const CDiskDevice* b) {
     return a == b || (a != nullptr && b != nullptr && a->GetDiskNumber() == b->GetDiskNumber());
@@ -66,34 +65,11 @@ CLostRecoveryDiskDeviceSelectController* CLostRecoveryDiskDeviceSelectController
     return &instance;
 }
 
+CLostRecoveryDiskDeviceSelectController::CLostRecoveryDiskDeviceSelectController()
+    : CDeviceListControllerBase(kLostListMode) {}
+
 CLostRecoveryDiskDeviceSelectController::~CLostRecoveryDiskDeviceSelectController() {
-    m_page = nullptr;
-    Reset();
-    DeleteImageEntries();
-}
-
-std::atomic<bool>& CLostRecoveryDiskDeviceSelectController::FirstActivation() {
-    static std::atomic<bool> first{true};
-    return first;
-}
-
-void CLostRecoveryDiskDeviceSelectController::Activate() {
-    if (FirstActivation().exchange(false)) velta::scanstate::PromoteTempStateFile(this);
-    velta::scanstate::SaveCurrentMode(this);
-    RefreshDeviceList();
-    if (CWizardSheet* sheet = CWizardSheet::GetInstance()) sheet->ShowPage(kPageLostDiskSelect);
-}
-
-void CLostRecoveryDiskDeviceSelectController::GoHome() {
-    Reset();
-    DeleteImageEntries();
-    if (GetPrevious() != nullptr) GetPrevious()->GoHome();
-}
-
-void CLostRecoveryDiskDeviceSelectController::GoBack() {
-    Reset();
-    DeleteImageEntries();
-    if (GetPrevious() != nullptr) GetPrevious()->Activate();
+    ReleaseEntries();
 }
 
 void CLostRecoveryDiskDeviceSelectController::DeleteDiskEntries() {
@@ -111,32 +87,8 @@ void CLostRecoveryDiskDeviceSelectController::Reset() {
     m_lists.Clear();
 }
 
-void CLostRecoveryDiskDeviceSelectController::DeleteImageEntries() {
-    for (DiskListItem* entry : m_imageEntries) {
-        if (m_chosenEntry == entry) m_chosenEntry = nullptr;
-        if (m_currentEntry == entry) m_currentEntry = nullptr;
-        delete entry->device;
-        delete entry;
-    }
-    m_imageEntries.clear();
-}
-
-void CLostRecoveryDiskDeviceSelectController::AddPreviousRecoveryEntry() {
-    std::string info;
-    if (m_page == nullptr || !velta::scanstate::ReadLastResultInfo(this, info)) return;
-    m_page->DeviceView().AddDeviceRow({kDeviceIconPrevious, velta::ui::LoadStr(kStrPreviousRecoveryDisk), 0, info, nullptr});
-    m_previousRowListed = true;
-}
-
 void CLostRecoveryDiskDeviceSelectController::RefreshDeviceList() {
-    Reset();
-    bool collected = false;
-    {
-        DeviceRefreshNotice notice;
-        collected = m_lists.Collect();
-    }
-    if (collected) {
-        AddPreviousRecoveryEntry();
+    if (CollectDevices()) {
         for (CDiskDevice* disk : m_lists.disks) {
             auto* entry = new DiskListItem;
             DiskInfo info;
@@ -154,80 +106,7 @@ void CLostRecoveryDiskDeviceSelectController::RefreshDeviceList() {
             }
         }
     }
-    if (m_page == nullptr) return;
-    // Image entries are listed even when no disk is found.
-    for (DiskListItem* entry : m_imageEntries) {
-        m_page->DeviceView().AddDeviceRow(
-            {kDeviceIconImage, velta::ui::LoadStr(kStrImageFilePrefix) + entry->caption, entry->sectorCount, "", entry});
-    }
-}
-
-bool CLostRecoveryDiskDeviceSelectController::OpenImageFileDevice(uint64_t sectorCount, const std::string& caption,
-                                                                  const std::string& path) {
-    for (const DiskListItem* entry : m_imageEntries) {
-        if (path == entry->imagePath) {
-            Tell(m_page, MB_INFORMATION_ICON, kStrDiskImageFileOpen);
-            return false;
-        }
-    }
-    auto device = std::make_unique<CImageFileDeviceWithDecompress>(path.c_str());
-    if (!device->VerifySliceFiles()) {
-        Tell(m_page, MB_WARNING_ICON, kStrDiskInvalidImage);
-        return false;
-    }
-    auto entry = std::make_unique<DiskListItem>();
-    entry->kind = kDiskEntryImage;
-    entry->tracksPerCylinder = m_imageHeads != 0 ? m_imageHeads : TracksPerCylinderOf(device.get());
-    entry->device = device.release();
-    entry->entryNumber = m_nextImageId++;
-    entry->sectorCount = sectorCount;
-    std::snprintf(entry->caption, sizeof entry->caption, "%s", caption.c_str());
-    std::snprintf(entry->imagePath, sizeof entry->imagePath, "%s", path.c_str());
-    m_imageEntries.push_back(entry.release());
-    return true;
-}
-
-void CLostRecoveryDiskDeviceSelectController::RemoveImageEntry() {
-    if (m_page == nullptr || m_currentEntry == nullptr || m_currentEntry->kind != kDiskEntryImage) return;
-    const int row = m_page->DeviceView().GetSelectedRow();
-    if (row >= 0) m_page->DeviceView().RemoveRow(row);
-    const uint32_t number = m_currentEntry->entryNumber;
-    for (auto it = m_imageEntries.begin(); it != m_imageEntries.end();) {
-        if ((*it)->entryNumber != number) {
-            ++it;
-            continue;
-        }
-        if (m_chosenEntry == *it) m_chosenEntry = nullptr;
-        delete (*it)->device;
-        delete *it;
-        it = m_imageEntries.erase(it);
-    }
-    m_currentEntry = nullptr;
-}
-
-void CLostRecoveryDiskDeviceSelectController::ShowAdvancedSettings() { RunAdvancedSettings(m_page, true, true); }
-
-bool CLostRecoveryDiskDeviceSelectController::SelectCurrentDevice() {
-    m_currentEntry = nullptr;
-    if (m_page == nullptr) return false;
-    const int row = m_page->DeviceView().GetSelectedRow();
-    if (row >= 0) m_currentEntry = static_cast<DiskListItem*>(m_page->DeviceView().GetRowData(row));
-    return m_currentEntry != nullptr;
-}
-
-bool CLostRecoveryDiskDeviceSelectController::IsImageSelected() {
-    SelectCurrentDevice();
-    return m_currentEntry != nullptr && m_currentEntry->kind == kDiskEntryImage;
-}
-
-int CLostRecoveryDiskDeviceSelectController::RemovePreviousRecoveryEntry() {
-    if (m_page == nullptr) return -1;
-    const int row = m_page->DeviceView().GetSelectedRow();
-    if (row < 0) return -1;
-    if (m_page->DeviceView().GetRowData(row) != nullptr) return 1;
-    m_page->DeviceView().RemoveRow(row);
-    m_previousRowListed = false;
-    return velta::scanstate::DeleteLastStateFile(this) ? 1 : 0;
+    AddImageRows();
 }
 
 void CLostRecoveryDiskDeviceSelectController::AddExistingVolumePartitions(FoundPartitionList& found,
@@ -294,12 +173,12 @@ void CLostRecoveryDiskDeviceSelectController::GoNext() {
     m_chosenEntry = nullptr;
     const int row = m_page->DeviceView().GetSelectedRow();
     if (row < 0) {
-        Tell(m_page, MB_INFORMATION_ICON, kStrSelectDisk);
+        Tell(MB_INFORMATION_ICON, kStrSelectDisk);
         return;
     }
     auto* entry = static_cast<DiskListItem*>(m_page->DeviceView().GetRowData(row));
     if (entry == nullptr) {
-        if (!RestoreLastRecovery(this)) Tell(m_page, MB_INFORMATION_ICON, kStrFailedToLoadLastDisk);
+        if (!RestoreLastRecovery(this)) Tell(MB_INFORMATION_ICON, kStrFailedToLoadLastDisk);
         return;
     }
     if (entry->device == nullptr) return;
@@ -334,18 +213,6 @@ bool CLostRecoveryDiskDeviceSelectController::IsDriveOnChosenDevice(char letter)
         return false;
     }
     return false;
-}
-
-bool CLostRecoveryDiskDeviceSelectController::SaveState(IRSData* file, IDIRBuildCallback*) {
-    if (m_chosenEntry == nullptr) return false;
-    char text[velta::scanstate::kResultInfoSize];
-    if (m_chosenEntry->kind == kDiskEntryImage)
-        std::snprintf(text, sizeof text, velta::ui::LoadStr(kStrResultsForImage).c_str(), m_chosenEntry->caption);
-    else
-        std::snprintf(text, sizeof text, velta::ui::LoadStr(kStrResultsForDisk).c_str(), m_chosenEntry->description);
-    velta::scanstate::SetResultInfo(file, text);
-    SaveDeviceSection(*m_chosenEntry, file);
-    return true;
 }
 
 bool CLostRecoveryDiskDeviceSelectController::LoadState(IRSData* file, IDIRBuildCallback*) {

@@ -2,7 +2,6 @@
 // recovery; Next searches the chosen disk for lost partitions and hands what it finds to page 4.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,26 +9,19 @@
 #include "engine/scanstate/searchers/SearchStateSections.h"
 #include "storage/device/DiskListItem.h"
 #include "wizard/state/DeviceRecordSections.h"
-#include "wizard/CDeviceListHolder.h"
-#include "wizard/CWizardPageControllerBase.h"
+#include "wizard/CDeviceListControllerBase.h"
 #include "wizard/ILostRecoveryDiskDeviceSelectController.h"
 
-class CLostRecoveryDiskDeviceSelectPage;
 class LostPartitionSearcher;
 
-class CLostRecoveryDiskDeviceSelectController : public CWizardPageControllerBase<ILostRecoveryDiskDeviceSelectController> {
+class CLostRecoveryDiskDeviceSelectController
+    : public CDeviceListControllerBase<ILostRecoveryDiskDeviceSelectController, DiskListItem> {
 public:
     static CLostRecoveryDiskDeviceSelectController* GetInstance();
     ~CLostRecoveryDiskDeviceSelectController() override;
 
-    void SetPage(CLostRecoveryDiskDeviceSelectPage* page) { m_page = page; }
-
-    void Activate() override;
-    void GoHome() override;
-    void GoBack() override;
     void GoNext() override;
     bool LoadState(IRSData* file, IDIRBuildCallback* progress) override;
-    bool SaveState(IRSData* file, IDIRBuildCallback* progress) override;
     int GetControllerType() override { return kControllerLostDiskSelect; }
     int GetRecoveryMode() override { return kModeLost; }
     SelectedDevice GetSelectedDevice() override { return {kSelectedDisk, m_chosenEntry}; }
@@ -38,19 +30,10 @@ public:
     void RefreshDeviceList() override;
     void CreateDiskImage() override {}
     void OpenDiskImage() override {}
-    void RemoveImageEntry() override;
-    void ShowAdvancedSettings() override;
-    bool SelectCurrentDevice() override;
-    bool IsImageSelected() override;
-    int RemovePreviousRecoveryEntry() override;
-
-    // Adds an image entry for a compressed disk image; false (with its message) when it is open already or broken.
-    bool OpenImageFileDevice(uint64_t sectorCount, const std::string& caption, const std::string& path);
     // Whether the volume of that drive letter lies on the chosen disk (never for an image entry).
     bool IsDriveOnChosenDevice(char letter) const;
 
     const DiskEntryList& DiskEntries() const { return m_diskEntries; }
-    const DiskEntryList& ImageEntries() const { return m_imageEntries; }
     DiskListItem* ChosenEntry() const { return m_chosenEntry; }
 
     // The existing volumes of entry's disk as found partitions, each once (none for an image entry).
@@ -62,19 +45,8 @@ public:
     static FoundPartitionPtr WholeDiskPartition(const DiskListItem& entry);
 
 private:
-    CLostRecoveryDiskDeviceSelectController() = default;
-    void DeleteImageEntries();
+    CLostRecoveryDiskDeviceSelectController();
     void DeleteDiskEntries();
-    void AddPreviousRecoveryEntry();
-    static std::atomic<bool>& FirstActivation();
 
-    CLostRecoveryDiskDeviceSelectPage* m_page = nullptr;
-    DiskListItem* m_currentEntry = nullptr;
-    CDeviceListHolder m_lists;
-    DiskEntryList m_diskEntries;   // owned records; their disks belong to m_lists
-    DiskEntryList m_imageEntries;  // owned records with their image devices
-    uint32_t m_nextImageId = 0;
-    uint32_t m_imageHeads = 0;
-    DiskListItem* m_chosenEntry = nullptr;
-    bool m_previousRowListed = false;
+    DiskEntryList m_diskEntries;  // owned records; their disks belong to m_lists
 };

@@ -1,23 +1,11 @@
-// The preview load's callback: forwards to the CPreviewLoadingDlg it serves; the file name is not shown.
+// The preview load's callback: forwards to the CPreviewLoadingDlg it serves; the file name is not shown, and the
+// end of the file shows 100% and answers 1 (go on) without pumping.
 #pragma once
 
-#include "engine/model/EngineCallbacks.h"
+#include "app/dialogs/CForwardingRecoverCallback.h"
+#include "app/dialogs/CPreviewLoadingDlg.h"
 
-class CPreviewLoadingDlg;
-
-class CFilePreViewLoadingCallback final : public IFileRecoverCallback {
+class CFilePreViewLoadingCallback final : public CForwardingRecoverCallback<CPreviewLoadingDlg> {
 public:
-    explicit CFilePreViewLoadingCallback(CPreviewLoadingDlg* dialog) : m_dialog(dialog) {}
-    ~CFilePreViewLoadingCallback() = default;
-
-    int Begin(int fileCount, uint64_t totalBytes) override;
-    // Shows 100% and answers 1 (go on) without pumping.
-    int FilesDone(int n) override;
-    int BytesDone(uint64_t n) override;
-    int BytesUndone(uint32_t n) override;
-    int SetCurrentFile(const char* name) override;
-    int IsCancelled() override;
-
-private:
-    CPreviewLoadingDlg* m_dialog;
+    using CForwardingRecoverCallback::CForwardingRecoverCallback;
 };

@@ -1,22 +1,11 @@
-// The tree recovery's callback: forwards every operation to the CRecoveringDlg it serves; owns nothing.
+// The tree recovery's callback: forwards every operation to the CRecoveringDlg it serves; -1 once the user
+// cancelled, else 0.
 #pragma once
 
-#include "engine/model/EngineCallbacks.h"
+#include "app/dialogs/CForwardingRecoverCallback.h"
+#include "app/dialogs/CRecoveringDlg.h"
 
-class CRecoveringDlg;
-
-class CFileRecoverCallback final : public IFileRecoverCallback {
+class CFileRecoverCallback final : public CForwardingRecoverCallback<CRecoveringDlg> {
 public:
-    explicit CFileRecoverCallback(CRecoveringDlg* dialog) : m_dialog(dialog) {}
-    ~CFileRecoverCallback() = default;
-
-    int Begin(int fileCount, uint64_t totalBytes) override;
-    int FilesDone(int n) override;
-    int BytesDone(uint64_t n) override;
-    int BytesUndone(uint32_t n) override;
-    int SetCurrentFile(const char* name) override;
-    int IsCancelled() override;
-
-private:
-    CRecoveringDlg* m_dialog;
+    using CForwardingRecoverCallback::CForwardingRecoverCallback;
 };

@@ -28,23 +28,10 @@ void CFATFileProperties::SetCreationTime(uint16_t dosDate, uint16_t dosTime) { m
 void CFATFileProperties::SetModificationTime(uint16_t dosDate, uint16_t dosTime) { m_modificationTime = FromDos(dosDate, dosTime); }
 void CFATFileProperties::SetAccessTime(uint16_t dosDate, uint16_t dosTime) { m_accessTime = FromDos(dosDate, dosTime); }
 
-bool CFATFileProperties::TakeRunList(IDataRunList* list) {
-    std::unique_ptr<IDataRunList> owned(list);
-    std::unique_ptr<CompactRunList> runs(MakeCompactRunList(list));
-    if (!runs) return false;
-    m_runs = std::move(runs);
-    return true;
-}
-
 bool CFATFileProperties::Save(IRSData* stream) {
-    rdf::PutU16(stream, static_cast<uint16_t>(m_name.size()));
-    if (!m_name.empty()) stream->Write(m_name.data(), static_cast<uint32_t>(m_name.size()));
+    SaveName(stream);
     rdf::PutI64(stream, m_fileSize);
-    rdf::PutU16(stream, m_attributes);
-    rdf::PutU64(stream, m_creationTime);
-    rdf::PutU64(stream, m_modificationTime);
-    rdf::PutU64(stream, m_accessTime);
-    rdf::PutU8(stream, m_stateFlags);
+    SaveAttributesTimesState(stream);
     rdf::PutU32(stream, m_firstCluster);
     rdf::PutU32(stream, m_parentCluster);
     rdf::PutU8(stream, m_allocationFlags);
@@ -53,16 +40,9 @@ bool CFATFileProperties::Save(IRSData* stream) {
 }
 
 bool CFATFileProperties::Load(IRSData* stream) {
-    const uint16_t nameLength = rdf::GetU16(stream);
-    std::vector<uint8_t> name;
-    rdf::GetBytes(stream, nameLength, name);
-    m_name.assign(name.begin(), name.end());
+    LoadName(stream);
     m_fileSize = rdf::GetI64(stream);
-    m_attributes = rdf::GetU16(stream);
-    m_creationTime = rdf::GetU64(stream);
-    m_modificationTime = rdf::GetU64(stream);
-    m_accessTime = rdf::GetU64(stream);
-    m_stateFlags = rdf::GetU8(stream);
+    LoadAttributesTimesState(stream);
     m_firstCluster = rdf::GetU32(stream);
     m_parentCluster = rdf::GetU32(stream);
     m_allocationFlags = rdf::GetU8(stream);
@@ -70,7 +50,6 @@ bool CFATFileProperties::Load(IRSData* stream) {
         m_name.clear();
         return false;
     }
-    m_checkState = 0;
-    m_mark = 0;
+    ClearCheckAndMark();
     return true;
 }

@@ -25,12 +25,6 @@ void CNTFSFileProperties::SetName(const char* text, size_t length) {
     m_name.assign(text != nullptr ? text : "", std::min(length, kMaxNameLength));
 }
 
-void CNTFSFileProperties::SetTimes(FILETIME creation, FILETIME modification, FILETIME access) {
-    m_creationTime = creation;
-    m_modificationTime = modification;
-    m_accessTime = access;
-}
-
 bool CNTFSFileProperties::SetRunList(IDataRunList* list) {
     m_runs.reset();
     if (list == nullptr || list->GetRunCount() == 0) return true;
@@ -39,15 +33,10 @@ bool CNTFSFileProperties::SetRunList(IDataRunList* list) {
 }
 
 bool CNTFSFileProperties::Save(IRSData* stream) {
-    rdf::PutU16(stream, static_cast<uint16_t>(m_name.size()));
-    if (!m_name.empty()) stream->Write(m_name.data(), static_cast<uint32_t>(m_name.size()));
+    SaveName(stream);
     rdf::PutI64(stream, m_fileSize);
     rdf::PutI64(stream, m_firstCluster);
-    rdf::PutU16(stream, m_attributes);
-    rdf::PutU64(stream, m_creationTime);
-    rdf::PutU64(stream, m_modificationTime);
-    rdf::PutU64(stream, m_accessTime);
-    rdf::PutU8(stream, m_stateFlags);
+    SaveAttributesTimesState(stream);
     rdf::PutI64(stream, m_recordSector);
     WriteOptionalCompactRunList(stream, m_runs.get());
     rdf::PutU64(stream, m_extentPairs.size());
@@ -59,17 +48,10 @@ bool CNTFSFileProperties::Save(IRSData* stream) {
 }
 
 bool CNTFSFileProperties::Load(IRSData* stream) {
-    const uint16_t nameLength = rdf::GetU16(stream);
-    std::vector<uint8_t> name;
-    rdf::GetBytes(stream, nameLength, name);
-    m_name.assign(name.begin(), name.end());
+    LoadName(stream);
     m_fileSize = rdf::GetI64(stream);
     m_firstCluster = rdf::GetI64(stream);
-    m_attributes = rdf::GetU16(stream);
-    m_creationTime = rdf::GetU64(stream);
-    m_modificationTime = rdf::GetU64(stream);
-    m_accessTime = rdf::GetU64(stream);
-    m_stateFlags = rdf::GetU8(stream);
+    LoadAttributesTimesState(stream);
     m_recordSector = rdf::GetI64(stream);
     if (!ReadOptionalCompactRunList(stream, m_runs)) return false;
     const uint64_t pairCount = rdf::GetU64(stream);
@@ -81,7 +63,6 @@ bool CNTFSFileProperties::Load(IRSData* stream) {
         p.recordNumber = rdf::GetI64(stream);
         m_extentPairs.push_back(p);
     }
-    m_checkState = 0;
-    m_mark = 0;
+    ClearCheckAndMark();
     return true;
 }

@@ -46,7 +46,6 @@ bool CRAWFileProperties::Load(IRSData* stream) {
     while (n + 1 < name.size() && name[n] != 0) ++n;
     m_name.assign(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(n));
     m_nameSize = static_cast<uint8_t>(n + 1);
-    m_checkState = 0;
-    m_mark = 0;
+    ClearCheckAndMark();
     return true;
 }

@@ -467,6 +467,49 @@ QImage AppIcon(const BitmapSpec& b) {
     return img;
 }
 
+// A strip of four 16 x 16 check images: a box in each cell from firstCell on (cell 0 is the greyed box), a filled
+// square in cell 2 (partly ticked) and a tick in cell 3.
+struct CheckBoxLook {
+    int firstCell;
+    QRectF box;         // in cell 0
+    bool wholePixels;   // the box filled and outlined on whole pixels without smoothing, else smoothed on its edges
+    uint32_t face;
+    uint32_t greyFrame;  // cell 0's outline
+    uint32_t frame;
+    QMarginsF partialInset;
+    uint32_t partial;
+    QPen tick;  // always smoothed
+    QPointF tickPoints[3];  // from the cell's top-left corner
+};
+
+void CheckBoxes(QPainter& p, const CheckBoxLook& look) {
+    for (int i = look.firstCell; i < 4; ++i) {
+        const QPointF cell(i * 16, 0);
+        const QRectF box = look.box.translated(cell);
+        const uint32_t frame = i == 0 ? look.greyFrame : look.frame;
+        if (look.wholePixels) {
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.fillRect(box.toRect(), C(look.face));
+            p.setPen(C(frame));
+            p.drawRect(box.toRect().adjusted(0, 0, -1, -1));
+        } else {
+            p.setPen(QPen(C(frame), 1));
+            p.setBrush(C(look.face));
+            p.drawRect(box);
+        }
+        if (i == 2) {
+            const QRectF square = box.marginsRemoved(look.partialInset);
+            if (look.wholePixels) p.fillRect(square.toRect(), C(look.partial));
+            else p.fillRect(square, C(look.partial));
+        }
+        if (i == 3) {
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(look.tick);
+            p.drawPolyline(QPolygonF({look.tickPoints[0] + cell, look.tickPoints[1] + cell, look.tickPoints[2] + cell}));
+        }
+    }
+}
+
 QImage DrawBitmap(const BitmapSpec& b) {
     // Icons sit on whatever skin is behind them, so they carry alpha.
     QImage img(b.width, b.height, b.look == Look::Icon ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -547,21 +590,16 @@ QImage DrawBitmap(const BitmapSpec& b) {
     case Look::CheckStrip:
         // Drawn 13 x 13 from each image's top-left corner; the rest is the red mask.
         img.fill(C(0xFF0000));
-        p.setRenderHint(QPainter::Antialiasing, false);
-        for (int i = 0; i < 4; ++i) {
-            const QRect box(i * 16, 0, 13, 13);
-            p.fillRect(box, C(b.colour));
-            p.setPen(C(i == 0 ? 0xA0A0A0 : 0x1C5180));
-            p.drawRect(box.adjusted(0, 0, -1, -1));
-            if (i == 2) p.fillRect(box.adjusted(3, 3, -3, -3), C(0x3C78C8));
-            if (i == 3) {
-                p.setRenderHint(QPainter::Antialiasing, true);
-                p.setPen(QPen(C(0x21A121), 2));
-                p.drawPolyline(QPolygonF({QPointF(box.left() + 3, box.top() + 6.5), QPointF(box.left() + 5.5, box.top() + 9),
-                                          QPointF(box.left() + 10, box.top() + 3.5)}));
-                p.setRenderHint(QPainter::Antialiasing, false);
-            }
-        }
+        CheckBoxes(p, {.firstCell = 0,
+                       .box = QRectF(0, 0, 13, 13),
+                       .wholePixels = true,
+                       .face = b.colour,
+                       .greyFrame = 0xA0A0A0,
+                       .frame = 0x1C5180,
+                       .partialInset = QMarginsF(3, 3, 3, 3),
+                       .partial = 0x3C78C8,
+                       .tick = QPen(C(0x21A121), 2),
+                       .tickPoints = {QPointF(3, 6.5), QPointF(5.5, 9), QPointF(10, 3.5)}});
         break;
     case Look::DeletedMark:
         img.fill(C(kMagentaKey));
@@ -593,17 +631,16 @@ QImage DrawBitmap(const BitmapSpec& b) {
         p.end();
         return DeletedModeButton(b);
     case Look::CheckStates:
-        for (int i = 1; i < 4; ++i) {
-            const QRectF box(i * 16 + 2.5, 2.5, 11, 11);
-            p.setPen(QPen(C(0x1C5180), 1));
-            p.setBrush(Qt::white);
-            p.drawRect(box);
-            if (i == 2) p.fillRect(box.adjusted(2.5, 2.5, -2, -2), C(0x7F9DB9));
-            if (i == 3) {
-                p.setPen(QPen(C(kIconSuccess), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                p.drawPolyline(QPolygonF({QPointF(i * 16 + 5, 8), QPointF(i * 16 + 7.5, 10.5), QPointF(i * 16 + 11.5, 5)}));
-            }
-        }
+        CheckBoxes(p, {.firstCell = 1,
+                       .box = QRectF(2.5, 2.5, 11, 11),
+                       .wholePixels = false,
+                       .face = 0xFFFFFF,
+                       .greyFrame = 0,
+                       .frame = 0x1C5180,
+                       .partialInset = QMarginsF(2.5, 2.5, 2, 2),
+                       .partial = 0x7F9DB9,
+                       .tick = QPen(C(kIconSuccess), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin),
+                       .tickPoints = {QPointF(5, 8), QPointF(7.5, 10.5), QPointF(11.5, 5)}});
         break;
     case Look::SmallIcon:
         p.end();

@@ -1,6 +1,7 @@
 // lost-shot WHAT: the main frame in the lost-partition mode over the disks of VELTA_DISK_IMAGES, for
 // scripts/screenshot. WHAT: "disks" (page 3), "partitions" (page 4 after the search), "settings" (the advanced
-// settings over the deep-scan page), "recover" (the single-file recovery box over the file page, its copy held).
+// settings over the deep-scan page), "scan" (page 6 after the deep scan of the NTFS partition), "recover" (the
+// single-file recovery box over the file page, its copy held).
 #include <QApplication>
 #include <QTimer>
 #include <chrono>
@@ -85,12 +86,14 @@ int main(int argc, char** argv) {
             if (disks.GetRowData(i) != nullptr) disks.SelectRow(i);
         CLostRecoveryDiskDeviceSelectController::GetInstance()->GoNext();
     }
-    if (what == "recover") {
+    if (what == "scan" || what == "recover") {
         auto* page = static_cast<CLostRecoveryPartitionDeviceSelectPage*>(sheet.Page(kPageLostPartitionSelect));
         CDeviceSelectView& rows = page->DeviceView();
         for (int i = 0; i < rows.GetRowCount(); ++i)
             if (rows.Row(i).cells[0].text.find("NTFS") != std::string::npos) rows.SelectRow(i);
         CLostRecoveryPartitionDeviceSelectController::GetInstance()->GoNext();
+    }
+    if (what == "recover") {
         if (sheet.CurrentIndex() == kPageLostScanPartitionSelect) CLostRecoveryScanPartitionDeviceSelectController::GetInstance()->GoNext();
         CFileNode* file = FirstFile(CFileSelectController::GetInstance()->Tree());
         if (file == nullptr) return 3;
