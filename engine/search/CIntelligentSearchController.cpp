@@ -12,7 +12,6 @@
 
 namespace {
 
-
 constexpr const char* kRule = "---------------------------------";
 
 void LogSummary(const SearchStats& stats) {
