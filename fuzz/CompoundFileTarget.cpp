@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FuzzSeeds.h"
+#include "tests/support/ByteBuilders.h"
 #include "views/preview/CompoundFile.h"
 
 namespace {
@@ -12,13 +13,8 @@ namespace {
 // A minimal document: the header, one allocation-table sector, one directory sector with the root and one stream.
 std::string SmallDocument(const std::u16string& streamName) {
     std::string file(512 * 3, '\0');
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    auto put16 = [&](size_t at, uint16_t v) {
-        file[at] = static_cast<char>(v);
-        file[at + 1] = static_cast<char>(v >> 8);
-    };
+    auto put32 = [&](size_t at, uint32_t v) { velta::test::PutLe32(file, at, v); };
+    auto put16 = [&](size_t at, uint16_t v) { velta::test::PutLe16(file, at, v); };
     const char signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     file.replace(0, 8, signature, 8);
     put16(0x1A, 3);

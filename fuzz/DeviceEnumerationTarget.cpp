@@ -15,16 +15,13 @@
 #include "platform/DiskBackend.h"
 #include "storage/enumeration/CCollectAllBasicPartitionandDynamicVolume.h"
 #include "storage/enumeration/DeviceEnumeration.h"
+#include "tests/support/ByteBuilders.h"
 
 namespace {
 
-constexpr int kDisks = 3;
+using namespace velta::test;
 
-std::string Le32(uint32_t v) {
-    std::string s(4, '\0');
-    velta::ByteWriter(reinterpret_cast<uint8_t*>(s.data()), 4).le32(0, v);
-    return s;
-}
+constexpr int kDisks = 3;
 
 void PutEntry(std::string& disk, size_t sectorOffset, int index, uint8_t type, uint32_t first, uint32_t count) {
     velta::ByteWriter w(reinterpret_cast<uint8_t*>(disk.data()) + sectorOffset, 512);

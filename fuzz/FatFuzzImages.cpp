@@ -3,30 +3,26 @@
 
 #include <string>
 
+#include "tests/support/ByteBuilders.h"
+
 namespace {
 
-void Put16(std::string& s, size_t at, uint16_t v) { s[at] = static_cast<char>(v), s[at + 1] = static_cast<char>(v >> 8); }
-void Put32(std::string& s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
-}
-void Put64(std::string& s, size_t at, uint64_t v) {
-    for (int i = 0; i < 8; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
-}
+using namespace velta::test;
 
 void ShortEntry(std::string& s, size_t at, const char* name11, uint8_t attr, uint16_t cluster, uint32_t size) {
     s.replace(at, 11, name11, 11);
     s[at + 11] = static_cast<char>(attr);
-    Put16(s, at + 16, (41 << 9) | (3 << 5) | 4);
-    Put16(s, at + 24, (41 << 9) | (3 << 5) | 4);
-    Put16(s, at + 26, cluster);
-    Put32(s, at + 28, size);
+    PutLe16(s, at + 16, (41 << 9) | (3 << 5) | 4);
+    PutLe16(s, at + 24, (41 << 9) | (3 << 5) | 4);
+    PutLe16(s, at + 26, cluster);
+    PutLe32(s, at + 28, size);
 }
 
 void LongEntry(std::string& s, size_t at, uint8_t sequence, const char16_t* piece13) {
     s[at] = static_cast<char>(sequence);
     s[at + 11] = 0x0F;
     static const size_t kOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-    for (int i = 0; i < 13; ++i) Put16(s, at + kOffsets[i], piece13[i]);
+    for (int i = 0; i < 13; ++i) PutLe16(s, at + kOffsets[i], piece13[i]);
 }
 
 void Fat12Link(std::string& s, size_t fat, uint32_t cluster, uint32_t value) {
@@ -34,7 +30,7 @@ void Fat12Link(std::string& s, size_t fat, uint32_t cluster, uint32_t value) {
     uint16_t word = static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8;
     word = (cluster & 1) ? static_cast<uint16_t>((word & 0x000F) | (value << 4))
                          : static_cast<uint16_t>((word & 0xF000) | (value & 0xFFF));
-    Put16(s, at, word);
+    PutLe16(s, at, word);
 }
 
 }  // namespace
@@ -43,14 +39,14 @@ std::string BuildFat12FuzzImage() {
     std::string s(200 * 512, '\0');
     s[0] = '\xEB', s[1] = 0x3C, s[2] = '\x90';
     s.replace(3, 8, "VELTAFZ ");
-    Put16(s, 11, 512);
+    PutLe16(s, 11, 512);
     s[13] = 1;
-    Put16(s, 14, 1);
+    PutLe16(s, 14, 1);
     s[16] = 2;
-    Put16(s, 17, 224);
-    Put16(s, 19, 200);
+    PutLe16(s, 17, 224);
+    PutLe16(s, 19, 200);
     s[21] = '\xF8';
-    Put16(s, 22, 1);
+    PutLe16(s, 22, 1);
     s.replace(54, 8, "FAT12   ");
     s[510] = 0x55, s[511] = static_cast<char>(0xAA);
     for (size_t fat : {512u, 1024u}) {
@@ -80,44 +76,44 @@ std::string BuildExFatFuzzImage() {
     for (size_t region : {0u, 12u * 512}) {
         s[region] = '\xEB', s[region + 1] = 0x76, s[region + 2] = '\x90';
         s.replace(region + 3, 8, "EXFAT   ");
-        Put64(s, region + 72, heap + clusters);
-        Put32(s, region + 80, fatOffset);
-        Put32(s, region + 84, fatLength);
-        Put32(s, region + 88, heap);
-        Put32(s, region + 92, clusters);
-        Put32(s, region + 96, 4);
+        PutLe64(s, region + 72, heap + clusters);
+        PutLe32(s, region + 80, fatOffset);
+        PutLe32(s, region + 84, fatLength);
+        PutLe32(s, region + 88, heap);
+        PutLe32(s, region + 92, clusters);
+        PutLe32(s, region + 96, 4);
         s[region + 108] = 9, s[region + 109] = 0, s[region + 110] = 1;
         s[region + 510] = 0x55, s[region + 511] = static_cast<char>(0xAA);
     }
     const size_t fat = fatOffset * 512;
-    Put32(s, fat, 0xFFFFFFF8);
-    Put32(s, fat + 4, 0xFFFFFFFF);
-    Put32(s, fat + 4 * 4, 0xFFFFFFFF);   // root
-    Put32(s, fat + 4 * 10, 11);          // chained file 10 → 11
-    Put32(s, fat + 4 * 11, 0xFFFFFFFF);
+    PutLe32(s, fat, 0xFFFFFFF8);
+    PutLe32(s, fat + 4, 0xFFFFFFFF);
+    PutLe32(s, fat + 4 * 4, 0xFFFFFFFF);   // root
+    PutLe32(s, fat + 4 * 10, 11);          // chained file 10 → 11
+    PutLe32(s, fat + 4 * 11, 0xFFFFFFFF);
     auto cluster = [&](uint32_t c) { return (heap + (c - 2)) * 512ull; };
     auto set = [&](size_t at, bool deleted, uint16_t attr, uint8_t flags, uint32_t first, uint64_t size,
                    const char16_t* name, uint8_t length) {
         const uint8_t in = deleted ? 0 : 0x80;
         s[at] = static_cast<char>(0x05 | in);
         s[at + 1] = 2;
-        Put16(s, at + 4, attr);
-        Put16(s, at + 14, (41 << 9) | (3 << 5) | 4);
+        PutLe16(s, at + 4, attr);
+        PutLe16(s, at + 14, (41 << 9) | (3 << 5) | 4);
         s[at + 32] = static_cast<char>(0x40 | in);
         s[at + 33] = static_cast<char>(flags);
         s[at + 35] = static_cast<char>(length);
-        Put64(s, at + 40, size);
-        Put32(s, at + 52, first);
-        Put64(s, at + 56, size);
+        PutLe64(s, at + 40, size);
+        PutLe32(s, at + 52, first);
+        PutLe64(s, at + 56, size);
         s[at + 64] = static_cast<char>(0x41 | in);
-        for (uint8_t i = 0; i < length; ++i) Put16(s, at + 66 + 2 * i, name[i]);
+        for (uint8_t i = 0; i < length; ++i) PutLe16(s, at + 66 + 2 * i, name[i]);
     };
     const size_t root = cluster(4);
     s[root] = static_cast<char>(0x83), s[root + 1] = 4;
-    for (int i = 0; i < 4; ++i) Put16(s, root + 2 + 2 * i, u"CARD"[i]);
+    for (int i = 0; i < 4; ++i) PutLe16(s, root + 2 + 2 * i, u"CARD"[i]);
     s[root + 32] = static_cast<char>(0x81);
-    Put32(s, root + 32 + 20, 2);
-    Put64(s, root + 32 + 24, 25);
+    PutLe32(s, root + 32 + 20, 2);
+    PutLe64(s, root + 32 + 24, 25);
     set(root + 64, true, 0x20, 1, 10, 900, u"chained.jpg", 11);
     set(root + 160, false, 0x10, 3, 20, 512, u"Folder", 6);
     set(cluster(20), true, 0x20, 3, 30, 100, u"inner.txt", 9);

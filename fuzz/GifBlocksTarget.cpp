@@ -7,10 +7,11 @@
 
 #include "FuzzSeeds.h"
 #include "app/controls/GifBlockWalker.h"
+#include "tests/support/ByteBuilders.h"
 
 namespace {
 
-std::string Le16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+using namespace velta::test;
 
 std::string Frame(unsigned delay, const std::string& pixels) {
     std::string f = "\x21\xF9\x04\x04" + Le16(delay) + std::string("\x00\x00", 2);  // control: disposal 1

@@ -9,9 +9,12 @@
 #include "platform/ByteReader.h"
 #include "storage/image/CCompressController.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
+#include "tests/support/ByteBuilders.h"
 #include "tests/support/MemoryDevice.h"
 
 namespace {
+
+using namespace velta::test;
 
 // Input: le32 index length, the index, le32 slice-0 length, slice 0, le32 slice-1 length, slice 1, slice 2.
 constexpr uint32_t kSlices = 3;
@@ -23,12 +26,6 @@ const std::string& WorkDir() {
 }
 
 void Put(const std::string& path, const uint8_t* data, size_t size) { PutFuzzFile(path, data, size); }
-
-void AppendLe32(std::string& out, uint32_t v) {
-    uint8_t b[4];
-    velta::ByteWriter(b, 4).le32(0, v);
-    out.append(reinterpret_cast<const char*>(b), 4);
-}
 
 // A disk whose every sector differs, so each slice compresses to something of its own.
 MemoryDevice PatternDisk(uint64_t sectors) {
@@ -52,7 +49,7 @@ std::string MakeSeed(uint32_t method, uint64_t sectors, uint32_t sliceSectors) {
     if (!c.CreateDiskImage(nullptr)) return {};
     std::string seed;
     const std::string index = GetFuzzFile(edi);
-    AppendLe32(seed, static_cast<uint32_t>(index.size()));
+    seed += Le32(static_cast<uint32_t>(index.size()));
     seed += index;
     for (uint32_t s = 0; s < kSlices; ++s) {
         std::string slice = GetFuzzFile(MakeSlicePath(edi, s));
@@ -60,7 +57,7 @@ std::string MakeSeed(uint32_t method, uint64_t sectors, uint32_t sliceSectors) {
         if (method == kCompressLzma && slice.size() > kImageSliceLead + 5) {
             slice.replace(kImageSliceLead + 1, 4, std::string("\0\0\2\0", 4));
         }
-        if (s + 1 < kSlices) AppendLe32(seed, static_cast<uint32_t>(slice.size()));
+        if (s + 1 < kSlices) seed += Le32(static_cast<uint32_t>(slice.size()));
         seed += slice;
     }
     return seed;

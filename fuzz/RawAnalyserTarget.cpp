@@ -6,15 +6,14 @@
 
 #include "FuzzSeeds.h"
 #include "RawAnalyserFuzzing.h"
+#include "tests/support/ByteBuilders.h"
 
 namespace {
 
+using namespace velta::test;
+
 // No walk states more than a Matroska Segment may hold (50 GiB - 1); most stop at 8 GiB - 1.
 constexpr uint64_t kLargestStatedLength = 53687091199ull;
-
-std::string Be32(uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
 
 std::string Atom(const std::string& type, const std::string& payload) {
     return Be32(static_cast<uint32_t>(8 + payload.size())) + type + payload;

@@ -7,8 +7,11 @@
 #include "FuzzSeeds.h"
 #include "RawAnalyserFuzzing.h"
 #include "engine/model/RawFileType.h"
+#include "tests/support/ByteBuilders.h"
 
 namespace {
+
+using namespace velta::test;
 
 constexpr uint64_t kLargestFile = 8589934591ull;         // 8 GiB - 1
 constexpr uint64_t kLargestMatroska = 53687091199ull;    // 50 GiB - 1
@@ -22,11 +25,6 @@ uint64_t LargestStated(int code) {
     }
 }
 
-std::string Be16(uint32_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
-std::string Be32(uint32_t v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
-std::string Le16(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
-std::string Le64(uint64_t v) { return Le32(static_cast<uint32_t>(v)) + Le32(static_cast<uint32_t>(v >> 32)); }
 std::string Raw(std::initializer_list<int> bytes) {
     std::string s;
     for (int b : bytes) s += static_cast<char>(b);

@@ -6,11 +6,13 @@
 
 #include "FuzzSeeds.h"
 #include "RawAnalyserFuzzing.h"
+#include "engine/model/RawFileType.h"
+#include "tests/support/ByteBuilders.h"
 
 namespace {
 
-std::string Le16(uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string Le32(uint32_t v) { return Le16(static_cast<uint16_t>(v)) + Le16(static_cast<uint16_t>(v >> 16)); }
+using namespace velta::test;
+
 
 std::string ZipEntry(const std::string& name, const std::string& data, const std::string& extra = "") {
     return "PK\x03\x04" + Le16(20) + Le16(0) + Le16(0) + Le32(0) + Le32(0) + Le32(static_cast<uint32_t>(data.size())) +

@@ -6,15 +6,12 @@
 
 #include "FuzzSeeds.h"
 #include "RawAnalyserFuzzing.h"
+#include "tests/support/ByteBuilders.h"
 
 namespace {
 
-std::string Le32(uint32_t v) {
-    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-}
-std::string Be32(uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
+using namespace velta::test;
+
 std::string Wide(const std::string& text) {
     std::string out;
     for (char c : text) out += std::string{c, '\0'};

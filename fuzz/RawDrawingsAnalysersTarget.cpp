@@ -6,11 +6,13 @@
 
 #include "FuzzSeeds.h"
 #include "RawAnalyserFuzzing.h"
+#include "engine/model/RawFileType.h"
+#include "tests/support/ByteBuilders.h"
 
 namespace {
 
-std::string Le16(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string Le32(uint32_t v) { return Le16(v) + Le16(v >> 16); }
+using namespace velta::test;
+
 
 }  // namespace
 

@@ -6,15 +6,14 @@
 
 #include "FuzzSeeds.h"
 #include "RawAnalyserFuzzing.h"
+#include "tests/support/ByteBuilders.h"
 
 namespace {
 
+using namespace velta::test;
+
 constexpr uint64_t kLargestCarvedFile = 524288000;
 
-std::string Le16(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string Le32(uint32_t v) { return Le16(v) + Le16(v >> 16); }
-std::string Be16(uint32_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
-std::string Be32(uint32_t v) { return Be16(v >> 16) + Be16(v); }
 
 std::string At(std::string s, size_t at, const std::string& bytes) {
     if (s.size() < at + bytes.size()) s.resize(at + bytes.size(), '\0');

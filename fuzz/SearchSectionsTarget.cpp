@@ -16,6 +16,7 @@
 #include "raw/CRAWSearchController.h"
 #include "storage/device/CBasicPartitionDevice.h"
 #include "tests/engine/MemoryStream.h"
+#include "tests/support/ByteBuilders.h"
 #include "tests/support/MemoryDevice.h"
 
 namespace {
@@ -23,7 +24,7 @@ namespace {
 [[maybe_unused]] constexpr uint64_t kDiskSectors = 8192;
 
 #if VELTA_FUZZ_SECTION == 0
-std::string U32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+using velta::test::Le32;
 #endif
 
 }  // namespace
@@ -36,8 +37,8 @@ std::vector<std::string> VeltaFuzzSeeds() {
     SaveControllerList(list, &s);
     DeleteOwnedListObjects(list);
     // A FAT searcher with two directory-sector records and one exFAT record.
-    std::string fat = std::string("\x01\0\0\0\0\0\0\0", 8) + U32(1) + U32(2);
-    for (int i = 0; i < 3; ++i) fat += std::string(16, static_cast<char>(i + 1)) + (i == 1 ? U32(1) : "");
+    std::string fat = std::string("\x01\0\0\0\0\0\0\0", 8) + Le32(1) + Le32(2);
+    for (int i = 0; i < 3; ++i) fat += std::string(16, static_cast<char>(i + 1)) + (i == 1 ? Le32(1) : "");
     return {s.data, fat};
 #elif VELTA_FUZZ_SECTION == 1
     CandidateList list = {new CSearchedNTFSPartitionInfo, CreateFATSearchedPartitionInfo(),

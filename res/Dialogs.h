@@ -1,7 +1,7 @@
 // The dialog templates of the program's windows, by resource id.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res {
 

@@ -1,94 +1,14 @@
-// The opener table: each file system's probe, its tree type for a whole volume and its quick-tree builder.
+// The opener table: each file system's probe row with its quick-tree builder.
 #include "FileSystemOpeners.h"
 
-#include <cstring>
+#include <vector>
 
-#include "engine/ext2/CExt2FileSystem.h"
-#include "engine/ext2/CExt2SuperBlock.h"
 #include "engine/ext2/Ext2DirectoryTree.h"
-#include "engine/ext2/Ext2Errors.h"
-#include "engine/fat/CFATDBR.h"
 #include "engine/fat/FATQuickTree.h"
-#include "engine/fat/FatFormat.h"
-#include "engine/ntfs/CNTFSDBR.h"
 #include "engine/ntfs/NTFSVolumeTree.h"
 #include "storage/device/IStorageDevice.h"
 
 namespace {
-
-// The FAT probe reads the boot sector and the three after it, so a volume shorter than that is not named FAT.
-constexpr uint64_t kFatProbeSectors = 4;
-
-bool ReadsFat(uint32_t type) { return type == kFsFat12 || type == kFsFat16 || type == kFsFat32 || type == kFsExFat; }
-bool ReadsNtfs(uint32_t type) { return type == kFsNtfs; }
-bool ReadsExt2(uint32_t type) { return type == kFsExt2 || type == kFsExt3; }
-
-VolumeIdentity ProbeFat(IStorageDevice* device, uint64_t startSector) {
-    VolumeIdentity id;
-    uint8_t sectors[kFatProbeSectors * kSectorSize];
-    if (device == nullptr || !device->ReadSectors(sectors, startSector, kFatProbeSectors)) return id;
-    const CFATDBR dbr(sectors);
-    if (!dbr.IsValid()) return id;
-    id.type = static_cast<FileSystemType>(dbr.GetType());
-    id.totalSectors = dbr.GetTotalSectors();
-    std::memcpy(id.bootSector, sectors, sizeof id.bootSector);
-    return id;
-}
-
-VolumeIdentity ProbeNtfs(IStorageDevice* device, uint64_t startSector) {
-    VolumeIdentity id;
-    uint8_t sector[kSectorSize];
-    CNTFSDBR dbr;
-    if (device == nullptr || !device->ReadSectors(sector, startSector, 1) || !dbr.Assign(sector)) return id;
-    id.type = kFsNtfs;
-    id.totalSectors = dbr.GetTotalSectors();
-    std::memcpy(id.bootSector, sector, sizeof id.bootSector);
-    return id;
-}
-
-// Ext2 or Ext3: the file system opened at start + 2 (type 4 or 5, the volume name, bs × blocks / 512 sectors).
-VolumeIdentity ProbeExt2(IStorageDevice* device, uint64_t startSector) {
-    VolumeIdentity id;
-    if (device == nullptr) return id;
-    RunExt2Step(
-        [&] {
-            const CExt2FileSystem fs(device, startSector + ext2fmt::kPrimarySuperBlockSector);
-            const CExt2SuperBlock& sb = fs.SuperBlock();
-            id.type = sb.IsExt3() ? kFsExt3 : kFsExt2;
-            id.totalSectors = static_cast<uint64_t>(sb.BlockSize()) * sb.BlockCount() / kSectorSize;
-            id.label = sb.VolumeName();
-        },
-        false);
-    return id;
-}
-
-// The boot sector, else the FAT32 backup or the exFAT backup region, as the FAT builder reads them.
-uint32_t FatTreeType(IStorageDevice* volume) {
-    for (uint64_t sector : {uint64_t{0}, uint64_t{kFAT32BackupOffset}, uint64_t{kExFATBackupOffset}}) {
-        uint8_t bytes[kSectorSize];
-        if (!volume->ReadSectors(bytes, sector, 1)) continue;
-        const CFATDBR dbr(bytes);
-        if (!dbr.IsValid()) continue;
-        if (sector == kFAT32BackupOffset && dbr.GetType() != CFATDBR::kTypeFAT32) continue;
-        if (sector == kExFATBackupOffset && !dbr.IsExFAT()) continue;
-        return dbr.GetType();
-    }
-    return kFsUnknown;
-}
-
-// The NTFS builder finds its own boot sector (sector 0, or the last one when sector 0 cannot be read).
-uint32_t NtfsTreeType(IStorageDevice*) { return kFsNtfs; }
-
-// The superblock magic at sector 2: the volume is read (or refused, with why) as Ext2.
-uint32_t Ext2TreeType(IStorageDevice* volume) {
-    uint8_t bytes[ext2fmt::kSuperBlockBytes];
-    if (!volume->ReadSectors(bytes, ext2fmt::kPrimarySuperBlockSector, ext2fmt::kSuperBlockBytes / kSectorSize)) {
-        return kFsUnknown;
-    }
-    const CExt2SuperBlock sb(bytes);
-    if (sb.Magic() != ext2fmt::kSuperBlockMagic) return kFsUnknown;
-    return sb.IsExt3() ? kFsExt3 : kFsExt2;
-}
 
 QuickTreeBuild BuildFat(uint32_t type, IStorageDevice* volume, IDIRBuildCallback* callback,
                         const velta::JobRunner& runner) {
@@ -124,26 +44,39 @@ QuickTreeBuild BuildExt2(uint32_t, IStorageDevice* volume, IDIRBuildCallback* ca
     return out;
 }
 
-constexpr FileSystemOpener kOpeners[] = {
-    {FileSystemFamily::kFat, "FAT", ReadsFat, ProbeFat, FatTreeType, false, BuildFat},
-    {FileSystemFamily::kNtfs, "NTFS", ReadsNtfs, ProbeNtfs, NtfsTreeType, true, BuildNtfs},
-    {FileSystemFamily::kExt2, "Ext2", ReadsExt2, ProbeExt2, Ext2TreeType, false, BuildExt2},
-};
+QuickTreeBuild (*BuilderOf(FileSystemFamily family))(uint32_t, IStorageDevice*, IDIRBuildCallback*, const velta::JobRunner&) {
+    switch (family) {
+    case FileSystemFamily::kFat: return BuildFat;
+    case FileSystemFamily::kNtfs: return BuildNtfs;
+    case FileSystemFamily::kExt2: return BuildExt2;
+    }
+    return BuildFat;
+}
+
+// The probe rows in their order, each with its builder.
+const std::vector<FileSystemOpener>& Openers() {
+    static const std::vector<FileSystemOpener> openers = [] {
+        std::vector<FileSystemOpener> rows;
+        for (const FileSystemProbe& probe : FileSystemProbes()) rows.push_back(FileSystemOpener{probe, BuilderOf(probe.family)});
+        return rows;
+    }();
+    return openers;
+}
 
 }  // namespace
 
-std::span<const FileSystemOpener> FileSystemOpeners() { return kOpeners; }
+std::span<const FileSystemOpener> FileSystemOpeners() { return Openers(); }
 
 const FileSystemOpener* FileSystemOpenerFor(uint32_t type) {
-    for (const FileSystemOpener& opener : kOpeners) {
+    for (const FileSystemOpener& opener : Openers()) {
         if (opener.reads(type)) return &opener;
     }
     return nullptr;
 }
 
 const FileSystemOpener& FileSystemOpenerOf(FileSystemFamily family) {
-    for (const FileSystemOpener& opener : kOpeners) {
+    for (const FileSystemOpener& opener : Openers()) {
         if (opener.family == family) return opener;
     }
-    return kOpeners[0];
+    return Openers().front();
 }

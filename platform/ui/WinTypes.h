@@ -1,13 +1,12 @@
-// Dialog results, Windows colour values and the program's private message numbers.
+// Windows colour values and the program's private message numbers; the dialog results come with the template types.
 #pragma once
 
 #include <QColor>
 #include <cstdint>
 
-namespace velta::ui {
+#include "platform/ui/types/DlgTemplate.h"
 
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
+namespace velta::ui {
 
 // A Windows colour value: 0x00BBGGRR.
 using ColorRef = uint32_t;

@@ -1,8 +1,6 @@
 // The NTFS page template: how the volume size is found and which MFT records are read.
 #include "res/dialogs/Dlg102AdvanceSettingNtfs.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::advance_setting_ntfs {
 
 using namespace velta::ui;

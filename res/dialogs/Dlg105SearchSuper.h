@@ -1,7 +1,7 @@
 // The common dialog base's default template id, for a CSearchSuperDlg made without one.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::search_super {
 

@@ -1,7 +1,7 @@
 // The new-version dialog: its template id, control ids and its waiting text, shared with CCheckingNewVersionDlg.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::checking_new_version {
 

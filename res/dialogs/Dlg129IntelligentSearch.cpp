@@ -1,8 +1,6 @@
 // The deep-search progress template: the times, eight evidence counters in two columns, the bar and Cancel.
 #include "res/dialogs/Dlg129IntelligentSearch.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::intelligent_search {
 
 using namespace velta::ui;

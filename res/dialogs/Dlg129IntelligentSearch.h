@@ -1,7 +1,7 @@
 // The deep-search progress: template 129 and its control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::intelligent_search {
 

@@ -1,8 +1,6 @@
 // The recovery progress template: times on top, the counts and sizes below them, the bar and Cancel at the foot.
 #include "res/dialogs/Dlg134Recovering.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::recovering {
 
 using namespace velta::ui;

@@ -1,7 +1,7 @@
 // The recovery progress: template 134 and its control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::recovering {
 

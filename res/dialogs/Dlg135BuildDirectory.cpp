@@ -1,8 +1,6 @@
 // The directory-build progress templates: step text, bar, elapsed time and Cancel; the preview's has no Cancel.
 #include "res/dialogs/Dlg135BuildDirectory.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::build_directory {
 
 using namespace velta::ui;

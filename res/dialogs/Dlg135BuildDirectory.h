@@ -1,7 +1,7 @@
 // The directory-build progress: its two templates (the build, and the text preview's) and their control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::build_directory {
 

@@ -1,8 +1,6 @@
 // The creation wizard's frame: its Back, Next and Cancel skin buttons and the Close button (placed by code).
 #include "res/dialogs/Dlg215ImageMaster.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::image_master {
 
 using namespace velta::ui;

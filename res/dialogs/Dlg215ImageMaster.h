@@ -1,7 +1,7 @@
 // The disk-image creation wizard's frame: template 215 and its control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::image_master {
 

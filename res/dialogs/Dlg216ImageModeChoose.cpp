@@ -1,8 +1,6 @@
 // The creation wizard's welcome page: the source and the Advanced box.
 #include "res/dialogs/Dlg216ImageModeChoose.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::image_mode {
 
 using namespace velta::ui;

@@ -1,8 +1,6 @@
 // The simple route's destination: the image file and its browse button.
 #include "res/dialogs/Dlg217ImagePathChoose.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::image_path {
 
 using namespace velta::ui;

@@ -1,8 +1,6 @@
 // The advanced route's destination: the image file, compression and slices.
 #include "res/dialogs/Dlg218ImageAdPathChoose.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::image_ad_path {
 
 using namespace velta::ui;

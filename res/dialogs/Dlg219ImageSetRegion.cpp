@@ -1,8 +1,6 @@
 // The region page: the sector band and the first and last sector (each edit carries its own spin arrows).
 #include "res/dialogs/Dlg219ImageSetRegion.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::image_region {
 
 using namespace velta::ui;

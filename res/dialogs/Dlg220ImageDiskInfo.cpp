@@ -1,8 +1,6 @@
 // The summary: six labels and their values.
 #include "res/dialogs/Dlg220ImageDiskInfo.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::image_summary {
 
 using namespace velta::ui;

@@ -1,8 +1,6 @@
 // The imaging progress: the bar, the remaining time, the free space and the current file.
 #include "res/dialogs/Dlg221ImageRun.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::image_run {
 
 using namespace velta::ui;

@@ -1,8 +1,6 @@
 // The lost-partition search progress template: the bar, the elapsed and remaining times below it, and Cancel.
 #include "res/dialogs/Dlg222LostPartitionSearch.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::lost_partition_search {
 
 using namespace velta::ui;

@@ -1,7 +1,7 @@
 // The lost-partition search progress: template 222 and its control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::lost_partition_search {
 

@@ -1,8 +1,6 @@
 // The find dialog's template: the name line with its two options above Find Next and Close.
 #include "res/dialogs/Dlg250FindFile.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::find_file {
 
 using namespace velta::ui;

@@ -1,7 +1,7 @@
 // The find dialog: its template id and control ids, shared by its template and CFindFileDlg.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::find_file {
 

@@ -1,8 +1,6 @@
 // The search dialog's frame and the templates of its panels, which it stacks from top to bottom.
 #include "res/dialogs/Dlg251SearchFile.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::search_file {
 
 using namespace velta::ui;

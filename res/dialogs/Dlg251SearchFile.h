@@ -2,7 +2,7 @@
 // dialog classes.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::search_file {
 

@@ -1,7 +1,7 @@
 // The wait box: its template id and control ids, shared by its template and CWaitingDlg.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::wait_box {
 

@@ -1,8 +1,6 @@
 // The wizards' header: a picture and the step title.
 #include "res/dialogs/Dlg266ImageHeader.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::image_header {
 
 using namespace velta::ui;

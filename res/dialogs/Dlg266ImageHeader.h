@@ -1,7 +1,7 @@
 // The disk-image wizards' header panel: template 266 and its control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::image_header {
 

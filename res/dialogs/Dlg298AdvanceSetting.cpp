@@ -2,8 +2,6 @@
 // dialog places its pages and buttons from its client rectangle.
 #include "res/dialogs/Dlg298AdvanceSetting.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::advance_setting {
 
 using namespace velta::ui;

@@ -1,7 +1,7 @@
 // The advanced settings dialog: template 298 and its control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::advance_setting {
 

@@ -1,8 +1,6 @@
 // The FAT page template: the directory-entry checks and the FAT copies to read.
 #include "res/dialogs/Dlg299AdvanceSettingFat.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::advance_setting_fat {
 
 using namespace velta::ui;

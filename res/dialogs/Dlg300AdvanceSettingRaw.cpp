@@ -1,8 +1,6 @@
 // The RAW page template: whether and how large RAW files are carved, RAW only, and the file-type tree.
 #include "res/dialogs/Dlg300AdvanceSettingRaw.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::advance_setting_raw {
 
 using namespace velta::ui;

@@ -1,7 +1,7 @@
 // The RAW page of the advanced settings: template 300 and its control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::advance_setting_raw {
 

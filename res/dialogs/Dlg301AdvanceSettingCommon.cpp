@@ -1,8 +1,6 @@
 // The common page template: where the volume search looks.
 #include "res/dialogs/Dlg301AdvanceSettingCommon.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::advance_setting_common {
 
 using namespace velta::ui;

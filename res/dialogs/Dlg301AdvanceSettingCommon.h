@@ -1,7 +1,7 @@
 // The common page of the advanced settings: template 301 and its control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::advance_setting_common {
 

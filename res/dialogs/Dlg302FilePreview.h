@@ -1,7 +1,7 @@
 // The preview dialog: template 302, its control ids and texts.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::file_preview {
 

@@ -1,8 +1,6 @@
 // The preview-loading template: the status line, percentage, remaining time, a thin bar, Abort and a close button.
 #include "res/dialogs/Dlg303PreviewLoading.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::preview_loading {
 
 using namespace velta::ui;

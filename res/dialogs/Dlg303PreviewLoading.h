@@ -1,7 +1,7 @@
 // The preview-loading box: template 303 and its control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::preview_loading {
 

@@ -1,7 +1,7 @@
 // The RTF window: template 305 and its one control.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::preview_rtf {
 

@@ -1,8 +1,6 @@
 // The open-image wizard's frame: Back, Next and Cancel skin buttons and the Close button (placed by code).
 #include "res/dialogs/Dlg309OpenImageMaster.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::open_image_master {
 
 using namespace velta::ui;

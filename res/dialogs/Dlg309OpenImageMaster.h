@@ -1,7 +1,7 @@
 // The open-disk-image wizard's frame: template 309 and its control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::open_image_master {
 

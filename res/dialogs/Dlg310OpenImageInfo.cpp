@@ -1,8 +1,6 @@
 // The open-image wizard's welcome page.
 #include "res/dialogs/Dlg310OpenImageInfo.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::open_image_info {
 
 using namespace velta::ui;

@@ -1,7 +1,7 @@
 // The open-image wizard's welcome page: template 310.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::open_image_info {
 

@@ -1,8 +1,6 @@
 // The open-image wizard's path page: the index file and its browse button.
 #include "res/dialogs/Dlg311OpenImagePath.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::open_image_path {
 
 using namespace velta::ui;

@@ -1,7 +1,7 @@
 // The open-image wizard's path page: template 311 and its control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::open_image_path {
 

@@ -1,8 +1,6 @@
 // The slice manager: the slice table and the Add slice, Remove and Locate slice buttons.
 #include "res/dialogs/Dlg315OpenImageSlices.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::open_image_slices {
 
 using namespace velta::ui;

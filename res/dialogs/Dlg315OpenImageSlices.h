@@ -1,7 +1,7 @@
 // The open-image wizard's slice manager page: template 315 and its control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::open_image_slices {
 

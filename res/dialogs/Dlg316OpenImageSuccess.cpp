@@ -1,8 +1,6 @@
 // The open-image wizard's result page.
 #include "res/dialogs/Dlg316OpenImageSuccess.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::open_image_success {
 
 using namespace velta::ui;

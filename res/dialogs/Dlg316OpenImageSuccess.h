@@ -1,7 +1,7 @@
 // The open-image wizard's result page: template 316.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::open_image_success {
 

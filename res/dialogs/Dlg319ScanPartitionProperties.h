@@ -2,7 +2,7 @@
 // CScanPartitionPropertiesDlg.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::scan_partition_properties {
 

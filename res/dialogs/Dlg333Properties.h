@@ -1,7 +1,7 @@
 // The properties dialog of a found node: its template id and the report list, shared with CPropertiesDlg.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::properties {
 

@@ -1,8 +1,6 @@
 // The result: the image file and whether to list it.
 #include "res/dialogs/Dlg334ImageSuccess.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::image_success {
 
 using namespace velta::ui;

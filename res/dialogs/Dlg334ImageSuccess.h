@@ -1,7 +1,7 @@
 // The creation wizard's result page: template 334 and its control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::image_success {
 

@@ -1,8 +1,6 @@
 // The single-file recovery template: the file name, percentage, remaining time, a thin bar and Abort.
 #include "res/dialogs/Dlg356RecoverFile.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::recover_file {
 
 using namespace velta::ui;

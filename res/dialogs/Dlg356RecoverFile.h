@@ -1,7 +1,7 @@
 // The single-file recovery box: template 356 and its control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::recover_file {
 

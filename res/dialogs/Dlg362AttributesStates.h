@@ -1,7 +1,7 @@
 // The file-state legend: its template id and control ids, shared by its template and CAttributesStates.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::attributes_states {
 

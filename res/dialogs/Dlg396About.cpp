@@ -1,8 +1,6 @@
 // The about box's template: OK and close buttons, the picture, title, product line, link and notice.
 #include "res/dialogs/Dlg396About.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::about_box {
 
 using namespace velta::ui;

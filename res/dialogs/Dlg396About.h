@@ -1,7 +1,7 @@
 // The about box: its template id and control ids, shared by its template and CAboutProfessionalDlg.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::about_box {
 

@@ -1,8 +1,6 @@
 // The message box's template. Its four buttons keep these places unless the mask shows one of them or a pair.
 #include "res/dialogs/Dlg515MessageBox.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::message_box {
 
 using namespace velta::ui;

@@ -1,7 +1,7 @@
 // The message box: its template id and control ids, shared by its template and CMessageBoxDlg.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::message_box {
 

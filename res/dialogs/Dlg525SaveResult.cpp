@@ -1,8 +1,6 @@
 // The save-result template; the dialog places its controls itself once it knows the result.
 #include "res/dialogs/Dlg525SaveResult.h"
 
-#include "platform/ui/WinTypes.h"
-
 namespace velta::res::save_result {
 
 using namespace velta::ui;

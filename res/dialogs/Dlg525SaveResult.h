@@ -1,7 +1,7 @@
 // The save-result dialog: template 525 and its control ids.
 #pragma once
 
-#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/types/DlgTemplate.h"
 
 namespace velta::res::save_result {
 

@@ -8,7 +8,7 @@
 #include "engine/ntfs/CNTFSDBR.h"
 #include "storage/partition/CVolumeLabelReader.h"
 
-CVolumeProbe::CVolumeProbe(const FileSystemOpener& opener, IStorageDevice* device, uint64_t startSector) {
+CVolumeProbe::CVolumeProbe(const FileSystemProbe& opener, IStorageDevice* device, uint64_t startSector) {
     const VolumeIdentity id = opener.probe(device, startSector);
     m_type = id.type;
     m_totalSectors = id.totalSectors;
@@ -41,17 +41,17 @@ void CVolumeProbe::CopyLabel(char* buffer, uint32_t length) {
 }
 
 CNtfsVolumeAnalyze::CNtfsVolumeAnalyze(IStorageDevice* device, uint64_t startSector)
-    : CVolumeProbe(FileSystemOpenerOf(FileSystemFamily::kNtfs), device, startSector) {}
+    : CVolumeProbe(FileSystemProbeOf(FileSystemFamily::kNtfs), device, startSector) {}
 
 CFatVolumeAnalyze::CFatVolumeAnalyze(IStorageDevice* device, uint64_t startSector)
-    : CVolumeProbe(FileSystemOpenerOf(FileSystemFamily::kFat), device, startSector) {}
+    : CVolumeProbe(FileSystemProbeOf(FileSystemFamily::kFat), device, startSector) {}
 
 CExt2Volume::CExt2Volume(IStorageDevice* device, uint64_t startSector)
-    : CVolumeProbe(FileSystemOpenerOf(FileSystemFamily::kExt2), device, startSector) {}
+    : CVolumeProbe(FileSystemProbeOf(FileSystemFamily::kExt2), device, startSector) {}
 
 VolumeProbeList ProbeVolumes(IStorageDevice* device, uint64_t startSector) {
     VolumeProbeList probes;
-    for (const FileSystemOpener& opener : FileSystemOpeners()) {
+    for (const FileSystemProbe& opener : FileSystemProbes()) {
         probes.push_back(std::make_unique<CVolumeProbe>(opener, device, startSector));
     }
     return probes;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/model/FileSystemType.h"
-#include "engine/volume/FileSystemOpeners.h"
+#include "engine/volume/FileSystemProbes.h"
 #include "VolumeIdentification.h"
 #include "storage/device/IStorageDevice.h"
 
@@ -22,7 +22,7 @@ public:
 // The body every probe shares: one row of the opener table asked at a start sector, and the volume's label.
 class CVolumeProbe : public IVolume {
 public:
-    CVolumeProbe(const FileSystemOpener& opener, IStorageDevice* device, uint64_t startSector);
+    CVolumeProbe(const FileSystemProbe& opener, IStorageDevice* device, uint64_t startSector);
 
     FileSystemType GetFsType() override { return m_type; }
     uint64_t GetTotalSectors() override { return m_totalSectors; }

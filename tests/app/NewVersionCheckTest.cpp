@@ -270,32 +270,40 @@ TEST_F(NewVersionCheck, ARecordThatIsALinkIsNotFollowed) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.Requests() == 1; }, 3000)) << "the check runs unrecorded";
 }
 
-TEST_F(NewVersionCheck, ManualCheckWithTheServerDownShowsTheFailure) {
-    WriteRecord(2026, 3, 9, 12, 0, 0);
-    UseDownServer();
-    CheckNewVersionManual();
-    EXPECT_EQ(ReadFileBytes(record), NowRecord() + "TRAILING") << "the period starts again";
-    const std::vector<SeenDialog> modal = Modal();
-    ASSERT_EQ(modal.size(), 1u);
-    EXPECT_EQ(modal[0].text, "Detecting failure! Please make sure internet connection is stable.");
-    EXPECT_EQ(modal[0].pictureKind, CCheckingNewVersionDlg::kInformation);
-    EXPECT_TRUE(modal[0].pictureShown);
-    EXPECT_FALSE(modal[0].upgradeShown);
-    EXPECT_EQ(modal[0].second, "Cancel");
-}
-
-TEST_F(NewVersionCheck, ManualCheckOfTheLatestVersionSaysSoWithOk) {
+// A manual check restarts the period and answers in one modal dialog with the information picture: the failure
+// when the server is down, the latest version with OK.
+TEST_F(NewVersionCheck, ManualCheckRestartsThePeriodAndSaysWhatItFound) {
+    struct Case {
+        const char* what;
+        bool serverUp;
+        const char* text;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"server down", false, "Detecting failure! Please make sure internet connection is stable.", "Cancel"},
+        {"latest version", true, "The current version is the latest.", "OK"},
+    };
     Serve(3100);
-    LocalHttpServer server;
-    ASSERT_TRUE(server.Start(dir));
-    UseServer(server);
-    CheckNewVersionManual();
-    const std::vector<SeenDialog> modal = Modal();
-    ASSERT_EQ(modal.size(), 1u);
-    EXPECT_EQ(modal[0].text, "The current version is the latest.");
-    EXPECT_EQ(modal[0].pictureKind, CCheckingNewVersionDlg::kInformation);
-    EXPECT_FALSE(modal[0].upgradeShown);
-    EXPECT_EQ(modal[0].second, "OK");
+    for (const Case& c : cases) {
+        seen.clear();
+        WriteRecord(2026, 3, 9, 12, 0, 0);
+        LocalHttpServer server;
+        if (c.serverUp) {
+            ASSERT_TRUE(server.Start(dir)) << c.what;
+            UseServer(server);
+        } else {
+            UseDownServer();
+        }
+        CheckNewVersionManual();
+        EXPECT_EQ(ReadFileBytes(record), NowRecord() + "TRAILING") << c.what << ": the period starts again";
+        const std::vector<SeenDialog> modal = Modal();
+        ASSERT_EQ(modal.size(), 1u) << c.what;
+        EXPECT_EQ(modal[0].text, c.text) << c.what;
+        EXPECT_EQ(modal[0].pictureKind, CCheckingNewVersionDlg::kInformation) << c.what;
+        EXPECT_TRUE(modal[0].pictureShown) << c.what;
+        EXPECT_FALSE(modal[0].upgradeShown) << c.what;
+        EXPECT_EQ(modal[0].second, c.second) << c.what;
+    }
 }
 
 TEST_F(NewVersionCheck, TheWaitingDialogAnimatesWhileTheDownloadRunsAndTheTimeoutEndsIt) {

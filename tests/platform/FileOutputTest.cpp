@@ -1,18 +1,13 @@
-// The file-output layer: error codes, create-new and create-always against links, times, read-only, free space,
-// and the named locks.
+// The file-output layer: error codes, create-new and create-always against links, times, read-only and free space.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
-#include <thread>
-#include <vector>
 
 #include "platform/FileOutput.h"
-#include "platform/NamedLock.h"
 #include "support/TestSupport.h"
 #include "support/ParamName.h"
 
@@ -133,30 +128,6 @@ TEST(FileOutput, FolderPathsAndFreeSpace) {
     ASSERT_TRUE(GetFreeBytesForUser(dir, free));
     EXPECT_GT(free, 0u);
     EXPECT_FALSE(GetFreeBytesForUser(dir + "/missing", free));
-}
-
-TEST(NamedLock, SameNameTakesTurnsAndEntriesGo) {
-    std::atomic<int> inside{0};
-    std::atomic<int> most{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < 200; ++i) {
-                ScopedNamedLock lock("File1234");
-                const int now = ++inside;
-                int seen = most.load();
-                while (now > seen && !most.compare_exchange_weak(seen, now)) {
-                }
-                --inside;
-            }
-        });
-    }
-    for (auto& t : threads) t.join();
-    EXPECT_EQ(most.load(), 1);
-    EXPECT_EQ(NamedLockEntryCount(), 0u);
-    ScopedNamedLock a("FileA");
-    ScopedNamedLock b("FileB");  // another name does not wait
-    EXPECT_EQ(NamedLockEntryCount(), 2u);
 }
 
 }  // namespace

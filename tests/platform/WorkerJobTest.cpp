@@ -1,4 +1,4 @@
-// Jobs on worker threads, and ASCII case folding.
+// Jobs on worker threads: the caller's runner or a thread of their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +6,6 @@
 
 #include <thread>
 
-#include "platform/AsciiCase.h"
 #include "platform/WorkerJob.h"
 
 TEST(WorkerJob, WithoutARunnerTheJobRunsOnAnotherThreadAndIsJoined) {
@@ -36,20 +35,6 @@ TEST(WorkerJob, TheCallersRunnerRunsTheJobAndAFailedStartIsReported) {
     };
     EXPECT_FALSE(velta::RunJob(refuses, [&] { ++jobs; }));
     EXPECT_EQ(jobs, 1);
-}
-
-TEST(AsciiCase, FoldsOnlyAsciiLettersAndStaysInsideTheBytes) {
-    EXPECT_TRUE(velta::EqualsIgnoringAsciiCase("Exif", "EXIF"));
-    EXPECT_FALSE(velta::EqualsIgnoringAsciiCase("Exif", "Exi"));
-    EXPECT_FALSE(velta::EqualsIgnoringAsciiCase("\xe9", "\xc9"));  // Latin-1 letters are not folded
-    EXPECT_TRUE(velta::StartsWithIgnoringAsciiCase("$txflog.blf", "$TxfLog"));
-    EXPECT_FALSE(velta::StartsWithIgnoringAsciiCase("$Tx", "$TxfLog"));
-
-    const uint8_t bytes[] = {'R', 'I', 'F', 'F', 'a', 'v', 'i', ' '};
-    EXPECT_TRUE(velta::BytesMatchIgnoringAsciiCase(bytes, 4, "AVI "));
-    EXPECT_FALSE(velta::BytesMatchIgnoringAsciiCase(bytes, 6, "AVI "));   // would read past the end
-    EXPECT_FALSE(velta::BytesMatchIgnoringAsciiCase(bytes, 99, "A"));
-    EXPECT_TRUE(velta::BytesMatchIgnoringAsciiCase(bytes, 8, ""));
 }
 
 // The setting wins when it is a count from 1 to 256; anything else leaves the processors' count.

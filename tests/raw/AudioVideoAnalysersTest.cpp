@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "CarvingFixtures.h"
+#include "support/ByteBuilders.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/IDataRunList.h"
 #include "engine/model/IFileProperties.h"
@@ -19,8 +20,13 @@
 #include "support/ParamName.h"
 #include "support/TestSupport.h"
 
-using velta::test::Measured;
+using velta::test::Be16;
+using velta::test::Be32;
+using velta::test::Le16;
+using velta::test::Le32;
+using velta::test::Le64;
 using velta::test::MeasureFirstHit;
+using velta::test::Measured;
 using velta::test::OnlyAnalyserForType;
 
 namespace {
@@ -28,11 +34,6 @@ namespace {
 const velta::test::SampleFamily kAudioVideo{"make-carving-audio-video-samples.sh", "carving-audio-video-samples",
                                             {"ffmpeg", "sox", "abc2midi", "python3"}};
 
-std::string Be16(uint32_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
-std::string Be32(uint32_t v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
-std::string Le16(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
-std::string Le64(uint64_t v) { return Le32(static_cast<uint32_t>(v)) + Le32(static_cast<uint32_t>(v >> 32)); }
 std::string Bytes(std::initializer_list<int> bytes) {
     std::string s;
     for (int b : bytes) s += static_cast<char>(b);

@@ -17,11 +17,16 @@
 #include "raw/RawAnalyserRegistry.h"
 #include "raw/SectorWindowReader.h"
 #include "raw/analysers/FileOLEAnalyser.h"
+#include "support/ByteBuilders.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
 #include "support/TestSupport.h"
 
+using velta::test::Le16;
+using velta::test::Le32;
 using velta::test::Measured;
+using velta::test::PutLe16;
+using velta::test::PutLe32;
 using velta::test::ReadFileBytes;
 using velta::test::RunShell;
 using velta::test::ScratchDir;
@@ -63,10 +68,6 @@ std::string After(size_t n) {
     return s;
 }
 
-std::string Le16(uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string Le32(uint32_t v) { return Le16(static_cast<uint16_t>(v)) + Le16(static_cast<uint16_t>(v >> 16)); }
-void PutLe16(std::string& s, size_t at, uint16_t v) { s.replace(at, 2, Le16(v)); }
-void PutLe32(std::string& s, size_t at, uint32_t v) { s.replace(at, 4, Le32(v)); }
 
 struct SampleCase {
     const char* sample;

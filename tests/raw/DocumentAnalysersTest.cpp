@@ -11,10 +11,16 @@
 #include "engine/model/RawFileType.h"
 #include "raw/RawAnalyserRegistry.h"
 #include "raw/SectorWindowReader.h"
+#include "support/ByteBuilders.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
 #include "support/TestSupport.h"
 
+using velta::test::Be16;
+using velta::test::Be32;
+using velta::test::Le16;
+using velta::test::Le32;
+using velta::test::Le64;
 using velta::test::Measured;
 using velta::test::RunShell;
 
@@ -45,11 +51,6 @@ private:
     int64_t m_saved;
 };
 
-std::string Le16(uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string Le32(uint32_t v) { return Le16(static_cast<uint16_t>(v)) + Le16(static_cast<uint16_t>(v >> 16)); }
-std::string Le64(uint64_t v) { return Le32(static_cast<uint32_t>(v)) + Le32(static_cast<uint32_t>(v >> 32)); }
-std::string Be16(uint16_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
-std::string Be32(uint32_t v) { return Be16(static_cast<uint16_t>(v >> 16)) + Be16(static_cast<uint16_t>(v)); }
 std::string Hex(const std::string& hex) {
     std::string out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));

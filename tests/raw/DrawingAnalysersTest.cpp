@@ -10,10 +10,13 @@
 #include "engine/model/RawFileType.h"
 #include "raw/SectorWindowReader.h"
 #include "raw/analysers/FileDWGAnalyser.h"
+#include "support/ByteBuilders.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
 #include "support/TestSupport.h"
 
+using velta::test::Le16;
+using velta::test::Le32;
 using velta::test::Measured;
 using velta::test::OnlyAnalyserForType;
 using velta::test::ProbePath;
@@ -39,8 +42,6 @@ Measured Measure(IRawFileAnalyser& analyser, const std::string& bytes) {
     return Measure(analyser, device, bytes);
 }
 
-std::string Le16(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string Le32(uint32_t v) { return Le16(v) + Le16(v >> 16); }
 std::string Zeros(size_t n) { return std::string(n, '\0'); }
 // bytes with text written over them at offset.
 std::string Put(std::string bytes, size_t offset, const std::string& text) {

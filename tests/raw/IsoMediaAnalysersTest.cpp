@@ -5,10 +5,13 @@
 
 #include "CarvingFixtures.h"
 #include "raw/SectorWindowReader.h"
+#include "support/ByteBuilders.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 #include "support/ParamName.h"
 
+using velta::test::Be32;
+using velta::test::Be64;
 using velta::test::CarvingSample;
 using velta::test::Measured;
 using velta::test::OnlyAnalyserForType;
@@ -25,10 +28,6 @@ Measured Measure(IRawFileAnalyser& analyser, const std::string& bytes) {
     return m;
 }
 
-std::string Be32(uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-std::string Be64(uint64_t v) { return Be32(static_cast<uint32_t>(v >> 32)) + Be32(static_cast<uint32_t>(v)); }
 std::string Atom(const std::string& type, size_t payload) { return Be32(static_cast<uint32_t>(8 + payload)) + type + std::string(payload, 'x'); }
 // A 16-byte file-type atom; type gives the letter case of "ftyp".
 std::string Ftyp(const std::string& brand, const std::string& type = "ftyp") { return Be32(16) + type + brand + std::string(4, '\0'); }

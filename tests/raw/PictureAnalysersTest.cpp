@@ -9,6 +9,7 @@
 #include "CarvingFixtures.h"
 #include "engine/model/CScanSettings.h"
 #include "raw/SectorWindowReader.h"
+#include "support/ByteBuilders.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
 #include "support/TestSupport.h"
@@ -46,13 +47,8 @@ public:
         m_bytes.replace(at, bytes.size(), bytes);
         return *this;
     }
-    Builder& U16(size_t at, uint16_t v) { return Put(at, Encode(v, 2)); }
-    Builder& U32(size_t at, uint32_t v) { return Put(at, Encode(v, 4)); }
-    std::string Encode(uint32_t v, int n) const {
-        std::string s;
-        for (int i = 0; i < n; ++i) s += static_cast<char>(v >> (8 * (m_big ? n - 1 - i : i)));
-        return s;
-    }
+    Builder& U16(size_t at, uint16_t v) { return Put(at, m_big ? velta::test::Be16(v) : velta::test::Le16(v)); }
+    Builder& U32(size_t at, uint32_t v) { return Put(at, m_big ? velta::test::Be32(v) : velta::test::Le32(v)); }
     const std::string& bytes() const { return m_bytes; }
 
 private:
@@ -235,7 +231,7 @@ std::string PngWithLength(const std::string& png, const std::string& chunkType, 
         const uint32_t n = static_cast<uint8_t>(s[p]) << 24 | static_cast<uint8_t>(s[p + 1]) << 16 |
                            static_cast<uint8_t>(s[p + 2]) << 8 | static_cast<uint8_t>(s[p + 3]);
         if (s.substr(p + 4, 4) == chunkType) {
-            s.replace(p, 4, Builder(true).Encode(length, 4));
+            s.replace(p, 4, velta::test::Be32(length));
             return s;
         }
         p += n + 12;
@@ -274,7 +270,7 @@ std::string Psd(uint16_t compression, uint16_t channels = 3) {
 
 std::string Psp(std::vector<uint32_t> blockLengths) {
     std::string s = std::string("Paint Shop Pro Image File\n\x1A", 27) + std::string(5, '\0') + std::string("\x05\0\0\0", 4);
-    for (uint32_t n : blockLengths) s += std::string("~BK\0\x01\0", 6) + Builder(false).Encode(n, 4) + std::string(n, 'p');
+    for (uint32_t n : blockLengths) s += std::string("~BK\0\x01\0", 6) + velta::test::Le32(n) + std::string(n, 'p');
     return s + std::string(700, '\x33');
 }
 

@@ -12,6 +12,9 @@
 namespace velta::test {
 namespace {
 
+// The shell prologue that the NTFS fixture scripts source.
+constexpr const char* kNtfsPrologue = "ntfs-prologue.sh";
+
 // Holds the folder's lock file for the lifetime of the object: concurrent test processes build one at a time.
 class FolderLock {
 public:
@@ -34,9 +37,14 @@ std::string CachedFixture(const std::string& script, const std::string& args, co
     std::filesystem::create_directories(dir);
     const std::string path = (dir / name).string();
     const std::string scriptPath = SourcePath("tests/fixtures/" + script);
-    // The stamp names the script's contents and arguments, so a changed script rebuilds what it made.
+    // The stamp names the script's contents, the prologue it sources and its arguments, so a changed script
+    // rebuilds what it made.
     const std::string stamp = path + ".stamp";
-    const std::string want = std::to_string(std::hash<std::string>{}(ReadFileBytes(scriptPath))) + " " + args;
+    std::string contents = ReadFileBytes(scriptPath);
+    if (contents.find(kNtfsPrologue) != std::string::npos) {
+        contents += ReadFileBytes(SourcePath(std::string("tests/fixtures/") + kNtfsPrologue));
+    }
+    const std::string want = std::to_string(std::hash<std::string>{}(contents)) + " " + args;
     FolderLock lock((dir / ".lock").string());
     if (std::filesystem::exists(path) && ReadFileBytes(stamp) == want) return path;
     std::filesystem::remove_all(path);  // an image, or a folder of samples

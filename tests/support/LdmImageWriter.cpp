@@ -5,15 +5,13 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "ByteBuilders.h"
+
 namespace velta::test {
 namespace {
 
 constexpr size_t kSector = 512;
 constexpr size_t kBlock = 128;
-
-void PutBe(std::string& s, size_t at, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * (bytes - 1 - i)));
-}
 
 std::string Var(uint64_t v) {
     std::string bytes;
@@ -25,12 +23,6 @@ std::string Var(uint64_t v) {
 }
 
 std::string Text(const std::string& t) { return std::string(1, static_cast<char>(t.size())) + t; }
-
-std::string Be64(uint64_t v) {
-    std::string s(8, '\0');
-    PutBe(s, 0, v, 8);
-    return s;
-}
 
 struct Record {
     uint8_t type;
@@ -87,13 +79,13 @@ LdmLayout SampleLdmLayout() {
 std::string EncodePrivateHeader(const LdmLayout& layout, size_t diskIndex) {
     std::string s(kSector, '\0');
     std::memcpy(&s[0], "PRIVHEAD", 8);
-    PutBe(s, 0x0C, 2, 2);
-    PutBe(s, 0x0E, 12, 2);
+    PutBe16(s, 0x0C, 2);
+    PutBe16(s, 0x0E, 12);
     const std::string& guid = layout.disks.at(diskIndex).guid;
     std::memcpy(&s[0x30], guid.data(), std::min<size_t>(guid.size(), 64));
     std::memcpy(&s[0xF0], layout.groupName.data(), std::min<size_t>(layout.groupName.size(), 31));
-    PutBe(s, 0x11B, layout.logicalDiskStart, 8);
-    PutBe(s, 0x12B, layout.configStart, 8);
+    PutBe64(s, 0x11B, layout.logicalDiskStart);
+    PutBe64(s, 0x12B, layout.configStart);
     return s;
 }
 
@@ -109,14 +101,14 @@ std::string EncodeDatabase(const LdmLayout& layout, uint16_t dropFragment) {
             if (f != 0 && f == dropFragment) continue;
             std::string block(kBlock, '\0');
             std::memcpy(&block[0], "VBLK", 4);
-            PutBe(block, 4, sequence++, 4);
-            PutBe(block, 8, group, 4);
-            PutBe(block, 12, f, 2);
-            PutBe(block, 14, count, 2);
+            PutBe32(block, 4, sequence++);
+            PutBe32(block, 8, group);
+            PutBe16(block, 12, f);
+            PutBe16(block, 14, count);
             if (f == 0) {
                 block[18] = static_cast<char>(r.flags);
                 block[19] = static_cast<char>(r.type);
-                PutBe(block, 20, r.data.size(), 4);
+                PutBe32(block, 20, r.data.size());
                 std::memcpy(&block[24], r.data.data(), std::min(first, r.data.size()));
             } else {
                 const size_t at = first + (f - 1) * next;
@@ -144,9 +136,8 @@ void WriteLdmDisk(const std::string& path, const LdmLayout& layout, size_t diskI
     };
     std::string mbr(kSector, '\0');
     mbr[446 + 4] = 0x42;
-    for (int i = 0; i < 4; ++i) mbr[446 + 8 + static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(layout.logicalDiskStart) >> (8 * i));
-    const uint32_t count = static_cast<uint32_t>(layout.totalSectors - layout.logicalDiskStart);
-    for (int i = 0; i < 4; ++i) mbr[446 + 12 + static_cast<size_t>(i)] = static_cast<char>(count >> (8 * i));
+    PutLe32(mbr, 446 + 8, static_cast<uint32_t>(layout.logicalDiskStart));
+    PutLe32(mbr, 446 + 12, static_cast<uint32_t>(layout.totalSectors - layout.logicalDiskStart));
     mbr[510] = 0x55;
     mbr[511] = static_cast<char>(0xAA);
     put(0, mbr);

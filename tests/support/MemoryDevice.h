@@ -51,12 +51,15 @@ public:
     bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override {
         ++readCalls;
         reads.emplace_back(firstSector, sectorCount);
-        const uint64_t total = HeldSectors();
+        const uint64_t held = HeldSectors();
+        const uint64_t total = m_zerosPastBytes ? m_claimedSectors : held;
         if (firstSector >= total || sectorCount > total - firstSector) return false;
         for (const auto& [first, count] : m_bad) {
             if (firstSector < first + count && first < firstSector + sectorCount) return false;
         }
-        std::memcpy(buffer, Data() + firstSector * kSectorSize, sectorCount * kSectorSize);
+        const uint64_t copied = firstSector < held ? std::min(sectorCount, held - firstSector) : 0;
+        if (copied != 0) std::memcpy(buffer, Data() + firstSector * kSectorSize, copied * kSectorSize);
+        std::memset(static_cast<uint8_t*>(buffer) + copied * kSectorSize, 0, (sectorCount - copied) * kSectorSize);
         return true;
     }
     uint64_t GetTotalSectors() override { return m_claimedSectors != 0 ? m_claimedSectors : HeldSectors(); }
@@ -90,6 +93,11 @@ public:
     // The device reports sectors in all but holds only the bytes it was given: reads past them fail, as on a
     // truncated image. With no bytes it is only a size.
     void ClaimSectors(uint64_t sectors) { m_claimedSectors = sectors; }
+    // The device reports sectors in all and reads zeros past the bytes it holds, as a sparse image does.
+    void PadWithZeros(uint64_t sectors) {
+        m_claimedSectors = sectors;
+        m_zerosPastBytes = true;
+    }
 
     uint64_t readCalls = 0;
     std::vector<std::pair<uint64_t, uint64_t>> reads;  // (first, count) of each call, failed ones too
@@ -103,4 +111,5 @@ private:
     uint64_t m_viewSectors = 0;
     std::vector<std::pair<uint64_t, uint64_t>> m_bad;
     uint64_t m_claimedSectors = 0;
+    bool m_zerosPastBytes = false;
 };

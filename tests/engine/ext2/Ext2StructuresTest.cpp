@@ -15,9 +15,9 @@
 #include "engine/model/CExt2FileProperties.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/EngineCallbacks.h"
-#include "platform/ByteReader.h"
 #include "platform/ProgramFolder.h"
 #include "storage/partition/CVolumeProbe.h"
+#include "support/ByteBuilders.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
 #include "support/TestSupport.h"
@@ -37,8 +37,8 @@ std::vector<uint8_t> Mke2fs(const std::string& name, const std::string& options,
     return ext2test::ReadImage(img);
 }
 
-void PutLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) { velta::ByteWriter(b.data(), b.size()).le32(at, v); }
-void PutLe16(std::vector<uint8_t>& b, size_t at, uint16_t v) { velta::ByteWriter(b.data(), b.size()).le16(at, v); }
+using velta::test::PutLe16;
+using velta::test::PutLe32;
 
 TEST(Ext2Volume, ProbeNamesTypeLabelAndSize) {
     struct Case {

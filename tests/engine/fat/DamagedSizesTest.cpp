@@ -25,7 +25,7 @@ void PutExFatBoot(MemoryDevice& device, uint64_t at, uint64_t volumeLength, uint
     uint8_t* s = device.Sector(at);
     s[0] = 0xEB, s[1] = 0x76, s[2] = 0x90;
     std::memcpy(s + 3, "EXFAT   ", 8);
-    for (int i = 0; i < 8; ++i) s[72 + i] = static_cast<uint8_t>(volumeLength >> (8 * i));
+    PutLe64(s + 72, volumeLength);
     PutLe32(s + 80, 24);
     PutLe32(s + 84, fatLength);
     PutLe32(s + 88, 280);

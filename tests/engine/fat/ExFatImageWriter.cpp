@@ -3,17 +3,14 @@
 
 #include <cstring>
 
+#include "support/ByteBuilders.h"
+
 namespace velta::test {
 
 namespace {
 
 constexpr uint16_t kPinnedTime = (5 << 11) | (6 << 5) | 4;          // 05:06:08
 constexpr uint16_t kPinnedDate = ((2021 - 1980) << 9) | (3 << 5) | 4;  // 2021-03-04
-
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-void Put16(uint8_t* p, uint16_t v) { p[0] = v & 0xFF, p[1] = v >> 8; }
-void Put32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i)); }
-void Put64(uint8_t* p, uint64_t v) { for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i)); }
 
 std::u16string Utf16(const std::string& s) {
     std::u16string out;
@@ -71,15 +68,15 @@ ExFatImageWriter::ExFatImageWriter(const std::string& path)
     uint8_t boot[512];
     ReadAt(0, boot, sizeof boot);
     if (std::memcmp(boot + 3, "EXFAT   ", 8) != 0 || boot[108] != 9) return;
-    m_fatOffset = static_cast<uint64_t>(Le32(boot + 80)) * 512;
-    m_heapOffset = static_cast<uint64_t>(Le32(boot + 88)) * 512;
-    m_clusterCount = Le32(boot + 92);
-    m_rootCluster = Le32(boot + 96);
+    m_fatOffset = static_cast<uint64_t>(Le32At(boot + 80)) * 512;
+    m_heapOffset = static_cast<uint64_t>(Le32At(boot + 88)) * 512;
+    m_clusterCount = Le32At(boot + 92);
+    m_rootCluster = Le32At(boot + 96);
     m_clusterBytes = 512u << boot[109];
     std::vector<uint8_t> root(m_clusterBytes);
     ReadAt(ClusterOffset(m_rootCluster), root.data(), root.size());
     for (size_t i = 0; i < root.size(); i += 32) {
-        if (root[i] == 0x81) m_bitmapCluster = Le32(&root[i + 20]);
+        if (root[i] == 0x81) m_bitmapCluster = Le32At(&root[i + 20]);
     }
     m_ok = m_bitmapCluster >= 2 && static_cast<bool>(m_file);
 }
@@ -100,14 +97,14 @@ void ExFatImageWriter::WriteAt(uint64_t offset, const void* in, size_t n) {
 
 void ExFatImageWriter::SetFatEntry(uint32_t cluster, uint32_t value) {
     uint8_t b[4];
-    Put32(b, value);
+    PutLe32(b, value);
     WriteAt(m_fatOffset + 4ull * cluster, b, 4);
 }
 
 uint32_t ExFatImageWriter::GetFatEntry(uint32_t cluster) {
     uint8_t b[4];
     ReadAt(m_fatOffset + 4ull * cluster, b, 4);
-    return Le32(b);
+    return Le32At(b);
 }
 
 void ExFatImageWriter::SetBitmapBit(uint32_t cluster, bool used) {
@@ -177,26 +174,26 @@ ExFatImageWriter::Entry ExFatImageWriter::AddSet(uint32_t dir, const std::string
     uint8_t* file = set.data();
     file[0] = 0x85;
     file[1] = static_cast<uint8_t>(1 + nameEntries);
-    Put16(file + 4, attributes);
+    PutLe16(file + 4, attributes);
     for (int k = 0; k < 3; ++k) {
-        Put16(file + 8 + 4 * k, kPinnedTime);
-        Put16(file + 10 + 4 * k, kPinnedDate);
+        PutLe16(file + 8 + 4 * k, kPinnedTime);
+        PutLe16(file + 10 + 4 * k, kPinnedDate);
     }
     uint8_t* stream = file + 32;
     stream[0] = 0xC0;
     stream[1] = chained ? 1 : 3;
     stream[3] = static_cast<uint8_t>(name.size());
-    Put16(stream + 4, NameHash(name));
+    PutLe16(stream + 4, NameHash(name));
     const uint64_t length = directory ? m_clusterBytes : data.size();
-    Put64(stream + 8, length);
-    Put32(stream + 20, count ? clusters[0] : 0);
-    Put64(stream + 24, directory ? m_clusterBytes : length);
+    PutLe64(stream + 8, length);
+    PutLe32(stream + 20, count ? clusters[0] : 0);
+    PutLe64(stream + 24, directory ? m_clusterBytes : length);
     for (uint32_t k = 0; k < nameEntries; ++k) {
         uint8_t* n = file + 64 + 32 * k;
         n[0] = 0xC1;
-        for (uint32_t u = 0; u < 15 && 15 * k + u < name.size(); ++u) Put16(n + 2 + 2 * u, name[15 * k + u]);
+        for (uint32_t u = 0; u < 15 && 15 * k + u < name.size(); ++u) PutLe16(n + 2 + 2 * u, name[15 * k + u]);
     }
-    Put16(file + 2, SetChecksum(set.data(), set.size()));
+    PutLe16(file + 2, SetChecksum(set.data(), set.size()));
     e.setOffset = FreeSlot(dir, 2 + nameEntries);
     if (e.setOffset == 0) return Entry{};
     WriteAt(e.setOffset, set.data(), set.size());
@@ -225,13 +222,13 @@ void ExFatImageWriter::PinVolumeSerial(uint32_t serial) {
     for (uint64_t region : {0ull, 12ull}) {
         std::vector<uint8_t> sectors(12 * 512);
         ReadAt(region * 512, sectors.data(), sectors.size());
-        Put32(&sectors[100], serial);
+        PutLe32(&sectors[100], serial);
         uint32_t sum = 0;
         for (size_t i = 0; i < 11 * 512; ++i) {
             if (i == 106 || i == 107 || i == 112) continue;
             sum = ((sum & 1) ? 0x80000000u : 0) + (sum >> 1) + sectors[i];
         }
-        for (size_t i = 11 * 512; i < 12 * 512; i += 4) Put32(&sectors[i], sum);
+        for (size_t i = 11 * 512; i < 12 * 512; i += 4) PutLe32(&sectors[i], sum);
         WriteAt(region * 512, sectors.data(), sectors.size());
     }
 }

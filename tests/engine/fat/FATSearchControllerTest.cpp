@@ -523,34 +523,15 @@ TEST(FATSearchControllerTest, ExFatOfLargeClustersRebuildsItsTree) {
     for (CSearchedPartitionInfo* c : found) delete c;
 }
 
-// A FAT12 floppy at the start of a device that reports sectors; the rest reads as zeros.
-class PaddedDevice : public IStorageDevice {
-public:
-    PaddedDevice(std::string head, uint64_t total) : m_head(std::move(head)), m_total(total) {}
-    bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
-        if (first >= m_total || count > m_total - first) return false;
-        auto* out = static_cast<uint8_t*>(buffer);
-        std::memset(out, 0, count * 512);
-        const uint64_t from = first * 512;
-        if (from < m_head.size()) std::memcpy(out, m_head.data() + from, std::min<uint64_t>(count * 512, m_head.size() - from));
-        return true;
-    }
-    uint64_t GetTotalSectors() override { return m_total; }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-private:
-    std::string m_head;
-    uint64_t m_total;
-};
-
 class Fat12DeviceLimit : public ::testing::TestWithParam<std::pair<uint64_t, bool>> {};
 
 TEST_P(Fat12DeviceLimit, KeepsAFat12CandidateOnlyBelowTheLimit) {
     ASSERT_TRUE(ToolsInstalled({"mkfs.fat"}));
     const std::string image = ScratchDir("fat12-limit-" + std::to_string(GetParam().first)) + "/floppy.img";
     ASSERT_EQ(RunShell("mkfs.fat -C -F12 --invariant -i 12AB34CD '" + image + "' 1440 >/dev/null"), 0);
-    PaddedDevice device(ReadFileBytes(image), GetParam().first);
+    // The floppy at the start of a device that reports the sectors of the case; the rest reads as zeros.
+    MemoryDevice device(ReadFileBytes(image));
+    device.PadWithZeros(GetParam().first);
     CFATSearchController searcher;
     searcher.SetDevice(&device);
     ASSERT_TRUE(searcher.Prepare());

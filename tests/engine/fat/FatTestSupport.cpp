@@ -52,11 +52,6 @@ void WriteBytesAt(const std::string& path, uint64_t offset, const std::string& b
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void PutLe16(uint8_t* p, uint16_t v) { p[0] = v & 0xFF, p[1] = v >> 8; }
-void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 std::vector<uint8_t> CraftedBootSector(const CraftedVolume& v) {
     std::vector<uint8_t> s(512, 0);
     auto text = [&](size_t at, const char* t) { std::memcpy(&s[at], t, std::strlen(t)); };

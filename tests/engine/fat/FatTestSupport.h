@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/fat/FatLayout.h"
+#include "support/ByteBuilders.h"
 
 namespace velta::test {
 
@@ -38,8 +39,5 @@ velta::Result<FatLayout> CraftedLayout(const CraftedVolume& volume, uint64_t par
 // Bytes of a file at an offset, and a patch written in place (images are large; tests touch a few sectors).
 std::string ReadBytesAt(const std::string& path, uint64_t offset, size_t count);
 void WriteBytesAt(const std::string& path, uint64_t offset, const std::string& bytes);
-
-void PutLe16(uint8_t* p, uint16_t v);
-void PutLe32(uint8_t* p, uint32_t v);
 
 }  // namespace velta::test

@@ -312,9 +312,7 @@ TEST(ExFatDeletedTree, SetsWithAndWithoutChainsAreListedAndRestored) {
         std::fstream f(img, std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(static_cast<std::streamoff>(big.setOffset + 32 + 8));
         const uint64_t claimed = 100ull << 30;
-        char b[8];
-        for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(claimed >> (8 * i));
-        f.write(b, 8);
+        f.write(Le64(claimed).data(), 8);
     }
     CImageFileDevice device(img.c_str());
     ASSERT_TRUE(device.Open());

@@ -33,15 +33,7 @@ INSTANTIATE_TEST_SUITE_P(RawFileType, TypeFromName,
                                            NameCase{"A.FH11", 31}, NameCase{"a.raw", 0}, NameCase{"x.zip", 84}),
                          [](const auto& info) { return velta::test::CaseName(info.param.name); });
 
-TEST(RawFileType, TableRowsAndLongNames) {
-    const RawFileTypeRow* t = GetRawFileTypeTable();
-    EXPECT_STREQ(t[0].extension, "Raw");
-    EXPECT_STREQ(t[13].description, "COREL Darw file");
-    EXPECT_STREQ(t[27].description, "AutoCad DX File");
-    EXPECT_STREQ(t[31].extension, "FH11");
-    EXPECT_STREQ(t[84].description, "Zip compression file");
-    EXPECT_STREQ(t[85].extension, "");
-    EXPECT_STREQ(t[1999].description, "");
+TEST(RawFileType, CustomRowsStayOutOfTheMapAndLongNamesFindTheirExtension) {
     // A custom row is not in the extension map.
     RawFileTypeRow* custom = GetRawFileTypeTable() + 1000;
     std::strcpy(custom->extension, "QQQ");

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "support/ByteBuilders.h"
 #include "support/TestSupport.h"
 #include "engine/scanstate/CRSData.h"
 
@@ -52,10 +53,8 @@ int ErrorOf(const std::function<void()>& f) {
     return 0;
 }
 
-uint16_t Le16(const std::string& s, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
-}
-uint32_t Le32(const std::string& s, size_t at) { return Le16(s, at) | static_cast<uint32_t>(Le16(s, at + 2)) << 16; }
+using velta::test::Le16At;
+using velta::test::Le32At;
 
 // kind 2, "abc", a 10000-byte section and an empty one.
 std::string MakeGoldenFile(const std::string& dir) {
@@ -84,11 +83,11 @@ TEST(CRSData, GoldenLayout) {
     EXPECT_EQ(bytes.substr(0, 124), header);
     EXPECT_EQ(bytes.substr(124, 16), bytes.substr(0, 16));
     EXPECT_EQ(bytes.substr(140, 16), std::string(reinterpret_cast<const char*>(kSectionA.bytes), 16));
-    const uint32_t payload = Le32(bytes, 156);
+    const uint32_t payload = Le32At(bytes, 156);
     // Three compressed blocks; the offsets follow from the stored lengths alone.
     size_t at = 160;
     for (int block = 0; block < 3; ++block) {
-        const uint16_t h = Le16(bytes, at);
+        const uint16_t h = Le16At(bytes, at);
         EXPECT_TRUE(h & 0x8000) << block;
         EXPECT_EQ(h & 0x7000, 0) << block;
         EXPECT_EQ(static_cast<uint8_t>(bytes[at + 2]), 0x78) << "zlib header of block " << block;
@@ -98,7 +97,7 @@ TEST(CRSData, GoldenLayout) {
     // The empty section: a bare 36-byte header with length 0.
     EXPECT_EQ(bytes.size(), at + 36);
     EXPECT_EQ(bytes.substr(at + 16, 16), std::string(reinterpret_cast<const char*>(kSectionB.bytes), 16));
-    EXPECT_EQ(Le32(bytes, at + 32), 0u);
+    EXPECT_EQ(Le32At(bytes, at + 32), 0u);
 }
 
 TEST(CRSData, IndependentReaderSeesTheSamePayloads) {
@@ -145,12 +144,12 @@ TEST(CRSData, ChunksAreStoredCompressedOnlyWhenThatIsShorter) {
         w.Close();
     }
     const std::string bytes = ReadFileBytes(path);
-    const uint16_t zeros = Le16(bytes, 160);
+    const uint16_t zeros = Le16At(bytes, 160);
     EXPECT_TRUE(zeros & 0x8000);
     EXPECT_LT((zeros & 0x0FFF) + 1u, 100u);
-    const size_t second = 160 + Le32(bytes, 156);
-    EXPECT_EQ(Le32(bytes, second + 32), 4098u);
-    EXPECT_EQ(Le16(bytes, second + 36), 0x0FFF);
+    const size_t second = 160 + Le32At(bytes, 156);
+    EXPECT_EQ(Le32At(bytes, second + 32), 4098u);
+    EXPECT_EQ(Le16At(bytes, second + 36), 0x0FFF);
     CRSDataEx r(CRSData::kReader);
     ASSERT_TRUE(r.Open(path.c_str(), false));
     EXPECT_EQ(ReadSection(r, kSectionB, 4096), noise);

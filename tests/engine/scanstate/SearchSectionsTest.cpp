@@ -22,6 +22,7 @@
 #include "raw/CRAWSearchController.h"
 #include "storage/device/CBasicPartitionDevice.h"
 #include "support/FixtureCache.h"
+#include "support/ByteBuilders.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 
@@ -31,8 +32,8 @@ using velta::test::RunShell;
 
 namespace {
 
-std::string U32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
-std::string U64(uint64_t v) { return std::string(reinterpret_cast<const char*>(&v), 8); }
+using velta::test::Le32;
+using velta::test::Le64;
 std::string F64(double v) { return std::string(reinterpret_cast<const char*>(&v), 8); }
 
 struct Controllers {
@@ -62,8 +63,8 @@ CSearchedPartitionInfo* Base(int64_t start) {
 
 // The 72 base bytes of Base(start), field by field.
 std::string BaseBytes(int64_t start) {
-    return U32(1) + U32(4) + U64(start + 100) + U64(start) + U64(12) + U64(3) + U32(9) + U64(32768) + U64(250) +
-           F64(0.5) + U32(1);
+    return Le32(1) + Le32(4) + Le64(start + 100) + Le64(start) + Le64(12) + Le64(3) + Le32(9) + Le64(32768) + Le64(250) +
+           F64(0.5) + Le32(1);
 }
 
 TEST(ControllerListSection, FreshSearchersStreamTheirTypesAndEvidence) {
@@ -72,7 +73,7 @@ TEST(ControllerListSection, FreshSearchersStreamTheirTypesAndEvidence) {
     MemoryStream s;
     ASSERT_TRUE(SaveControllerList(c.list, &s));
     // NTFS: two empty u64 lists; FAT: two empty u32 lists; RAW and Ext2 store nothing of their own.
-    EXPECT_EQ(Hex(s.data), Hex(U64(4) + U32(0) + U64(0) + U64(0) + U32(1) + U32(0) + U32(0) + U32(2) + U32(3)));
+    EXPECT_EQ(Hex(s.data), Hex(Le64(4) + Le32(0) + Le64(0) + Le64(0) + Le32(1) + Le32(0) + Le32(0) + Le32(2) + Le32(3)));
 
     Controllers back;
     MemoryStream in(s.data);
@@ -84,7 +85,7 @@ TEST(ControllerListSection, FreshSearchersStreamTheirTypesAndEvidence) {
 }
 
 TEST(ControllerListSection, AnUnknownTypeFreesWhatWasLoaded) {
-    MemoryStream s(U64(3) + U32(3) + U32(2) + U32(4) + U32(3));
+    MemoryStream s(Le64(3) + Le32(3) + Le32(2) + Le32(4) + Le32(3));
     Controllers back;
     back.list.push_back(new CRAWSearchController);
     EXPECT_FALSE(LoadControllerList(back.list, &s));
@@ -96,7 +97,7 @@ TEST(PartitionInfoSection, BaseRecordStreamAndEveryKindRoundTrips) {
     c.list = {Base(2048)};
     MemoryStream s;
     ASSERT_TRUE(SavePartitionInfoList(&s, c.list));
-    EXPECT_EQ(Hex(s.data), Hex(U64(1) + U32(3) + BaseBytes(2048)));
+    EXPECT_EQ(Hex(s.data), Hex(Le64(1) + Le32(3) + BaseBytes(2048)));
 
     auto* ntfs = new CSearchedNTFSPartitionInfo;
     ntfs->startSector = 63;
@@ -131,7 +132,7 @@ TEST(PartitionInfoSection, BaseRecordStreamAndEveryKindRoundTrips) {
 }
 
 TEST(PartitionInfoSection, AnUnknownKindFreesWhatWasLoaded) {
-    MemoryStream s(U64(2) + U32(3) + BaseBytes(7) + U32(4) + BaseBytes(8));
+    MemoryStream s(Le64(2) + Le32(3) + BaseBytes(7) + Le32(4) + BaseBytes(8));
     Candidates back;
     EXPECT_FALSE(LoadPartitionInfoList(back.list, &s));
     EXPECT_TRUE(back.list.empty());
@@ -150,8 +151,8 @@ std::unique_ptr<FoundPartition, FoundPartitionDeleter> Found(IStorageDevice* dis
 
 std::string DiskRecord(uint64_t start, uint64_t sectors, const std::string& label, uint32_t type, uint64_t deviceStart,
                        uint64_t deviceSectors) {
-    return U64(start) + U64(sectors) + label + std::string(40 - label.size(), '\0') + U32(type) + U64(deviceStart) +
-           U64(deviceSectors);
+    return Le64(start) + Le64(sectors) + label + std::string(40 - label.size(), '\0') + Le32(type) + Le64(deviceStart) +
+           Le64(deviceSectors);
 }
 
 TEST(DiskPartitionSection, StreamHoldsTheRecordsAndTheSelectedPosition) {
@@ -161,13 +162,13 @@ TEST(DiskPartitionSection, StreamHoldsTheRecordsAndTheSelectedPosition) {
     list.push_back(Found(&disk, 2048, 2000, 3, "a label of more than forty characters, cut"));
     MemoryStream s;
     ASSERT_TRUE(SaveDiskPartitionList(&s, list, list[1].get()));
-    EXPECT_EQ(Hex(s.data), Hex(U32(2) + DiskRecord(63, 1000, "BOOT", 1, 63, 1000) +
+    EXPECT_EQ(Hex(s.data), Hex(Le32(2) + DiskRecord(63, 1000, "BOOT", 1, 63, 1000) +
                                DiskRecord(2048, 2000, "a label of more than forty characters, c", 3, 2048, 2000) +
-                               U32(1)));
+                               Le32(1)));
     MemoryStream none;
     FoundPartition stranger;
     SaveDiskPartitionList(&none, list, &stranger);
-    EXPECT_EQ(none.data.substr(none.data.size() - 4), U32(0xFFFFFFFF));
+    EXPECT_EQ(none.data.substr(none.data.size() - 4), Le32(0xFFFFFFFF));
 
     FoundPartitionList back;
     FoundPartition* selected = nullptr;
@@ -196,7 +197,7 @@ TEST_P(DiskListIndex, SelectsOnlyInsideTheLoadedList) {
     MemoryDevice disk(4096);
     const std::string records = DiskRecord(10, 5, "A", 1, 10, 5) + DiskRecord(20, 5, "B", 1, 9999, 5) +
                                 DiskRecord(30, 5, "C", 1, 30, 5) + DiskRecord(40, 5, "D", 1, 40, 5);
-    MemoryStream s(U32(4) + records + U32(GetParam().storedIndex));
+    MemoryStream s(Le32(4) + records + Le32(GetParam().storedIndex));
     FoundPartitionList list;
     list.push_back(Found(&disk, 1, 1, 1, "old"));  // freed by the load
     FoundPartition* selected = list[0].get();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/MemoryStream.h"
+#include "support/ByteBuilders.h"
 #include "support/TestSupport.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/CMyFileProperties.h"
@@ -103,7 +104,7 @@ Tree LoadFromFile(const std::string& path) {
     return Tree(LoadFileTree(&r, nullptr));
 }
 
-std::string U32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+using velta::test::Le32;
 
 class PositionLog : public IDIRBuildCallback {
 public:
@@ -136,9 +137,9 @@ TEST(FileTreeSection, RootWithTwoFilesAndAnEmptyFolderStream) {
         SaveFileProperties(&one, n->GetProperties());
         return one.data;
     };
-    const std::string rootRecord = std::string(40, '\0') + std::string(8, '\0') + U32(0) + U32(7) + U32(0);
-    const std::string expected = U32(1) + rootRecord + U32(4) + U32(0) + record(f1) + U32(0) + record(f2) + U32(0) +
-                                 record(folder) + U32(0xFFFFFFFF) + U32(0xFFFFFFFF);
+    const std::string rootRecord = std::string(40, '\0') + std::string(8, '\0') + Le32(0) + Le32(7) + Le32(0);
+    const std::string expected = Le32(1) + rootRecord + Le32(4) + Le32(0) + record(f1) + Le32(0) + record(f2) + Le32(0) +
+                                 record(folder) + Le32(0xFFFFFFFF) + Le32(0xFFFFFFFF);
     EXPECT_EQ(velta::test::Hex(s.data), velta::test::Hex(expected));
     // "a" is a RAW record: kind 3, size byte 2, "a\0", size 2, attributes, state, one run of one sector at 100.
     EXPECT_EQ(velta::test::Hex(record(f1)), "03 00 00 00 02 61 00 02 00 00 00 00 00 00 00 00 00 00 04 00 00 00 11 01 64 00 00 00");

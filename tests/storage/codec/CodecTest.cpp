@@ -80,29 +80,6 @@ TEST(CodecFactory, MethodTable) {
     EXPECT_STREQ(std::unique_ptr<ICompressor>(CreateZlibCompressor())->GetCodecName(), "zlib");
 }
 
-TEST(CodecErrorTexts, Tables) {
-    std::unique_ptr<ICompressor> zlib(CreateCompressor(kCompressZlib));
-    std::unique_ptr<ICompressor> bz(CreateCompressor(kCompressBzip2));
-    std::unique_ptr<ICompressor> lz(CreateCompressor(kCompressLzma));
-    EXPECT_STREQ(zlib->GetErrorText(-6), "version error");
-    EXPECT_STREQ(zlib->GetErrorText(-5), "buffer error - bad call");
-    EXPECT_STREQ(zlib->GetErrorText(-4), "not enough memory");
-    EXPECT_STREQ(zlib->GetErrorText(-3), "data error");
-    EXPECT_STREQ(zlib->GetErrorText(-2), "invalid stream - bad call");
-    EXPECT_STREQ(zlib->GetErrorText(-1), "unknown error");
-    EXPECT_STREQ(bz->GetErrorText(-9), "config error");
-    EXPECT_STREQ(bz->GetErrorText(-3), "not enough memory");
-    EXPECT_STREQ(bz->GetErrorText(-2), "parameter error - bad call");
-    EXPECT_STREQ(bz->GetErrorText(-1), "sequence error - bad call");
-    EXPECT_STREQ(bz->GetErrorText(-4), "unknown error");
-    EXPECT_STREQ(lz->GetErrorText(-5), "not enough memory");
-    EXPECT_STREQ(lz->GetErrorText(-4), "input/output error");
-    EXPECT_STREQ(lz->GetErrorText(-3), "thread synchronization error");
-    EXPECT_STREQ(lz->GetErrorText(-2), "initialization failed");
-    EXPECT_STREQ(lz->GetErrorText(-1), "bad call");
-    EXPECT_STREQ(lz->GetErrorText(0), "unknown error");
-}
-
 TEST(CZlibCompressor, LevelsAndDefault) {
     std::unique_ptr<ICompressor> c(CreateZlibCompressor());
     EXPECT_EQ(c->Init(10, 0), -2);

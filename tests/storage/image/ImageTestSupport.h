@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "storage/image/CCompressController.h"
+#include "support/ByteBuilders.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 
@@ -81,13 +82,5 @@ inline bool WriteImage(IStorageDevice& source, const std::string& path, const Im
     if (error != nullptr) *error = c.GetError();
     return ok;
 }
-
-inline uint32_t Le32At(const std::string& bytes, size_t offset) {
-    uint32_t v = 0;
-    if (offset + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + offset, 4);
-    return v;
-}
-
-inline void PutLe32(std::string& bytes, size_t offset, uint32_t v) { std::memcpy(&bytes[offset], &v, 4); }
 
 }  // namespace velta::test

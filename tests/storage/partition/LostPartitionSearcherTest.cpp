@@ -14,6 +14,7 @@
 #include "storage/device/CBasicPartitionDevice.h"
 #include "storage/device/CImageFileDevice.h"
 #include "storage/partition/LostPartitionSearcher.h"
+#include "support/ByteBuilders.h"
 #include "support/FixtureCache.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
@@ -205,7 +206,7 @@ TEST_P(CraftedNtfsRecordSize, IsNoHit) {
     boot[13] = 8;                       // sectors per cluster
     boot[21] = 0xF8;
     const uint64_t total = 8000, mft = 4;
-    for (int i = 0; i < 8; ++i) boot[40 + i] = static_cast<uint8_t>(total >> (8 * i));
+    velta::test::PutLe64(boot + 40, total);
     boot[48] = static_cast<uint8_t>(mft);
     boot[56] = static_cast<uint8_t>(mft + 1);
     boot[64] = GetParam();

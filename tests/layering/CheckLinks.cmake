@@ -1,0 +1,18 @@
+# Fails when a library links one it must not reach, directly or through others.
+#   cmake -DTARGET=name -DCLOSURE=a,b,c -DFORBIDDEN=x,y -P CheckLinks.cmake
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "," ";" closure "${CLOSURE}")
+string(REPLACE "," ";" forbidden "${FORBIDDEN}")
+if(NOT closure)
+  message(FATAL_ERROR "no link closure given for ${TARGET}")
+endif()
+set(faults)
+foreach(library IN LISTS forbidden)
+  if(library IN_LIST closure)
+    list(APPEND faults "${library}")
+  endif()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "${TARGET} links ${faults}; it links: ${CLOSURE}")
+endif()
+message(STATUS "${TARGET} links none of ${FORBIDDEN}")
