@@ -61,13 +61,13 @@ VolumeIdentity ProbeExt2(IStorageDevice* device, uint64_t startSector) {
 
 // The boot sector, else the FAT32 backup or the exFAT backup region, as the FAT builder reads them.
 uint32_t FatTreeType(IStorageDevice* volume) {
-    for (uint64_t sector : {uint64_t{0}, uint64_t{kFAT32BackupOffset}, uint64_t{kExFATBackupOffset}}) {
+    for (uint64_t sector : {uint64_t{0}, uint64_t{fatfmt::kFAT32BackupOffset}, uint64_t{fatfmt::kExFATBackupOffset}}) {
         uint8_t bytes[kSectorSize];
         if (!volume->ReadSectors(bytes, sector, 1)) continue;
         const CFATDBR dbr(bytes);
         if (!dbr.IsValid()) continue;
-        if (sector == kFAT32BackupOffset && dbr.GetType() != CFATDBR::kTypeFAT32) continue;
-        if (sector == kExFATBackupOffset && !dbr.IsExFAT()) continue;
+        if (sector == fatfmt::kFAT32BackupOffset && dbr.GetType() != CFATDBR::kTypeFAT32) continue;
+        if (sector == fatfmt::kExFATBackupOffset && !dbr.IsExFAT()) continue;
         return dbr.GetType();
     }
     return kFsUnknown;
