@@ -3,6 +3,7 @@
 #include "SearchBlockPipeline.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -15,6 +16,7 @@ namespace {
 
 // On threads: how far the first searcher may run ahead of the last one, in blocks.
 constexpr size_t kBlockSlots = 16;
+constexpr std::chrono::milliseconds kCancelPoll{20};
 
 void AddCounters(SearchStats& to, const SearchStats& from) {
     for (size_t k = 0; k < std::size(to.counters); ++k) to.counters[k] += from.counters[k];
@@ -88,6 +90,7 @@ void SearchBlockPipeline::RemoveSearcher(IFileSystemSearchController* searcher) 
 bool SearchBlockPipeline::Run(uint64_t total, SearchStats& stats, IIntelligentSearchCallback* callback) {
     m_total = total;
     const uint64_t blocks = total / m_blockSectors + (total % m_blockSectors != 0 ? 1 : 0);
+    m_callback = callback;
     if (m_onThreads && StartStages()) return RunOnThreads(blocks, stats, callback);
     return RunInTurn(blocks, stats, callback);
 }
@@ -187,12 +190,23 @@ void SearchBlockPipeline::RunStage(size_t index) {
     Stage& stage = *m_stages[index];
     for (uint64_t block = 0;; ++block) {
         Slot& slot = *m_slots[block % m_slots.size()];
+        // The first searcher asks before each block, as the loop on one thread does: a cancel ends the pass there.
+        if (index == 0 && IsCancelledBy(m_callback)) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_stopAt = std::min(m_stopAt, block);
+                m_cancelSeen = true;
+            }
+            m_changed.notify_all();
+            return;
+        }
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_changed.wait(lock, [&] {
                 return IsReady(slot, block, index) || block >= m_stopAt || (m_loadingEnded && block >= m_loaded);
             });
             if (block >= m_stopAt || !IsReady(slot, block, index)) return;
+            if (index == 0) m_firstSearcherNext = block + 1;
         }
         // The earlier searchers are done with the slot, and the loader waits for the later ones.
         const bool result = slot.skipped ? false : TakeTurn(stage, slot, &stage.counters, true);
@@ -214,15 +228,30 @@ bool SearchBlockPipeline::RunOnThreads(uint64_t blocks, SearchStats& stats, IInt
     bool cancelled = false;
     uint64_t next = 0, reported = 0;
     for (;;) {
+        // A cancel ends the pass after the blocks the first searcher has begun: every searcher still has those.
+        if (!cancelled && IsCancelledBy(callback)) {
+            cancelled = true;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_stopAt = std::min(m_stopAt, m_firstSearcherNext);
+            }
+            m_changed.notify_all();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            cancelled = cancelled || m_cancelSeen;
+        }
         Slot* done = nullptr;
         Slot* free = nullptr;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            const auto loadable = [&] { return next < blocks && !cancelled && m_stopAt == UINT64_MAX && m_slots[next % slots]->block < 0; };
+            const auto loadable = [&] { return next < blocks && m_stopAt == UINT64_MAX && m_slots[next % slots]->block < 0; };
             const auto finished = [&] { return reported < next && m_slots[reported % slots]->stagesDone == stages; };
-            m_changed.wait(lock, [&] { return reported >= m_stopAt || finished() || loadable() || reported == next; });
-            if (reported >= m_stopAt) break;
+            const auto ready = [&] { return reported >= m_stopAt || finished() || loadable() || reported == next; };
+            // Woken now and then to see a cancel while the searchers are busy.
+            if (!m_changed.wait_for(lock, kCancelPoll, ready)) continue;
             if (finished()) done = m_slots[reported % slots].get();
+            else if (reported >= m_stopAt) break;
             else if (loadable()) free = m_slots[next % slots].get();
             else break;
         }
@@ -244,10 +273,6 @@ bool SearchBlockPipeline::RunOnThreads(uint64_t blocks, SearchStats& stats, IInt
                 done->block = -1;
             }
             ++reported;
-            continue;
-        }
-        if (IsCancelledBy(callback)) {
-            cancelled = true;
             continue;
         }
         // No searcher looks at a free slot.

@@ -56,6 +56,7 @@ private:
     uint32_t m_blockSectors;
     bool m_onThreads;
     uint64_t m_total = 0;
+    IIntelligentSearchCallback* m_callback = nullptr;  // on threads, asked by the first searcher too
     bool m_ready = false;
     std::vector<std::unique_ptr<Stage>> m_stages;
     std::vector<std::unique_ptr<Slot>> m_slots;
@@ -64,6 +65,8 @@ private:
     std::condition_variable m_changed;
     uint64_t m_loaded = 0;         // blocks handed to the first searcher
     bool m_loadingEnded = false;   // no block comes after m_loaded
-    uint64_t m_stopAt = UINT64_MAX;  // a searcher's fault stopped the pass at this block
+    uint64_t m_firstSearcherNext = 0;  // the first block the first searcher has not begun
+    uint64_t m_stopAt = UINT64_MAX;    // a searcher's fault or a cancel stopped the pass at this block
+    bool m_cancelSeen = false;         // the first searcher saw the cancel
     std::exception_ptr m_fault;
 };
