@@ -35,7 +35,8 @@ protected:
     ~IFileRecoverCallback() = default;
 };
 
-// The intelligent search; IsCancelled answers non-zero once the user has cancelled.
+// The intelligent search; IsCancelled answers non-zero once the user has cancelled. On threads the first searcher's
+// thread asks IsCancelled too, so it must be safe to call from any thread; the other calls come from one thread.
 class IIntelligentSearchCallback {
 public:
     virtual ~IIntelligentSearchCallback() = default;

@@ -1,6 +1,7 @@
 // The deep-scan pass with the RAW searcher, then the "Raw Files" tree, over memory devices with damage.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <thread>
@@ -35,7 +36,7 @@ public:
 
 private:
     uint64_t m_blocks;
-    uint64_t m_done = 0;
+    std::atomic<uint64_t> m_done{0};  // IsCancelled is asked from a searcher's thread too
 };
 
 // Scans the device for RAW hits; the hits go into list. threads 0: the default.

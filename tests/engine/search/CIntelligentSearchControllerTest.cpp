@@ -82,9 +82,13 @@ private:
 
 class RecordingCallback : public IIntelligentSearchCallback {
 public:
-    void SetProgress(uint64_t step) override { progress.push_back(step); }
+    void SetProgress(uint64_t step) override {
+        progress.push_back(step);
+        reported.store(static_cast<int>(progress.size()));
+    }
     void SetRange(uint64_t first, uint64_t last) override { range = {first, last}; }
-    bool IsCancelled() override { return cancelAfter >= 0 && static_cast<int>(progress.size()) > cancelAfter; }
+    // Asked from a searcher's thread too: it reads the count the reporting thread publishes.
+    bool IsCancelled() override { return cancelAfter >= 0 && reported.load() > cancelAfter; }
     void PumpMessages() override { ++pumps; }
     void GetStats(SearchStats*) override {}
     void SetStats(const SearchStats* in) override {
@@ -95,6 +99,7 @@ public:
     }
 
     std::vector<uint64_t> progress;
+    std::atomic<int> reported{0};
     std::pair<uint64_t, uint64_t> range{99, 99};
     int cancelAfter = -1;
     int pumps = 0;
