@@ -121,7 +121,7 @@ TEST(CrashFilter, AnAllocationFailureShowsItsMessageByTheRawOptionAndEndsAsAFail
 
 TEST(Screenshot, TheMainWindowUnderXvfbShowsItsSkinAtTheDesignedSize) {
     if (geteuid() != 0) GTEST_SKIP() << "the program needs the rights to read disks";
-    ASSERT_TRUE(ToolsInstalled({"xvfb-run", "import"}));
+    ASSERT_TRUE(ToolsInstalled({"Xvfb", "xauth", "import", "xwininfo"}));
     const std::string folder = ScratchDir("program");
     const std::string shot = folder + "/shot.png";
     const std::string out = RunCaptured("env ASAN_OPTIONS=detect_leaks=0 VELTA_PROGRAM_FOLDER='" + folder + "' '" +

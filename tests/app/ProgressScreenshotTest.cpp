@@ -36,7 +36,7 @@ bool HasColour(const QImage& screen, QRgb colour) {
 }
 
 TEST(ProgressScreenshots, EachDialogShowsAtItsSizeWithItsBar) {
-    ASSERT_TRUE(velta::test::ToolsInstalled({"xvfb-run", "import", "xwininfo"}));
+    ASSERT_TRUE(velta::test::ToolsInstalled({"Xvfb", "xauth", "import", "xwininfo"}));
     const Shot shots[] = {
         {"build", QSize(507, 228), true},      {"preview", QSize(507, 228), true},  {"search", QSize(537, 254), true},
         {"lostsearch", QSize(512, 210), true},

@@ -30,7 +30,7 @@ QImage Shoot(const std::string& page, const std::string& disks, const std::strin
 uint32_t Rgb(const QImage& img, int x, int y) { return img.pixel(kClientLeft + x, kClientTop + y) & 0xFFFFFFu; }
 
 TEST(WizardScreenshots, TheModePageTheVolumeListAndTheFilePageAfterAScan) {
-    ASSERT_TRUE(ToolsInstalled({"xvfb-run", "import", "xwininfo"}));
+    ASSERT_TRUE(ToolsInstalled({"Xvfb", "xauth", "import", "xwininfo"}));
     std::string why;
     const std::string disks = CachedFixture("make-deleted-files-disks.sh", "fat32", "deleted-files-fat32", why);
     ASSERT_FALSE(disks.empty()) << why;

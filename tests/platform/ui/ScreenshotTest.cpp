@@ -6,7 +6,7 @@
 #include "support/TestSupport.h"
 
 TEST(Screenshot, SkinnedDialogUnderXvfbShowsItsSkinAndRoundCorners) {
-    ASSERT_TRUE(velta::test::ToolsInstalled({"xvfb-run", "import"}));
+    ASSERT_TRUE(velta::test::ToolsInstalled({"Xvfb", "xauth", "import", "xwininfo"}));
     const std::string shot = velta::test::ScratchDir("screenshot") + "/shot.png";
     const std::string command = "'" + velta::test::SourcePath("scripts/screenshot") + "' -o '" + shot + "' -d 1 '" +
                                 std::string(VELTA_PROGRAM_DIR) + "/ui-sample-dialog' >/dev/null 2>&1";
