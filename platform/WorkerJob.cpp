@@ -32,12 +32,17 @@ bool RunJob(const JobRunner& runner, const std::function<void()>& job) {
     return true;
 }
 
-unsigned WorkThreadCount() {
+unsigned WorkThreadSetting() {
     if (const char* setting = std::getenv("VELTA_SCAN_THREADS"); setting != nullptr && *setting != 0) {
         char* end = nullptr;
         const unsigned long n = std::strtoul(setting, &end, 10);
         if (*end == 0 && n >= 1 && n <= 256) return static_cast<unsigned>(n);
     }
+    return 0;
+}
+
+unsigned WorkThreadCount() {
+    if (const unsigned setting = WorkThreadSetting(); setting != 0) return setting;
     const unsigned processors = std::thread::hardware_concurrency();
     return processors != 0 ? processors : 1;
 }

@@ -15,8 +15,11 @@ bool RunOnWorker(const std::function<void()>& job);
 // Runs job through runner, or through RunOnWorker when runner is empty. False when no thread could be started.
 bool RunJob(const JobRunner& runner, const std::function<void()>& job);
 
-// How many threads a job that can share its work may use: VELTA_SCAN_THREADS when it is set to 1..256, else the
-// processors the system has (at least 1).
+// VELTA_SCAN_THREADS when it is set to 1..256, else 0.
+unsigned WorkThreadSetting();
+
+// How many threads a job that can share its work may use: the setting when there is one, else the processors the
+// system has (at least 1).
 unsigned WorkThreadCount();
 
 }  // namespace velta

@@ -30,10 +30,18 @@ void LogSummary(const SearchStats& stats) {
 }  // namespace
 
 CIntelligentSearchController::CIntelligentSearchController()
-    : stats(std::make_unique<SearchStats>()), threads(velta::WorkThreadCount()) {}
+    : stats(std::make_unique<SearchStats>()), threads(velta::WorkThreadSetting()) {}
+
+unsigned CIntelligentSearchController::ThreadsFor(uint64_t blocks) const {
+    if (threads != 0) return threads;
+    return blocks < kThreadedPassMinBlocks ? 1 : velta::WorkThreadCount();
+}
 
 bool CIntelligentSearchController::IntelligentSearchThread() {
-    SearchBlockPipeline pass(device, kSearchBlockSectors, threads > 1);
+    const uint64_t total = device != nullptr ? device->GetTotalSectors() : 0;
+    const uint64_t blocks = total / kSearchBlockSectors + (total % kSearchBlockSectors != 0 ? 1 : 0);
+    const unsigned used = ThreadsFor(blocks);
+    SearchBlockPipeline pass(device, kSearchBlockSectors, used > 1);
     if (!pass.Ready()) {
         done.store(1);
         return false;
@@ -46,7 +54,7 @@ bool CIntelligentSearchController::IntelligentSearchThread() {
         return false;
     }
     for (IFileSystemSearchController* c : controllers) c->SetStepSectors(kSearchBlockSectors);
-    for (IFileSystemSearchController* c : controllers) c->SetThreads(threads);
+    for (IFileSystemSearchController* c : controllers) c->SetThreads(used);
     SearchControllerList prepared;
     for (IFileSystemSearchController* c : controllers) {
         bool ready = false;
@@ -59,8 +67,6 @@ bool CIntelligentSearchController::IntelligentSearchThread() {
     }
     controllers = std::move(prepared);
 
-    const uint64_t total = device->GetTotalSectors();
-    const uint64_t blocks = total / kSearchBlockSectors + (total % kSearchBlockSectors != 0 ? 1 : 0);
     if (callback != nullptr) callback->SetRange(0, blocks);
     if (!pass.Run(total, *stats, callback)) {
         LogInfo("Intelligent search was cancelled by user!");

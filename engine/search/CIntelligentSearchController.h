@@ -16,6 +16,9 @@ class IIntelligentSearchCallback;
 class IStorageDevice;
 
 inline constexpr uint32_t kSearchBlockSectors = 1000;
+// A device of fewer blocks is scanned on one thread unless a count was set: starting the threads and filling their
+// buffers takes longer than such a device takes to scan.
+inline constexpr uint64_t kThreadedPassMinBlocks = 512;
 
 using SearchControllerList = std::vector<IFileSystemSearchController*>;
 
@@ -30,8 +33,10 @@ public:
     void AddController(IFileSystemSearchController* controller) override { controllers.push_back(controller); }
     void SetDevice(IStorageDevice* scanned) { device = scanned; }
     // More than one: every searcher has the blocks on a thread of its own and may use that many for its own work.
-    // What a scan finds does not depend on it.
+    // What a scan finds does not depend on it. Unset (and without VELTA_SCAN_THREADS): every processor, or one
+    // thread for a small device.
     void SetThreads(unsigned count) { threads = count != 0 ? count : 1; }
+    unsigned ThreadsFor(uint64_t blocks) const;
 
     // The pass itself, on the calling thread: prepare, the block loop, EndSearch, the summary; sets done at the
     // end. False when no block cache could be made.
@@ -43,7 +48,7 @@ public:
     std::unique_ptr<SearchStats> stats;
     IIntelligentSearchCallback* callback = nullptr;
     std::atomic<uint32_t> done{0};
-    unsigned threads;
+    unsigned threads;  // 0 until set
 };
 
 // Runs the pass through runner while the caller waits in its own way (an empty runner: a worker thread, joined);

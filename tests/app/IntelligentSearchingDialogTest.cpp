@@ -240,6 +240,7 @@ TEST_F(IntelligentSearchingDialog, ACancelConfirmedDuringThePassEndsItWithTheCan
         while (!dlg.IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     CIntelligentSearchController search;
+    search.SetThreads(4);  // as a large disk is scanned: the cancel comes from the searcher's own thread
     search.SetDevice(&device);
     search.AddController(&searcher);
     EXPECT_TRUE(dlg.Run(&search));

@@ -1,6 +1,6 @@
 // velta-probe deepscan SOURCE [--raw-only] [--types LIST] [--save FILE.rdf] [--threads N]: one deep-scan pass, its
 // counters, candidates and hits, and with --save the scan state (searchers, hits, candidates) in a ".rdf" file.
-// Without --threads the pass uses VELTA_SCAN_THREADS or every processor.
+// Without --threads the pass uses VELTA_SCAN_THREADS, or every processor (one thread for a small device).
 #include <chrono>
 #include <cstdio>
 #include <cstring>

@@ -33,6 +33,7 @@ public:
     ~MockSearcher() override { m_journal->deleted = true; }
     void SetDevice(IStorageDevice* device) override { m_device = device; }
     void SetStepSectors(int sectors) override { m_step = sectors; }
+    void SetThreads(unsigned threads) override { threadsGiven = threads; }
     bool Prepare() override { return m_prepares && m_step == 1000; }
     void EndSearch() override { ++m_journal->endSearches; }
     bool AnalyzeSectors(uint64_t first, uint64_t count, SearchStats* stats) override {
@@ -71,6 +72,7 @@ public:
     int supported = -1;
     CFileNode* tree = nullptr;
     CRawFileInfoList* hits = nullptr;
+    unsigned threadsGiven = 0;
 
 private:
     Journal* m_journal;
@@ -352,6 +354,43 @@ TEST(IntelligentSearchThreads, LogCountersAndProgressAreThoseOfOneThread) {
         EXPECT_EQ(many.log, one.log) << threads;
         EXPECT_EQ(many.shown, one.shown) << threads;
         EXPECT_EQ(many.progress, one.progress) << threads;
+    }
+}
+
+// A count set by the caller or by VELTA_SCAN_THREADS holds; without one a small device is scanned on one thread and
+// a larger one on every processor.
+TEST(IntelligentSearchThreads, ASmallDeviceIsScannedOnOneThreadUnlessACountIsSet) {
+    unsetenv("VELTA_SCAN_THREADS");
+    const unsigned processors = velta::WorkThreadCount();
+    {
+        CIntelligentSearchController search;
+        EXPECT_EQ(search.ThreadsFor(0), 1u);
+        EXPECT_EQ(search.ThreadsFor(kThreadedPassMinBlocks - 1), 1u);
+        EXPECT_EQ(search.ThreadsFor(kThreadedPassMinBlocks), processors);
+        search.SetThreads(4);
+        EXPECT_EQ(search.ThreadsFor(1), 4u);
+        EXPECT_EQ(search.ThreadsFor(kThreadedPassMinBlocks), 4u);
+    }
+    setenv("VELTA_SCAN_THREADS", "3", 1);
+    {
+        CIntelligentSearchController search;
+        EXPECT_EQ(search.ThreadsFor(1), 3u);
+    }
+    unsetenv("VELTA_SCAN_THREADS");
+
+    // The pass hands its searchers the count it runs on.
+    MemoryDevice device = MemoryDevice::Stamped(2500);
+    for (unsigned set : {0u, 4u}) {
+        Journal journal;
+        auto* searcher = new MockSearcher(&journal);
+        CIntelligentSearchController search;
+        if (set != 0) search.SetThreads(set);
+        search.SetDevice(&device);
+        search.AddController(searcher);
+        ASSERT_TRUE(search.IntelligentSearchThread());
+        EXPECT_EQ(searcher->threadsGiven, set != 0 ? set : 1u);
+        EXPECT_EQ(journal.blocks.size(), 3u);
+        delete searcher;
     }
 }
 
