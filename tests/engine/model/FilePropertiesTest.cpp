@@ -139,6 +139,18 @@ TEST(FileProperties, TaggedRootAndUnknownKind) {
     EXPECT_STREQ(back->GetName(), "Root");
     EXPECT_EQ(back->GetAttributes(), kAttrDirectory);
     EXPECT_EQ(back->CreateDataRunList(), nullptr);
+    // The root claims no field, keeps the previous mark like NTFS, and a load makes it the bare root again.
+    EXPECT_EQ(back->GetNameLength(), 0u);
+    EXPECT_EQ(back->GetValidFieldMask(), 0u);
+    EXPECT_EQ(back->SetMark(7), 0);
+    EXPECT_EQ(back->SetMark(3), 7);
+    back->SetCheckState(kCheckFull);
+    MemoryStream nothing;
+    EXPECT_TRUE(back->Load(&nothing));
+    EXPECT_EQ(back->GetMark(), 0);
+    EXPECT_EQ(back->GetCheckState(), kCheckNone);
+    EXPECT_EQ(back->GetFileSize(), 0);
+    EXPECT_EQ(nothing.position, 0u);
     MemoryStream unknown(std::string("\x09\0\0\0rest", 8));
     EXPECT_EQ(LoadFileProperties(&unknown), nullptr);
     EXPECT_EQ(unknown.position, 4u);
