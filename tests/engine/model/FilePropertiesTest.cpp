@@ -185,4 +185,3 @@ TEST(FileProperties, NameBytesPassThroughUnchanged) {
     ASSERT_TRUE(back);
     EXPECT_EQ(std::string(back->GetName(), back->GetNameLength()), odd);
 }
-

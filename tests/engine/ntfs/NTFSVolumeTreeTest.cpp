@@ -21,7 +21,6 @@
 #include "support/TestSupport.h"
 #include "support/ParamName.h"
 
-
 namespace {
 
 class CancelAfter : public IDIRBuildCallback {

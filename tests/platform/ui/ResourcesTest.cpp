@@ -80,4 +80,3 @@ TEST(SkinFiles, AreInstalledBesideTheProgramAtTheirSizes) {
     EXPECT_TRUE(LoadSkinImage("../info/mainbg.png").isNull());
     SetSkinFolderForTests("");
 }
-
