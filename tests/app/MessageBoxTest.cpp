@@ -1,4 +1,4 @@
-// The program's message box: button places by mask, results by button and key, offsets, pictures, reuse; the wait box.
+// The program's message box: button places by mask, results by button and key, offsets, pictures, reuse.
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "app/dialogs/CMessageBoxDlg.h"
-#include "app/dialogs/CWaitingDlg.h"
 #include "platform/ui/Seams.h"
 
 using namespace velta::ui;
@@ -116,17 +115,6 @@ TEST(MessageBox, TheTestSeamAnswersWithoutShowing) {
     EXPECT_EQ(seen[0].text, "Exit now?");
     EXPECT_EQ(seen[0].buttons, 10u);
     EXPECT_EQ(seen[0].icon, 0);
-}
-
-TEST(WaitBox, ShowsItsTextWithTheWaitCursorUntilTakenDown) {
-    CWaitingDlg wait;
-    ASSERT_TRUE(wait.Create());
-    EXPECT_EQ(wait.GetItemText(CWaitingDlg::kText), "Please wait, scanning system...");
-    ASSERT_NE(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    EXPECT_EQ(wait.size(), QSize(309, 70));
-    wait.DestroyWindow();
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

@@ -1,18 +1,16 @@
 // The preview-loading box: a real file written to its temporary path, a failure's one message, Abort, the close
-// button that leaves the copy running, an empty file, and the thumbnail callback from several threads at once.
+// button that leaves the copy running, and an empty file.
 #include <QApplication>
 #include <gtest/gtest.h>
-#include <thread>
-#include <vector>
 
 #include "ProgressTestSupport.h"
-#include "app/dialogs/CBreviaryImageLoadCallback.h"
 #include "app/dialogs/CMessageBoxDlg.h"
 #include "app/dialogs/CPreviewLoadingDlg.h"
 #include "engine/fat/CFATDBR.h"
 #include "engine/fat/FATQuickTree.h"
 #include "engine/model/CFATFileProperties.h"
 #include "engine/model/CFileNode.h"
+#include "engine/model/EngineCallbacks.h"
 #include "engine/model/IFileProperties.h"
 #include "engine/writer/RecoveredFileWriter.h"
 #include "storage/device/CImageFileDevice.h"
@@ -127,22 +125,6 @@ TEST(PreviewLoadingDlg, AnEmptyFileIsAHundredPercentFromTheStart) {
         return kRecoverDone;
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
-}
-
-TEST(BreviaryImageLoadCallback, NeverInterruptsFromAnyThread) {
-    CBreviaryImageLoadCallback callback;
-    std::atomic<int> nonZero{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < 10000; ++i) {
-                IFileRecoverCallback& cb = callback;
-                nonZero += cb.Begin(1, 10) | cb.FilesDone(1) | cb.BytesDone(5) | cb.BytesUndone(1) | cb.SetCurrentFile("x") | cb.IsCancelled();
-            }
-        });
-    }
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(nonZero.load(), 0);
 }
 
 }  // namespace

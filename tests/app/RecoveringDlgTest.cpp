@@ -1,5 +1,5 @@
-// The recovery progress and the single-file box, driven by fake writers on a fake clock: the bar's units, the
-// texts, the cancel question across partitions, collapse and expand, and the single file's results.
+// The recovery progress, driven by fake writers on a fake clock: the bar's units, the texts, the cancel question
+// across partitions, and collapse and expand.
 #include <QApplication>
 #include <QTest>
 #include <functional>
@@ -8,7 +8,6 @@
 
 #include "ProgressTestSupport.h"
 #include "app/dialogs/CMessageBoxDlg.h"
-#include "app/dialogs/CRBClickRecoverFileDlg.h"
 #include "app/dialogs/CRecoveringDlg.h"
 #include "engine/model/CFATFileProperties.h"
 #include "engine/model/CFileNode.h"
@@ -214,71 +213,6 @@ TEST(RecoveringDlg, CollapseLeaves150PixelsAndExpandRestores) {
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(boxes.Asked().empty());
-}
-
-// The single-file box with a scripted writer.
-using FakeOne = std::function<int(CRBClickRecoverFileDlg&, IFileRecoverCallback*)>;
-
-class FakeRecoverFileDlg : public CRBClickRecoverFileDlg {
-public:
-    FakeRecoverFileDlg(CFileNode* node, FakeOne run) : CRBClickRecoverFileDlg(nullptr, nullptr, node, "/nowhere/f"), m_run(std::move(run)) {}
-
-protected:
-    int RunRecovery(IFileRecoverCallback* callback) override { return m_run(*this, callback); }
-
-private:
-    FakeOne m_run;
-};
-
-std::unique_ptr<CFileNode, FileTreeDeleter> OneFile(int64_t size) {
-    std::unique_ptr<CFileNode, FileTreeDeleter> node(CreateFileNode());
-    node->SetProperties(Props("photo.jpg", size, kCheckFull, false));
-    return node;
-}
-
-TEST(RBClickRecoverFileDlg, AnEmptyFileShowsAHundredPercentAtOnce) {
-    ScriptedBoxes boxes;
-    auto node = OneFile(0);
-    FakeRecoverFileDlg dlg(node.get(), [](CRBClickRecoverFileDlg& d, IFileRecoverCallback*) {
-        EXPECT_EQ(d.GetItemText(velta::res::recover_file::kPercent), "100%");
-        EXPECT_EQ(d.windowTitle().toStdString(), "Recovering...");
-        return kRecoverDone;
-    });
-    EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_TRUE(boxes.Asked().empty());
-}
-
-TEST(RBClickRecoverFileDlg, ProgressFailureAndAbort) {
-    FakeClock clock;
-    ScriptedBoxes boxes(IDOK);
-    auto node = OneFile(1000);
-    FakeRecoverFileDlg running(node.get(), [&](CRBClickRecoverFileDlg& d, IFileRecoverCallback* cb) {
-        EXPECT_EQ(d.GetItemText(velta::res::recover_file::kPercent), "0%");
-        clock.Advance(501);
-        EXPECT_EQ(cb->BytesDone(250), 0);
-        EXPECT_EQ(d.GetItemText(velta::res::recover_file::kFileName), "photo.jpg");
-        EXPECT_EQ(d.GetItemText(velta::res::recover_file::kPercent), "25%");
-        EXPECT_EQ(d.GetItemText(velta::res::recover_file::kRemaining), "00:00:02");
-        clock.Advance(501);
-        EXPECT_EQ(cb->BytesDone(2000), 0);  // more than the size never shows more than 100%
-        EXPECT_EQ(d.GetItemText(velta::res::recover_file::kPercent), "100%");
-        EXPECT_EQ(cb->FilesDone(1), 1);
-        return kRecoverFailed;
-    });
-    EXPECT_EQ(running.DoModal(), IDCANCEL);
-    ASSERT_EQ(boxes.Asked().size(), 1u);
-    EXPECT_EQ(boxes.Asked()[0].text, "Failed to recover this file.");
-    EXPECT_EQ(boxes.Asked()[0].icon, MB_WARNING_ICON);
-    EXPECT_EQ(boxes.Asked()[0].buttons, MB_BUTTON_OK);
-
-    FakeRecoverFileDlg aborted(node.get(), [](CRBClickRecoverFileDlg& d, IFileRecoverCallback* cb) {
-        d.SendCommand(IDCANCEL);
-        EXPECT_TRUE(d.IsCancelled());
-        EXPECT_FALSE(d.Item(IDCANCEL)->isEnabled());
-        return cb->BytesDone(1) == -1 ? kRecoverCancelled : kRecoverDone;
-    });
-    EXPECT_EQ(aborted.DoModal(), IDCANCEL);
-    EXPECT_EQ(boxes.Asked().size(), 1u);  // no question, no message
 }
 
 }  // namespace

@@ -49,4 +49,26 @@ inline FileStatistics CountByHand(const CFileNode* top) {
     return s;
 }
 
+// A partition C (DATA) holding the folders zeta, Alpha (deleted) and mid (with mid/deep), and files in each.
+struct TreeFixture {
+    TreeFixture() {
+        root.reset(CreateFileSystemNode());
+        c = AddPartition(root.get(), "C", "DATA");
+        zeta = AddFolder(c, "zeta");
+        AddFile(zeta, "song.mp3");
+        alpha = AddFolder(c, "Alpha", kStateDeleted);
+        AddFile(alpha, "notes.txt");
+        mid = AddFolder(c, "mid");
+        AddFile(AddFolder(mid, "deep"), "pic.jpg", 100);
+        AddFile(mid, "a.txt", 5);
+        AddFile(c, "top.txt", 7);
+        c->RecomputeStatistics();
+    }
+    FileTreeHandle<CFileSystemNode> root;
+    CFileSystemNode* c;
+    CFileNode* zeta;
+    CFileNode* alpha;
+    CFileNode* mid;
+};
+
 }  // namespace velta::test

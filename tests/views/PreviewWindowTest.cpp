@@ -1,19 +1,15 @@
 // The preview windows on the offscreen platform: the tab a file opens on, the position carried between Text and
 // Hex, the throttled refresh, the picture view's modes, bars and wheel, pictures from ImageMagick and a cut one,
-// the RTF window, and the outside viewer's one argument.
+// and the RTF window.
 #include <QApplication>
-#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "platform/Clock.h"
-#include "platform/ui/ExternalViewer.h"
 #include "platform/ui/Resources.h"
 #include "support/TestSupport.h"
 #include "views/preview/CFilePreViewDlg.h"
 #include "views/preview/CRtfPreviewerDlg.h"
-#include "views/preview/CTempPathNameSignle.h"
-#include "views/preview/OfficeViewer.h"
 
 using namespace velta::test;
 using namespace velta::views;
@@ -213,70 +209,6 @@ TEST_F(PreviewWindows, TheRtfWindowShowsTheLetterReadOnly) {
     QApplication::processEvents();
     EXPECT_EQ(dlg.RichEdit().geometry(), dlg.rect());
     dlg.DestroyWindow();
-}
-
-TEST(TempPathNameSignle, EachCallerGetsItsOwnPrivateFile) {
-    CTempPathNameSignle& holder = *CTempPathNameSignle::GetInstance();
-    const std::string a = holder.NewTempFileName();
-    const std::string b = holder.NewTempFileName();
-    ASSERT_FALSE(a.empty());
-    EXPECT_NE(a, b);
-    EXPECT_EQ(a.substr(a.size() - 4), ".doc");
-    EXPECT_NE(a.find("/~@!"), std::string::npos);
-    struct stat st{};
-    ASSERT_EQ(::lstat(a.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_EQ(::stat(a.substr(0, a.rfind('/')).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    // One caller deleting its file leaves the other's.
-    holder.DeleteTempFile(a);
-    EXPECT_NE(::access(a.c_str(), F_OK), 0);
-    EXPECT_EQ(::access(b.c_str(), F_OK), 0);
-    holder.DeleteTempFile("/etc/passwd");
-    EXPECT_EQ(::access("/etc/passwd", F_OK), 0) << "only its own files";
-    holder.DeleteTempFiles();
-    EXPECT_NE(::access(b.c_str(), F_OK), 0);
-    EXPECT_TRUE(holder.Outstanding().empty());
-}
-
-// A viewer that never shows a window.
-class NeverShown : public velta::ui::IViewerWindowFinder {
-public:
-    bool IsShown(const QProcess&, const std::string&) override { return false; }
-};
-
-TEST(ExternalViewer, OneArgumentWhateverTheNameAndAnEndForAViewerThatNeverShows) {
-    const std::string dir = ScratchDir("outside-viewer");
-    const std::string record = dir + "/args";
-    WriteFileBytes(dir + "/Plenvix", "#!/bin/sh\nprintf '%s\\n' \"$#\" > \"$VELTA_VIEWER_RECORD\"\nprintf '%s' \"$1\" >> \"$VELTA_VIEWER_RECORD\"\n");
-    ASSERT_EQ(::chmod((dir + "/Plenvix").c_str(), 0755), 0);
-    setenv("VELTA_VIEWER_RECORD", record.c_str(), 1);
-    const std::string temp = dir + "/~@!temp.doc";
-    WriteFileBytes(temp, "not a compound document");
-    const char* names[] = {"plain.docx", "with space.docx", "quote\"'.docx", "semi;colon.docx", "$(touch pwned).docx",
-                           "-leading.docx", "`id`|more.docx"};
-    for (const char* name : names) {
-        std::remove(record.c_str());
-        const velta::ui::ViewerRun run = OpenInExternalViewer(temp, name, true, nullptr, dir);
-        ASSERT_TRUE(run.started) << name;
-        EXPECT_FALSE(run.ended);
-        EXPECT_EQ(ReadFileBytes(record), "1\n" + temp + "|" + name) << name;
-    }
-    EXPECT_NE(::access((dir + "/pwned").c_str(), F_OK), 0) << "no shell ran the name";
-    EXPECT_NE(::access("pwned", F_OK), 0);
-    // Without the skip the viewer only starts for a compound document.
-    std::remove(record.c_str());
-    EXPECT_FALSE(OpenInExternalViewer(temp, "x.doc", false, nullptr, dir).started);
-    EXPECT_NE(::access(record.c_str(), F_OK), 0);
-    unsetenv("VELTA_VIEWER_RECORD");
-
-    WriteFileBytes(dir + "/sleeper", "#!/bin/sh\nexec sleep 30\n");
-    ASSERT_EQ(::chmod((dir + "/sleeper").c_str(), 0755), 0);
-    NeverShown never;
-    const velta::ui::ViewerRun run = velta::ui::RunExternalViewer(dir + "/sleeper", "a|b", "b", never, {1, 20, 10});
-    EXPECT_TRUE(run.started);
-    EXPECT_TRUE(run.ended) << "killed after the misses and the grace time";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The Ext2/Ext3 tree of mke2fs -d images against fls and the fixture's manifest, and what it recovers.
+// The Ext2/Ext3 tree of mke2fs -d images against fls and the fixture's manifest, and what it recovers; a ".."
+// cycle, and a cancel in the walk or the linking.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,10 +8,13 @@
 
 #include "Ext2Fixtures.h"
 #include "engine/ext2/CExt2FileSystem.h"
+#include "engine/ext2/CExt2Inode.h"
 #include "engine/ext2/Ext2DirectoryTree.h"
 #include "engine/model/CExt2FileProperties.h"
 #include "engine/model/CFileNode.h"
+#include "engine/model/EngineCallbacks.h"
 #include "engine/model/IDataRunList.h"
+#include "support/ByteBuilders.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
 #include "support/TestSupport.h"
@@ -211,6 +215,93 @@ TEST(Ext2Probe, LinksDevicesFifosAndSocketsAreLeftOutAndEveryFileRecovers) {
     const std::map<std::string, std::string> expected = {{"a.txt", velta::test::Sha256File(src + "/a.txt")},
                                                          {"sub/b.bin", velta::test::Sha256File(src + "/sub/b.bin")}};
     EXPECT_EQ(recovered, expected);
+}
+
+}  // namespace
+
+namespace {
+
+using ext2fmt::kPrimarySuperBlockSector;
+using ext2test::Mke2fs;
+using velta::test::PutLe32;
+
+TEST(Ext2DirectoryTree, DotDotCycleLandsUnderTheRoot) {
+    const std::string dir = velta::test::ScratchDir("ext2-cycle");
+    ASSERT_EQ(velta::test::RunShell("mkdir -p '" + dir + "/src/one' '" + dir + "/src/two' && echo x > '" + dir +
+                                    "/src/two/f' && truncate -s 8M '" + dir + "/img' && mke2fs -q -F -t ext2 -b 1024 -I 128 -d '" +
+                                    dir + "/src' '" + dir + "/img' >/dev/null 2>&1"),
+              0);
+    std::vector<uint8_t> bytes = ext2test::ReadImage(dir + "/img");
+    MemoryDevice original(bytes);
+    const CExt2FileSystem fs(&original, kPrimarySuperBlockSector);
+    uint32_t numbers[2] = {};
+    size_t blocks[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        std::string out;
+        velta::test::RunShell("debugfs -R 'stat /" + std::string(i == 0 ? "one" : "two") + "' '" + dir +
+                                  "/img' 2>/dev/null | sed -n 's/^Inode: \\([0-9]*\\).*/\\1/p'",
+                              &out);
+        numbers[i] = static_cast<uint32_t>(std::stoul(out));
+        CExt2Inode inode(&fs);
+        inode.Load(numbers[i]);
+        blocks[i] = static_cast<size_t>(inode.BlockPointer(0)) * 1024;
+    }
+    // Each ".." (the inode field of the entry at byte 12) names the other folder.
+    PutLe32(bytes, blocks[0] + 12, numbers[1]);
+    PutLe32(bytes, blocks[1] + 12, numbers[0]);
+    MemoryDevice device(bytes);
+    Ext2TreeBuildRequest request;
+    FileTreeHandle<CFileSystemNode> root(RunExt2TreeBuilder(&device, nullptr, &request));
+    ASSERT_NE(root, nullptr);
+    const auto paths = ext2test::TreePaths(root.get());
+    // The folder processed first takes the other as its child; the link back is refused, so the first lands under
+    // the root with its name and the other below it (named by inode: the first has no entry for it).
+    const bool oneFirst = paths.count("one") == 1;
+    ASSERT_NE(oneFirst, paths.count("two") == 1);
+    const CFileNode* top = paths.at(oneFirst ? "one" : "two").node;
+    const uint32_t other = numbers[oneFirst ? 1 : 0];
+    const CFileNode* below = nullptr;
+    for (const auto& [path, found] : paths) {
+        if (found.props->GetInodeNumber() == other) below = found.node;
+    }
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(below->GetParent(), top);
+    EXPECT_EQ(top->GetParent(), root.get());
+}
+
+// Cancels at its n-th IsCancelled (0: never); counts the calls.
+class CancelAt : public IDIRBuildCallback {
+public:
+    explicit CancelAt(int n) : m_n(n) {}
+    int BeginStep(const char* text, int) override {
+        steps.emplace_back(text);
+        return 0;
+    }
+    int Advance(int) override { return 0; }
+    int SetPos(int) override { return 0; }
+    int EndStep() override { return 0; }
+    int IsCancelled() override { return ++calls == m_n ? kCallbackCancelled : kCallbackContinue; }
+    int calls = 0;
+    std::vector<std::string> steps;
+
+private:
+    int m_n;
+};
+
+TEST(Ext2DirectoryTree, CancelInTheWalkOrTheLinkingFreesEverything) {
+    MemoryDevice device(Mke2fs("cancel", "-t ext2 -b 1024 -I 128", "8M"));
+    CancelAt counting(0);
+    Ext2TreeBuildRequest first;
+    FileTreeHandle<CFileSystemNode> whole(RunExt2TreeBuilder(&device, &counting, &first));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(counting.steps, (std::vector<std::string>{"Reading files", "Building directory tree..."}));
+    // The last question comes while folders are linked; an early one during the inode walk.
+    for (int n : {2, counting.calls}) {
+        CancelAt cancel(n);
+        Ext2TreeBuildRequest request;
+        EXPECT_EQ(RunExt2TreeBuilder(&device, &cancel, &request), nullptr) << n;
+        EXPECT_TRUE(request.files.empty() && request.directories.empty()) << n;
+    }
 }
 
 }  // namespace

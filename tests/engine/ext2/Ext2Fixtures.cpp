@@ -1,6 +1,7 @@
 // Builds and reads the Ext2/Ext3 fixture images and the oracles that come with them.
 #include "Ext2Fixtures.h"
 
+#include <gtest/gtest.h>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -74,6 +75,17 @@ std::map<std::string, Found> TreePaths(CFileNode* root) {
 std::vector<uint8_t> ReadImage(const std::string& path) {
     const std::string bytes = velta::test::ReadFileBytes(path);
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::vector<uint8_t> Mke2fs(const std::string& name, const std::string& options, const std::string& size) {
+    const std::string dir = velta::test::ScratchDir("ext2-" + name);
+    const std::string img = dir + "/img";
+    const std::string src = dir + "/src";
+    velta::test::RunShell("mkdir -p '" + src + "/sub' && head -c 3000 /dev/urandom > '" + src + "/sub/f.bin'");
+    EXPECT_EQ(velta::test::RunShell("truncate -s " + size + " '" + img + "' && E2FSPROGS_FAKE_TIME=1600000000 mke2fs -q -F " +
+                                    options + " -d '" + src + "' '" + img + "' >/dev/null 2>&1"),
+              0);
+    return ReadImage(img);
 }
 
 }  // namespace ext2test

@@ -46,4 +46,7 @@ std::map<std::string, Found> TreePaths(CFileNode* root);
 
 std::vector<uint8_t> ReadImage(const std::string& path);
 
+// A small image of the given size made by mke2fs with options, holding sub/f.bin of 3000 random bytes.
+std::vector<uint8_t> Mke2fs(const std::string& name, const std::string& options, const std::string& size);
+
 }  // namespace ext2test

@@ -14,7 +14,6 @@
 #include "engine/ext2/Ext2NameText.h"
 #include "engine/model/CExt2FileProperties.h"
 #include "engine/model/CFileNode.h"
-#include "engine/model/EngineCallbacks.h"
 #include "platform/ProgramFolder.h"
 #include "storage/partition/CVolumeProbe.h"
 #include "support/ByteBuilders.h"
@@ -26,16 +25,7 @@ using namespace ext2fmt;
 
 namespace {
 
-std::vector<uint8_t> Mke2fs(const std::string& name, const std::string& options, const std::string& size) {
-    const std::string dir = velta::test::ScratchDir("ext2-" + name);
-    const std::string img = dir + "/img";
-    const std::string src = dir + "/src";
-    velta::test::RunShell("mkdir -p '" + src + "/sub' && head -c 3000 /dev/urandom > '" + src + "/sub/f.bin'");
-    EXPECT_EQ(velta::test::RunShell("truncate -s " + size + " '" + img + "' && E2FSPROGS_FAKE_TIME=1600000000 mke2fs -q -F " +
-                                    options + " -d '" + src + "' '" + img + "' >/dev/null 2>&1"),
-              0);
-    return ext2test::ReadImage(img);
-}
+using ext2test::Mke2fs;
 
 using velta::test::PutLe16;
 using velta::test::PutLe32;
@@ -193,50 +183,6 @@ TEST(Ext2DirIterator, CraftedEntriesEndTheWalkWithinTheirBytes) {
     }
 }
 
-TEST(Ext2DirectoryTree, DotDotCycleLandsUnderTheRoot) {
-    const std::string dir = velta::test::ScratchDir("ext2-cycle");
-    ASSERT_EQ(velta::test::RunShell("mkdir -p '" + dir + "/src/one' '" + dir + "/src/two' && echo x > '" + dir +
-                                    "/src/two/f' && truncate -s 8M '" + dir + "/img' && mke2fs -q -F -t ext2 -b 1024 -I 128 -d '" +
-                                    dir + "/src' '" + dir + "/img' >/dev/null 2>&1"),
-              0);
-    std::vector<uint8_t> bytes = ext2test::ReadImage(dir + "/img");
-    MemoryDevice original(bytes);
-    const CExt2FileSystem fs(&original, kPrimarySuperBlockSector);
-    uint32_t numbers[2] = {};
-    size_t blocks[2] = {};
-    for (int i = 0; i < 2; ++i) {
-        std::string out;
-        velta::test::RunShell("debugfs -R 'stat /" + std::string(i == 0 ? "one" : "two") + "' '" + dir +
-                                  "/img' 2>/dev/null | sed -n 's/^Inode: \\([0-9]*\\).*/\\1/p'",
-                              &out);
-        numbers[i] = static_cast<uint32_t>(std::stoul(out));
-        CExt2Inode inode(&fs);
-        inode.Load(numbers[i]);
-        blocks[i] = static_cast<size_t>(inode.BlockPointer(0)) * 1024;
-    }
-    // Each ".." (the inode field of the entry at byte 12) names the other folder.
-    PutLe32(bytes, blocks[0] + 12, numbers[1]);
-    PutLe32(bytes, blocks[1] + 12, numbers[0]);
-    MemoryDevice device(bytes);
-    Ext2TreeBuildRequest request;
-    FileTreeHandle<CFileSystemNode> root(RunExt2TreeBuilder(&device, nullptr, &request));
-    ASSERT_NE(root, nullptr);
-    const auto paths = ext2test::TreePaths(root.get());
-    // The folder processed first takes the other as its child; the link back is refused, so the first lands under
-    // the root with its name and the other below it (named by inode: the first has no entry for it).
-    const bool oneFirst = paths.count("one") == 1;
-    ASSERT_NE(oneFirst, paths.count("two") == 1);
-    const CFileNode* top = paths.at(oneFirst ? "one" : "two").node;
-    const uint32_t other = numbers[oneFirst ? 1 : 0];
-    const CFileNode* below = nullptr;
-    for (const auto& [path, found] : paths) {
-        if (found.props->GetInodeNumber() == other) below = found.node;
-    }
-    ASSERT_NE(below, nullptr);
-    EXPECT_EQ(below->GetParent(), top);
-    EXPECT_EQ(top->GetParent(), root.get());
-}
-
 struct Utf8Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -290,45 +236,6 @@ TEST(Ext2Time, LocalCalendarTimeWithoutUtcConversion) {
     EXPECT_EQ(TimeFromExt2(1), (1 + 3600 + 11644473600ull) * 10000000);
     setenv("TZ", "UTC", 1);
     tzset();
-}
-
-}  // namespace
-
-namespace {
-
-// Cancels at its n-th IsCancelled (0: never); counts the calls.
-class CancelAt : public IDIRBuildCallback {
-public:
-    explicit CancelAt(int n) : m_n(n) {}
-    int BeginStep(const char* text, int) override {
-        steps.emplace_back(text);
-        return 0;
-    }
-    int Advance(int) override { return 0; }
-    int SetPos(int) override { return 0; }
-    int EndStep() override { return 0; }
-    int IsCancelled() override { return ++calls == m_n ? kCallbackCancelled : kCallbackContinue; }
-    int calls = 0;
-    std::vector<std::string> steps;
-
-private:
-    int m_n;
-};
-
-TEST(Ext2DirectoryTree, CancelInTheWalkOrTheLinkingFreesEverything) {
-    MemoryDevice device(Mke2fs("cancel", "-t ext2 -b 1024 -I 128", "8M"));
-    CancelAt counting(0);
-    Ext2TreeBuildRequest first;
-    FileTreeHandle<CFileSystemNode> whole(RunExt2TreeBuilder(&device, &counting, &first));
-    ASSERT_NE(whole, nullptr);
-    EXPECT_EQ(counting.steps, (std::vector<std::string>{"Reading files", "Building directory tree..."}));
-    // The last question comes while folders are linked; an early one during the inode walk.
-    for (int n : {2, counting.calls}) {
-        CancelAt cancel(n);
-        Ext2TreeBuildRequest request;
-        EXPECT_EQ(RunExt2TreeBuilder(&device, &cancel, &request), nullptr) << n;
-        EXPECT_TRUE(request.files.empty() && request.directories.empty()) << n;
-    }
 }
 
 }  // namespace

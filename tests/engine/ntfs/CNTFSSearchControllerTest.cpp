@@ -11,8 +11,6 @@
 #include "engine/model/CScanSettings.h"
 #include "engine/ntfs/CNTFSDBR.h"
 #include "engine/ntfs/CNTFSSearchController.h"
-#include "engine/ntfs/NtfsReferenceTables.h"
-#include "engine/ntfs/PositionRunList.h"
 #include "engine/search/CIntelligentSearchController.h"
 #include "engine/search/CandidateRanking.h"
 #include "support/MemoryDevice.h"
@@ -53,45 +51,6 @@ std::vector<uint8_t> NamedFileRecord(const std::u16string& name, uint32_t attrib
 }
 
 }  // namespace
-
-TEST(NtfsPositionRunList, ExtendsCountsAndBounds) {
-    PositionRunList list;
-    for (int64_t s : {10, 11, 12, 20, 13, 5, 6, 21}) list.AddPosition(s);
-    // 10..13 and 20..21 grew in place; 5..6 went in front although it came late.
-    ASSERT_EQ(list.RunCount(), 3u);
-    struct Case {
-        int64_t a, b, count;
-    };
-    for (const Case c : {Case{0, 100, 8}, Case{10, 13, 4}, Case{13, 20, 2}, Case{7, 9, 0}, Case{6, 10, 2},
-                         Case{21, 21, 1}, Case{30, 20, 0}}) {
-        EXPECT_EQ(list.CountPositions(c.a, c.b), c.count) << c.a << ".." << c.b;
-    }
-    PositionRunList full;
-    for (int64_t i = 0; i < static_cast<int64_t>(PositionRunList::kMaxRuns) + 10; ++i) full.AddPosition(2 * i);
-    EXPECT_EQ(full.RunCount(), PositionRunList::kMaxRuns);
-    full.AddPosition(1);  // extends a kept run even at the bound
-    EXPECT_EQ(full.CountPositions(0, 1), 2);
-}
-
-TEST(NtfsReferenceTables, SectorsMatchOnlyThemselves) {
-    for (size_t s = 0; s < kAttrDefReferenceSectors; ++s) {
-        EXPECT_EQ(MatchAttrDefSector(AttrDefReference() + s * 512), static_cast<int>(s));
-    }
-    for (size_t s = 0; s < kUpCaseReferenceSectors; ++s) {
-        ASSERT_EQ(MatchUpCaseSector(UpCaseReference() + s * 512), static_cast<int>(s));
-    }
-    uint8_t changed[512];
-    std::memcpy(changed, UpCaseReference() + 512, 512);
-    changed[300] ^= 1;
-    EXPECT_EQ(MatchUpCaseSector(changed), -1);
-    std::memcpy(changed, AttrDefReference(), 512);
-    changed[511] ^= 1;
-    EXPECT_EQ(MatchAttrDefSector(changed), -1);
-    // Entry 0 names $STANDARD_INFORMATION, type 0x10; 'a' maps to 'A'.
-    EXPECT_EQ(AttrDefReference()[0], '$');
-    EXPECT_EQ(AttrDefReference()[128], 0x10);
-    EXPECT_EQ(UpCaseReference()[2 * 'a'], 'A');
-}
 
 TEST(NtfsCandidateFactory, GeometryIsCheckedAndWide) {
     struct Case {

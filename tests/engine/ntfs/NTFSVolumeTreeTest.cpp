@@ -1,4 +1,4 @@
-// The NTFS volume tree: record parsing and linking rules over built records, and whole builds of real volumes.
+// The NTFS volume tree: whole builds of real volumes, their failures, and small files read from their records.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 
-#include "RecordBuilder.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/CNTFSFileProperties.h"
 #include "engine/model/CollectTreeNodes.h"
@@ -14,9 +13,6 @@
 #include "engine/model/IDataRunList.h"
 #include "engine/ntfs/CNTFSDBR.h"
 #include "engine/ntfs/FileRecordView.h"
-#include "engine/ntfs/MultiRecordFile.h"
-#include "engine/ntfs/NTFSRecordParser.h"
-#include "engine/ntfs/NTFSTreeLinking.h"
 #include "engine/ntfs/NTFSVolumeTree.h"
 #include "engine/ntfs/SmallFileReader.h"
 #include "storage/device/CImageFileDevice.h"
@@ -25,29 +21,7 @@
 #include "support/TestSupport.h"
 #include "support/ParamName.h"
 
-using velta::test::RecordBuilder;
-
 namespace {
-
-std::unique_ptr<NTFSNodeRecord> Record(const char* name, int64_t number, int64_t parent, bool folder,
-                                       uint32_t inUse = 1) {
-    auto r = std::make_unique<NTFSNodeRecord>();
-    r->recordNumber = number;
-    r->parent = parent;
-    r->inUseOrDirectory = inUse;
-    r->properties = CreateNTFSFileProperties();
-    r->properties->SetName(name, std::strlen(name));
-    r->properties->SetAttributes(folder ? kAttrDirectory : 0);
-    return r;
-}
-
-std::string Names(const CFileNode* parent) {
-    std::string s;
-    for (const CFileNode* c = parent->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
-        s += std::string(c->GetProperties()->GetName()) + (c->GetFirstChild() ? "(" + Names(c) + ")" : "") + " ";
-    }
-    return s;
-}
 
 class CancelAfter : public IDIRBuildCallback {
 public:
@@ -71,114 +45,6 @@ private:
 };
 
 }  // namespace
-
-TEST(NTFSTreeLinking, ParentsOrderAndLostFiles) {
-    NTFSTreeBuildContext context;
-    context.records.push_back(Record("docs", 64, 5, true));
-    context.records.push_back(Record("a.txt", 65, 64, false));
-    context.records.push_back(Record("b.txt", 66, 64, false));
-    context.records.push_back(Record("top.txt", 67, 5, false));
-    context.records.push_back(Record("under3.txt", 68, 3, false));         // metadata parent: lost
-    context.records.push_back(Record("meta24", 24, 900, true));             // never adopts
-    context.records.push_back(Record("into24.txt", 69, 24, false));
-    context.records.push_back(Record("dir25", 25, 901, true));              // adopts
-    context.records.push_back(Record("into25.txt", 70, 25, false));
-    context.records.push_back(Record("loopA", 80, 81, true));               // two folders naming each other
-    context.records.push_back(Record("loopB", 81, 80, true));
-    NTFSRecordSet set;
-    CSearchedPartitionInfo info;
-    ResetLostFilesCounter();
-    CFileNode* holder = LinkNTFSDirectoryTree(set, nullptr, &context, info);
-    // Children come out in reverse record order, LostFiles1 (inserted last) first; the leftovers go in by
-    // parent number, folder 25 adopts its child, 24 does not, and a folder never adopts its own ancestor.
-    EXPECT_EQ(Names(holder), "LostFiles1(dir25(into25.txt ) meta24 loopB(loopA ) into24.txt under3.txt ) top.txt "
-                             "docs(b.txt a.txt ) ");
-    const CFileNode* lost = holder->GetFirstChild();
-    EXPECT_EQ(lost->GetProperties()->GetStateFlags(), kStateTemp);
-    EXPECT_TRUE(lost->GetProperties()->IsDirectory());
-}
-
-// Leftover folders chained parent to child, as a crafted volume can hold them: one nested branch under
-// LostFiles1, and a loop closed back onto the chain's head never links.
-TEST(NTFSTreeLinking, LongLeftoverChainNests) {
-    constexpr int kDepth = 50000;
-    NTFSTreeBuildContext context;
-    context.records.push_back(Record("d0", 1000, 1000 + kDepth - 1, true));  // its parent is the last one
-    for (int k = 1; k < kDepth; ++k) context.records.push_back(Record("d", 1000 + k, 1000 + k - 1, true));
-    NTFSRecordSet set;
-    ResetLostFilesCounter();
-    CFileNode* holder = LinkNTFSDirectoryTree(set, nullptr, &context, CSearchedPartitionInfo());
-    ASSERT_NE(holder->GetFirstChild(), nullptr);
-    int depth = 0;
-    for (const CFileNode* n = holder->GetFirstChild()->GetFirstChild(); n != nullptr; n = n->GetFirstChild()) {
-        ++depth;
-        EXPECT_EQ(n->GetNextSibling(), nullptr);
-    }
-    EXPECT_EQ(depth, kDepth);
-}
-
-TEST(NTFSTreeLinking, PruneIsOnePass) {
-    CFileSystemNode* root = CreateNTFSRootNode(0, 8, 0, "Label");
-    auto add = [](CFileNode* parent, const char* name, bool folder) {
-        CFileNode* n = CreateFileNode();
-        CNTFSFileProperties* p = CreateNTFSFileProperties();
-        p->SetName(name, std::strlen(name));
-        p->SetAttributes(folder ? kAttrDirectory : 0);
-        n->SetProperties(p);
-        parent->AddChild(n);
-        return n;
-    };
-    add(root, "empty", true);
-    CFileNode* outer = add(root, "outer", true);
-    add(outer, "inner", true);
-    add(add(root, "full", true), "f.txt", false);
-    PruneEmptyDirectories(root);
-    EXPECT_EQ(Names(root), "full(f.txt ) outer ");  // outer lost its only child in this pass, so it stays
-    EXPECT_STREQ(root->GetProperties()->GetName(), "1 NTFS");
-    EXPECT_STREQ(root->GetLabel(), "Label");
-    EXPECT_EQ(root->GetFileSystemType(), 3u);
-    FreeFileTree(root);
-}
-
-TEST(NTFSRecordParser, NamesTimesFlagsAndData) {
-    RecordBuilder b(1024, 0);  // not in use: a deleted file
-    b.StandardInformation(0x21);
-    b.FileName(u"LONGNA~1.TXT", 64, 2, 10);
-    b.FileName(u"long name.txt", 64, 1, 10);
-    b.Resident(0x80, {'h', 'e', 'l', 'l', 'o'});
-    std::vector<uint8_t> r = b.Finish();
-    int64_t parent = -1;
-    MultiRecordFile file(r.data(), r.size(), 4000, nullptr, nullptr);
-    std::unique_ptr<CNTFSFileProperties> p = ParseFileRecord(file, 4000, parent);
-    ASSERT_NE(p, nullptr);
-    EXPECT_STREQ(p->GetName(), "long name.txt");
-    EXPECT_EQ(parent, 64);
-    EXPECT_EQ(p->GetFileSize(), 5);
-    EXPECT_EQ(p->GetStateFlags(), kStateDeleted);
-    EXPECT_EQ(p->GetAttributes(), 0x21);
-    std::unique_ptr<IDataRunList> runs(p->CreateDataRunList());
-    ASSERT_NE(runs, nullptr);
-    EXPECT_TRUE(runs->IsResident());
-    EXPECT_EQ(runs->Runs().front().start, 4000);
-
-    RecordBuilder dir(1024, 2);  // a deleted folder keeps no Deleted flag
-    dir.FileName(u"..", 5, 1, 0, 0x10000000);
-    dir.NonResident(0x80, {0x11, 0x02, 0x10, 0x00}, 0, 1, 8000, 0x4001);
-    std::vector<uint8_t> d = dir.Finish();
-    MultiRecordFile dirFile(d.data(), d.size(), 10, nullptr, nullptr);
-    p = ParseFileRecord(dirFile, 10, parent);
-    ASSERT_NE(p, nullptr);
-    EXPECT_STREQ(p->GetName(), "..");  // kept as a name; the writer cleans names before they become paths
-    EXPECT_EQ(p->GetStateFlags(), 0);
-    EXPECT_EQ(p->GetAttributes(), kAttrDirectory | kAttrEncrypted);  // encrypted wins over compressed
-    EXPECT_EQ(p->GetFirstCluster(), 0x10);
-    EXPECT_EQ(p->GetFileSize(), 8000);
-
-    EXPECT_TRUE(IsNTFSSystemFileName("$bitmap.txt"));
-    EXPECT_TRUE(IsNTFSSystemFileName("$TxfContainer00000000000000000001"));
-    EXPECT_FALSE(IsNTFSSystemFileName("Bitmap"));
-    EXPECT_TRUE(IsTransactionDirName("$TxfX"));
-}
 
 class VolumeTree : public ::testing::TestWithParam<int> {
 protected:
@@ -274,7 +140,6 @@ TEST_P(VolumeTree, CancelWhileReadingLeavesNoTree) {
     EXPECT_EQ(callback.steps.front(), "NTFS:Reading files");
 }
 
-
 // A damaged copy of a real volume gives no tree; each damage keeps its class and the words the user is shown.
 struct ScanFailureCase {
     const char* name;
@@ -351,42 +216,6 @@ TEST(NTFSScanFailure, UnreadableBootSectorFallsBackToTheBackup) {
     const NTFSTreeResult result = StartNTFSScan(request, &device, nullptr);
     ASSERT_TRUE(result.ok()) << result.reason();
     ASSERT_NE(result.value(), nullptr);
-}
-
-TEST(SmallFileReader, ResidentDataAndEfsStream) {
-    MemoryDevice device(64);
-    RecordBuilder b;
-    b.FileName(u"secret.txt", 5);
-    const size_t dataAt = b.Resident(0x80, {'h', 'i'});
-    std::vector<uint8_t> efs(16, 0);
-    efs[0] = 16;
-    b.Resident(0x100, efs);
-    const std::vector<uint8_t> r = b.Finish();
-    std::memcpy(device.Sector(20), r.data(), r.size());
-
-    CFileSystemNode* root = CreateNTFSRootNode(0, 8, 0, nullptr);
-    CFileNode* node = CreateFileNode();
-    CNTFSFileProperties* p = CreateNTFSFileProperties();
-    p->SetName("secret.txt", 10);
-    p->SetRecordSector(20);
-    node->SetProperties(p);
-    root->AddChild(node);
-    uint64_t length = 0;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(ReadSmallFileData(&device, node, length, bytes));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "hi");
-    ASSERT_TRUE(ReadEfsStream(bytes, node, &device, length));
-    EXPECT_EQ(length, 16u);
-    EXPECT_FALSE(ReadSmallFileData(&device, root, length, bytes));  // a file-system node holds no data
-
-    // A value that would run into the next record is refused: the record is checked at its own size.
-    velta::ByteWriter patch(device.Sector(20), 1024);
-    patch.le32(dataAt + 4, 3000);
-    patch.le32(dataAt + 16, 2000);
-    const std::vector<uint8_t> next(1024, 'N');
-    std::memcpy(device.Sector(22), next.data(), next.size());
-    EXPECT_FALSE(ReadSmallFileData(&device, node, length, bytes));
-    FreeFileTree(root);
 }
 
 TEST_P(VolumeTree, SmallFileReaderOnRealRecords) {

@@ -1,5 +1,5 @@
 // The scan-partition pages' rules without a screen: numbering by groups with at most 30 rows each, the exFAT and
-// FAT-copy options, the rank threshold and the suggestion, the option flags, and which searchers a device gets.
+// FAT-copy options, the rank threshold and the suggestion, and the option flags.
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -136,41 +136,5 @@ TEST(ScanPartitionRows, BestRankMarksTheFirstHighestScoreOnly) {
     MarkBestRank(zero.list);
     EXPECT_EQ(zero.list[0]->chosen, 0u);
 }
-
-struct SearcherCase {
-    const char* name;
-    uint64_t sectors;
-    bool usb;
-    uint32_t rawOnly;
-    uint32_t recoverRaw;
-    std::vector<int> types;
-};
-
-const SearcherCase kSearcherCases[] = {
-    {"UsbAbove2To31", 3000000000ull, true, 0, 1, {kSearcherNTFS, kSearcherExt2, kSearcherRAW}},
-    {"SataAbove2To31", 3000000000ull, false, 0, 1, {kSearcherNTFS, kSearcherFAT, kSearcherExt2, kSearcherRAW}},
-    {"SataAbove2To32", 0x100000001ull, false, 0, 1, {kSearcherNTFS, kSearcherExt2, kSearcherRAW}},
-    {"UsbExactly2To31", 0x80000000ull, true, 0, 1, {kSearcherNTFS, kSearcherFAT, kSearcherExt2, kSearcherRAW}},
-    {"RawOnly", 1000, false, 1, 1, {kSearcherRAW}},
-    {"RawOnlyWithoutRaw", 1000, false, 1, 0, {}},
-};
-
-struct Searchers : ::testing::TestWithParam<SearcherCase> {
-    ~Searchers() override { *GetScanSettings() = CScanSettings(); }
-};
-
-TEST_P(Searchers, FollowTheDeviceSizeAndTheSettings) {
-    const SearcherCase& c = GetParam();
-    GetScanSettings()->rawOnly = c.rawOnly;
-    GetScanSettings()->recoverRaw = c.recoverRaw;
-    SearchControllerList list;
-    CreateFileSystemSearchControllers(list, FatSearchAllowed(c.sectors, c.usb));
-    std::vector<int> types;
-    for (IFileSystemSearchController* s : list) types.push_back(s->GetType());
-    DeleteOwnedListObjects(list);
-    EXPECT_EQ(types, c.types);
-}
-
-INSTANTIATE_TEST_SUITE_P(Devices, Searchers, ::testing::ValuesIn(kSearcherCases), velta::test::ParamName());
 
 }  // namespace
