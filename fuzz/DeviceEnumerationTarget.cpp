@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CCollectAllBasicPartitionandDynamicVolume collect;
     collect.CollectAllBasicPartitionandDynamicVolume(volumes, disks);
     collect.sort(volumes);
-    DeleteDeviceList(volumes);
-    for (CDiskDevice* disk : disks) delete disk;
+    volumes.clear();
+    disks.clear();
     velta::SetDiskBackend(nullptr);
     return 0;
 }

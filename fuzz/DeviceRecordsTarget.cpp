@@ -67,15 +67,6 @@ Present& GetPresent() {
     return present;
 }
 
-template <typename Record>
-void DeleteAdded(std::vector<Record*>& images) {
-    for (Record* entry : images) {
-        delete entry->device;
-        delete entry;
-    }
-    images.clear();
-}
-
 }  // namespace
 
 std::vector<std::string> VeltaFuzzSeeds() {
@@ -119,8 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     velta::test::MemoryStream s(std::string(reinterpret_cast<const char*>(payload), length));
-    DeviceEntryList volumeImages;
-    DiskEntryList diskImages;
+    // What a restore reopens goes with these lists.
+    DeviceImageEntryList volumeImages;
+    DiskImageEntryList diskImages;
     try {
         if (data[0] % 2 == 0) {
             const DeviceListItem* found = LoadVolumeSection(&s, present.volumes, volumeImages);
@@ -135,7 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const IRSException&) {
         // A short section is an ordinary outcome of a damaged file.
     }
-    DeleteAdded(volumeImages);
-    DeleteAdded(diskImages);
     return 0;
 }

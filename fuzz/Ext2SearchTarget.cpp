@@ -27,14 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     controller.EndSearch();
     CandidateList candidates;
     controller.CollectPartitions(candidates);
+    // Each tree built goes with its handle at once.
     for (CSearchedPartitionInfo* c : candidates) {
-        FreeFileTree(controller.BuildFileTree(c, &device, 0, nullptr));
+        controller.BuildFileTree(c, &device, 0, nullptr);
         velta::test::MemoryStream stream;
         c->Save(&stream);
         CExt2SearchedPartitionInfo loaded;
         velta::test::MemoryStream back(stream.data);
         loaded.Load(&back);
-        FreeFileTree(controller.BuildFileTree(&loaded, &device, 1, nullptr));
+        controller.BuildFileTree(&loaded, &device, 1, nullptr);
         delete c;
     }
     return 0;

@@ -19,7 +19,8 @@ std::vector<std::string> VeltaFuzzSeeds() { return {BuildFat12FuzzImage(), Build
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryDevice device(data, size);
     if (device.GetTotalSectors() == 0) return 0;
-    FreeFileTree(QuickBuildFATTree(0, 0xFFF, &device, nullptr, false));
+    // Each tree built goes with its handle at once.
+    QuickBuildFATTree(0, 0xFFF, &device, nullptr, false);
     uint8_t sector[512];
     if (!device.ReadSectors(sector, 0, 1)) return 0;
     const CFATDBR dbr(sector);
@@ -31,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     candidate.startSector = 0;
     candidate.totalSectors = static_cast<int64_t>(device.GetTotalSectors());
     candidate.evidenceFlags = FATEvidenceForVolumeType(dbr.GetType()) | kFATEvidenceFolder;
-    FreeFileTree(QuickBuildFATTree(&candidate, &device, nullptr, true));
+    QuickBuildFATTree(&candidate, &device, nullptr, true);
     return 0;
 }

@@ -23,12 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     searcher.AnalyzeSectors(0, device.GetTotalSectors(), &stats);
     CandidateList found;
     searcher.CollectPartitions(found);
-    for (size_t i = 0; i < found.size() && i < 4; ++i) FreeFileTree(searcher.BuildFileTree(found[i], &device, 0, nullptr));
+    // Each tree built goes with its handle at once.
+    for (size_t i = 0; i < found.size() && i < 4; ++i) searcher.BuildFileTree(found[i], &device, 0, nullptr);
     // The same records as a stored scan state would bring them, under the candidates just found.
     velta::test::MemoryStream stream(std::string(reinterpret_cast<const char*>(data), size), velta::test::ShortRead::Fails);
     CFATSearchController loaded;
     loaded.Load(&stream);
-    for (size_t i = 0; i < found.size() && i < 2; ++i) FreeFileTree(loaded.BuildFileTree(found[i], &device, 0, nullptr));
+    for (size_t i = 0; i < found.size() && i < 2; ++i) loaded.BuildFileTree(found[i], &device, 0, nullptr);
     for (CSearchedPartitionInfo* c : found) delete c;
     return 0;
 }

@@ -60,11 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     whole.totalSectors = static_cast<int64_t>(total);
     whole.clusterCount = spc != 0 ? whole.totalSectors / spc : 0;
     whole.useMftFile = 1;
-    if (CFileNode* root = loaded.BuildFileTree(&whole, &device, 0, nullptr)) FreeFileTree(root);
+    // Each tree built goes with its handle at once.
+    loaded.BuildFileTree(&whole, &device, 0, nullptr);
     for (size_t i = 0; i < candidates.size() && i < 2; ++i) {
-        if (CFileNode* root = search.BuildFileTree(candidates[i], &device, static_cast<int>(i), nullptr)) {
-            FreeFileTree(root);
-        }
+        search.BuildFileTree(candidates[i], &device, static_cast<int>(i), nullptr);
     }
     for (CSearchedPartitionInfo* c : candidates) delete c;
     return 0;

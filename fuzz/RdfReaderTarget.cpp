@@ -89,8 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     r->Open(ScratchPath().c_str(), false);
     try {
-        CFileSystemNode* tree = LoadFileTree(r, nullptr);
-        if (tree != nullptr) FreeFileTree(tree);
+        LoadFileTree(r, nullptr);  // the tree goes with its handle
     } catch (const IRSException&) {
     }
     r->Open(ScratchPath().c_str(), false);

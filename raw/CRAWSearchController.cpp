@@ -2,7 +2,7 @@
 #include "CRAWSearchController.h"
 
 #include <cstring>
-#include <new>
+#include <memory>
 
 #include "AnalyserCalls.h"
 #include "IRawFileAnalyser.h"
@@ -81,10 +81,7 @@ bool CRAWSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
     for (uint64_t i = 0; i < count; ++i) {
         const SectorBytes sector(buffer + i * kSectorSize, kSectorSize);
         if (LeadingBytesZero(sector)) continue;
-        if (!spare) {
-            spare.reset(new (std::nothrow) CRawFileInfo());
-            if (!spare) continue;
-        }
+        if (!spare) spare = std::make_unique<CRawFileInfo>();
         const auto ask = [&](IRawFileAnalyser& analyser) { return CallIdentify(analyser, sector, *spare); };
         IRawFileAnalyser* matched = nullptr;
         if (m_dispatch.Fits()) {

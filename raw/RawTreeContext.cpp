@@ -184,8 +184,8 @@ int CountHitsOutsideUsedClusters(IIterator* hits, IIsClusterUsed* clusterMap) {
     return count;
 }
 
-CFileNode* BuildRAWTree(RawTreeContext* ctx, IStorageDevice* device, IIterator* hits, IIsClusterUsed* clusterMap,
-                        IDIRBuildCallback* callback) {
+FileTreeHandle<CFileNode> BuildRAWTree(RawTreeContext* ctx, IStorageDevice* device, IIterator* hits,
+                                       IIsClusterUsed* clusterMap, IDIRBuildCallback* callback) {
     const CScanSettings* settings = GetScanSettings();
     if (ctx == nullptr || settings->recoverRaw == 0) return nullptr;
     if (!CreateRawRoot(ctx)) return nullptr;
@@ -240,11 +240,12 @@ CFileNode* BuildRAWTree(RawTreeContext* ctx, IStorageDevice* device, IIterator* 
     }
     FinishRawGroups(ctx);
     if (callback != nullptr) callback->EndStep();
-    return ctx->root;
+    return FileTreeHandle<CFileNode>(ctx->root);
 }
 
-CFileNode* StartRAWTreeBuild(IDIRBuildCallback* callback, IIsClusterUsed* clusterMap, RawTreeContext* ctx,
-                             IStorageDevice* device, IIterator* hits, int threaded, const velta::JobRunner& runner) {
+FileTreeHandle<CFileNode> StartRAWTreeBuild(IDIRBuildCallback* callback, IIsClusterUsed* clusterMap,
+                                            RawTreeContext* ctx, IStorageDevice* device, IIterator* hits, int threaded,
+                                            const velta::JobRunner& runner) {
     if (ctx == nullptr) return nullptr;
     if (threaded == 0) return BuildRAWTree(ctx, device, hits, clusterMap, callback);
     ctx->device = device;
@@ -253,8 +254,8 @@ CFileNode* StartRAWTreeBuild(IDIRBuildCallback* callback, IIsClusterUsed* cluste
     ctx->callback = callback;
     ctx->done = 0;
     const bool ran = velta::RunJob(runner, [ctx] {
-        BuildRAWTree(ctx, ctx->device, ctx->iterator, ctx->clusterMap, ctx->callback);
+        BuildRAWTree(ctx, ctx->device, ctx->iterator, ctx->clusterMap, ctx->callback).release();
         ctx->done = 1;
     });
-    return ran ? ctx->root : nullptr;
+    return FileTreeHandle<CFileNode>(ran ? ctx->root : nullptr);
 }

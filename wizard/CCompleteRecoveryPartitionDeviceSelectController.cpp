@@ -70,8 +70,6 @@ void CCompleteRecoveryPartitionDeviceSelectController::DeleteOpenedEntries() {
 void CCompleteRecoveryPartitionDeviceSelectController::DeleteRawImageEntries() {
     for (DeviceListItem* entry : m_rawImageEntries) {
         if (m_chosenEntry == entry) m_chosenEntry = nullptr;
-        delete entry->device;
-        delete entry;
     }
     m_rawImageEntries.clear();
 }
@@ -189,7 +187,7 @@ void CCompleteRecoveryPartitionDeviceSelectController::ScanDeviceEntry(DeviceLis
     hits.reset();
     if (root == nullptr) return;
     if (HasChildren(root.get())) {
-        ShowTreeOnFilePage(controller, root.release());
+        ShowTreeOnFilePage(controller, std::move(root));
         return;
     }
     LogRecoveryMode(kLogNoRawFiles);
@@ -208,7 +206,7 @@ void CCompleteRecoveryPartitionDeviceSelectController::OpenRawImageFile() {
     // back to this page.
     DeleteRawImageEntries();
     // An image record, so that the scan is named by the file and its state can reopen it.
-    m_rawImageEntries.push_back(new DeviceListItem(RawImageEntry(path, device.release())));
+    m_rawImageEntries.push_back(OwnedDeviceEntry(new DeviceListItem(RawImageEntry(path, device.release()))));
     m_chosenEntry = m_rawImageEntries.back();
     ScanDeviceEntry(m_chosenEntry, this);
 }

@@ -42,6 +42,6 @@ private:
     void DeleteOpenedEntries() override;
 
     // Raw image files, of Ctrl+O or reopened by a restore: not listed, kept until the next Ctrl+O.
-    std::vector<DeviceListItem*> m_rawImageEntries;
+    DeviceList m_rawImageEntries;
     void DeleteRawImageEntries();
 };

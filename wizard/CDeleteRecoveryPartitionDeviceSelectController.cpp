@@ -127,7 +127,7 @@ void CDeleteRecoveryPartitionDeviceSelectController::GoNext() {
     if (view && view->GetFirstChild() != nullptr) {
         CFileSelectController* files = CFileSelectController::GetInstance();
         files->SetPrevious(this);
-        files->ShowFileTree(view.release());
+        files->ShowFileTree(std::move(view));
         files->Activate();
         return;
     }

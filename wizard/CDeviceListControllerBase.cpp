@@ -116,8 +116,6 @@ void CDeviceListControllerBase<Interface, Entry>::DeleteImageEntries() {
     for (Entry* entry : m_imageEntries) {
         if (m_chosenEntry == entry) m_chosenEntry = nullptr;
         if (m_currentEntry == entry) m_currentEntry = nullptr;
-        delete entry->device;
-        delete entry;
     }
     m_imageEntries.clear();
 }
@@ -156,14 +154,14 @@ bool CDeviceListControllerBase<Interface, Entry>::OpenImageFileDevice(uint64_t s
         Tell(MB_WARNING_ICON, m_mode.invalidImageText);
         return false;
     }
-    auto entry = std::make_unique<Entry>();
+    typename ImageEntryList::Owned entry(new Entry);
     MakeImageEntry(*entry, device.get());
     entry->device = device.release();
     entry->entryNumber = m_nextImageId++;
     entry->sectorCount = sectorCount;
     std::snprintf(entry->caption, sizeof entry->caption, "%s", caption.c_str());
     std::snprintf(entry->imagePath, sizeof entry->imagePath, "%s", path.c_str());
-    m_imageEntries.push_back(entry.release());
+    m_imageEntries.push_back(std::move(entry));
     return true;
 }
 
@@ -179,8 +177,6 @@ void CDeviceListControllerBase<Interface, Entry>::RemoveImageEntry() {
             continue;
         }
         if (m_chosenEntry == *it) m_chosenEntry = nullptr;
-        delete (*it)->device;
-        delete *it;
         it = m_imageEntries.erase(it);
     }
     m_currentEntry = nullptr;

@@ -41,7 +41,8 @@ public:
     // Adds an image entry for a compressed disk image; false (with its message) when it is open already or broken.
     bool OpenImageFileDevice(uint64_t sectorCount, const std::string& caption, const std::string& path);
 
-    const std::vector<Entry*>& ImageEntries() const { return m_imageEntries; }
+    using ImageEntryList = OwningList<Entry, DeviceEntryDeleter>;
+    const ImageEntryList& ImageEntries() const { return m_imageEntries; }
     bool PreviousRowListed() const { return m_previousRowListed; }
 
 protected:
@@ -62,7 +63,7 @@ protected:
 
     CDeviceSelectPage* m_page = nullptr;
     CDeviceListHolder m_lists;
-    std::vector<Entry*> m_imageEntries;
+    ImageEntryList m_imageEntries;  // each with its image device
     Entry* m_currentEntry = nullptr;
     Entry* m_chosenEntry = nullptr;
     uint32_t m_nextImageId = 0;

@@ -10,7 +10,6 @@
 #include "storage/device/CDiskDevice.h"
 #include "storage/device/DiskInfo.h"
 #include "storage/enumeration/CCollectAllBasicPartitionandDynamicVolume.h"
-#include "storage/util/ListHelpers.h"
 #include "views/devices/DeviceRowTexts.h"
 
 namespace {
@@ -29,8 +28,8 @@ bool HasExtentOn(const DeviceListItem& item, const CDiskDevice* disk) {
 }  // namespace
 
 void CDeviceListHolder::Clear() {
-    DeleteDeviceList(volumes);
-    DeleteOwnedListObjects(disks);
+    volumes.clear();
+    disks.clear();
 }
 
 bool CDeviceListHolder::Collect() {
@@ -51,7 +50,7 @@ void CDeviceListHolder::AddWholeDiskEntries() {
         if (covered) continue;
         const uint64_t total = disk->GetTotalSectors();
         if (total < 2) continue;
-        auto* entry = new DeviceListItem;
+        OwnedDeviceEntry entry(new DeviceListItem);
         entry->device = new CBasicPartitionDevice(disk, 0, total - 1);
         entry->fileSystemType = kFsRaw;
         entry->driveLetter = '*';
@@ -59,7 +58,7 @@ void CDeviceListHolder::AddWholeDiskEntries() {
         entry->usb = disk->GetDiskInfo(&info) && info.busType == kBusUsb ? 1 : 0;
         entry->extents[0] = {0, total - 1, disk};
         DescribeDisk(disk, entry->description, kDiskDescriptionSize);
-        volumes.push_back(entry);
+        volumes.push_back(std::move(entry));
     }
 }
 
@@ -69,7 +68,7 @@ bool VolumeReadsFirstSector(const DeviceListItem& item) {
     return item.device->ReadSectors(sector.data(), 0, 1);
 }
 
-std::string ListVolumesOnDisk(const DeviceList& volumes, CDiskDevice* disk) {
+std::string ListVolumesOnDisk(const DeviceEntryList& volumes, CDiskDevice* disk) {
     std::string text;
     for (const DeviceListItem* item : volumes) {
         if (item == nullptr || !HasExtentOn(*item, disk)) continue;

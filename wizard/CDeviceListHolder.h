@@ -26,4 +26,4 @@ public:
 // True when the entry's device reads its first sector: the stand-in for "the volume is mounted and usable".
 bool VolumeReadsFirstSector(const DeviceListItem& item);
 // The volume names on a disk, one "%c : %s  (%s)" line each, or "RAW" when none lies on it.
-std::string ListVolumesOnDisk(const DeviceList& volumes, CDiskDevice* disk);
+std::string ListVolumesOnDisk(const DeviceEntryList& volumes, CDiskDevice* disk);

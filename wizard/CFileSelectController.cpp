@@ -59,14 +59,13 @@ void CFileSelectController::GoBack() {
     QApplication::restoreOverrideCursor();
 }
 
-void CFileSelectController::ShowFileTree(CFileSystemNode* root) {
+void CFileSelectController::ShowFileTree(FileTreeHandle<CFileSystemNode> root) {
     if (m_page == nullptr) {
-        FreeFileTree(root);
         m_tree = nullptr;
         return;
     }
-    m_tree = root;
-    m_page->ShowTree(root);
+    m_tree = root.get();
+    m_page->ShowTree(std::move(root));
     LogRecoveryMode(kLogShowTree);
     // Modes other than the deleted-file mode keep their state with the tree.
     const int mode = GetRecoveryMode();
@@ -79,22 +78,15 @@ bool CFileSelectController::SaveState(IRSData* file, IDIRBuildCallback* progress
 
 bool CFileSelectController::LoadState(IRSData* file, IDIRBuildCallback* progress) {
     Reset();
-    CFileSystemNode* loaded = LoadFileTree(file, progress);
+    FileTreeHandle<CFileSystemNode> loaded = LoadFileTree(file, progress);
     if (loaded == nullptr) return false;
     // The stored root comes back as the file system's root: the "Root" folder's properties take its place.
     CFileSystemNode* shell = CreateRootNode();
-    if (shell == nullptr) {
-        FreeFileTree(loaded);
-        return false;
-    }
     loaded->SetProperties(shell->TakeProperties());
     FreeFileNode(shell);
-    if (m_page == nullptr) {
-        FreeFileTree(loaded);
-        return false;
-    }
-    m_tree = loaded;
-    m_page->ShowTree(loaded);
+    if (m_page == nullptr) return false;
+    m_tree = loaded.get();
+    m_page->ShowTree(std::move(loaded));
     return true;
 }
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/CFileNode.h"
 #include "wizard/CWizardPageControllerBase.h"
 #include "wizard/IFileSelectController.h"
 
 class CFileSelectPage;
-class CFileSystemNode;
 class IStorageDevice;
 
 class CFileSelectController : public CWizardPageControllerBase<IFileSelectController> {
@@ -34,7 +34,7 @@ public:
     int GetOutputFolderCount() override { return static_cast<int>(m_outputFolders.size()); }
 
     // The hand-over of every mode: the page shows the tree and owns it from here.
-    void ShowFileTree(CFileSystemNode* root);
+    void ShowFileTree(FileTreeHandle<CFileSystemNode> root);
     // The device the shown files are read from.
     IStorageDevice* GetSelectedStorageDevice();
     CFileSystemNode* Tree() const { return m_tree; }
@@ -45,7 +45,7 @@ private:
     bool AcceptTarget(const std::string& path);
 
     CFileSelectPage* m_page = nullptr;
-    CFileSystemNode* m_tree = nullptr;
+    CFileSystemNode* m_tree = nullptr;  // the tree the page shows and owns
     int m_toRecover = 0;
     int m_recovered = 0;
     std::vector<std::string> m_outputFolders;

@@ -195,7 +195,7 @@ void CFileSelectPage::PaintBackground(QPainter& p) {
     p.restore();
 }
 
-void CFileSelectPage::ShowTree(CFileSystemNode* root) {
+void CFileSelectPage::ShowTree(FileTreeHandle<CFileSystemNode> root) {
     ClearTrees();
     if (root == nullptr) return;
     IStorageDevice* device = m_controller != nullptr ? m_controller->GetSelectedStorageDevice() : nullptr;
@@ -205,8 +205,8 @@ void CFileSelectPage::ShowTree(CFileSystemNode* root) {
     const CategoryFilter filter = m_boxes.Filter();
     FileList().SetCategoryFilter(filter);
     m_container->Tree()->SetCategoryFilter(filter);
-    m_root = root;
-    m_container->Tree()->SetRootNode(root);
+    m_root = std::move(root);
+    m_container->Tree()->SetRootNode(m_root.get());
     SetTotalsFromRoot();
     if (m_tabs.TabCount() > 1) m_tabs.RemoveTab(1);
     update();
@@ -217,8 +217,7 @@ void CFileSelectPage::ClearTrees() {
     FileList().ClearList();
     m_searchList->ClearList();
     m_container->Tree()->SetRootNode(nullptr);
-    FreeFileTree(m_root);
-    m_root = nullptr;
+    m_root.reset();
     m_totalText.clear();
     m_selectionText = LoadStr(kStrNoFileSelected);
 }
@@ -268,7 +267,7 @@ void CFileSelectPage::ApplyCategoryFilter() {
     m_container->Tree()->SetCategoryFilter(filter);
     FileList().ClearList();
     m_searchList->ClearList();
-    if (m_root != nullptr) m_container->Tree()->SetRootNode(m_root);
+    if (m_root != nullptr) m_container->Tree()->SetRootNode(m_root.get());
     SetTotalsFromRoot();
     if (m_tabs.TabCount() > 1) m_tabs.RemoveTab(1);
     update();
@@ -284,18 +283,18 @@ void CFileSelectPage::OnThumbnail() {
 }
 
 void CFileSelectPage::OnFindFile() {
-    CFindFileDlg find(m_root, &FileList());
+    CFindFileDlg find(m_root.get(), &FileList());
     find.DoModal();
 }
 
 void CFileSelectPage::OnSearch() {
     SearchFileResult result;
-    CSearchFileDlg search(m_root, m_container->Tree()->SelectedNode(), &result);
+    CSearchFileDlg search(m_root.get(), m_container->Tree()->SelectedNode(), &result);
     if (search.DoModal() == velta::ui::IDOK) {
         if (m_tabs.TabCount() > 1) m_tabs.RemoveTab(1);
         m_tabs.AddTab(SearchTabTitle(search.GetSearchName()), 1);
         m_tabs.SelectTab(1);
-        m_searchList->ShowFileList(m_root, result.files);
+        m_searchList->ShowFileList(m_root.get(), result.files);
     }
     RecountTotals();
 }

@@ -13,6 +13,7 @@
 #include "app/controls/CTabCtrlPlus.h"
 #include "app/dialogs/CMessageBoxDlg.h"
 #include "app/dialogs/CNewFileSaveDlg.h"
+#include "engine/model/CFileNode.h"
 #include "wizard/CWizardPage.h"
 #include "wizard/FileCategoryBoxes.h"
 
@@ -49,7 +50,7 @@ public:
     void PaintBackground(QPainter& painter) override;
 
     // The page owns the root from here until ClearTrees.
-    void ShowTree(CFileSystemNode* root);
+    void ShowTree(FileTreeHandle<CFileSystemNode> root);
     void ClearTrees();
     void StoreCategoryFlags();
     void LoadCategoryFlags();
@@ -64,7 +65,7 @@ public:
     // The list menu's Recover: the selected file to a path of the user's choice.
     void OnRecoverFile();
 
-    CFileSystemNode* Root() const { return m_root; }
+    CFileSystemNode* Root() const { return m_root.get(); }
     CFileSelectCtrlContainer& Browser() { return *m_container; }
     CFileListCtrl& FileList();
     CFileListCtrl& SearchList() { return *m_searchList; }
@@ -100,7 +101,7 @@ private:
     CFileSelectCtrlContainer* m_container = nullptr;
     CFileListCtrl* m_searchList = nullptr;
     CFileSelectController* m_controller = nullptr;
-    CFileSystemNode* m_root = nullptr;
+    FileTreeHandle<CFileSystemNode> m_root;
     QFont m_totalsFont;
     std::string m_totalText;
     std::string m_selectionText;

@@ -73,7 +73,6 @@ CLostRecoveryDiskDeviceSelectController::~CLostRecoveryDiskDeviceSelectControlle
 }
 
 void CLostRecoveryDiskDeviceSelectController::DeleteDiskEntries() {
-    for (DiskListItem* entry : m_diskEntries) delete entry;
     m_diskEntries.clear();
 }
 
@@ -90,7 +89,8 @@ void CLostRecoveryDiskDeviceSelectController::Reset() {
 void CLostRecoveryDiskDeviceSelectController::RefreshDeviceList() {
     if (CollectDevices()) {
         for (CDiskDevice* disk : m_lists.disks) {
-            auto* entry = new DiskListItem;
+            OwningList<DiskListItem>::Owned owned(new DiskListItem);
+            DiskListItem* entry = owned.get();
             DiskInfo info;
             entry->kind = kDiskEntryDisk;
             entry->device = disk;
@@ -99,7 +99,7 @@ void CLostRecoveryDiskDeviceSelectController::RefreshDeviceList() {
             entry->tracksPerCylinder = heads != 0 ? heads : kDefaultTracksPerCylinder;
             entry->usb = disk->GetDiskInfo(&info) && info.busType == kBusUsb ? 1 : 0;
             DescribeDisk(disk, entry->description, sizeof entry->description);
-            m_diskEntries.push_back(entry);
+            m_diskEntries.push_back(std::move(owned));
             if (m_page != nullptr) {
                 m_page->DeviceView().AddDeviceRow({entry->usb != 0 ? kDeviceIconUsb : kDeviceIconDisk, entry->description,
                                                    disk->GetTotalSectors(), ListVolumesOnDisk(m_lists.volumes, disk), entry});
@@ -110,7 +110,7 @@ void CLostRecoveryDiskDeviceSelectController::RefreshDeviceList() {
 }
 
 void CLostRecoveryDiskDeviceSelectController::AddExistingVolumePartitions(FoundPartitionList& found,
-                                                                          const DeviceList& volumes,
+                                                                          const DeviceEntryList& volumes,
                                                                           const DiskListItem& entry) {
     if (entry.kind != kDiskEntryDisk || entry.disk == nullptr) return;
     for (DeviceListItem* volume : volumes) {

@@ -37,7 +37,8 @@ public:
     DiskListItem* ChosenEntry() const { return m_chosenEntry; }
 
     // The existing volumes of entry's disk as found partitions, each once (none for an image entry).
-    static void AddExistingVolumePartitions(FoundPartitionList& found, const DeviceList& volumes, const DiskListItem& entry);
+    static void AddExistingVolumePartitions(FoundPartitionList& found, const DeviceEntryList& volumes,
+                                            const DiskListItem& entry);
     // The lost-partition search of entry's device behind its progress window, merged into found.
     static void RunLostPartitionSearch(LostPartitionSearcher& search, const DiskListItem& entry, FoundPartitionList& found);
     // One partition over the whole device but its last sector, labelled with the entry's description; null when the
@@ -48,5 +49,5 @@ private:
     CLostRecoveryDiskDeviceSelectController();
     void DeleteDiskEntries();
 
-    DiskEntryList m_diskEntries;  // owned records; their disks belong to m_lists
+    OwningList<DiskListItem> m_diskEntries;  // their disks belong to m_lists
 };

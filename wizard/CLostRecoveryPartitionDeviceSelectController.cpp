@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <cstring>
-#include <new>
 
 #include "app/UiHelpers.h"
 #include "app/dialogs/CMessageBoxDlg.h"
@@ -181,11 +180,7 @@ void CLostRecoveryPartitionDeviceSelectController::RunFullDiskSearch() {
 }
 
 void CLostRecoveryPartitionDeviceSelectController::ScanDevice(IStorageDevice* device, SearchControllerList& searchers) {
-    std::unique_ptr<CRawFileInfoList> hits(new (std::nothrow) CRawFileInfoList);
-    if (hits == nullptr) {
-        DeleteOwnedListObjects(searchers);
-        return;
-    }
+    auto hits = std::make_unique<CRawFileInfoList>();
     SetRawFileInfoListForAll(searchers, hits.get());
     CandidateList candidates;
     RunIntelligentSearchWithProgress(device, searchers, candidates);
@@ -208,7 +203,7 @@ void CLostRecoveryPartitionDeviceSelectController::ScanDevice(IStorageDevice* de
     hits.reset();
     if (root == nullptr) return;
     if (HasChildren(root.get())) {
-        ShowTreeOnFilePage(previous, root.release());
+        ShowTreeOnFilePage(previous, std::move(root));
         return;
     }
     LogRecoveryMode(kLogNoRawFiles);

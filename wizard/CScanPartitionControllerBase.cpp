@@ -108,9 +108,9 @@ void CScanPartitionControllerBase<Interface>::GoNext() {
     }
     IStorageDevice* device = nullptr;
     if (!TreeDevice(device)) return;
-    CFileSystemNode* root = nullptr;
+    FileTreeHandle<CFileSystemNode> root;
     switch (m_results.BuildTickedTrees(*m_page, device, m_mode.windowPerTree, root)) {
-    case TreeBuildOutcome::Built: ShowTreeOnFilePage(this, root); break;
+    case TreeBuildOutcome::Built: ShowTreeOnFilePage(this, std::move(root)); break;
     case TreeBuildOutcome::Empty: TellNoFilesFound(*m_page); break;
     case TreeBuildOutcome::Cancelled: break;
     }

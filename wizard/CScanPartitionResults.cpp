@@ -80,8 +80,9 @@ bool CScanPartitionResults::Load(IRSData* file, IStorageDevice* device) {
 }
 
 TreeBuildOutcome CScanPartitionResults::BuildTickedTrees(CScanPartitionDeviceSelectPage& page, IStorageDevice* device,
-                                                         bool windowPerTree, CFileSystemNode*& out) {
-    out = nullptr;
+                                                         bool windowPerTree,
+                                                         FileTreeHandle<CFileSystemNode>& out) {
+    out.reset();
     FileTreeHandle<CFileSystemNode> root(CreateRootNode());
     if (root == nullptr || device == nullptr) return TreeBuildOutcome::Empty;
     std::unique_ptr<TreeWindow> shared;
@@ -97,16 +98,16 @@ TreeBuildOutcome CScanPartitionResults::BuildTickedTrees(CScanPartitionDeviceSel
         std::unique_ptr<TreeWindow> own;
         if (windowPerTree) own = std::make_unique<TreeWindow>();
         TreeWindow& window = windowPerTree ? *own : *shared;
-        CFileNode* tree = nullptr;
+        FileTreeHandle<CFileNode> tree;
         const int index = handled++;
         velta::RunJob(velta::ui::WaitForWorker, [&] {
             tree = BuildFileTreeByFsType(searchers, candidate, device, index, window.Callback());
         });
-        if (tree != nullptr) root->AddChild(tree);
+        if (tree != nullptr) root->AddChild(tree.release());
         if (window.Cancelled()) return TreeBuildOutcome::Cancelled;
     }
     root->RecomputeStatistics();
     if (!HasChildren(root.get())) return TreeBuildOutcome::Empty;
-    out = root.release();
+    out = std::move(root);
     return TreeBuildOutcome::Built;
 }

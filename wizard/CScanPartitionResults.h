@@ -6,7 +6,6 @@
 
 #include "engine/search/CIntelligentSearchController.h"
 
-class CFileSystemNode;
 class CRawFileInfoList;
 class CScanPartitionDeviceSelectPage;
 class IRSData;
@@ -37,7 +36,7 @@ public:
     // The trees of the page's ticked rows over device, in row order, joined under a new "Root" (out): one progress
     // window for all, or one for each partition. A cancel frees everything built.
     TreeBuildOutcome BuildTickedTrees(CScanPartitionDeviceSelectPage& page, IStorageDevice* device, bool windowPerTree,
-                                      CFileSystemNode*& out);
+                                      FileTreeHandle<CFileSystemNode>& out);
 
     SearchControllerList searchers;
     CandidateList candidates;

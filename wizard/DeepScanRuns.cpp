@@ -44,7 +44,7 @@ void RunIntelligentSearchWithProgress(IStorageDevice* device, SearchControllerLi
 void BuildRawFileTree(CFileSystemNode* root, CRawFileInfoList* hits, IStorageDevice* device) {
     if (root == nullptr || hits == nullptr) return;
     RawTreeContext context;
-    CFileNode* raw = nullptr;
+    FileTreeHandle<CFileNode> raw;
     {
         CBuildDirectoryDlg dialog;
         CDIRBuildCallback callback(&dialog);
@@ -55,18 +55,15 @@ void BuildRawFileTree(CFileSystemNode* root, CRawFileInfoList* hits, IStorageDev
         dialog.EndDialog(0);
     }
     // A "Raw Files" folder without a file is no result.
-    if (raw != nullptr && raw->GetFirstChild() == nullptr) {
-        FreeFileTree(raw);
-        raw = nullptr;
-    }
-    if (raw != nullptr) root->AddChild(raw);
+    if (raw != nullptr && raw->GetFirstChild() == nullptr) raw.reset();
+    if (raw != nullptr) root->AddChild(raw.release());
 }
 
 bool HasChildren(const CFileSystemNode* root) { return root != nullptr && root->GetFirstChild() != nullptr; }
 
-void ShowTreeOnFilePage(IWizardPageController* previous, CFileSystemNode* root) {
+void ShowTreeOnFilePage(IWizardPageController* previous, FileTreeHandle<CFileSystemNode> root) {
     CFileSelectController* files = CFileSelectController::GetInstance();
     files->SetPrevious(previous);
-    files->ShowFileTree(root);
+    files->ShowFileTree(std::move(root));
     files->Activate();
 }

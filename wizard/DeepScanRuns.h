@@ -26,6 +26,6 @@ void RunIntelligentSearchWithProgress(IStorageDevice* device, SearchControllerLi
 // The "Raw Files" tree of the hits under root, behind the tree-build progress window.
 void BuildRawFileTree(CFileSystemNode* root, CRawFileInfoList* hits, IStorageDevice* device);
 // The hand-over to the file page: previous becomes the file controller's predecessor, which takes root over.
-void ShowTreeOnFilePage(IWizardPageController* previous, CFileSystemNode* root);
+void ShowTreeOnFilePage(IWizardPageController* previous, FileTreeHandle<CFileSystemNode> root);
 // True when root has at least one child.
 bool HasChildren(const CFileSystemNode* root);

@@ -225,8 +225,9 @@ bool CEXT2SearchController::SupportsFsType(int fileSystemType) {
     return fileSystemType == kFsExt2 || fileSystemType == kFsExt3;
 }
 
-CFileNode* CEXT2SearchController::BuildFileTree(CSearchedPartitionInfo* candidate, IStorageDevice* device,
-                                                int partitionIndex, IDIRBuildCallback* callback) {
+FileTreeHandle<CFileNode> CEXT2SearchController::BuildFileTree(CSearchedPartitionInfo* candidate,
+                                                               IStorageDevice* device, int partitionIndex,
+                                                               IDIRBuildCallback* callback) {
     auto* ext2 = dynamic_cast<CExt2SearchedPartitionInfo*>(candidate);
     if (ext2 == nullptr || device == nullptr) return nullptr;
     if (!ext2->HasTable() && !ext2->ReadDescriptors(device)) return nullptr;

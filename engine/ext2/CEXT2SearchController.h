@@ -30,8 +30,8 @@ public:
     void Save(IRSData*) override {}
     void Load(IRSData*) override {}
     int GetType() override { return kSearcherExt2; }
-    CFileNode* BuildFileTree(CSearchedPartitionInfo* candidate, IStorageDevice* device, int partitionIndex,
-                             IDIRBuildCallback* callback) override;
+    FileTreeHandle<CFileNode> BuildFileTree(CSearchedPartitionInfo* candidate, IStorageDevice* device,
+                                            int partitionIndex, IDIRBuildCallback* callback) override;
     bool SupportsFsType(int fileSystemType) override;
 
 private:

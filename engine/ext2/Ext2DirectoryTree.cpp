@@ -291,8 +291,8 @@ CFileSystemNode* MakeExt2Root(const CExt2FileSystem& fs) {
     return root;
 }
 
-CFileSystemNode* MakeExt2Tree(Ext2TreeBuildRequest* request, const CExt2FileSystem& fs, IDIRBuildCallback* callback,
-                              bool markUsedBlocks) {
+FileTreeHandle<CFileSystemNode> MakeExt2Tree(Ext2TreeBuildRequest* request, const CExt2FileSystem& fs,
+                                             IDIRBuildCallback* callback, bool markUsedBlocks) {
     request->callback = callback;
     request->files.clear();
     request->directories.clear();
@@ -300,7 +300,8 @@ CFileSystemNode* MakeExt2Tree(Ext2TreeBuildRequest* request, const CExt2FileSyst
     CFileSystemNode* root = MakeExt2Root(fs);
     if (markUsedBlocks) request->usedBlocks.assign((fs.SuperBlock().BlockCount() + 31ull) / 32, 0);
     RunExt2Step([&] { InodeWalk(request, fs, callback); }, true);
-    if (!request->cancelled && BuildExt2DirectoryTree(request, root, callback)) return root;
+    if (!request->cancelled && BuildExt2DirectoryTree(request, root, callback))
+        return FileTreeHandle<CFileSystemNode>(root);
     FreeBuild(request, root);
     return nullptr;
 }
@@ -323,31 +324,33 @@ FileTreeHandle<CFileSystemNode> RunExt2TreeBuilder(IStorageDevice* device, IDIRB
         } catch (const std::range_error& e) {
             request->openFailure = OpenFailureText(e);
         }
-        if (fs) request->result = MakeExt2Tree(request, *fs, request->callback, request->markUsedBlocks);
+        if (fs) request->result = MakeExt2Tree(request, *fs, request->callback, request->markUsedBlocks).release();
         request->done = true;
     });
     return FileTreeHandle<CFileSystemNode>(ran ? static_cast<CFileSystemNode*>(request->result.load()) : nullptr);
 }
 
-CFileSystemNode* MakeExt2FoundPartitionTree(Ext2TreeBuildRequest* request) {
+FileTreeHandle<CFileSystemNode> MakeExt2FoundPartitionTree(Ext2TreeBuildRequest* request) {
     const CExt2FileSystem& fs = *request->fileSystem;
-    CFileSystemNode* root = MakeExt2Tree(request, fs, request->callback, true);
+    FileTreeHandle<CFileSystemNode> root = MakeExt2Tree(request, fs, request->callback, true);
     if (root == nullptr) return nullptr;
-    CExt2FileProperties* props = Ext2Props(root);
+    CExt2FileProperties* props = Ext2Props(root.get());
     props->SetName(std::to_string(request->partitionIndex + 1) + " " + props->GetName());
     const uint64_t blocks = fs.SuperBlock().BlockCount();
     if (request->hits == nullptr || request->usedBlocks.size() * 32 < blocks) return root;
     CClusterUseBitMap used(request->usedBlocks.data(), fs.PartitionStart(), fs.SectorsPerBlock(), blocks);
     RawTreeContext context;
-    if (CFileNode* raw = BuildRAWTree(&context, fs.Device(), &request->hits->iterator, &used, request->callback)) {
-        root->AddChild(raw);
+    if (FileTreeHandle<CFileNode> raw =
+            BuildRAWTree(&context, fs.Device(), &request->hits->iterator, &used, request->callback)) {
+        root->AddChild(raw.release());
     }
     return root;
 }
 
-CFileSystemNode* RunExt2FoundPartitionBuilder(const CExt2FileSystem* fs, IDIRBuildCallback* callback,
-                                              CRawFileInfoList* hits, int partitionIndex,
-                                              Ext2TreeBuildRequest* request, const velta::JobRunner& runner) {
+FileTreeHandle<CFileSystemNode> RunExt2FoundPartitionBuilder(const CExt2FileSystem* fs, IDIRBuildCallback* callback,
+                                                             CRawFileInfoList* hits, int partitionIndex,
+                                                             Ext2TreeBuildRequest* request,
+                                                             const velta::JobRunner& runner) {
     request->fileSystem = fs;
     request->callback = callback;
     request->hits = hits;
@@ -356,8 +359,8 @@ CFileSystemNode* RunExt2FoundPartitionBuilder(const CExt2FileSystem* fs, IDIRBui
     request->result = nullptr;
     request->done = false;
     const bool ran = velta::RunJob(runner, [request] {
-        request->result = MakeExt2FoundPartitionTree(request);
+        request->result = MakeExt2FoundPartitionTree(request).release();
         request->done = true;
     });
-    return ran ? static_cast<CFileSystemNode*>(request->result.load()) : nullptr;
+    return FileTreeHandle<CFileSystemNode>(ran ? static_cast<CFileSystemNode*>(request->result.load()) : nullptr);
 }

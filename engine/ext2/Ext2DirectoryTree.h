@@ -48,15 +48,16 @@ FileTreeHandle<CFileSystemNode> RunExt2TreeBuilder(IStorageDevice* device, IDIRB
                                                    Ext2TreeBuildRequest* request, const velta::JobRunner& runner = {});
 // The found-partition build over an opened file system: used blocks marked, the root named "N Ext2…" for
 // partition index N - 1, and a "Raw Files" branch of the hits outside the blocks files use.
-CFileSystemNode* RunExt2FoundPartitionBuilder(const CExt2FileSystem* fs, IDIRBuildCallback* callback,
-                                              CRawFileInfoList* hits, int partitionIndex,
-                                              Ext2TreeBuildRequest* request, const velta::JobRunner& runner = {});
+FileTreeHandle<CFileSystemNode> RunExt2FoundPartitionBuilder(const CExt2FileSystem* fs, IDIRBuildCallback* callback,
+                                                             CRawFileInfoList* hits, int partitionIndex,
+                                                             Ext2TreeBuildRequest* request,
+                                                             const velta::JobRunner& runner = {});
 
 // The found-partition build itself, synchronous, over the request's file system, hits and partition index.
-CFileSystemNode* MakeExt2FoundPartitionTree(Ext2TreeBuildRequest* request);
+FileTreeHandle<CFileSystemNode> MakeExt2FoundPartitionTree(Ext2TreeBuildRequest* request);
 // The build itself, synchronous; null on cancel.
-CFileSystemNode* MakeExt2Tree(Ext2TreeBuildRequest* request, const CExt2FileSystem& fs, IDIRBuildCallback* callback,
-                              bool markUsedBlocks);
+FileTreeHandle<CFileSystemNode> MakeExt2Tree(Ext2TreeBuildRequest* request, const CExt2FileSystem& fs,
+                                             IDIRBuildCallback* callback, bool markUsedBlocks);
 // "Ext2" or "Ext3", then "(label)" with every character that is not an ASCII letter or digit as "_"; the root
 // directory's entries become its child names.
 CFileSystemNode* MakeExt2Root(const CExt2FileSystem& fs);

@@ -614,8 +614,8 @@ void CFATSearchController::Load(IRSData* stream) {
     }
 }
 
-CFileNode* CFATSearchController::BuildFileTree(CSearchedPartitionInfo* candidate, IStorageDevice* device,
-                                               int partitionIndex, IDIRBuildCallback* callback) {
+FileTreeHandle<CFileNode> CFATSearchController::BuildFileTree(CSearchedPartitionInfo* candidate, IStorageDevice* device,
+                                                              int partitionIndex, IDIRBuildCallback* callback) {
     if (candidate == nullptr || candidate->GetKind() != kSearchedPartitionFAT) return nullptr;
     auto* fat = static_cast<CFATSearchedPartitionInfo*>(candidate);
     if (fat->fileSystemType == kFsExFat)

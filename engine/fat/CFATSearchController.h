@@ -34,8 +34,8 @@ public:
     void Save(IRSData* stream) override;
     void Load(IRSData* stream) override;
     int GetType() override { return kSearcherFAT; }
-    CFileNode* BuildFileTree(CSearchedPartitionInfo* candidate, IStorageDevice* device, int partitionIndex,
-                             IDIRBuildCallback* callback) override;
+    FileTreeHandle<CFileNode> BuildFileTree(CSearchedPartitionInfo* candidate, IStorageDevice* device,
+                                            int partitionIndex, IDIRBuildCallback* callback) override;
     bool SupportsFsType(int fileSystemType) override;
 
     const FATDirSectorMap& DirectorySectors() const { return m_dirSectors; }

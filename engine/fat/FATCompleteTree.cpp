@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "engine/model/CClusterUseBitMap.h"
@@ -107,7 +106,8 @@ void AddRawBranch(FATBuildContext* c, CRawFileInfoList* hits, CFileNode* root) {
                            l.ClusterCount());
     RawTreeContext raw;
     ListIterator it(&hits->hits);
-    if (CFileNode* branch = BuildRAWTree(&raw, c->device, &it, &used, c->callback)) root->AddChild(branch);
+    if (FileTreeHandle<CFileNode> branch = BuildRAWTree(&raw, c->device, &it, &used, c->callback))
+        root->AddChild(branch.release());
 }
 
 using RecordIterator = FATDirSectorMap::const_iterator;
@@ -261,9 +261,9 @@ bool LostFiles(const FATDirSectorMap& records, FATBuildContext* c, CFileNode* co
     const uint32_t spc = c->SectorsPerCluster();
     const bool exfat = kind != WalkKind::FAT;
     const uint32_t bufferSectors = std::min(spc, kDirectoryPieceSectors);
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[static_cast<size_t>(bufferSectors) * kSectorBytes]);
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(bufferSectors) * kSectorBytes]);
     FATDirectoryQueue queue;
-    for (auto it = first; it != last && buffer; ++it) {
+    for (auto it = first; it != last; ++it) {
         Advance(c->callback, 1);
         const FATDirSectorRecord& rec = it->second;
         if (rec.IsFirstSector()) continue;
@@ -281,7 +281,7 @@ bool LostFiles(const FATDirSectorMap& records, FATBuildContext* c, CFileNode* co
             if (node == nullptr) continue;
             FATDirectoryReader reader(queue, c, node, true, true);
             bool any = false;
-            for (uint64_t done = 0; reader.ok() && done < sectors; done += kDirectoryPieceSectors) {
+            for (uint64_t done = 0; done < sectors; done += kDirectoryPieceSectors) {
                 bool ended = false;
                 const uint32_t piece =
                     static_cast<uint32_t>(std::min<uint64_t>(kDirectoryPieceSectors, sectors - done));
@@ -313,9 +313,9 @@ bool LostFiles(const FATDirSectorMap& records, FATBuildContext* c, CFileNode* co
 }
 
 // The whole build once the walk is chosen: table, context, walk, "Raw Files", pruning.
-CFileNode* CompleteBuild(CFATSearchedPartitionInfo* candidate, IDIRBuildCallback* callback,
-                         const FATDirSectorMap& records, CRawFileInfoList* hits, IStorageDevice* device, int index,
-                         const ExFATDirMap* exFatDirs, bool exfat) {
+FileTreeHandle<CFileNode> CompleteBuild(CFATSearchedPartitionInfo* candidate, IDIRBuildCallback* callback,
+                                        const FATDirSectorMap& records, CRawFileInfoList* hits,
+                                        IStorageDevice* device, int index, const ExFATDirMap* exFatDirs, bool exfat) {
     if (candidate == nullptr || device == nullptr) return nullptr;
     const uint32_t started = velta::TickCountMs();
     Begin(callback, "Reading partition parameters...", 100);
@@ -336,25 +336,19 @@ CFileNode* CompleteBuild(CFATSearchedPartitionInfo* candidate, IDIRBuildCallback
         ReleaseFATBuildContext(&context);
         return nullptr;
     }
-    CFileNode* root;
+    FileTreeHandle<CFileNode> root;
     if (!exfat) root = CompleteFATWalk(&context, records, index);
     else if (context.SectorsPerCluster() > kDirectoryPieceSectors)
         root = CompleteExFATWalkLarge(&context, records, exFatDirs, index);
     else root = CompleteExFATWalk(&context, records, exFatDirs, index);
     if (root != nullptr) {
-        AddRawBranch(&context, hits, root);
+        AddRawBranch(&context, hits, root.get());
         if (callback != nullptr && !IsCancelledBy(callback)) {
-            PruneEmptyDirectories(root);
-            if (root->GetFirstChild() == nullptr) {
-                FreeFileTree(root);
-                root = nullptr;
-            }
+            PruneEmptyDirectories(root.get());
+            if (root->GetFirstChild() == nullptr) root.reset();
         }
     }
-    if (root != nullptr && IsCancelledBy(callback)) {
-        FreeFileTree(root);
-        root = nullptr;
-    }
+    if (root != nullptr && IsCancelledBy(callback)) root.reset();
     context.fatTable = nullptr;
     fat.reset();
     ReleaseTrace("FAT Complete Build directory tree used %d millseconds!",
@@ -481,35 +475,35 @@ bool BuildExFATLostFilesLarge(const FATDirSectorMap& records, FATBuildContext* c
     return LostFiles(records, c, collector, count, WalkKind::ExFATLarge);
 }
 
-CFileNode* CompleteFATWalk(FATBuildContext* c, const FATDirSectorMap& records, int index) {
-    return Walk(c, records, nullptr, index, WalkKind::FAT);
+FileTreeHandle<CFileNode> CompleteFATWalk(FATBuildContext* c, const FATDirSectorMap& records, int index) {
+    return FileTreeHandle<CFileNode>(Walk(c, records, nullptr, index, WalkKind::FAT));
 }
 
-CFileNode* CompleteExFATWalk(FATBuildContext* c, const FATDirSectorMap& records, const ExFATDirMap* exFatDirs,
-                             int index) {
-    return Walk(c, records, exFatDirs, index, WalkKind::ExFAT);
+FileTreeHandle<CFileNode> CompleteExFATWalk(FATBuildContext* c, const FATDirSectorMap& records,
+                                            const ExFATDirMap* exFatDirs, int index) {
+    return FileTreeHandle<CFileNode>(Walk(c, records, exFatDirs, index, WalkKind::ExFAT));
 }
 
-CFileNode* CompleteExFATWalkLarge(FATBuildContext* c, const FATDirSectorMap& records, const ExFATDirMap* exFatDirs,
-                                  int index) {
+FileTreeHandle<CFileNode> CompleteExFATWalkLarge(FATBuildContext* c, const FATDirSectorMap& records,
+                                                 const ExFATDirMap* exFatDirs, int index) {
     const uint32_t spc = c->SectorsPerCluster();
     if (spc < kExFATLargeClusterMinSectors || spc > kMaxExFatClusterSectors || (spc & (spc - 1)) != 0) return nullptr;
-    return Walk(c, records, exFatDirs, index, WalkKind::ExFATLarge);
+    return FileTreeHandle<CFileNode>(Walk(c, records, exFatDirs, index, WalkKind::ExFATLarge));
 }
 
-CFileNode* CompleteBuildFATTree(CFATSearchedPartitionInfo* candidate, IDIRBuildCallback* callback,
-                                const FATDirSectorMap& records, CRawFileInfoList* hits, IStorageDevice* device,
-                                int index) {
+FileTreeHandle<CFileNode> CompleteBuildFATTree(CFATSearchedPartitionInfo* candidate, IDIRBuildCallback* callback,
+                                               const FATDirSectorMap& records, CRawFileInfoList* hits,
+                                               IStorageDevice* device, int index) {
     return CompleteBuild(candidate, callback, records, hits, device, index, nullptr, false);
 }
 
-CFileNode* CompleteBuildExFATTree(CFATSearchedPartitionInfo* candidate, IDIRBuildCallback* callback,
-                                  const FATDirSectorMap& records, CRawFileInfoList* hits, IStorageDevice* device,
-                                  int index, const ExFATDirMap* exFatDirs) {
+FileTreeHandle<CFileNode> CompleteBuildExFATTree(CFATSearchedPartitionInfo* candidate, IDIRBuildCallback* callback,
+                                                 const FATDirSectorMap& records, CRawFileInfoList* hits,
+                                                 IStorageDevice* device, int index, const ExFATDirMap* exFatDirs) {
     return CompleteBuild(candidate, callback, records, hits, device, index, exFatDirs, true);
 }
 
-CFileNode* StartCompleteFATBuild(CompleteFATBuildRequest* request, const velta::JobRunner& runner) {
+FileTreeHandle<CFileNode> StartCompleteFATBuild(CompleteFATBuildRequest* request, const velta::JobRunner& runner) {
     request->result = nullptr;
     request->done = false;
     if (request->records == nullptr) return nullptr;
@@ -518,9 +512,11 @@ CFileNode* StartCompleteFATBuild(CompleteFATBuildRequest* request, const velta::
         request->result = c != nullptr && c->fileSystemType == kFsExFat
                               ? CompleteBuildExFATTree(c, request->callback, *request->records, request->hits,
                                                        request->device, request->partitionIndex, request->exFatDirs)
+                                    .release()
                               : CompleteBuildFATTree(c, request->callback, *request->records, request->hits,
-                                                     request->device, request->partitionIndex);
+                                                     request->device, request->partitionIndex)
+                                    .release();
         request->done = true;
     });
-    return ran ? request->result.load() : nullptr;
+    return FileTreeHandle<CFileNode>(ran ? request->result.load() : nullptr);
 }

@@ -9,9 +9,9 @@
 
 #include "CFATSearchedPartitionInfo.h"
 #include "FATBuildContext.h"
+#include "engine/model/CFileNode.h"
 #include "platform/WorkerJob.h"
 
-class CFileNode;
 class CRawFileInfoList;
 class IDIRBuildCallback;
 class IStorageDevice;
@@ -19,7 +19,8 @@ class IStorageDevice;
 using FATDirSectorMap = std::map<int64_t, FATDirSectorRecord>;
 using ExFATDirMap = std::map<uint32_t, ExFATDirRecord>;
 
-// The block the searcher provides and the job fills; none of the pointers is owned.
+// The block the searcher provides and the job fills; none of the pointers is owned (result is the job's hand-over,
+// which StartCompleteFATBuild answers as a handle).
 struct CompleteFATBuildRequest {
     IDIRBuildCallback* callback = nullptr;
     CFATSearchedPartitionInfo* candidate = nullptr;
@@ -33,21 +34,24 @@ struct CompleteFATBuildRequest {
 };
 
 // Runs the build as a job of runner (empty: a worker thread joined here); null as well when no thread started.
-CFileNode* StartCompleteFATBuild(CompleteFATBuildRequest* request, const velta::JobRunner& runner = {});
+FileTreeHandle<CFileNode> StartCompleteFATBuild(CompleteFATBuildRequest* request,
+                                                const velta::JobRunner& runner = {});
 
-CFileNode* CompleteBuildFATTree(CFATSearchedPartitionInfo* candidate, IDIRBuildCallback* callback,
-                                const FATDirSectorMap& records, CRawFileInfoList* hits, IStorageDevice* device,
-                                int partitionIndex);
-CFileNode* CompleteBuildExFATTree(CFATSearchedPartitionInfo* candidate, IDIRBuildCallback* callback,
-                                  const FATDirSectorMap& records, CRawFileInfoList* hits, IStorageDevice* device,
-                                  int partitionIndex, const ExFATDirMap* exFatDirs);
+FileTreeHandle<CFileNode> CompleteBuildFATTree(CFATSearchedPartitionInfo* candidate, IDIRBuildCallback* callback,
+                                               const FATDirSectorMap& records, CRawFileInfoList* hits,
+                                               IStorageDevice* device, int partitionIndex);
+FileTreeHandle<CFileNode> CompleteBuildExFATTree(CFATSearchedPartitionInfo* candidate, IDIRBuildCallback* callback,
+                                                 const FATDirSectorMap& records, CRawFileInfoList* hits,
+                                                 IStorageDevice* device, int partitionIndex,
+                                                 const ExFATDirMap* exFatDirs);
 
-CFileNode* CompleteFATWalk(FATBuildContext* context, const FATDirSectorMap& records, int partitionIndex);
-CFileNode* CompleteExFATWalk(FATBuildContext* context, const FATDirSectorMap& records, const ExFATDirMap* exFatDirs,
-                             int partitionIndex);
+FileTreeHandle<CFileNode> CompleteFATWalk(FATBuildContext* context, const FATDirSectorMap& records,
+                                          int partitionIndex);
+FileTreeHandle<CFileNode> CompleteExFATWalk(FATBuildContext* context, const FATDirSectorMap& records,
+                                            const ExFATDirMap* exFatDirs, int partitionIndex);
 // Clusters of 256 to 65536 sectors (powers of two); null for any other size.
-CFileNode* CompleteExFATWalkLarge(FATBuildContext* context, const FATDirSectorMap& records,
-                                  const ExFATDirMap* exFatDirs, int partitionIndex);
+FileTreeHandle<CFileNode> CompleteExFATWalkLarge(FATBuildContext* context, const FATDirSectorMap& records,
+                                                 const ExFATDirMap* exFatDirs, int partitionIndex);
 
 // Fragments: records of further directory sectors that start a cluster no folder read, parsed strictly into
 // made-up folders under collector.

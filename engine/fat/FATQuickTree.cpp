@@ -6,7 +6,6 @@
 #include <cinttypes>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 #include <vector>
 
@@ -296,7 +295,7 @@ bool Cancelled(FATBuildContext* c) {
 bool ReadFATDirectoryChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* node, uint32_t f, bool isRoot,
                            bool listAll) {
     FATDirectoryReader reader(queue, c, node, listAll);
-    if (!reader.ok() || c->fatTable == nullptr) return false;
+    if (c->fatTable == nullptr) return false;
     const uint32_t spc = c->SectorsPerCluster();
     const uint32_t maxClusters = std::max<uint32_t>(1, kDirectoryPieceSectors / spc);
     uint32_t cl = f;
@@ -342,7 +341,6 @@ bool ReadExFATChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* nod
     if (!isRoot && flags != kExFlagsFatChain && flags != kExFlagsNoFatChain) return false;
     if (!isRoot && f <= 3) return true;
     FATDirectoryReader reader(queue, c, node, listAll);
-    if (!reader.ok()) return false;
     const uint64_t rootFirstSector = c->ClusterToSector(c->layout.RootCluster());
     const uint64_t wanted = isRoot ? ~0ull : static_cast<uint64_t>(std::max<int64_t>(props->GetFileSize(), 0));
     uint64_t bytesRead = 0;
@@ -389,7 +387,7 @@ bool ReadExFATChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* nod
 FATDirectoryReader::FATDirectoryReader(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* node, bool listAll,
                                        bool strict)
     : m_queue(queue), m_c(c), m_node(node), m_listAll(listAll), m_strict(strict),
-      m_buffer(new (std::nothrow) uint8_t[kBufferBytes]) {}
+      m_buffer(new uint8_t[kBufferBytes]) {}
 
 bool FATDirectoryReader::Read(uint64_t first, uint32_t sectors) {
     m_length = 0;
@@ -505,13 +503,15 @@ int ReadRootDirectory(FATBuildContext* c, CFileSystemNode* root, FATDirectoryQue
     if (!c->rootKnown) return 0;
     if (c->Type() == CFATDBR::kTypeFAT32 || c->Type() == CFATDBR::kTypeExFAT)
         return ReadDirectoryClusters(queue, c, root, c->layout.RootCluster(), true, listAll) ? 1 : 0;
-    // The root of FAT12/16 lies between the tables and the data: a stored candidate's count may say anything.
+    // The root of FAT12/16 lies between the tables and the data: a stored candidate's count may say anything, and
+    // no boot sector gives a root larger than its 16-bit entry count holds.
     const uint64_t rootSector = c->layout.RootSector();
     const uint64_t end = std::min(c->layout.EndSector(), c->device->GetTotalSectors());
     if (rootSector >= end || c->layout.RootSectors() > end - rootSector) return 0;
+    if (c->layout.RootSectors() > kMaxRootDirectorySectors) return 0;
     const size_t bytes = static_cast<size_t>(c->layout.RootSectors()) * kSectorBytes;
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bytes]);
-    if (!buffer || bytes == 0 || !c->device->ReadSectors(buffer.get(), c->layout.RootSector(), c->layout.RootSectors())) return 0;
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes]);
+    if (bytes == 0 || !c->device->ReadSectors(buffer.get(), c->layout.RootSector(), c->layout.RootSectors())) return 0;
     return static_cast<int>(ParseFATDirectoryBuffer(queue, c, buffer.get(), static_cast<uint32_t>(bytes), root, false,
                                                     listAll) != 0);
 }
@@ -577,8 +577,8 @@ CFileSystemNode* BuildTreeFromRoot(FATBuildContext* c, bool listAll) {
     return c->rootNode;
 }
 
-CFileNode* QuickBuildFATTree(uint64_t s, uint32_t flags, IStorageDevice* device, IDIRBuildCallback* callback,
-                             bool listAll) {
+FileTreeHandle<CFileNode> QuickBuildFATTree(uint64_t s, uint32_t flags, IStorageDevice* device,
+                                            IDIRBuildCallback* callback, bool listAll) {
     if (device == nullptr) return nullptr;
     const uint32_t started = velta::TickCountMs();
     Begin(callback, "Reading partition parameters...", 100);
@@ -620,30 +620,25 @@ CFileNode* QuickBuildFATTree(uint64_t s, uint32_t flags, IStorageDevice* device,
         return nullptr;
     }
     Begin(callback, "Building Directories...", 100);
-    CFileSystemNode* root = BuildTreeFromRoot(&context, listAll);
+    FileTreeHandle<CFileNode> root(BuildTreeFromRoot(&context, listAll));
     context.fatTable = nullptr;
     fat.reset();
-    CFileNode* result = root;
     if (root != nullptr) {
         if (CancelRequested(End(callback))) {
-            FreeFileTree(root);
-            result = nullptr;
+            root.reset();
         } else {
-            PruneEmptyDirectories(root);
-            if (root->GetFirstChild() == nullptr) {
-                FreeFileTree(root);
-                result = nullptr;
-            }
+            PruneEmptyDirectories(root.get());
+            if (root->GetFirstChild() == nullptr) root.reset();
         }
     }
     ReleaseTrace("FAT Quick Build directory tree used %d millseconds!",
                  static_cast<int>(velta::TickCountMs() - started));
     ReleaseFATBuildContext(&context);
-    return result;
+    return root;
 }
 
-CFileNode* QuickBuildFATTree(const CFATSearchedPartitionInfo* candidate, IStorageDevice* device,
-                             IDIRBuildCallback* callback, bool listAll) {
+FileTreeHandle<CFileNode> QuickBuildFATTree(const CFATSearchedPartitionInfo* candidate, IStorageDevice* device,
+                                            IDIRBuildCallback* callback, bool listAll) {
     if (candidate == nullptr || candidate->startSector < 0) return nullptr;
     return QuickBuildFATTree(static_cast<uint64_t>(candidate->startSector), candidate->evidenceFlags, device, callback,
                              listAll);
@@ -654,7 +649,8 @@ FileTreeHandle<CFileNode> StartQuickFATBuild(FATTreeBuildRequest* request, const
     request->done = false;
     const bool ran = velta::RunJob(runner, [request] {
         request->result = QuickBuildFATTree(request->startSector, request->evidenceFlags, request->device,
-                                            request->callback, request->listAll);
+                                            request->callback, request->listAll)
+                              .release();
         request->done = true;
     });
     return FileTreeHandle<CFileNode>(ran ? request->result.load() : nullptr);

@@ -27,7 +27,7 @@ struct FATTreeBuildRequest {
     uint64_t startSector = 0;
     uint32_t evidenceFlags = 0;
     bool listAll = false;
-    std::atomic<CFileNode*> result{nullptr};
+    std::atomic<CFileNode*> result{nullptr};  // the job's hand-over; StartQuickFATBuild answers it as a handle
     std::atomic<bool> done{false};
 };
 
@@ -44,8 +44,6 @@ class FATDirectoryReader {
 public:
     FATDirectoryReader(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* node, bool listAll,
                        bool strict = false);
-
-    bool ok() const { return m_buffer != nullptr; }
 
     // Reads sectors at device sector first after the carried bytes; false on a failed read, which ends the
     // directory: its buffer is never parsed again as if it held new entries.
@@ -71,12 +69,12 @@ private:
 FileTreeHandle<CFileNode> StartQuickFATBuild(FATTreeBuildRequest* request, const velta::JobRunner& runner = {});
 
 // The build itself, synchronous: the volume at startSector with the candidate's evidence bits.
-CFileNode* QuickBuildFATTree(uint64_t startSector, uint32_t evidenceFlags, IStorageDevice* device,
-                             IDIRBuildCallback* callback, bool listAll);
+FileTreeHandle<CFileNode> QuickBuildFATTree(uint64_t startSector, uint32_t evidenceFlags, IStorageDevice* device,
+                                            IDIRBuildCallback* callback, bool listAll);
 
 // The same for a candidate record: its start sector and evidence bits.
-CFileNode* QuickBuildFATTree(const CFATSearchedPartitionInfo* candidate, IStorageDevice* device,
-                             IDIRBuildCallback* callback, bool listAll);
+FileTreeHandle<CFileNode> QuickBuildFATTree(const CFATSearchedPartitionInfo* candidate, IStorageDevice* device,
+                                            IDIRBuildCallback* callback, bool listAll);
 
 // The evidence bits the deleted-file mode gives a volume of this type (the FAT copies as the settings allow).
 uint32_t FATEvidenceForVolumeType(uint32_t type);

@@ -39,6 +39,8 @@ constexpr uint32_t kMaxExFatClusterSectors = 1u << kMaxExFatClusterShift;
 constexpr uint32_t RootDirectorySectors(uint32_t entries) {
     return static_cast<uint32_t>(entries * kEntryBytes / kSectorBytes);
 }
+// The boot sector counts root entries in 16 bits.
+constexpr uint32_t kMaxRootDirectorySectors = RootDirectorySectors(0xFFFF);
 
 // exFAT boot sector fields.
 constexpr size_t kExPartitionOffset = 64;

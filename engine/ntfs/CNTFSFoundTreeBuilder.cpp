@@ -288,7 +288,7 @@ void CNTFSFoundTreeBuilder::ReadFoundRecords(const std::vector<FileRecordRun>& r
     }
 }
 
-CFileNode* CNTFSFoundTreeBuilder::BuildRawFilesBranch(CFileNode* root) {
+FileTreeHandle<CFileNode> CNTFSFoundTreeBuilder::BuildRawFilesBranch(CFileNode* root) {
     if (IsCancelledBy(m_callback) || m_rawHits == nullptr) return nullptr;
     // The vector covers the partition's clusters, whatever a stored count claims.
     const int64_t byGeometry = m_info->totalSectors / static_cast<int64_t>(m_spc);
@@ -323,9 +323,9 @@ CFileNode* CNTFSFoundTreeBuilder::BuildRawFilesBranch(CFileNode* root) {
     return BuildRAWTree(&context, m_device, &m_rawHits->iterator, map.get(), m_callback);
 }
 
-CFileNode* CNTFSFoundTreeBuilder::Run(const NTFSEvidenceLists& evidence, CSearchedPartitionInfo* info,
-                                      CRawFileInfoList* rawHits, IStorageDevice* device, int partitionIndex,
-                                      IDIRBuildCallback* callback) {
+FileTreeHandle<CFileNode> CNTFSFoundTreeBuilder::Run(const NTFSEvidenceLists& evidence, CSearchedPartitionInfo* info,
+                                                     CRawFileInfoList* rawHits, IStorageDevice* device,
+                                                     int partitionIndex, IDIRBuildCallback* callback) {
     ResetLostFilesCounter();
     m_info = dynamic_cast<CSearchedNTFSPartitionInfo*>(info);
     // A stored candidate's geometry comes from a file: nothing is divided by a cluster size no volume has.
@@ -359,8 +359,8 @@ CFileNode* CNTFSFoundTreeBuilder::Run(const NTFSEvidenceLists& evidence, CSearch
     }
     std::string label;
     const bool haveLabel = ReadVolumeLabelAt(device, m_info->mftStartSector, label);
-    CFileSystemNode* root = CreateNTFSRootNode(m_start, static_cast<uint8_t>(m_spc), partitionIndex,
-                                               haveLabel && !label.empty() ? label.c_str() : nullptr);
+    FileTreeHandle<CFileNode> root(CreateNTFSRootNode(m_start, static_cast<uint8_t>(m_spc), partitionIndex,
+                                                      haveLabel && !label.empty() ? label.c_str() : nullptr));
     for (const auto& context : m_contexts) {
         while (CFileNode* child = context->holder->GetFirstChild()) {
             CFileNode::RemoveChild(context->holder, child);
@@ -374,23 +374,17 @@ CFileNode* CNTFSFoundTreeBuilder::Run(const NTFSEvidenceLists& evidence, CSearch
     }
     // The node records go with the build: no node may keep pointing at one.
     std::vector<CFileNode*> nodes;
-    CollectTreeNodes<CFileNode>(root, nodes);
+    CollectTreeNodes<CFileNode>(root.get(), nodes);
     for (CFileNode* n : nodes) n->SetBuilderLink(nullptr);
     if (!m_stopped) {
-        if (CFileNode* raw = BuildRawFilesBranch(root)) root->AddChild(raw);
+        if (FileTreeHandle<CFileNode> raw = BuildRawFilesBranch(root.get())) root->AddChild(raw.release());
     }
     m_contexts.clear();
     m_orphans.clear();
     m_segments.clear();
 
-    if (m_stopped || IsCancelledBy(callback)) {
-        FreeFileTree(root);
-        return nullptr;
-    }
-    if (root->GetFirstChild() != nullptr) PruneEmptyDirectories(root);
-    if (root->GetFirstChild() == nullptr) {
-        FreeFileTree(root);
-        return nullptr;
-    }
+    if (m_stopped || IsCancelledBy(callback)) return nullptr;
+    if (root->GetFirstChild() != nullptr) PruneEmptyDirectories(root.get());
+    if (root->GetFirstChild() == nullptr) return nullptr;
     return root;
 }

@@ -9,9 +9,9 @@
 
 #include "NTFSEvidence.h"
 #include "NTFSTreeLinking.h"
+#include "engine/model/CFileNode.h"
 #include "engine/model/IDataRunList.h"
 
-class CFileNode;
 class CRawFileInfoList;
 class CSearchedNTFSPartitionInfo;
 class CSearchedPartitionInfo;
@@ -48,8 +48,9 @@ public:
 
     // Null for a candidate that is not NTFS or has no usable geometry, when nothing was found, and when the build
     // was cancelled (the partial tree is freed).
-    CFileNode* Run(const NTFSEvidenceLists& evidence, CSearchedPartitionInfo* info, CRawFileInfoList* rawHits,
-                   IStorageDevice* device, int partitionIndex, IDIRBuildCallback* callback);
+    FileTreeHandle<CFileNode> Run(const NTFSEvidenceLists& evidence, CSearchedPartitionInfo* info,
+                                  CRawFileInfoList* rawHits, IStorageDevice* device, int partitionIndex,
+                                  IDIRBuildCallback* callback);
 
     // Whether a $MFT record found by the scan can place records of the candidate.
     static bool AcceptMftCandidate(const CSearchedNTFSPartitionInfo& info, const MftLocation& location);
@@ -67,7 +68,7 @@ private:
     void ReadFoundRecords(const std::vector<FileRecordRun>& ranges);
     bool ReadAndScanChunk(const RecordChunk& chunk);
     void ScanFileRecordSectors(int64_t first, uint32_t count);
-    CFileNode* BuildRawFilesBranch(CFileNode* root);
+    FileTreeHandle<CFileNode> BuildRawFilesBranch(CFileNode* root);
 
     std::vector<std::unique_ptr<NTFSTreeBuildContext>> m_contexts;
     std::vector<std::unique_ptr<NTFSNodeRecord>> m_orphans;

@@ -840,8 +840,9 @@ void CNTFSSearchController::Load(IRSData* stream) {
     }
 }
 
-CFileNode* CNTFSSearchController::BuildFileTree(CSearchedPartitionInfo* candidate, IStorageDevice* device,
-                                                int partitionIndex, IDIRBuildCallback* callback) {
+FileTreeHandle<CFileNode> CNTFSSearchController::BuildFileTree(CSearchedPartitionInfo* candidate,
+                                                               IStorageDevice* device, int partitionIndex,
+                                                               IDIRBuildCallback* callback) {
     CNTFSFoundTreeBuilder builder;
     return builder.Run(EvidenceLists(), candidate, m_rawHits, device, partitionIndex, callback);
 }

@@ -67,8 +67,8 @@ public:
     void Save(IRSData* stream) override;
     void Load(IRSData* stream) override;
     int GetType() override { return kSearcherNTFS; }
-    CFileNode* BuildFileTree(CSearchedPartitionInfo* candidate, IStorageDevice* device, int partitionIndex,
-                             IDIRBuildCallback* callback) override;
+    FileTreeHandle<CFileNode> BuildFileTree(CSearchedPartitionInfo* candidate, IStorageDevice* device,
+                                            int partitionIndex, IDIRBuildCallback* callback) override;
     bool SupportsFsType(int fileSystemType) override { return fileSystemType == 3; }
 
     // What the scan kept, for the tree build and for tests.

@@ -89,16 +89,15 @@ bool SaveFileTree(IRSData* stream, CFileSystemNode* root, IDIRBuildCallback* pro
     return true;
 }
 
-CFileSystemNode* LoadFileTree(IRSData* stream, IDIRBuildCallback* callback) {
+FileTreeHandle<CFileSystemNode> LoadFileTree(IRSData* stream, IDIRBuildCallback* callback) {
     if (stream == nullptr) return nullptr;
-    CFileSystemNode* root = nullptr;
+    FileTreeHandle<CFileSystemNode> root;
     CFileNode* pending = nullptr;
     // Any record that fails leaves the stream out of step, so the whole tree is given up.
     auto giveUp = [&] {
         FreeFileNode(pending);
         pending = nullptr;
-        if (root != nullptr) FreeFileTree(root);
-        root = nullptr;
+        root.reset();
     };
     try {
         stream->OpenSection(&kFileTreeSection);
@@ -112,9 +111,9 @@ CFileSystemNode* LoadFileTree(IRSData* stream, IDIRBuildCallback* callback) {
             stream->CloseSection();
             return nullptr;
         }
-        root = static_cast<CFileSystemNode*>(top);
+        root.reset(static_cast<CFileSystemNode*>(top));
         TreeProgress progress(callback);
-        std::deque<CFileNode*> queue{root};
+        std::deque<CFileNode*> queue{root.get()};
         while (!queue.empty()) {
             progress.Taking(queue.size());
             CFileNode* node = queue.front();

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "IRSData.h"
+#include "engine/model/CFileNode.h"
 
-class CFileSystemNode;
 class CRawFileInfoList;
 class IDIRBuildCallback;
 
@@ -31,7 +31,7 @@ inline constexpr size_t kStoredRawHitSize = 22;
 bool SaveFileTree(IRSData* stream, CFileSystemNode* root, IDIRBuildCallback* progress);
 // The tree of the file-tree section (each folder's children in reverse of their saved order), or null when
 // the section does not start with a file-system root or any record in it fails to load.
-CFileSystemNode* LoadFileTree(IRSData* stream, IDIRBuildCallback* progress);
+FileTreeHandle<CFileSystemNode> LoadFileTree(IRSData* stream, IDIRBuildCallback* progress);
 
 // Writes the hits into the section the caller has opened.
 bool SaveRawFileInfoList(CRawFileInfoList* list, IRSData* stream);

@@ -93,8 +93,9 @@ void SetRawFileInfoListForAll(SearchControllerList& controllers, CRawFileInfoLis
     }
 }
 
-CFileNode* BuildFileTreeByFsType(SearchControllerList& controllers, CSearchedPartitionInfo* candidate,
-                                 IStorageDevice* device, int partitionIndex, IDIRBuildCallback* callback) {
+FileTreeHandle<CFileNode> BuildFileTreeByFsType(SearchControllerList& controllers, CSearchedPartitionInfo* candidate,
+                                                IStorageDevice* device, int partitionIndex,
+                                                IDIRBuildCallback* callback) {
     if (candidate == nullptr) return nullptr;
     for (IFileSystemSearchController* c : controllers) {
         if (c != nullptr && c->SupportsFsType(static_cast<int>(candidate->fileSystemType))) {

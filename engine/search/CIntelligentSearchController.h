@@ -10,7 +10,6 @@
 #include "SearchStats.h"
 #include "platform/WorkerJob.h"
 
-class CFileNode;
 class IDIRBuildCallback;
 class IIntelligentSearchCallback;
 class IStorageDevice;
@@ -61,5 +60,6 @@ void SetRawFileInfoListForAll(SearchControllerList& controllers, CRawFileInfoLis
 
 // The tree of the first searcher that supports the candidate's file system (null when that one builds nothing, or
 // when none supports it).
-CFileNode* BuildFileTreeByFsType(SearchControllerList& controllers, CSearchedPartitionInfo* candidate,
-                                 IStorageDevice* device, int partitionIndex, IDIRBuildCallback* callback);
+FileTreeHandle<CFileNode> BuildFileTreeByFsType(SearchControllerList& controllers, CSearchedPartitionInfo* candidate,
+                                                IStorageDevice* device, int partitionIndex,
+                                                IDIRBuildCallback* callback);

@@ -6,8 +6,8 @@
 
 #include "CSearchedPartitionInfo.h"
 #include "SearchStats.h"
+#include "engine/model/CFileNode.h"
 
-class CFileNode;
 class CRawFileInfoList;
 class IDIRBuildCallback;
 class IRSData;
@@ -44,8 +44,8 @@ public:
     virtual void Save(IRSData* stream) = 0;
     virtual void Load(IRSData* stream) = 0;
     virtual int GetType() = 0;
-    virtual CFileNode* BuildFileTree(CSearchedPartitionInfo* /*candidate*/, IStorageDevice* /*device*/,
-                                     int /*partitionIndex*/, IDIRBuildCallback* /*callback*/) {
+    virtual FileTreeHandle<CFileNode> BuildFileTree(CSearchedPartitionInfo* /*candidate*/, IStorageDevice* /*device*/,
+                                                    int /*partitionIndex*/, IDIRBuildCallback* /*callback*/) {
         return nullptr;
     }
     virtual bool SupportsFsType(int /*fileSystemType*/) { return false; }

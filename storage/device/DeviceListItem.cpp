@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "DiskListItem.h"
+#include "IStorageDevice.h"
 #include "RecordTextFields.h"
 #include "platform/ByteReader.h"
 
@@ -107,4 +109,14 @@ DeviceListItem DecodeDeviceListItem(const uint8_t* bytes, size_t size) {
     }
     ReadTextField(r, kOffDescription, item.description, kDeviceDescriptionSize);
     return item;
+}
+
+void DeviceEntryDeleter::operator()(DeviceListItem* item) const {
+    delete item->device;
+    delete item;
+}
+
+void DeviceEntryDeleter::operator()(DiskListItem* item) const {
+    delete item->device;
+    delete item;
 }

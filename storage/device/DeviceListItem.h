@@ -4,9 +4,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "storage/util/ListHelpers.h"
 
 class IStorageDevice;
 class CDiskDevice;
+struct DiskListItem;
 
 constexpr size_t kDeviceListItemSize = 1277;
 constexpr size_t kDeviceListMaxExtents = 32;
@@ -64,3 +68,19 @@ size_t CountMemberExtents(const DeviceListItem& item);
 
 // The placeholder that a decoded extent carries in place of its disk.
 CDiskDevice* StoredDiskPlaceholder();
+
+// Deletes an entry with the device it holds (a volume's partition device, an image entry's image device).
+struct DeviceEntryDeleter {
+    void operator()(DeviceListItem* item) const;
+    void operator()(DiskListItem* item) const;
+};
+
+// Entries with their devices; the disks they read through stay with the disk list.
+using DeviceList = OwningList<DeviceListItem, DeviceEntryDeleter>;
+// An entry that owns its device, as an image file the user added does.
+using OwnedDeviceEntry = DeviceList::Owned;
+// Image entries of the disk list, each with its image device.
+using DiskImageEntryList = OwningList<DiskListItem, DeviceEntryDeleter>;
+// Entries read where they lie: the list that holds them owns them.
+using DeviceEntryList = std::vector<DeviceListItem*>;
+using DiskEntryList = std::vector<DiskListItem*>;

@@ -94,7 +94,7 @@ void CCollectAllBasicPartitionandDynamicVolume::CollectBasicVolumes(DeviceList& 
         DescribeDisk(disk, description, sizeof description);
         for (PartitionRecord& r : records) {
             if (!r.partition) continue;
-            DeviceListItem* item = new DeviceListItem;
+            OwnedDeviceEntry item(new DeviceListItem);
             item->kind = kDeviceEntryVolume;
             item->device = r.partition.release();
             item->fileSystemType = r.fileSystemType;
@@ -103,7 +103,7 @@ void CCollectAllBasicPartitionandDynamicVolume::CollectBasicVolumes(DeviceList& 
             item->usb = info.busType == kBusUsb ? 1 : 0;
             item->extents[0] = {r.startSector, r.sectorCount, disk};
             std::snprintf(item->description, sizeof item->description, "%s", description);
-            volumes.push_back(item);
+            volumes.push_back(std::move(item));
             LogInfo("%c  %16s  %16" PRId64 "  %16" PRId64 "  %16d  %20s\r\n", LetterOrStar(r.driveLetter),
                     FileSystemTypeName(r.fileSystemType), static_cast<int64_t>(r.startSector), static_cast<int64_t>(r.sectorCount),
                     disk->GetDiskNumber(), r.label);
@@ -120,7 +120,7 @@ void CCollectAllBasicPartitionandDynamicVolume::CollectDynamicVolumes(DeviceList
         if (!r.device) continue;
         const unsigned __int128 bytes = static_cast<unsigned __int128>(r.device->GetTotalSectors()) * kSectorSize;
         if (bytes > static_cast<unsigned __int128>(kMaxDynamicBytesHigh) << 32) continue;
-        DeviceListItem* item = new DeviceListItem;
+        OwnedDeviceEntry item(new DeviceListItem);
         item->kind = kDeviceEntryVolume;
         item->dynamic = 1;
         item->fileSystemType = r.fileSystemType;
@@ -141,9 +141,10 @@ void CCollectAllBasicPartitionandDynamicVolume::CollectDynamicVolumes(DeviceList
         if (used > 2) item->description[used - 1] = 0;
         const char* typeName = VolumeTypeName(r.device->GetVolumeType());
         item->device = r.device.release();
-        volumes.push_back(item);
-        LogInfo("%c  %16s  %16s  %16" PRId64 "  %20s  %50s\r\n", LetterOrStar(item->driveLetter), FileSystemTypeName(r.fileSystemType),
-                typeName != nullptr ? typeName : "UNKNOWN", static_cast<int64_t>(r.totalSectors), r.label, item->description);
+        const DeviceListItem* listed = item.get();
+        volumes.push_back(std::move(item));
+        LogInfo("%c  %16s  %16s  %16" PRId64 "  %20s  %50s\r\n", LetterOrStar(listed->driveLetter), FileSystemTypeName(r.fileSystemType),
+                typeName != nullptr ? typeName : "UNKNOWN", static_cast<int64_t>(r.totalSectors), r.label, listed->description);
     }
     dynamic.clear();
     LogInfo("-----------------------------end collect dynamic volume-------------------------------------\r\n");
@@ -151,10 +152,12 @@ void CCollectAllBasicPartitionandDynamicVolume::CollectDynamicVolumes(DeviceList
 
 void CCollectAllBasicPartitionandDynamicVolume::sort(DeviceList& volumes) {
     CElapsedTimeTrace trace("CCollectAllBasicPartitionandDynamicVolume::sort");
-    std::stable_sort(volumes.begin(), volumes.end(), [](const DeviceListItem* a, const DeviceListItem* b) {
-        return static_cast<signed char>(a->driveLetter) < static_cast<signed char>(b->driveLetter);
+    volumes.Permute([&volumes](auto begin, auto end) {
+        std::stable_sort(begin, end, [](const DeviceListItem* a, const DeviceListItem* b) {
+            return static_cast<signed char>(a->driveLetter) < static_cast<signed char>(b->driveLetter);
+        });
+        for (size_t moves = 0; moves < volumes.size() && !volumes.empty() && volumes.front()->driveLetter == 0; ++moves) {
+            std::rotate(begin, begin + 1, end);
+        }
     });
-    for (size_t moves = 0; moves < volumes.size() && !volumes.empty() && volumes.front()->driveLetter == 0; ++moves) {
-        std::rotate(volumes.begin(), volumes.begin() + 1, volumes.end());
-    }
 }

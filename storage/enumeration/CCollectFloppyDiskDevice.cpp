@@ -2,6 +2,7 @@
 #include "CCollectFloppyDiskDevice.h"
 
 #include <cstring>
+#include <memory>
 
 #include "platform/DiskBackend.h"
 #include "storage/device/CVolumeDevice.h"
@@ -11,18 +12,15 @@
 void CCollectFloppyDiskDevice::CollectFloppyDiskDevice(DeviceList& volumes) {
     CElapsedTimeTrace trace("CCollectFloppyDiskDevice::CollectFloppyDiskDevice");
     for (char letter : {'A', 'B'}) {
-        CVolumeDevice* device = new CVolumeDevice(letter);
+        auto device = std::make_unique<CVolumeDevice>(letter);
         const uint32_t media = device->GetMediaType();
-        if (media == velta::kMediaUnknown || media == velta::kMediaRemovable || media == velta::kMediaFixed) {
-            delete device;
-            return;
-        }
-        DeviceListItem* item = new DeviceListItem;
-        item->device = device;
+        if (media == velta::kMediaUnknown || media == velta::kMediaRemovable || media == velta::kMediaFixed) return;
+        OwnedDeviceEntry item(new DeviceListItem);
+        item->device = device.release();
         item->driveLetter = letter;
         item->floppy = 1;
         item->fileSystemType = kFsUnknown;
-        const VolumeProbeList probes = ProbeVolumes(device, 0);
+        const VolumeProbeList probes = ProbeVolumes(item->device, 0);
         for (const auto& probe : probes) {
             if (probe->GetFsType() == kFsUnknown) continue;
             item->fileSystemType = probe->GetFsType();
@@ -30,6 +28,6 @@ void CCollectFloppyDiskDevice::CollectFloppyDiskDevice(DeviceList& volumes) {
             item->label[kDeviceLabelSize - 1] = 0;
             break;
         }
-        volumes.push_back(item);
+        volumes.push_back(std::move(item));
     }
 }

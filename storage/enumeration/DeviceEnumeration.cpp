@@ -34,30 +34,23 @@ void CollectPhysicalDisks(DiskList& disks) {
     LogInfo("%s", kHyphens106);
     LogInfo("Disk    TotalSectors       Cylinders    Heads    Sectors/Track     DIskInfo");
     for (int n = 0; n < kMaxCollectedDisks; ++n) {
-        CDiskDevice* disk = new CDiskDevice(n);
-        if (!disk->IsOpen()) {
-            delete disk;
-            continue;
-        }
+        auto disk = std::make_unique<CDiskDevice>(n);
+        if (!disk->IsOpen()) continue;
         DISK_GEOMETRY geometry{};
         disk->GetGeometry(&geometry);
         char description[kDiskDescriptionSize];
-        DescribeDisk(disk, description, sizeof description);
+        DescribeDisk(disk.get(), description, sizeof description);
         const uint64_t total = disk->GetTotalSectors();
         LogInfo("%d  %16" PRId64 "  %10" PRId64 "  %10u   %16u   %30s", n, static_cast<int64_t>(total),
                 static_cast<int64_t>(geometry.Cylinders), geometry.TracksPerCylinder, geometry.SectorsPerTrack, description);
         // total × bytes per sector ≤ 12800 × 2^32, compared without overflow.
         const unsigned __int128 bytes = static_cast<unsigned __int128>(total) * geometry.BytesPerSector;
-        if (bytes <= static_cast<unsigned __int128>(kMaxDiskBytesHigh) << 32) {
-            disks.push_back(disk);
-        } else {
-            delete disk;
-        }
+        if (bytes <= static_cast<unsigned __int128>(kMaxDiskBytesHigh) << 32) disks.push_back(std::move(disk));
     }
     LogInfo("%s", kHyphens106);
 }
 
-DeviceListItem* FindVolumeByDriveLetter(const DeviceList& volumes, char letter) {
+DeviceListItem* FindVolumeByDriveLetter(const DeviceEntryList& volumes, char letter) {
     for (DeviceListItem* item : volumes) {
         if (item != nullptr && item->driveLetter == letter) return item;
     }
@@ -74,16 +67,4 @@ bool VolumesOverlap(const DeviceListItem& a, const DeviceListItem& b) {
         }
     }
     return false;
-}
-
-void DeleteDeviceList(DeviceList& volumes) {
-    for (DeviceListItem* item : volumes) {
-        if (item != nullptr) DeviceEntryDeleter()(item);
-    }
-    volumes.clear();
-}
-
-void DeviceEntryDeleter::operator()(DeviceListItem* item) const {
-    delete item->device;
-    delete item;
 }

@@ -7,9 +7,10 @@
 
 #include "storage/device/CDiskDevice.h"
 #include "storage/device/DeviceListItem.h"
+#include "storage/util/ListHelpers.h"
 
-using DiskList = std::vector<CDiskDevice*>;
-using DeviceList = std::vector<DeviceListItem*>;
+// The disks, owned by the list.
+using DiskList = OwningList<CDiskDevice>;
 
 constexpr int kMaxCollectedDisks = 32;
 constexpr size_t kDiskDescriptionSize = 50;
@@ -20,17 +21,7 @@ void CollectPhysicalDisks(DiskList& disks);
 // "vendor  product  bus" or "product  bus", cut to 49 characters.
 void DescribeDisk(CDiskDevice* disk, char* out, size_t outSize);
 
-DeviceListItem* FindVolumeByDriveLetter(const DeviceList& volumes, char letter);
+DeviceListItem* FindVolumeByDriveLetter(const DeviceEntryList& volumes, char letter);
 
 // True when an extent of a and one of b lie on the same disk number and overlap.
 bool VolumesOverlap(const DeviceListItem& a, const DeviceListItem& b);
-
-// Deletes every entry and the device it holds (the disks stay with the disk list).
-void DeleteDeviceList(DeviceList& volumes);
-
-// Deletes an entry with the device it holds.
-struct DeviceEntryDeleter {
-    void operator()(DeviceListItem* item) const;
-};
-// An entry that owns its device, as an image file the user added does.
-using OwnedDeviceEntry = std::unique_ptr<DeviceListItem, DeviceEntryDeleter>;

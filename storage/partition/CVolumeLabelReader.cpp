@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -42,8 +41,8 @@ bool CVolumeLabelReader::ScanClusterForLabel(uint64_t sector, const FatLayout& l
     const uint32_t spc = layout.SectorsPerCluster();
     const uint64_t bytes = layout.ClusterBytes();
     if (m_device == nullptr || spc == 0 || (layout.IsExFAT() && bytes > kMaxExFatClusterBytes)) return false;
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bytes]);
-    if (!buffer || !m_device->ReadSectors(buffer.get(), sector, spc)) return false;
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes]);
+    if (!m_device->ReadSectors(buffer.get(), sector, spc)) return false;
     for (uint64_t offset = 0; offset + kEntryBytes <= bytes; offset += kEntryBytes) {
         const uint8_t* entry = buffer.get() + offset;
         if (layout.IsExFAT()) {
@@ -76,8 +75,7 @@ bool CVolumeLabelReader::ScanRootChainForLabel(const FatLayout& layout, std::str
     const uint32_t spc = layout.SectorsPerCluster();
     if (m_device == nullptr || spc == 0) return false;
     const uint64_t windowEntries = static_cast<uint64_t>(kEntriesPerFatSector) * spc;
-    std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[static_cast<size_t>(spc) * kSectorBytes]);
-    if (!window) return false;
+    std::unique_ptr<uint8_t[]> window(new uint8_t[static_cast<size_t>(spc) * kSectorBytes]);
     const bool exfat = layout.IsExFAT();
     // A root chain that loops would keep this probe (run on every device-list refresh) busy forever: each cluster
     // is scanned once, and the walk is never longer than the volume has clusters.

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <memory>
 #include <set>
 
 #include "CVolumeProbe.h"
@@ -109,8 +109,8 @@ void AddSizedPartition(IStorageDevice* disk, uint64_t startSector, uint64_t tabl
     }
     record.startSector = startSector;
     record.sectorCount = count;
-    record.partition.reset(new (std::nothrow) CBasicPartitionDevice(disk, startSector, count));
-    if (record.partition) list.push_back(std::move(record));
+    record.partition = std::make_unique<CBasicPartitionDevice>(disk, startSector, count);
+    list.push_back(std::move(record));
 }
 
 bool StartsAt(const PartitionList& list, uint64_t sector) {
@@ -150,8 +150,7 @@ bool AddWholeDiskVolume(IStorageDevice* disk, PartitionList& list) {
     record.fileSystemType = volume->GetFsType();
     volume->CopyLabel(record.label, kVolumeLabelSize);
     record.label[kVolumeLabelSize - 1] = 0;
-    record.partition.reset(new (std::nothrow) CBasicPartitionDevice(disk, 0, count));
-    if (!record.partition) return false;
+    record.partition = std::make_unique<CBasicPartitionDevice>(disk, 0, count);
     list.push_back(std::move(record));
     return true;
 }

@@ -180,7 +180,9 @@ public:
     void Save(IRSData*) override {}
     void Load(IRSData*) override {}
     int GetType() override { return 1; }
-    CFileNode* BuildFileTree(CSearchedPartitionInfo*, IStorageDevice*, int, IDIRBuildCallback*) override { return nullptr; }
+    FileTreeHandle<CFileNode> BuildFileTree(CSearchedPartitionInfo*, IStorageDevice*, int, IDIRBuildCallback*) override {
+        return nullptr;
+    }
 
 private:
     FakeClock& m_clock;

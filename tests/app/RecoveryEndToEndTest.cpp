@@ -44,7 +44,7 @@ TEST(RecoveryEndToEnd, AFatImageComesBackByteExactThroughTheDialogs) {
     ASSERT_TRUE(device.ReadSectors(boot, 0, 1));
     const uint32_t type = CFATDBR(boot).GetType();
     ASSERT_NE(type, CFATDBR::kTypeUnknown);
-    CFileNode* built = nullptr;
+    FileTreeHandle<> built;
     {
         CBuildDirectoryDlg progress;
         CDIRBuildCallback callback(&progress);
@@ -57,9 +57,9 @@ TEST(RecoveryEndToEnd, AFatImageComesBackByteExactThroughTheDialogs) {
     }
     ASSERT_NE(built, nullptr);
     ASSERT_TRUE(built->IsFileSystemNode());
-    auto* partition = static_cast<CFileSystemNode*>(built);
+    auto* partition = static_cast<CFileSystemNode*>(built.get());
     FileTreeHandle<CFileSystemNode> root(CreateFileSystemNode());
-    root->AddChild(partition);
+    root->AddChild(built.release());
     partition->ToggleCheck(partition, false);
     root->RecomputeStatistics();
 

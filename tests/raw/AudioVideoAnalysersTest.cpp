@@ -449,7 +449,7 @@ TEST(AudioVideoCarve, StreamsLongerThanTheRingAreMeasuredByTheTree) {
     EXPECT_EQ(scanned.size(), layout.size());
 
     RawTreeContext ctx;
-    CFileNode* root = BuildRAWTree(&ctx, &device, &list.iterator, nullptr, nullptr);
+    FileTreeHandle<> root = BuildRAWTree(&ctx, &device, &list.iterator, nullptr, nullptr);
     ASSERT_NE(root, nullptr);
     std::map<uint64_t, uint64_t> carved;
     for (const CFileNode* type = root->GetFirstChild(); type != nullptr; type = type->GetNextSibling()) {
@@ -458,6 +458,6 @@ TEST(AudioVideoCarve, StreamsLongerThanTheRingAreMeasuredByTheTree) {
             carved[static_cast<uint64_t>(runs->Runs()[0].start)] = file->GetProperties()->GetFileSize();
         }
     }
-    FreeFileTree(root);
+    root.reset();
     for (const auto& [sector, bytes] : layout) EXPECT_EQ(carved[sector], bytes->size()) << sector;
 }

@@ -295,7 +295,7 @@ protected:
     }
     void TearDown() override {
         *GetScanSettings() = m_saved;
-        FreeFileTree(m_root);
+        m_root.reset();
         CustomTypes::TearDown();
     }
     void AddHit(uint64_t sector, uint32_t type, uint64_t size, uint16_t code) {
@@ -305,7 +305,7 @@ protected:
         MemoryDevice device(std::string(sectors * 512, 'x'));
         RawTreeContext ctx;
         m_root = BuildRAWTree(&ctx, &device, &m_hits.iterator, nullptr, nullptr);
-        return m_root;
+        return m_root.get();
     }
     // name → size of every file under the folder.
     static std::map<std::string, int64_t> Files(const CFileNode* folder) {
@@ -324,7 +324,7 @@ protected:
 
     CScanSettings m_saved;
     CRawFileInfoList m_hits;
-    CFileNode* m_root = nullptr;
+    FileTreeHandle<> m_root;
 };
 
 }  // namespace
@@ -356,7 +356,7 @@ TEST_F(CustomTree, CustomFilesStopAtTheMaximumAndFollowTheSelection) {
     ASSERT_NE(root, nullptr);
     ASSERT_NE(Folder(root, "VSIG"), nullptr);
     EXPECT_EQ(Files(Folder(root, "VSIG")), (std::map<std::string, int64_t>{{"FILE001.VSIG", 20 * 512}, {"FILE002.VSIG", 20 * 512}}));
-    FreeFileTree(m_root);
+    m_root.reset();
     // A selection that builds no custom analyser shows none of their files.
     GetScanSettings()->selectedRawTypes = {kRawTypeJpg, kRawTypeDxf};
     root = Build(1000);

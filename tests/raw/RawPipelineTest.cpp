@@ -62,7 +62,7 @@ std::vector<std::tuple<uint64_t, uint32_t, uint64_t>> HitRows(const CRawFileInfo
 // The carved lengths of the tree, by start sector.
 std::map<uint64_t, int64_t> TreeLengths(IStorageDevice& device, CRawFileInfoList& list) {
     RawTreeContext ctx;
-    CFileNode* root = BuildRAWTree(&ctx, &device, &list.iterator, nullptr, nullptr);
+    FileTreeHandle<> root = BuildRAWTree(&ctx, &device, &list.iterator, nullptr, nullptr);
     std::map<uint64_t, int64_t> out;
     if (root == nullptr) return out;
     for (const CFileNode* type = root->GetFirstChild(); type != nullptr; type = type->GetNextSibling()) {
@@ -71,7 +71,6 @@ std::map<uint64_t, int64_t> TreeLengths(IStorageDevice& device, CRawFileInfoList
             out[static_cast<uint64_t>(runs->Runs()[0].start)] = file->GetProperties()->GetFileSize();
         }
     }
-    FreeFileTree(root);
     return out;
 }
 

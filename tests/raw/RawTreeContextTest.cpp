@@ -96,7 +96,7 @@ protected:
     }
     void TearDown() override {
         *GetScanSettings() = m_saved;
-        FreeFileTree(m_root);
+        m_root.reset();
     }
 
     void AddHit(uint64_t sector, uint32_t type, uint64_t size, uint16_t code) {
@@ -112,12 +112,12 @@ protected:
                      int threaded = 0) {
         RawTreeContext ctx;
         m_root = StartRAWTreeBuild(callback, map, &ctx, &device, &m_hits.iterator, threaded);
-        return m_root;
+        return m_root.get();
     }
 
     CScanSettings m_saved;
     CRawFileInfoList m_hits;
-    CFileNode* m_root = nullptr;
+    FileTreeHandle<> m_root;
 };
 
 struct GroupCase {

@@ -71,8 +71,8 @@ TEST(DeviceListView, ListsTheVolumesOfImageDisks) {
     EXPECT_NE(ctrl.View().Row(4).cells[2].text.find("Acme"), std::string::npos);
 
     ctrl.View().RemoveAllRows();
-    DeleteDeviceList(volumes);
-    DeleteOwnedListObjects(disks);
+    volumes.clear();
+    disks.clear();
     unsetenv("VELTA_DISK_IMAGES");
     velta::SetDiskBackend(nullptr);
 }

@@ -41,12 +41,12 @@ struct FatTree {
         uint8_t boot[512] = {};
         ASSERT_TRUE(device->ReadSectors(boot, 0, 1));
         const uint32_t type = CFATDBR(boot).GetType();
-        CFileNode* built = QuickBuildFATTree(0, FATEvidenceForVolumeType(type), device.get(), nullptr, true);
+        FileTreeHandle<> built = QuickBuildFATTree(0, FATEvidenceForVolumeType(type), device.get(), nullptr, true);
         ASSERT_NE(built, nullptr);
         ASSERT_TRUE(built->IsFileSystemNode());
-        partition = static_cast<CFileSystemNode*>(built);
+        partition = static_cast<CFileSystemNode*>(built.get());
         root.reset(CreateFileSystemNode());
-        root->AddChild(partition);
+        root->AddChild(built.release());
         root->RecomputeStatistics();
     }
     // Every node below the partition by its path.

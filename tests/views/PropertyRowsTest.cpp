@@ -26,10 +26,7 @@ using namespace velta::test;
 
 namespace {
 
-struct TreeDeleter {
-    void operator()(CFileNode* root) const { FreeFileTree(root); }
-};
-using Tree = std::unique_ptr<CFileNode, TreeDeleter>;
+using Tree = FileTreeHandle<>;
 
 std::string Value(const PropertyRows& rows, const std::string& name) {
     for (const auto& [n, v] : rows) {

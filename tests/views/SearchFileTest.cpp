@@ -70,11 +70,11 @@ TEST(SearchFile, AnEmptyNameListsExactlyTheFilesFindListsOnARealVolume) {
     ASSERT_TRUE(device.Open());
     uint8_t boot[512] = {};
     ASSERT_TRUE(device.ReadSectors(boot, 0, 1));
-    CFileNode* built = QuickBuildFATTree(0, FATEvidenceForVolumeType(CFATDBR(boot).GetType()), &device, nullptr, true);
+    FileTreeHandle<> built = QuickBuildFATTree(0, FATEvidenceForVolumeType(CFATDBR(boot).GetType()), &device, nullptr, true);
     ASSERT_NE(built, nullptr);
     FileTreeHandle<CFileSystemNode> root(CreateFileSystemNode());
-    CFileSystemNode* partition = static_cast<CFileSystemNode*>(built);
-    root->AddChild(partition);
+    CFileSystemNode* partition = static_cast<CFileSystemNode*>(built.get());
+    root->AddChild(built.release());
     root->RecomputeStatistics();
 
     std::string listing;

@@ -66,11 +66,12 @@ struct ThumbnailVolume {
         ASSERT_TRUE(device->Open());
         uint8_t boot[512] = {};
         ASSERT_TRUE(device->ReadSectors(boot, 0, 1));
-        CFileNode* built = QuickBuildFATTree(0, FATEvidenceForVolumeType(CFATDBR(boot).GetType()), device.get(), nullptr, true);
+        FileTreeHandle<> built =
+            QuickBuildFATTree(0, FATEvidenceForVolumeType(CFATDBR(boot).GetType()), device.get(), nullptr, true);
         ASSERT_NE(built, nullptr);
-        partition = static_cast<CFileSystemNode*>(built);
+        partition = static_cast<CFileSystemNode*>(built.get());
         root.reset(CreateFileSystemNode());
-        root->AddChild(partition);
+        root->AddChild(built.release());
         root->RecomputeStatistics();
     }
     CFileNode* Find(const std::string& path) const {

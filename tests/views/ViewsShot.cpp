@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     window->show();
     const int rc = app.exec();
     window.reset();
-    DeleteDeviceList(volumes);
-    DeleteOwnedListObjects(disks);
+    volumes.clear();
+    disks.clear();
     return rc;
 }

@@ -106,7 +106,9 @@ int CmdCarve(int argc, char** argv) {
 
     RawTreeContext context;
     ProbeTreeProgress progress;
-    CFileNode* root = StartRAWTreeBuild(&progress, nullptr, &context, device.get(), &scan.hits.iterator, 1, ProbeJobRunner());
+    FileTreeHandle<> tree =
+        StartRAWTreeBuild(&progress, nullptr, &context, device.get(), &scan.hits.iterator, 1, ProbeJobRunner());
+    CFileNode* root = tree.get();
     if (root == nullptr) {
         std::printf("carved\t0\n");
         return 0;
@@ -123,7 +125,6 @@ int CmdCarve(int argc, char** argv) {
     std::printf("carved\t%d\n", job.filesRecovered.load());
     const int failed = job.filesFailed.load();
     if (failed != 0) std::printf("failed\t%d\n", failed);
-    FreeFileTree(root);
     if (walked != 1) {
         std::fprintf(stderr, "velta-probe: cannot write into %s\n", out.c_str());
         return 1;

@@ -7,7 +7,6 @@
 
 #include "ProbeCommands.h"
 #include "storage/enumeration/CCollectAllBasicPartitionandDynamicVolume.h"
-#include "storage/util/ListHelpers.h"
 
 int CmdDevices(int /*argc*/, char** /*argv*/) {
     DiskList disks;
@@ -28,7 +27,5 @@ int CmdDevices(int /*argc*/, char** /*argv*/) {
                     FileSystemTypeName(item->fileSystemType), item->label, item->dynamic, item->floppy, item->usb,
                     extents.empty() ? "-" : extents.c_str(), description.c_str());
     }
-    DeleteDeviceList(volumes);
-    DeleteOwnedListObjects(disks);
     return 0;
 }

@@ -99,8 +99,8 @@ int CmdLoad(int argc, char** argv) {
                      static_cast<unsigned long long>(candidate), scan.candidates.size());
         return 1;
     }
-    FileTreeHandle<> root(BuildFileTreeByFsType(scan.controllers, scan.candidates[candidate - 1], device.get(),
-                                                static_cast<int>(candidate - 1), nullptr));
+    FileTreeHandle<> root = BuildFileTreeByFsType(scan.controllers, scan.candidates[candidate - 1], device.get(),
+                                                  static_cast<int>(candidate - 1), nullptr);
     if (root == nullptr) {
         std::fprintf(stderr, "velta-probe: %s: no tree for candidate %llu\n", files[0],
                      static_cast<unsigned long long>(candidate));

@@ -54,8 +54,7 @@ bool OpenCandidateTree(const std::string& source, ProbeVolumeTree& out, uint64_t
         return false;
     }
     CSearchedPartitionInfo* candidate = out.scan->candidates[rank - 1];
-    out.root.reset(
-        BuildFileTreeByFsType(out.scan->controllers, candidate, out.volume, static_cast<int>(rank - 1), nullptr));
+    out.root = BuildFileTreeByFsType(out.scan->controllers, candidate, out.volume, static_cast<int>(rank - 1), nullptr);
     out.ntfs = candidate->fileSystemType == kFsNtfs;
     if (out.root == nullptr) {
         std::fprintf(stderr, "velta-probe: %s: no tree for candidate %llu\n", source.c_str(),

@@ -8,7 +8,7 @@ bool HasLetter(const DeviceListItem& item) { return item.driveLetter != 0 && ite
 
 }  // namespace
 
-bool IsDriveOnChosenDevice(const DeviceListItem* chosen, const DeviceList& volumes, char letter) {
+bool IsDriveOnChosenDevice(const DeviceListItem* chosen, const DeviceEntryList& volumes, char letter) {
     if (chosen == nullptr || chosen->kind == kDeviceEntryImage) return false;
     if (HasLetter(*chosen)) return chosen->driveLetter == letter;
     const DeviceListItem* other = FindVolumeByDriveLetter(volumes, letter);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "storage/device/CImageFileDevice.h"
@@ -15,42 +14,39 @@
 namespace {
 
 // Records of both kinds keep the image path and the device at the same names.
-template <typename Record>
-Record* FindByPath(const std::vector<Record*>& images, const Record& stored) {
+template <typename List, typename Record>
+Record* FindByPath(const List& images, const Record& stored) {
     for (Record* entry : images) {
         if (entry != nullptr && std::strcmp(entry->imagePath, stored.imagePath) == 0) return entry;
     }
     return nullptr;
 }
 
-template <typename Record>
-Record* Append(std::vector<Record*>& images, const Record& stored, IStorageDevice* device) {
-    auto entry = std::make_unique<Record>(stored);
-    entry->device = device;
-    images.push_back(entry.get());
-    return entry.release();
+template <typename List, typename Record>
+Record* Append(List& images, const Record& stored, std::unique_ptr<IStorageDevice> device) {
+    typename List::Owned entry(new Record(stored));
+    entry->device = device.release();
+    Record* listed = entry.get();
+    images.push_back(std::move(entry));
+    return listed;
 }
 
-template <typename Record>
-Record* FindOrOpenImage(std::vector<Record*>& images, const Record& stored) {
+template <typename List, typename Record>
+Record* FindOrOpenImage(List& images, const Record& stored) {
     if (Record* listed = FindByPath(images, stored)) return listed;
     if (stored.imagePath[0] == 0) return nullptr;
     auto device = std::make_unique<CImageFileDeviceWithDecompress>(stored.imagePath);
     if (!device->VerifySliceFiles()) return nullptr;
-    Record* entry = Append(images, stored, device.get());
-    device.release();
-    return entry;
+    return Append(images, stored, std::move(device));
 }
 
 // The sector count stands for the file's identity: a raw file of another size is not the one that was scanned.
-DeviceListItem* FindOrOpenRawImage(DeviceEntryList& rawImages, const DeviceListItem& stored) {
+DeviceListItem* FindOrOpenRawImage(DeviceImageEntryList& rawImages, const DeviceListItem& stored) {
     if (DeviceListItem* open = FindByPath(rawImages, stored)) return open;
     if (stored.imagePath[0] == 0) return nullptr;
     auto device = std::make_unique<CImageFileDevice>(stored.imagePath);
     if (!device->Open() || device->GetTotalSectors() != stored.sectorCount) return nullptr;
-    DeviceListItem* entry = Append(rawImages, stored, device.get());
-    device.release();
-    return entry;
+    return Append(rawImages, stored, std::move(device));
 }
 
 }  // namespace
@@ -65,12 +61,13 @@ DeviceListItem RawImageEntry(const std::string& path, IStorageDevice* device) {
     return entry;
 }
 
-DeviceListItem* FindOrOpenImageEntry(DeviceEntryList& images, const DeviceListItem& stored, DeviceEntryList* rawImages) {
+DeviceListItem* FindOrOpenImageEntry(DeviceImageEntryList& images, const DeviceListItem& stored,
+                                     DeviceImageEntryList* rawImages) {
     if (DeviceListItem* image = FindOrOpenImage(images, stored)) return image;
     return rawImages != nullptr ? FindOrOpenRawImage(*rawImages, stored) : nullptr;
 }
 
-DiskListItem* FindOrOpenImageEntry(DiskEntryList& images, const DiskListItem& stored) {
+DiskListItem* FindOrOpenImageEntry(DiskImageEntryList& images, const DiskListItem& stored) {
     return FindOrOpenImage(images, stored);
 }
 

@@ -38,8 +38,8 @@ void SaveVolumeSection(const DeviceListItem& item, IRSData* writer) {
     writer->CloseSection();
 }
 
-DeviceListItem* LoadVolumeSection(IRSData* reader, const DeviceEntryList& volumes, DeviceEntryList& images,
-                                  DeviceEntryList* rawImages) {
+DeviceListItem* LoadVolumeSection(IRSData* reader, const DeviceEntryList& volumes, DeviceImageEntryList& images,
+                                  DeviceImageEntryList* rawImages) {
     reader->OpenSection(&kVolumeRecordSection);
     DeviceListItemBytes record{};
     reader->Read(record.data(), static_cast<uint32_t>(record.size()));
@@ -61,7 +61,7 @@ void SaveDeviceSection(const DiskListItem& item, IRSData* writer) {
     writer->CloseSection();
 }
 
-DiskListItem* LoadDeviceSection(IRSData* reader, const DiskEntryList& disks, DiskEntryList& images) {
+DiskListItem* LoadDeviceSection(IRSData* reader, const DiskEntryList& disks, DiskImageEntryList& images) {
     reader->OpenSection(&kDiskRecordSection);
     DiskListItemBytes record{};
     reader->Read(record.data(), static_cast<uint32_t>(record.size()));

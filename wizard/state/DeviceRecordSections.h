@@ -12,8 +12,8 @@
 
 class CDiskDevice;
 
-using DeviceEntryList = std::vector<DeviceListItem*>;
-using DiskEntryList = std::vector<DiskListItem*>;
+// Image entries that a restore may add to, each with its image device.
+using DeviceImageEntryList = DeviceList;
 
 namespace device_section_tail {
 inline constexpr uint8_t kVolume[8] = {0xAE, 0x44, 0x15, 0xB3, 0x21, 0x4E, 0xD9, 0x98};
@@ -40,9 +40,9 @@ void SaveVolumeSection(const DeviceListItem& item, IRSData* writer);
 // The present entry that the stored record names (a volume among volumes, an image among images, which may get a
 // reopened one appended; with rawImages also a raw image file, see FindOrOpenImageEntry), or null. A missing or
 // short section throws what the stream throws.
-DeviceListItem* LoadVolumeSection(IRSData* reader, const DeviceEntryList& volumes, DeviceEntryList& images,
-                                  DeviceEntryList* rawImages = nullptr);
+DeviceListItem* LoadVolumeSection(IRSData* reader, const DeviceEntryList& volumes, DeviceImageEntryList& images,
+                                  DeviceImageEntryList* rawImages = nullptr);
 
 // The whole lost-partition section: the 548-byte record and, for a disk, its descriptor.
 void SaveDeviceSection(const DiskListItem& item, IRSData* writer);
-DiskListItem* LoadDeviceSection(IRSData* reader, const DiskEntryList& disks, DiskEntryList& images);
+DiskListItem* LoadDeviceSection(IRSData* reader, const DiskEntryList& disks, DiskImageEntryList& images);

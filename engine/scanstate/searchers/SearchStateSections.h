@@ -8,6 +8,7 @@
 #include "engine/search/CIntelligentSearchController.h"
 #include "engine/search/FoundPartition.h"
 #include "engine/search/IFileSystemSearchController.h"
+#include "storage/util/ListHelpers.h"
 
 class IRSData;
 class IStorageDevice;
@@ -17,13 +18,6 @@ inline constexpr size_t kStoredDiskPartitionLabel = 40;
 inline constexpr uint32_t kNoSelectedPartition = 0xFFFFFFFF;
 
 using FoundPartitionList = std::vector<FoundPartitionPtr>;
-
-// Deletes every element through its virtual destructor and empties the list.
-template <typename T>
-void DeleteOwnedListObjects(std::vector<T*>& list) {
-    for (T* item : list) delete item;
-    list.clear();
-}
 
 // Opens the controller section and writes each searcher's type and evidence; false when it cannot be opened.
 bool SaveControllerList(const SearchControllerList& list, IRSData* stream);

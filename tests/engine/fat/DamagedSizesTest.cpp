@@ -54,7 +54,7 @@ TEST(FatDamagedSizes, ExFatTableLongerThanItsVolumeIsNeverAllocated) {
         searcher.AnalyzeSectors(0, device.GetTotalSectors(), &stats);
         CandidateList found;
         searcher.CollectPartitions(found);
-        for (size_t i = 0; i < found.size(); ++i) FreeFileTree(searcher.BuildFileTree(found[i], &device, 0, nullptr));
+        for (size_t i = 0; i < found.size(); ++i) searcher.BuildFileTree(found[i], &device, 0, nullptr);
         for (CSearchedPartitionInfo* c : found) delete c;
     });
 }
@@ -97,9 +97,8 @@ TEST_P(FatTableBounds, CopiesAndRootOutsideTheVolumeAreNeverRead) {
     EXPECT_EQ(table->HasFirst() || table->HasSecond(), p.expectTable);
     ExpectNoAllocationAbove(kCap, [&] {
         FATDirSectorMap records;
-        CFileNode* tree = p.type == kFsExFat ? CompleteBuildExFATTree(&c, nullptr, records, nullptr, &device, 0, nullptr)
-                                             : CompleteBuildFATTree(&c, nullptr, records, nullptr, &device, 0);
-        FreeFileTree(tree);
+        if (p.type == kFsExFat) CompleteBuildExFATTree(&c, nullptr, records, nullptr, &device, 0, nullptr);
+        else CompleteBuildFATTree(&c, nullptr, records, nullptr, &device, 0);
     });
 }
 
@@ -112,3 +111,24 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCandidate{"exFatTableOf8GiB", kFsExFat, 0x1000100, 4, kFATEvidenceExFATBoot, false},
         DamagedCandidate{"exFatTableOfTheVolume", kFsExFat, 256, 4, kFATEvidenceExFATBoot, true}),
     velta::test::ParamName());
+
+// A stored FAT16 candidate on a 2 GiB sparse device whose root directory fits the volume but is larger than a
+// boot sector's 16-bit entry count can make it: the root is not read, rather than allocated in one piece.
+TEST(FatDamagedSizes, StoredRootLargerThanAnyBootSectorGivesIsNeverAllocated) {
+    MemoryDevice device(1100);
+    device.PadWithZeros(1u << 22);
+    CFATSearchedPartitionInfo c;
+    c.fileSystemType = kFsFat16;
+    c.sectorsPerCluster = 64;
+    c.startSector = 0;
+    c.totalSectors = 1 << 22;
+    c.cluster0Sector = (1 << 21) + 100;
+    c.reservedSectors = 1;
+    c.sectorsPerFat = 40;
+    c.rootDirectory = 1 << 21;  // 1 GiB
+    c.evidenceFlags = kFATEvidenceFAT16Boot;
+    ExpectNoAllocationAbove(kCap, [&] {
+        FATDirSectorMap records;
+        CompleteBuildFATTree(&c, nullptr, records, nullptr, &device, 0);
+    });
+}

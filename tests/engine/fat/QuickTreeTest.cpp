@@ -81,10 +81,7 @@ std::string Extract(IStorageDevice& device, const CFileNode* node) {
     return out;
 }
 
-struct TreeDeleter {
-    void operator()(CFileNode* root) const { FreeFileTree(root); }
-};
-using Tree = std::unique_ptr<CFileNode, TreeDeleter>;
+using Tree = FileTreeHandle<>;
 
 Tree Build(IStorageDevice& device) {
     uint8_t boot[512] = {};

@@ -162,11 +162,11 @@ TEST_P(NtfsDeepScanDamage, RanksTheVolumeFirstAndRebuildsItsTree) {
     EXPECT_GT(first.matchedFolders, 0);  // the 60-file folder's index buffer
 
     CSearchedNTFSPartitionInfo* candidate = dynamic_cast<CSearchedNTFSPartitionInfo*>(ranked.candidates[0]);
-    CFileNode* root = ranked.search->BuildFileTree(candidate, &device, 0, nullptr);
+    FileTreeHandle<> root = ranked.search->BuildFileTree(candidate, &device, 0, nullptr);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(std::string(root->GetProperties()->GetName()), "1 NTFS");
-    EXPECT_EQ(TreeFiles(root), FlsFiles(image));
-    FreeFileTree(root);
+    EXPECT_EQ(TreeFiles(root.get()), FlsFiles(image));
+    root.reset();
 
     // The probe scans a damaged file the same way and recovers the deleted files.
     const std::string dir = velta::test::ScratchDir(std::string("deep-") + c.name);
@@ -268,7 +268,7 @@ protected:
         for (const auto& l : m_ranked.search->MftLocations()) m_mft.push_back(std::make_unique<MftLocation>(*l));
         m_runs = m_ranked.search->FileRecordRuns();
     }
-    CFileNode* Build(IDIRBuildCallback* callback = nullptr) {
+    FileTreeHandle<> Build(IDIRBuildCallback* callback = nullptr) {
         CNTFSFoundTreeBuilder builder;
         return builder.Run(NTFSEvidenceLists{&m_mft, &m_runs}, &m_candidate, &m_hits, m_device.get(), 0, callback);
     }
@@ -285,7 +285,7 @@ protected:
 // Without the $MFT every record is an orphan: nothing is placed from the root, all of it under one LostFiles1.
 TEST_F(NtfsFoundTree, WithoutTheMftEverythingIsLost) {
     m_candidate.useMftFile = 0;
-    CFileNode* root = Build();
+    FileTreeHandle<> root = Build();
     ASSERT_NE(root, nullptr);
     int lost = 0;
     for (const CFileNode* c = root->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
@@ -295,8 +295,7 @@ TEST_F(NtfsFoundTree, WithoutTheMftEverythingIsLost) {
         ++lost;
     }
     EXPECT_EQ(lost, 1);
-    EXPECT_EQ(TreeFiles(root), FlsFiles(m_image));
-    FreeFileTree(root);
+    EXPECT_EQ(TreeFiles(root.get()), FlsFiles(m_image));
 }
 
 // A $MFT record that is not the first sector of its cluster places nothing; with only-in-MFT set nothing is left.
@@ -305,10 +304,9 @@ TEST_F(NtfsFoundTree, MisplacedMftRecordGivesNothingWhenOnlyMftCounts) {
     m_candidate.mftFilesOnly = 1;
     EXPECT_EQ(Build(), nullptr);
     m_candidate.mftFilesOnly = 0;
-    CFileNode* root = Build();
+    FileTreeHandle<> root = Build();
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(TreeFiles(root), FlsFiles(m_image));
-    FreeFileTree(root);
+    EXPECT_EQ(TreeFiles(root.get()), FlsFiles(m_image));
 }
 
 // A stored candidate's geometry is checked before anything is divided by it.
@@ -341,10 +339,10 @@ TEST_F(NtfsFoundTree, CancelledBuildFreesItsTree) {
 
 // Carved hits in clusters the tree's files use are left out of "Raw Files"; hits in free clusters stay.
 TEST_F(NtfsFoundTree, RawFilesKeepOnlyHitsInFreeClusters) {
-    CFileNode* plain = Build();
+    FileTreeHandle<> plain = Build();
     ASSERT_NE(plain, nullptr);
     int64_t bigSector = -1;
-    std::vector<std::pair<const CFileNode*, int>> todo{{plain, 0}};
+    std::vector<std::pair<const CFileNode*, int>> todo{{plain.get(), 0}};
     while (!todo.empty()) {
         const CFileNode* n = todo.back().first;
         todo.pop_back();
@@ -355,7 +353,7 @@ TEST_F(NtfsFoundTree, RawFilesKeepOnlyHitsInFreeClusters) {
             todo.push_back({c, 0});
         }
     }
-    FreeFileTree(plain);
+    plain.reset();
     ASSERT_GT(bigSector, kVolumeStart);
     for (const uint64_t sector : {static_cast<uint64_t>(bigSector), uint64_t{2048 + 8 * 9000}}) {
         auto* hit = new CRawFileInfo;
@@ -364,7 +362,7 @@ TEST_F(NtfsFoundTree, RawFilesKeepOnlyHitsInFreeClusters) {
         hit->size = 4096;
         m_hits.Add(hit);
     }
-    CFileNode* root = Build();
+    FileTreeHandle<> root = Build();
     ASSERT_NE(root, nullptr);
     const CFileNode* raw = root->GetFirstChild();
     ASSERT_NE(raw, nullptr);
@@ -383,21 +381,19 @@ TEST_F(NtfsFoundTree, RawFilesKeepOnlyHitsInFreeClusters) {
         }
     }
     EXPECT_EQ(kept, std::set<int64_t>{2048 + 8 * 9000});
-    FreeFileTree(root);
 }
 
 // Records no range lists are read too when they lie within a chunk of a listed one, and only those.
 TEST_F(NtfsFoundTree, UnlistedRecordsNearAListedOneAreUsed) {
     const Layout layout = ReadLayout(m_image);
     m_runs = {FileRecordRun(layout.mft + 2 * 64)};  // "docs", record 64: the chunk reaches record 127
-    CFileNode* root = Build();
+    FileTreeHandle<> root = Build();
     ASSERT_NE(root, nullptr);
-    const std::set<std::string> files = TreeFiles(root);
+    const std::set<std::string> files = TreeFiles(root.get());
     EXPECT_TRUE(files.count("docs/readme.txt"));
     EXPECT_TRUE(files.count("docs/a/b/deep.txt"));
     EXPECT_TRUE(files.count("many/a_rather_long_file_name_to_fill_the_index_00.txt"));
     EXPECT_FALSE(files.count("big.bin"));  // record 130
-    FreeFileTree(root);
 }
 
 }  // namespace

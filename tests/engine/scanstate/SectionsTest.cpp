@@ -39,10 +39,7 @@ CFileNode* Add(CFileNode* parent, const std::string& name, bool folder, uint64_t
     return n;
 }
 
-struct TreeDeleter {
-    void operator()(CFileSystemNode* root) const { FreeFileTree(root); }
-};
-using Tree = std::unique_ptr<CFileSystemNode, TreeDeleter>;
+using Tree = FileTreeHandle<CFileSystemNode>;
 
 Tree MakeRoot() {
     Tree root(CreateFileSystemNode());
@@ -101,7 +98,7 @@ std::string SaveToFile(CFileSystemNode* root, const std::string& path, IDIRBuild
 Tree LoadFromFile(const std::string& path) {
     CRSDataEx r(CRSData::kReader);
     EXPECT_TRUE(r.Open(path.c_str(), false));
-    return Tree(LoadFileTree(&r, nullptr));
+    return LoadFileTree(&r, nullptr);
 }
 
 using velta::test::Le32;
@@ -194,7 +191,7 @@ TEST(FileTreeSection, BadRecordsRejectTheWholeTree) {
     for (const Case& c : cases) {
         MemoryStream s(good.data);
         c.damage(s.data);
-        CFileSystemNode* loaded = nullptr;
+        Tree loaded;
         try {
             loaded = LoadFileTree(&s, nullptr);
         } catch (const IRSException&) {

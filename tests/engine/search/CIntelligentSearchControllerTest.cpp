@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "engine/model/CFileNode.h"
 #include "engine/model/EngineCallbacks.h"
@@ -59,7 +60,9 @@ public:
     void Save(IRSData*) override {}
     void Load(IRSData*) override {}
     int GetType() override { return 1; }
-    CFileNode* BuildFileTree(CSearchedPartitionInfo*, IStorageDevice*, int, IDIRBuildCallback*) override { return tree; }
+    FileTreeHandle<CFileNode> BuildFileTree(CSearchedPartitionInfo*, IStorageDevice*, int, IDIRBuildCallback*) override {
+        return FileTreeHandle<CFileNode>(std::exchange(tree, nullptr));
+    }
     bool SupportsFsType(int type) override { return type == supported; }
 
     int throwAtBlock = -1;
@@ -70,7 +73,7 @@ public:
     bool readsBlock = false;
     bool answer = true;
     int supported = -1;
-    CFileNode* tree = nullptr;
+    CFileNode* tree = nullptr;  // handed to the first BuildFileTree
     CRawFileInfoList* hits = nullptr;
     unsigned threadsGiven = 0;
 
@@ -305,10 +308,9 @@ TEST(IntelligentSearchList, HitListForAllAndTreeByTheFirstSupportingSearcher) {
     // The first searcher that accepts the type decides, also when it builds nothing.
     EXPECT_EQ(BuildFileTreeByFsType(list, &candidate, nullptr, 0, nullptr), nullptr);
     SearchControllerList later = {&fat, &second, &ntfs};
-    EXPECT_EQ(BuildFileTreeByFsType(later, &candidate, nullptr, 0, nullptr), marker);
+    EXPECT_EQ(BuildFileTreeByFsType(later, &candidate, nullptr, 0, nullptr).get(), marker);
     candidate.fileSystemType = 6;
     EXPECT_EQ(BuildFileTreeByFsType(later, &candidate, nullptr, 0, nullptr), nullptr);
-    FreeFileTree(marker);
 }
 
 // Whatever the threads, the log has each block's lines in list order, and every SetStats shows the counters one

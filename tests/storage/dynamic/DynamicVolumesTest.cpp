@@ -275,6 +275,4 @@ TEST_F(DynamicDisks, DeviceListHasLetteredDynamicEntriesAndLogsItsTables) {
                                "end collect dynamic volume", "Disk    TotalSectors       Cylinders    Heads    Sectors/Track     DIskInfo"}) {
         EXPECT_NE(log.find(banner), std::string::npos) << banner;
     }
-    DeleteDeviceList(volumes);
-    DeleteOwnedListObjects(disks);
 }

@@ -25,7 +25,6 @@ TEST(CollectPhysicalDisks, KeepsDisksUpToFiftyTebibytes) {
     velta::SetDiskBackend(nullptr);
     ASSERT_EQ(disks.size(), 1u);
     EXPECT_EQ(disks[0]->GetDiskNumber(), 0);
-    DeleteOwnedListObjects(disks);
 }
 
 TEST(DescribeDisk, VendorInParenthesesCountsAsNone) {
@@ -52,11 +51,11 @@ TEST(DeviceListSort, LetteredEntriesFirstThenLetterlessInTheirOrder) {
     };
     for (const auto& [letters, expected] : cases) {
         DeviceList list;
-        std::vector<DeviceListItem> items(letters.size());
         for (size_t i = 0; i < letters.size(); ++i) {
-            items[i].driveLetter = letters[i] == '.' ? 0 : letters[i];
-            items[i].entryNumber = static_cast<uint32_t>(i);
-            list.push_back(&items[i]);
+            OwnedDeviceEntry item(new DeviceListItem);
+            item->driveLetter = letters[i] == '.' ? 0 : letters[i];
+            item->entryNumber = static_cast<uint32_t>(i);
+            list.push_back(std::move(item));
         }
         CCollectAllBasicPartitionandDynamicVolume().sort(list);
         std::string got;

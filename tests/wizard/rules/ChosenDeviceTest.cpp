@@ -19,7 +19,7 @@ TEST(ChosenDevice, ALetterIsOnTheChosenDeviceByLetterOrBySharedSectors) {
     DeviceListItem c = Volume('C', &disk0, 2048, 1000);
     DeviceListItem d = Volume('D', &disk0, 4096, 1000);
     DeviceListItem e = Volume('E', &disk1, 2048, 1000);
-    DeviceList volumes{&c, &d, &e};
+    DeviceEntryList volumes{&c, &d, &e};
 
     EXPECT_FALSE(IsDriveOnChosenDevice(nullptr, volumes, 'C'));
     EXPECT_TRUE(IsDriveOnChosenDevice(&c, volumes, 'C'));

@@ -38,8 +38,8 @@ protected:
         Present(kIdentity);
     }
     void TearDown() override {
-        DeleteDeviceList(volumes);
-        DeleteOwnedListObjects(disks);
+        volumes.clear();
+        disks.clear();
         ::unsetenv("VELTA_DISK_IMAGES");
         velta::SetDiskBackend(nullptr);
     }
@@ -48,8 +48,8 @@ protected:
 
     // The disk list and device list of the program as they are now.
     void Present(const std::string& identity) {
-        DeleteDeviceList(volumes);
-        DeleteOwnedListObjects(disks);
+        volumes.clear();
+        disks.clear();
         ::setenv("VELTA_DISK_IMAGES", (image + "," + identity).c_str(), 1);
         velta::SetDiskBackend(nullptr);
         CollectPhysicalDisks(disks);
@@ -121,7 +121,7 @@ TEST_P(RestoreVolume, FindsTheSameVolumeOnlyWhenLayoutAndDisksAgree) {
     }
     if (c.editStored) c.editStored(s.data);
     Present(kIdentity);
-    DeviceEntryList images;
+    DeviceImageEntryList images;
     DeviceListItem* found = LoadVolumeSection(&s, volumes, images);
     EXPECT_EQ(found, c.found ? volumes[0] : nullptr);
     EXPECT_TRUE(images.empty());
@@ -157,7 +157,8 @@ TEST_F(PresentedDisk, ADiskOnAnotherBusOrWithAnotherSerialIsNotTheSameDisk) {
         Present(c.identity);
         DiskListItem present = entry;
         present.device = present.disk = disks[0];
-        DiskEntryList list = {&present}, images;
+        DiskEntryList list = {&present};
+        DiskImageEntryList images;
         s.position = 0;
         EXPECT_EQ(LoadDeviceSection(&s, list, images), c.found ? &present : nullptr) << c.identity;
         EXPECT_TRUE(images.empty());
@@ -177,7 +178,8 @@ TEST(VolumeRecords, AFullExtentTableStoresNoDescriptorsAndStillNeedsTheSameExten
     MemoryStream s;
     SaveVolumeSection(stored, &s);
     EXPECT_EQ(s.data.size(), 1277u);
-    DeviceEntryList volumes = {&sameLetterOtherExtents, &same}, images;
+    DeviceEntryList volumes = {&sameLetterOtherExtents, &same};
+    DeviceImageEntryList images;
     EXPECT_EQ(LoadVolumeSection(&s, volumes, images), &same);
 }
 
@@ -189,7 +191,8 @@ TEST(VolumeRecords, ASectionShorterThanItsRecordsFailsTheRestore) {
     SaveVolumeSection(stored, &s);
     for (const size_t cut : {size_t{100}, size_t{1277 + 1000}}) {
         MemoryStream shortened(s.data.substr(0, cut));
-        DeviceEntryList volumes, images;
+        DeviceEntryList volumes;
+        DeviceImageEntryList images;
         try {
             LoadVolumeSection(&shortened, volumes, images);
             ADD_FAILURE() << "no exception at " << cut;
@@ -214,22 +217,18 @@ protected:
         listedDisk.kind = kDiskEntryImage;
         std::snprintf(listedDisk.imagePath, sizeof listedDisk.imagePath, "%s/Card.edi", dir.c_str());
     }
-    void TearDown() override {
-        for (size_t i = 1; i < images.size(); ++i) {
-            delete images[i]->device;
-            delete images[i];
-        }
-        for (size_t i = 1; i < diskImages.size(); ++i) {
-            delete diskImages[i]->device;
-            delete diskImages[i];
-        }
+    // The list's first entry, made empty.
+    template <typename Entry, typename List>
+    static Entry& First(List& list) {
+        list.push_back(typename List::Owned(new Entry));
+        return *list.back();
     }
 
     std::string dir;
-    DeviceListItem listed;
-    DiskListItem listedDisk;
-    DeviceEntryList images = {&listed};
-    DiskEntryList diskImages = {&listedDisk};
+    DeviceImageEntryList images;
+    DiskImageEntryList diskImages;
+    DeviceListItem& listed = First<DeviceListItem>(images);
+    DiskListItem& listedDisk = First<DiskListItem>(diskImages);
 };
 
 }  // namespace
@@ -316,7 +315,7 @@ TEST_F(ImageEntries, ARawImageRecordReopensItsFileOfTheSameSize) {
     EXPECT_EQ(record.guessedFileSystemType, 0u);
     EXPECT_EQ(RawImageEntry(dir + "/" + std::string(300, 'x'), &opened).imagePath[0], 0) << "a path that does not fit";
 
-    auto load = [&](DeviceEntryList* rawImages) {
+    auto load = [&](DeviceImageEntryList* rawImages) {
         MemoryStream s;
         SaveVolumeSection(record, &s);
         EXPECT_EQ(s.data.size(), 1277u) << "the image record alone";
@@ -324,11 +323,11 @@ TEST_F(ImageEntries, ARawImageRecordReopensItsFileOfTheSameSize) {
         return LoadVolumeSection(&s, volumes, images, rawImages);
     };
     EXPECT_EQ(load(nullptr), nullptr) << "only compressed images without a place for raw ones";
-    DeviceEntryList rawImages;
+    DeviceImageEntryList rawImages;
     DeviceListItem* found = load(&rawImages);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(images.size(), 1u) << "not among the listed images";
-    ASSERT_EQ(rawImages, DeviceEntryList{found});
+    ASSERT_EQ(rawImages.Items(), DeviceEntryList{found});
     ASSERT_NE(found->device, nullptr);
     EXPECT_NE(found->device, &opened);
     uint8_t sector[512] = {};
@@ -337,11 +336,9 @@ TEST_F(ImageEntries, ARawImageRecordReopensItsFileOfTheSameSize) {
     EXPECT_EQ(load(&rawImages), found) << "an open one is found by its path";
 
     velta::test::WriteFileBytes(raw, std::string(65 * 512, '\x5A'));
-    DeviceEntryList other;
+    DeviceImageEntryList other;
     EXPECT_EQ(load(&other), nullptr) << "a file of another size is another image";
     std::filesystem::remove(raw);
     EXPECT_EQ(load(&other), nullptr) << "a missing file";
     EXPECT_TRUE(other.empty());
-    delete found->device;
-    delete found;
 }
