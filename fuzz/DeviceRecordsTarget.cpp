@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     velta::test::MemoryStream s(std::string(reinterpret_cast<const char*>(payload), length));
     // What a restore reopens goes with these lists.
-    DeviceImageEntryList volumeImages;
+    DeviceList volumeImages;
     DiskImageEntryList diskImages;
     try {
         if (data[0] % 2 == 0) {

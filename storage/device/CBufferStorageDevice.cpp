@@ -34,8 +34,7 @@ bool CBufferStorageDevice::Setup(uint64_t windowStart, uint32_t sectorsPerBlock,
         Close();
         const uint64_t rounded = (*bytes + kRingAlignment - 1) / kRingAlignment * kRingAlignment;
         if (rounded < *bytes) return false;
-        m_ring.reset(new (std::align_val_t{kRingAlignment}, std::nothrow) uint8_t[rounded]);
-        if (!m_ring) return false;
+        m_ring.reset(new (std::align_val_t{kRingAlignment}) uint8_t[rounded]);
         ::madvise(m_ring.get(), rounded, MADV_HUGEPAGE);
     }
     m_bytes = m_ring.get();

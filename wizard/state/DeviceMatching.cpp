@@ -41,7 +41,7 @@ Record* FindOrOpenImage(List& images, const Record& stored) {
 }
 
 // The sector count stands for the file's identity: a raw file of another size is not the one that was scanned.
-DeviceListItem* FindOrOpenRawImage(DeviceImageEntryList& rawImages, const DeviceListItem& stored) {
+DeviceListItem* FindOrOpenRawImage(DeviceList& rawImages, const DeviceListItem& stored) {
     if (DeviceListItem* open = FindByPath(rawImages, stored)) return open;
     if (stored.imagePath[0] == 0) return nullptr;
     auto device = std::make_unique<CImageFileDevice>(stored.imagePath);
@@ -61,8 +61,8 @@ DeviceListItem RawImageEntry(const std::string& path, IStorageDevice* device) {
     return entry;
 }
 
-DeviceListItem* FindOrOpenImageEntry(DeviceImageEntryList& images, const DeviceListItem& stored,
-                                     DeviceImageEntryList* rawImages) {
+DeviceListItem* FindOrOpenImageEntry(DeviceList& images, const DeviceListItem& stored,
+                                     DeviceList* rawImages) {
     if (DeviceListItem* image = FindOrOpenImage(images, stored)) return image;
     return rawImages != nullptr ? FindOrOpenRawImage(*rawImages, stored) : nullptr;
 }

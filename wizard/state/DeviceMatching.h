@@ -17,8 +17,8 @@ DeviceListItem RawImageEntry(const std::string& path, IStorageDevice* device);
 // index and slices are all there, appended to images as a copy of the stored record. With rawImages, a stored
 // image that is neither is looked for there by path, else reopened as a raw image file when the file still holds
 // the stored number of sectors, and appended to rawImages. Else null.
-DeviceListItem* FindOrOpenImageEntry(DeviceImageEntryList& images, const DeviceListItem& stored,
-                                     DeviceImageEntryList* rawImages = nullptr);
+DeviceListItem* FindOrOpenImageEntry(DeviceList& images, const DeviceListItem& stored,
+                                     DeviceList* rawImages = nullptr);
 DiskListItem* FindOrOpenImageEntry(DiskImageEntryList& images, const DiskListItem& stored);
 
 // Reads the stored member descriptors from the section, then the first present volume with the same layout and

@@ -38,8 +38,8 @@ void SaveVolumeSection(const DeviceListItem& item, IRSData* writer) {
     writer->CloseSection();
 }
 
-DeviceListItem* LoadVolumeSection(IRSData* reader, const DeviceEntryList& volumes, DeviceImageEntryList& images,
-                                  DeviceImageEntryList* rawImages) {
+DeviceListItem* LoadVolumeSection(IRSData* reader, const DeviceEntryList& volumes, DeviceList& images,
+                                  DeviceList* rawImages) {
     reader->OpenSection(&kVolumeRecordSection);
     DeviceListItemBytes record{};
     reader->Read(record.data(), static_cast<uint32_t>(record.size()));

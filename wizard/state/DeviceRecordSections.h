@@ -12,9 +12,6 @@
 
 class CDiskDevice;
 
-// Image entries that a restore may add to, each with its image device.
-using DeviceImageEntryList = DeviceList;
-
 namespace device_section_tail {
 inline constexpr uint8_t kVolume[8] = {0xAE, 0x44, 0x15, 0xB3, 0x21, 0x4E, 0xD9, 0x98};
 inline constexpr uint8_t kDisk[8] = {0xBA, 0x9E, 0x91, 0x09, 0x3A, 0x63, 0xB5, 0x17};
@@ -40,8 +37,8 @@ void SaveVolumeSection(const DeviceListItem& item, IRSData* writer);
 // The present entry that the stored record names (a volume among volumes, an image among images, which may get a
 // reopened one appended; with rawImages also a raw image file, see FindOrOpenImageEntry), or null. A missing or
 // short section throws what the stream throws.
-DeviceListItem* LoadVolumeSection(IRSData* reader, const DeviceEntryList& volumes, DeviceImageEntryList& images,
-                                  DeviceImageEntryList* rawImages = nullptr);
+DeviceListItem* LoadVolumeSection(IRSData* reader, const DeviceEntryList& volumes, DeviceList& images,
+                                  DeviceList* rawImages = nullptr);
 
 // The whole lost-partition section: the 548-byte record and, for a disk, its descriptor.
 void SaveDeviceSection(const DiskListItem& item, IRSData* writer);

@@ -121,7 +121,7 @@ TEST_P(RestoreVolume, FindsTheSameVolumeOnlyWhenLayoutAndDisksAgree) {
     }
     if (c.editStored) c.editStored(s.data);
     Present(kIdentity);
-    DeviceImageEntryList images;
+    DeviceList images;
     DeviceListItem* found = LoadVolumeSection(&s, volumes, images);
     EXPECT_EQ(found, c.found ? volumes[0] : nullptr);
     EXPECT_TRUE(images.empty());
@@ -179,7 +179,7 @@ TEST(VolumeRecords, AFullExtentTableStoresNoDescriptorsAndStillNeedsTheSameExten
     SaveVolumeSection(stored, &s);
     EXPECT_EQ(s.data.size(), 1277u);
     DeviceEntryList volumes = {&sameLetterOtherExtents, &same};
-    DeviceImageEntryList images;
+    DeviceList images;
     EXPECT_EQ(LoadVolumeSection(&s, volumes, images), &same);
 }
 
@@ -192,7 +192,7 @@ TEST(VolumeRecords, ASectionShorterThanItsRecordsFailsTheRestore) {
     for (const size_t cut : {size_t{100}, size_t{1277 + 1000}}) {
         MemoryStream shortened(s.data.substr(0, cut));
         DeviceEntryList volumes;
-        DeviceImageEntryList images;
+        DeviceList images;
         try {
             LoadVolumeSection(&shortened, volumes, images);
             ADD_FAILURE() << "no exception at " << cut;
@@ -225,7 +225,7 @@ protected:
     }
 
     std::string dir;
-    DeviceImageEntryList images;
+    DeviceList images;
     DiskImageEntryList diskImages;
     DeviceListItem& listed = First<DeviceListItem>(images);
     DiskListItem& listedDisk = First<DiskListItem>(diskImages);
@@ -315,7 +315,7 @@ TEST_F(ImageEntries, ARawImageRecordReopensItsFileOfTheSameSize) {
     EXPECT_EQ(record.guessedFileSystemType, 0u);
     EXPECT_EQ(RawImageEntry(dir + "/" + std::string(300, 'x'), &opened).imagePath[0], 0) << "a path that does not fit";
 
-    auto load = [&](DeviceImageEntryList* rawImages) {
+    auto load = [&](DeviceList* rawImages) {
         MemoryStream s;
         SaveVolumeSection(record, &s);
         EXPECT_EQ(s.data.size(), 1277u) << "the image record alone";
@@ -323,7 +323,7 @@ TEST_F(ImageEntries, ARawImageRecordReopensItsFileOfTheSameSize) {
         return LoadVolumeSection(&s, volumes, images, rawImages);
     };
     EXPECT_EQ(load(nullptr), nullptr) << "only compressed images without a place for raw ones";
-    DeviceImageEntryList rawImages;
+    DeviceList rawImages;
     DeviceListItem* found = load(&rawImages);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(images.size(), 1u) << "not among the listed images";
@@ -336,7 +336,7 @@ TEST_F(ImageEntries, ARawImageRecordReopensItsFileOfTheSameSize) {
     EXPECT_EQ(load(&rawImages), found) << "an open one is found by its path";
 
     velta::test::WriteFileBytes(raw, std::string(65 * 512, '\x5A'));
-    DeviceImageEntryList other;
+    DeviceList other;
     EXPECT_EQ(load(&other), nullptr) << "a file of another size is another image";
     std::filesystem::remove(raw);
     EXPECT_EQ(load(&other), nullptr) << "a missing file";
