@@ -12,8 +12,15 @@
 namespace velta::test {
 namespace {
 
-// The shell prologue that the NTFS fixture scripts source.
-constexpr const char* kNtfsPrologue = "ntfs-prologue.sh";
+// The parts that fixture scripts source or import, and the name a script uses for each.
+struct SharedPart {
+    const char* file;
+    const char* namedAs;
+};
+constexpr SharedPart kSharedParts[] = {
+    {"ntfs-prologue.sh", "ntfs-prologue.sh"},
+    {"manifest_files.py", "manifest_files"},
+};
 
 // Holds the folder's lock file for the lifetime of the object: concurrent test processes build one at a time.
 class FolderLock {
@@ -37,12 +44,14 @@ std::string CachedFixture(const std::string& script, const std::string& args, co
     std::filesystem::create_directories(dir);
     const std::string path = (dir / name).string();
     const std::string scriptPath = SourcePath("tests/fixtures/" + script);
-    // The stamp names the script's contents, the prologue it sources and its arguments, so a changed script
+    // The stamp names the script's contents, the shared parts it uses and its arguments, so a changed script
     // rebuilds what it made.
     const std::string stamp = path + ".stamp";
     std::string contents = ReadFileBytes(scriptPath);
-    if (contents.find(kNtfsPrologue) != std::string::npos) {
-        contents += ReadFileBytes(SourcePath(std::string("tests/fixtures/") + kNtfsPrologue));
+    for (const SharedPart& shared : kSharedParts) {
+        if (contents.find(shared.namedAs) != std::string::npos) {
+            contents += ReadFileBytes(SourcePath(std::string("tests/fixtures/") + shared.file));
+        }
     }
     const std::string want = std::to_string(std::hash<std::string>{}(contents)) + " " + args;
     FolderLock lock((dir / ".lock").string());
