@@ -4,7 +4,6 @@
 // rows.
 #include <QApplication>
 #include <QFontMetrics>
-#include <QMenu>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -29,52 +28,13 @@ namespace {
 // Where a small-icon button's caption starts: right of the picture its bitmap carries.
 constexpr int kSmallIconCaptionLeft = 38;
 
-struct MenuItemState {
-    std::string text;
-    bool enabled;
-    bool operator==(const MenuItemState&) const = default;
-};
+// The disk image menu's items, each with whether it can be chosen.
+using MenuStates = std::vector<std::pair<std::string, bool>>;
 
-std::ostream& operator<<(std::ostream& out, const MenuItemState& s) { return out << s.text << (s.enabled ? "" : " (greyed)"); }
-
-// Runs open (which pops a menu up and waits in it) and reads the menu's items; then chooses entry there as a user
-// does (empty: the menu is closed). The modal window the choice opens, if any, goes to onModal, which closes it.
-std::vector<MenuItemState> ReadMenu(const std::function<void()>& open, const std::string& entry = {},
-                                    const std::function<void(QWidget*)>& onModal = {}) {
-    std::vector<MenuItemState> items;
-    bool menuSeen = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!menuSeen) {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
-            menuSeen = true;
-            QAction* wanted = nullptr;
-            for (QAction* a : menu->actions()) {
-                if (a->isSeparator()) continue;
-                items.push_back({a->text().toStdString(), a->isEnabled()});
-                if (a->text().toStdString() == entry) wanted = a;
-            }
-            if (wanted == nullptr) {
-                menu->close();
-                poll.stop();
-                return;
-            }
-            menu->setActiveAction(wanted);
-            QMetaObject::invokeMethod(menu, [menu] { QTest::keyClick(menu, Qt::Key_Return); }, Qt::QueuedConnection);
-            return;
-        }
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) return;
-        poll.stop();
-        if (onModal) onModal(modal);
-    });
-    poll.start();
-    open();
-    QTest::qWait(20);
-    poll.stop();
-    return items;
+MenuStates StatesOf(const MenuPick& pick) {
+    MenuStates states;
+    for (size_t i = 0; i < pick.entries.size(); ++i) states.emplace_back(pick.entries[i], pick.enabled[i]);
+    return states;
 }
 
 class DevicePageCommands : public WizardFrameTest {
@@ -99,9 +59,9 @@ protected:
         EXPECT_EQ(Sheet().CurrentIndex(), page);
         return *static_cast<CDeviceSelectPage*>(Sheet().Page(page));
     }
-    std::vector<MenuItemState> DiskImageMenu(CDeviceSelectPage& page, const std::string& entry = {},
-                                             const std::function<void(QWidget*)>& onModal = {}) {
-        return ReadMenu([&] { Click(&page.DiskImageButton()); }, entry, onModal);
+    MenuStates DiskImageMenu(CDeviceSelectPage& page, const std::string& entry = {},
+                             const std::function<void(QWidget*)>& onModal = {}) {
+        return StatesOf(PickFromMenu([&] { Click(&page.DiskImageButton()); }, entry, onModal));
     }
     // The open-image wizard as a user goes through it to the image at path.
     static void OpenImageWith(QWidget* modal, const std::string& path) {
@@ -147,13 +107,16 @@ TEST_P(DiskImageButton, IsShownEnabledUncutAndItsMenuFollowsTheSelection) {
         EXPECT_EQ(button.geometry(), QRect(QPoint(242, 5), button.BitmapSize()));
         EXPECT_LE(QFontMetrics(button.font()).horizontalAdvance(button.text()), button.width() - kSmallIconCaptionLeft)
             << "\"" << button.text().toStdString() << "\" fits beside the picture";
-        for (CButtonPlus* other : {&page.OptionButton(), &page.RefreshButton()})
-            if (other->isVisible()) EXPECT_FALSE(other->geometry().intersects(button.geometry()));
+        for (CButtonPlus* other : {&page.OptionButton(), &page.RefreshButton()}) {
+            if (other->isVisible()) {
+                EXPECT_FALSE(other->geometry().intersects(button.geometry()));
+            }
+        }
     }
 
     CDeviceSelectView& rows = page.DeviceView();
     rows.ClearSelection();
-    EXPECT_EQ(DiskImageMenu(page), (std::vector<MenuItemState>{{"Disk Image", false}, {"Open Disk Image", true}, {"Delete Image", false}}))
+    EXPECT_EQ(DiskImageMenu(page), (MenuStates{{"Disk Image", false}, {"Open Disk Image", true}, {"Delete Image", false}}))
         << "nothing selected";
 
     // Open Disk Image opens its wizard, and the image it opens is listed.
@@ -163,13 +126,13 @@ TEST_P(DiskImageButton, IsShownEnabledUncutAndItsMenuFollowsTheSelection) {
     ASSERT_EQ(rows.GetRowCount(), before + 1) << (messages.empty() ? "" : messages.back());
     const int image = rows.GetRowCount() - 1;
     rows.SelectRow(image);
-    EXPECT_EQ(DiskImageMenu(page), (std::vector<MenuItemState>{{"Disk Image", false}, {"Open Disk Image", true}, {"Delete Image", true}}))
+    EXPECT_EQ(DiskImageMenu(page), (MenuStates{{"Disk Image", false}, {"Open Disk Image", true}, {"Delete Image", true}}))
         << "an image selected";
 
     const int device = RowOf(rows, [&](int i) { return i != image && rows.GetRowData(i) != nullptr; });
     ASSERT_GE(device, 0);
     rows.SelectRow(device);
-    EXPECT_EQ(DiskImageMenu(page), (std::vector<MenuItemState>{{"Disk Image", true}, {"Open Disk Image", true}, {"Delete Image", false}}))
+    EXPECT_EQ(DiskImageMenu(page), (MenuStates{{"Disk Image", true}, {"Open Disk Image", true}, {"Delete Image", false}}))
         << "a device selected";
     bool creationWizard = false;
     DiskImageMenu(page, "Disk Image", [&](QWidget* modal) {
