@@ -1,6 +1,8 @@
 // The creation and open-image wizards as a device page runs them, and what each hands back for the list.
 #include "wizard/DiskImageCommands.h"
 
+#include <utility>
+
 #include "storage/image/CImageFileDeviceWithDecompress.h"
 #include "views/diskimage/COpenDiskImageMasterDlg.h"
 
