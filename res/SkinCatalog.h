@@ -288,10 +288,10 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {166, 86, 36, Look::SmallIcon, kStateHover, "refresh"},
     {167, 86, 36, Look::SmallIcon, kStatePressed, "refresh"},
     {168, 86, 36, Look::SmallIcon, kStateDisabled, "refresh"},
-    {169, 86, 36, Look::SmallIcon, kStateNormal, "disk"},
-    {170, 86, 36, Look::SmallIcon, kStateHover, "disk"},
-    {171, 86, 36, Look::SmallIcon, kStatePressed, "disk"},
-    {172, 86, 36, Look::SmallIcon, kStateDisabled, "disk"},
+    {169, 120, 36, Look::SmallIcon, kStateNormal, "disk"},
+    {170, 120, 36, Look::SmallIcon, kStateHover, "disk"},
+    {171, 120, 36, Look::SmallIcon, kStatePressed, "disk"},
+    {172, 120, 36, Look::SmallIcon, kStateDisabled, "disk"},
     // the disk-image wizards' Next, Back and Cancel, and the find and search dialogs' buttons (captions drawn by the
     // buttons); the disk-image header picture, PATH>>>,
     // and the slice manager's Add slice, Remove and Locate slice

@@ -15,9 +15,6 @@
 #include "storage/image/CImageFileDeviceWithDecompress.h"
 #include "engine/model/FileSystemType.h"
 #include "views/devices/DeviceRowTexts.h"
-#include "views/diskimage/CImageDiskMasterDlg.h"
-#include "views/diskimage/COpenDiskImageMasterDlg.h"
-#include "views/diskimage/ImageSourceGuard.h"
 #include "wizard/CCompleteRecoveryPartitionDeviceSelectPage.h"
 #include "wizard/CCompleteRecoveryScanPartitionDeviceSelectController.h"
 #include "wizard/DeepScanRuns.h"
@@ -37,7 +34,18 @@ constexpr DeviceListMode kCompleteListMode = {
     .previousRecoveryText = kStrPreviousRecovery,
     .imageOpenText = kStrImageFileOpen,
     .invalidImageText = kStrInvalidImage,
+    .emptyImageText = kStrImageDestroyed,
 };
+
+// A disk-image index is read as the image it indexes, as the open-image wizard reads it (its slices are all
+// there); any other file, or an index whose slices are missing, as raw sectors. Null when the file does not open.
+std::unique_ptr<IStorageDevice> OpenImageOrRawFile(const std::string& path) {
+    auto indexed = std::make_unique<CImageFileDeviceWithDecompress>(path.c_str());
+    if (indexed->IsOpen() && indexed->VerifySliceFiles()) return indexed;
+    auto raw = std::make_unique<CImageFileDevice>(path.c_str());
+    if (!raw->Open()) return nullptr;
+    return raw;
+}
 
 }  // namespace
 
@@ -86,40 +94,6 @@ void CCompleteRecoveryPartitionDeviceSelectController::RefreshDeviceList() {
         m_page->DeviceView().AddDeviceRow(row);
     }
     AddImageRows();
-}
-
-void CCompleteRecoveryPartitionDeviceSelectController::CreateDiskImage() {
-    if (!SelectCurrentDevice() || m_currentEntry->device == nullptr) return;
-    DeviceListItem* entry = m_currentEntry;
-    char caption[kDeviceCaptionSize];
-    const char* fsName = entry->fileSystemType <= kFsExFat ? FileSystemTypeName(entry->fileSystemType) : "UNKNOWN";
-    std::snprintf(caption, sizeof caption, "%c : %s  (%s)", entry->driveLetter, entry->label, fsName);
-    CImageDiskMasterDlg wizard(entry->device, caption, kImageDefaultTracks);
-    wizard.SetDestinationGuard([entry](const std::string& path) { return ImageDestinationRefusal(*entry, path); });
-    wizard.DoModal();
-    if (!wizard.OpenInDeviceList()) return;
-    if (OpenImageFileDevice(wizard.LastSector() - wizard.FirstSector() + 1, wizard.SourceCaption(), wizard.ImagePath())) {
-        AddImageRow(m_imageEntries.back());
-    }
-}
-
-void CCompleteRecoveryPartitionDeviceSelectController::OpenDiskImage() {
-    COpenDiskImageMasterDlg wizard;
-    wizard.DoModal();
-    if (!wizard.OpenFlag()) return;
-    const std::string path = wizard.Path();
-    char name[kImageSourceNameSize] = {};
-    uint64_t sectors = 0;
-    {
-        CImageFileDeviceWithDecompress image(path.c_str());
-        image.ReadSourceName(name);
-        sectors = image.GetTotalSectors();
-    }
-    if (sectors == 0) {
-        Tell(MB_INFORMATION_ICON, kStrImageDestroyed);
-        return;
-    }
-    if (OpenImageFileDevice(sectors, name, path)) AddImageRow(m_imageEntries.back());
 }
 
 void CCompleteRecoveryPartitionDeviceSelectController::GoNext() {
@@ -197,8 +171,8 @@ void CCompleteRecoveryPartitionDeviceSelectController::ScanDeviceEntry(DeviceLis
 void CCompleteRecoveryPartitionDeviceSelectController::OpenRawImageFile() {
     const std::string path = velta::ui::GetFileChooser().OpenFile(m_page, "", velta::ui::LoadStr(kStrRawImageFilter), "");
     if (path.empty()) return;
-    auto device = std::make_unique<CImageFileDevice>(path.c_str());
-    if (!device->Open()) {
+    std::unique_ptr<IStorageDevice> device = OpenImageOrRawFile(path);
+    if (device == nullptr) {
         Tell(MB_WARNING_ICON, kStrInvalidImage);
         return;
     }

@@ -24,8 +24,6 @@ public:
     void Reset() override;
 
     void RefreshDeviceList() override;
-    void CreateDiskImage() override;
-    void OpenDiskImage() override;
     void OpenRawImageFile() override;
 
     // The deep scan of entry, handing the result on with controller as the next one's predecessor.

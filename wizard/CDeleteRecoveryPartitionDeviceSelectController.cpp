@@ -14,13 +14,12 @@
 #include "platform/ui/UiThread.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
 #include "views/devices/DeviceRowTexts.h"
-#include "views/diskimage/CImageDiskMasterDlg.h"
-#include "views/diskimage/COpenDiskImageMasterDlg.h"
 #include "views/diskimage/ImageSourceGuard.h"
 #include "wizard/CDeleteRecoveryPartitionDeviceSelectPage.h"
 #include "wizard/CFileSelectController.h"
 #include "wizard/CWizardSheet.h"
 #include "wizard/DeviceRefreshNotice.h"
+#include "wizard/DiskImageCommands.h"
 #include "wizard/RecoveryLog.h"
 #include "wizard/WizardStrings.h"
 #include "wizard/rules/DeletedFilesTree.h"
@@ -162,26 +161,15 @@ void CDeleteRecoveryPartitionDeviceSelectController::CreateDiskImage() {
     char caption[kDeviceCaptionSize];
     const char* fsName = entry->fileSystemType <= kFsExFat ? FileSystemTypeName(entry->fileSystemType) : "UNKNOWN";
     std::snprintf(caption, sizeof caption, "%s (%c:\\ %s)", entry->label, entry->driveLetter, fsName);
-    CImageDiskMasterDlg wizard(entry->device, caption, kImageDefaultTracks);
-    wizard.SetDestinationGuard([entry](const std::string& path) { return ImageDestinationRefusal(*entry, path); });
-    wizard.DoModal();
-    if (!wizard.OpenInDeviceList()) return;
-    OpenImageFileDevice(wizard.LastSector() - wizard.FirstSector() + 1, wizard.SourceCaption(), wizard.ImagePath());
+    DiskImageToList made;
+    if (CreateDiskImageToList(entry->device, caption, kImageDefaultTracks,
+                              [entry](const std::string& path) { return ImageDestinationRefusal(*entry, path); }, made))
+        OpenImageFileDevice(made.sectorCount, made.caption, made.path);
 }
 
 void CDeleteRecoveryPartitionDeviceSelectController::OpenDiskImage() {
-    COpenDiskImageMasterDlg wizard;
-    wizard.DoModal();
-    if (!wizard.OpenFlag()) return;
-    const std::string path = wizard.Path();
-    char name[kImageSourceNameSize] = {};
-    uint64_t sectors = 0;
-    {
-        CImageFileDeviceWithDecompress image(path.c_str());
-        image.ReadSourceName(name);
-        sectors = image.GetTotalSectors();
-    }
-    OpenImageFileDevice(sectors, name, path);
+    DiskImageToList chosen;
+    if (OpenDiskImageToList(chosen)) OpenImageFileDevice(chosen.sectorCount, chosen.caption, chosen.path);
 }
 
 void CDeleteRecoveryPartitionDeviceSelectController::ShowAdvancedSettings() { RunAdvancedSettings(m_page, true, true); }

@@ -6,15 +6,18 @@
 
 #include "app/UiHelpers.h"
 #include "app/dialogs/CMessageBoxDlg.h"
+#include "engine/model/FileSystemType.h"
 #include "platform/ui/Resources.h"
 #include "storage/device/DeviceListItem.h"
 #include "storage/device/DiskListItem.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
 #include "storage/partition/LostPartitionSearcher.h"
+#include "views/diskimage/ImageSourceGuard.h"
 #include "wizard/CAdvanceSettingMasterDlg.h"
 #include "wizard/CDeviceSelectPage.h"
 #include "wizard/CWizardSheet.h"
 #include "wizard/DeviceRefreshNotice.h"
+#include "wizard/DiskImageCommands.h"
 #include "wizard/ICompleteRecoveryPartitionDeviceSelectController.h"
 #include "wizard/ILostRecoveryDiskDeviceSelectController.h"
 #include "wizard/WizardStrings.h"
@@ -46,6 +49,21 @@ void DescribeEntry(const DeviceListItem& entry, char* text, size_t size) {
 void DescribeEntry(const DiskListItem& entry, char* text, size_t size) {
     std::snprintf(text, size, velta::ui::LoadStr(kStrResultsForDisk).c_str(), entry.description);
 }
+
+// What the creation wizard names the source by, and the tracks per cylinder it stores in the image header: a
+// volume's letter, label and file system with the default 255; a disk's description with its own value.
+std::string ImageSourceCaption(const DeviceListItem& entry) {
+    char caption[kDeviceCaptionSize];
+    const char* fsName = entry.fileSystemType <= kFsExFat ? FileSystemTypeName(entry.fileSystemType) : "UNKNOWN";
+    std::snprintf(caption, sizeof caption, "%c : %s  (%s)", entry.driveLetter != 0 ? entry.driveLetter : '*', entry.label,
+                  fsName);
+    return caption;
+}
+std::string ImageSourceCaption(const DiskListItem& entry) {
+    return entry.kind == kDiskEntryImage ? entry.caption : entry.description;
+}
+int ImageSourceTracks(const DeviceListItem&) { return kImageDefaultTracks; }
+int ImageSourceTracks(const DiskListItem& entry) { return static_cast<int>(entry.tracksPerCylinder); }
 
 void SaveEntrySection(const DeviceListItem& entry, IRSData* file) { SaveVolumeSection(entry, file); }
 void SaveEntrySection(const DiskListItem& entry, IRSData* file) { SaveDeviceSection(entry, file); }
@@ -163,6 +181,28 @@ bool CDeviceListControllerBase<Interface, Entry>::OpenImageFileDevice(uint64_t s
     std::snprintf(entry->imagePath, sizeof entry->imagePath, "%s", path.c_str());
     m_imageEntries.push_back(std::move(entry));
     return true;
+}
+
+template <class Interface, class Entry>
+void CDeviceListControllerBase<Interface, Entry>::CreateDiskImage() {
+    if (!SelectCurrentDevice() || m_currentEntry->device == nullptr) return;
+    Entry* entry = m_currentEntry;
+    DiskImageToList made;
+    if (!CreateDiskImageToList(entry->device, ImageSourceCaption(*entry), ImageSourceTracks(*entry),
+                               [entry](const std::string& path) { return ImageDestinationRefusal(*entry, path); }, made))
+        return;
+    if (OpenImageFileDevice(made.sectorCount, made.caption, made.path)) AddImageRow(m_imageEntries.back());
+}
+
+template <class Interface, class Entry>
+void CDeviceListControllerBase<Interface, Entry>::OpenDiskImage() {
+    DiskImageToList chosen;
+    if (!OpenDiskImageToList(chosen)) return;
+    if (chosen.sectorCount == 0 && m_mode.emptyImageText != 0) {
+        Tell(MB_INFORMATION_ICON, m_mode.emptyImageText);
+        return;
+    }
+    if (OpenImageFileDevice(chosen.sectorCount, chosen.caption, chosen.path)) AddImageRow(m_imageEntries.back());
 }
 
 template <class Interface, class Entry>

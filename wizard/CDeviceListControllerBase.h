@@ -19,6 +19,7 @@ struct DeviceListMode {
     int previousRecoveryText;
     int imageOpenText;      // the image file is listed already
     int invalidImageText;   // its slice files do not verify
+    int emptyImageText;     // an opened image reads as no sectors; 0: it is listed all the same
 };
 
 template <class Interface, class Entry>
@@ -32,6 +33,10 @@ public:
     // The chosen entry's line for the "Previous Recovery..." row and its record; false without a chosen entry.
     bool SaveState(IRSData* file, IDIRBuildCallback* progress) override;
 
+    // The creation wizard on the selected entry and the open-image wizard; an image to list becomes an image entry
+    // and its row.
+    void CreateDiskImage() override;
+    void OpenDiskImage() override;
     void RemoveImageEntry() override;
     void ShowAdvancedSettings() override;
     bool SelectCurrentDevice() override;

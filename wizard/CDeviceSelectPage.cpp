@@ -58,7 +58,8 @@ void CDeviceSelectPage::LayoutChildren(int w, int h) {
     place(*m_refresh, m_setup.refresh);
     place(*m_diskImage, kDiskImageAt);
     if (m_setup.kind == DevicePageKind::Delete) HideAndDisable(m_option.get());
-    HideAndDisable(m_diskImage.get());
+    // Found partitions are no source of an image; the other pages image their rows and open images.
+    if (m_setup.kind == DevicePageKind::LostPartition) HideAndDisable(m_diskImage.get());
 }
 
 void CDeviceSelectPage::PaintBackground(QPainter& p) {
@@ -88,7 +89,6 @@ void CDeviceSelectPage::OpenContextMenu() {
 }
 
 void CDeviceSelectPage::OpenDiskImageMenu() {
-    // The Disk Image button is never shown; its menu stays reachable for code that asks for it.
     if (m_controller == nullptr) return;
     const bool device = m_controller->SelectCurrentDevice();
     const bool image = device && m_controller->IsImageSelected();

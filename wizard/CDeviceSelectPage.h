@@ -58,7 +58,7 @@ protected:
     // Removal from the menu: the complete and lost-disk pages remove the previous recovery instead when it is chosen.
     virtual void RemoveSelected();
     // Where the selected row's device lies (first sector and sector count); false without a device row. The rows
-    // carry device entries, the lost-disk page's carry disks.
+    // carry device entries, the lost-disk page's disk list entries.
     virtual bool SelectedDeviceExtent(LostPartitionRecord& extent);
     void ShowDeviceProperties();
 

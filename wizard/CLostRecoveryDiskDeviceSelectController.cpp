@@ -36,6 +36,7 @@ constexpr DeviceListMode kLostListMode = {
     .previousRecoveryText = kStrPreviousRecoveryDisk,
     .imageOpenText = kStrDiskImageFileOpen,
     .invalidImageText = kStrDiskInvalidImage,
+    .emptyImageText = 0,
 };
 
 bool SameDisk(const CDiskDevice* a, const CDiskDevice* b) {

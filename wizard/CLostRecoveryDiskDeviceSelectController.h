@@ -28,8 +28,6 @@ public:
     void Reset() override;
 
     void RefreshDeviceList() override;
-    void CreateDiskImage() override {}
-    void OpenDiskImage() override {}
     // Whether the volume of that drive letter lies on the chosen disk (never for an image entry).
     bool IsDriveOnChosenDevice(char letter) const;
 

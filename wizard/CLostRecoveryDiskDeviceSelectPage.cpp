@@ -2,7 +2,8 @@
 #include "wizard/CLostRecoveryDiskDeviceSelectPage.h"
 
 #include "app/controls/CTextSmallIconButtonPlus.h"
-#include "storage/device/CDiskDevice.h"
+#include "storage/device/DiskListItem.h"
+#include "storage/device/IStorageDevice.h"
 #include "wizard/WizardStrings.h"
 #include "wizard/CLostRecoveryDiskDeviceSelectController.h"
 
@@ -19,11 +20,11 @@ void CLostRecoveryDiskDeviceSelectPage::RemoveSelected() {
 }
 
 bool CLostRecoveryDiskDeviceSelectPage::SelectedDeviceExtent(LostPartitionRecord& extent) {
-    // The rows of this page carry the disks themselves.
+    // The rows of this page carry disk list entries: a disk or an image, each read whole.
     const int row = DeviceView().GetSelectedRow();
-    auto* disk = row >= 0 ? static_cast<IStorageDevice*>(static_cast<CDiskDevice*>(DeviceView().GetRowData(row))) : nullptr;
-    if (disk == nullptr) return false;
+    const auto* entry = row >= 0 ? static_cast<const DiskListItem*>(DeviceView().GetRowData(row)) : nullptr;
+    if (entry == nullptr) return false;
     extent.startSector = 0;
-    extent.sectorCount = disk->GetTotalSectors();
+    extent.sectorCount = entry->device != nullptr ? entry->device->GetTotalSectors() : entry->sectorCount;
     return true;
 }

@@ -19,13 +19,16 @@ namespace velta::test {
 
 struct MenuPick {
     std::vector<std::string> entries;  // the menu's texts, separators left out
+    std::vector<bool> enabled;         // for each entry, whether it can be chosen
     std::string title;                 // the dialog's caption, empty when none opened
     std::vector<std::pair<std::string, std::string>> rows;
 };
 
-// Runs open (which pops a menu up and waits in it), chooses entry there as a user does (highlight, Return) and,
-// when a modal dialog follows, reads its report list and closes it.
-inline MenuPick PickFromMenu(const std::function<void()>& open, const std::string& entry) {
+// Runs open (which pops a menu up and waits in it), chooses entry there as a user does (highlight, Return; an
+// entry that is not there closes the menu) and, when a modal dialog follows, reads its report list and closes it,
+// or hands the modal window to onModal, which closes it.
+inline MenuPick PickFromMenu(const std::function<void()>& open, const std::string& entry,
+                             const std::function<void(QWidget*)>& onModal = {}) {
     MenuPick pick;
     bool menuSeen = false;
     QTimer poll;
@@ -39,6 +42,7 @@ inline MenuPick PickFromMenu(const std::function<void()>& open, const std::strin
             for (QAction* a : menu->actions()) {
                 if (a->isSeparator()) continue;
                 pick.entries.push_back(a->text().toStdString());
+                pick.enabled.push_back(a->isEnabled());
                 if (a->text().toStdString() == entry) wanted = a;
             }
             if (wanted == nullptr) {
@@ -50,6 +54,13 @@ inline MenuPick PickFromMenu(const std::function<void()>& open, const std::strin
             // From the menu's own loop: the dialog the choice opens runs its loop there, and this timer, which
             // does not fire inside its own handler, reaches the dialog.
             QMetaObject::invokeMethod(menu, [menu] { QTest::keyClick(menu, Qt::Key_Return); }, Qt::QueuedConnection);
+            return;
+        }
+        if (onModal) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || !modal->isVisible()) return;
+            poll.stop();
+            onModal(modal);
             return;
         }
         auto* dialog = qobject_cast<velta::ui::DialogBase*>(QApplication::activeModalWidget());

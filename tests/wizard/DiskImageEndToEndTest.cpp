@@ -1,10 +1,12 @@
 // The disk-image wizards from the device page of Deleted File Recovery, over a partitioned FAT32 disk presented as
 // a disk: both routes of the creation wizard image the volume so that the image reads back (velta-probe
 // image-read) identical to the partition's bytes; the open-image wizard opens one after its slice moved, relocates
-// the slice, lists the image, and the image is scanned like the volume.
+// the slice, lists the image, and the image is scanned like the volume; the lost-disk page images the whole disk
+// and its image is searched as the disk is.
 #include <QApplication>
 #include <QTimer>
 #include <filesystem>
+#include <tuple>
 
 #include "WizardTestSupport.h"
 #include "engine/model/CFileNode.h"
@@ -14,6 +16,10 @@
 #include "wizard/CDeleteRecoveryPartitionDeviceSelectController.h"
 #include "wizard/CDeleteRecoveryPartitionDeviceSelectPage.h"
 #include "wizard/CDeviceSelectPage.h"
+#include "wizard/CLostRecoveryDiskDeviceSelectController.h"
+#include "wizard/CLostRecoveryDiskDeviceSelectPage.h"
+#include "wizard/CLostRecoveryPartitionDeviceSelectController.h"
+#include "wizard/CRecoveryModeSelectController.h"
 
 namespace fs = std::filesystem;
 using namespace velta::test;
@@ -64,13 +70,14 @@ protected:
         return "dd if='" + fixture + "/fat32.img' of='" + to + "' bs=512 skip=" + std::to_string(kPartitionStart) +
                " count=" + std::to_string(kPartitionSectors) + " status=none";
     }
-    // Every sector the image reads back (through velta-probe) equals the volume's: cmp of the two.
-    ::testing::AssertionResult ReadsBackAsVolume(const std::string& edi) {
+    // Every sector the image reads back (through velta-probe) equals the volume's (or the file's): cmp of the two.
+    ::testing::AssertionResult ReadsBackAsVolume(const std::string& edi) { return ReadsBackAs(edi, volume); }
+    ::testing::AssertionResult ReadsBackAs(const std::string& edi, const std::string& source) {
         const std::string raw = edi + ".raw";
         if (RunShell("'" + ProbePath() + "' image-read '" + edi + "' > '" + raw + "'") != 0) {
             return ::testing::AssertionFailure() << "image-read failed on " << edi;
         }
-        if (RunShell("cmp -s '" + raw + "' '" + volume + "'") != 0) return ::testing::AssertionFailure() << raw << " differs";
+        if (RunShell("cmp -s '" + raw + "' '" + source + "'") != 0) return ::testing::AssertionFailure() << raw << " differs";
         return ::testing::AssertionSuccess();
     }
     // Runs the creation wizard from the page's Disk Image command on the selected row.
@@ -206,6 +213,68 @@ TEST_F(DiskImageEndToEnd, TheDeepScanPageCreatesAndOpensImagesToo) {
     Sheet().CompletePage().SendCommand(CDeviceSelectPage::kOpenImage);
     ASSERT_EQ(rows.GetRowCount(), before + 1);
     EXPECT_EQ(rows.Row(before).cells[0].text, "Image File, C : TESTVOL  (FAT32)");
+}
+
+// The lost-disk page's image commands: the disk imaged whole and listed, the image opened again with the
+// open-image wizard, and its search finding the partitions the disk's own search finds.
+TEST_F(DiskImageEndToEnd, TheLostDiskPageImagesTheDiskAndSearchesTheImageAsTheDisk) {
+    Click(SheetItem(CWizardSheet::kHome));
+    CRecoveryModeSelectController::GetInstance()->SetMode(kModeLost);
+    CRecoveryModeSelectController::GetInstance()->GoNext();
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageLostDiskSelect);
+    CDeviceSelectView& rows = Sheet().LostDiskPage().DeviceView();
+    ASSERT_EQ(rows.GetRowCount(), 1);
+    const std::string description = rows.Row(0).cells[0].text;
+    auto* lost = CLostRecoveryDiskDeviceSelectController::GetInstance();
+    auto* partitions = CLostRecoveryPartitionDeviceSelectController::GetInstance();
+    // Start, size and type of each partition the search of the selected row finds.
+    const auto search = [&](int row) {
+        rows.SelectRow(row);
+        Click(SheetItem(CWizardSheet::kNext));
+        std::vector<std::tuple<uint64_t, uint64_t, uint32_t>> found;
+        EXPECT_EQ(Sheet().CurrentIndex(), kPageLostPartitionSelect) << (messages.empty() ? "" : messages.back());
+        for (const FoundPartitionPtr& p : partitions->FoundPartitions()) found.emplace_back(p->start, p->sectors, p->fileSystemType);
+        Click(SheetItem(CWizardSheet::kBack));
+        EXPECT_EQ(Sheet().CurrentIndex(), kPageLostDiskSelect);
+        return found;
+    };
+    const auto ofDisk = search(0);
+    ASSERT_FALSE(ofDisk.empty());
+
+    rows.SelectRow(0);
+    CreateImageFrom(Sheet().LostDiskPage(), [&](CImageDiskMasterDlg& w) {
+        EXPECT_EQ(w.SourceCaption(), description);
+        w.Next();
+        w.PathPage().SetPath(dir + "/disk");
+        w.Next();
+        w.Next();
+    }, true);
+    ASSERT_EQ(rows.GetRowCount(), 2) << "the image is listed";
+    EXPECT_EQ(rows.Row(1).cells[0].text, "Image File, " + description);
+    EXPECT_TRUE(ReadsBackAs(dir + "/disk.edi", fixture + "/fat32.img"));
+    ASSERT_EQ(lost->ImageEntries().size(), 1u);
+    EXPECT_EQ(lost->ImageEntries().back()->tracksPerCylinder, lost->DiskEntries().front()->tracksPerCylinder)
+        << "the image keeps the disk's heads for the search";
+    EXPECT_EQ(search(1), ofDisk);
+
+    // Taken out and opened again with the open-image wizard: listed and searched the same way.
+    rows.SelectRow(1);
+    ASSERT_TRUE(lost->SelectCurrentDevice());
+    lost->RemoveImageEntry();
+    ASSERT_EQ(rows.GetRowCount(), 1);
+    QTimer::singleShot(0, [&] {
+        COpenDiskImageMasterDlg* wizard = ModalWizard<COpenDiskImageMasterDlg>();
+        ASSERT_NE(wizard, nullptr);
+        wizard->Next();
+        wizard->PathPage().SetPath(dir + "/disk.edi");
+        wizard->Next();
+        ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageDone);
+        wizard->Next();
+    });
+    Sheet().LostDiskPage().SendCommand(CDeviceSelectPage::kOpenImage);
+    ASSERT_EQ(rows.GetRowCount(), 2);
+    EXPECT_EQ(rows.Row(1).cells[0].text, "Image File, " + description) << "named by the source name in its header";
+    EXPECT_EQ(search(1), ofDisk);
 }
 
 }  // namespace

@@ -86,11 +86,12 @@ TEST_F(Wizard, DeletedFileTileListsTheVolumesAndBackReturns) {
     CDeviceSelectView& view = ViewOf(1);
     EXPECT_NE(view.Row(4).cells[2].text.find("Acme"), std::string::npos);
     for (int i = 0; i < view.GetRowCount(); ++i) EXPECT_NE(view.GetRowData(i), nullptr);
-    // Only Refresh is offered at the top.
+    // Refresh and Disk Image are offered at the top.
     CDeviceSelectPage& page = Sheet().DeletePage();
     EXPECT_TRUE(page.RefreshButton().isVisible());
     EXPECT_FALSE(page.OptionButton().isVisible());
-    EXPECT_FALSE(page.DiskImageButton().isVisible());
+    EXPECT_TRUE(page.DiskImageButton().isVisible());
+    EXPECT_TRUE(page.DiskImageButton().isEnabled());
     EXPECT_EQ(page.DeviceTable().geometry(), QRect(49, 52, page.width() - 98, page.height() - 58));
     // Next without a row asks for one and stays.
     Click(SheetItem(CWizardSheet::kNext));

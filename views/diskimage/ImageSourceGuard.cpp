@@ -14,3 +14,9 @@ std::string ImageDestinationRefusal(const DeviceListItem& source, const std::str
     }
     return {};
 }
+
+std::string ImageDestinationRefusal(const DiskListItem& source, const std::string& imagePath) {
+    if (source.kind == kDiskEntryImage) return CheckImageDestination(source.imagePath, imagePath);
+    if (source.disk == nullptr) return {};
+    return CheckImageDestination(source.disk->GetDevicePath(), imagePath);
+}

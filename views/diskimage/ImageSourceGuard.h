@@ -4,6 +4,8 @@
 #include <string>
 
 #include "storage/device/DeviceListItem.h"
+#include "storage/device/DiskListItem.h"
 
 // Why the image may not be written at imagePath (for the log), or empty when it may.
 std::string ImageDestinationRefusal(const DeviceListItem& source, const std::string& imagePath);
+std::string ImageDestinationRefusal(const DiskListItem& source, const std::string& imagePath);

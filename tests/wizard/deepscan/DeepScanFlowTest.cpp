@@ -143,8 +143,9 @@ protected:
     }
     void OpenRawImage(const std::string& path) {
         chooser->answers.push_back(path);
+        const size_t asked = chooser->filters.size();
         QTest::keyClick(frame.get(), Qt::Key_O, Qt::ControlModifier);
-        if (chooser->filters.empty()) frame->View().OnCommand(32777);  // the shortcut needs an active window
+        if (chooser->filters.size() == asked) frame->View().OnCommand(32777);  // the shortcut needs an active window
     }
     std::string Log() { return ReadFileBytes(logPath); }
     std::string Temp() { return folder + "/zarncstemp.rdf"; }
@@ -250,6 +251,27 @@ TEST_F(DeepScanFlow, NtfsWithoutBootSectorThroughCtrlO) {
     for (const auto& e : fs::recursive_directory_iterator(target))
         if (e.is_regular_file() && e.path().filename() == "photo.jpg") photos.push_back(Sha256File(e.path().string()));
     EXPECT_EQ(photos, std::vector<std::string>{manifest[0][2]});
+}
+
+// Ctrl+O of a disk image's index reads the image it indexes, not the index's own bytes: the same candidates as
+// the raw image it was made from.
+TEST_F(DeepScanFlow, CtrlOOfADiskImageIndexScansTheImageNotTheIndex) {
+    StartDeepScanMode();
+    OpenRawImage(images + "/ntfs.img");
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect);
+    const auto raw = Rows();
+    ASSERT_FALSE(raw.empty());
+    answer = velta::ui::IDOK;
+    Click(SheetItem(CWizardSheet::kBack));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+
+    const std::string edi = folder + "/ntfs.edi";
+    ASSERT_EQ(RunShell(ProbePath() + " image-create '" + images + "/ntfs.img' '" + edi + "' >/dev/null 2>&1"), 0);
+    messages.clear();
+    OpenRawImage(edi);
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect) << (messages.empty() ? "" : messages.back());
+    EXPECT_EQ(Rows(), raw);
+    EXPECT_NE(Log().find("image file device - ntfs.edi at " + edi), std::string::npos);
 }
 
 TEST_F(DeepScanFlow, BackOnTheCandidatesAsksAndNoKeepsThem) {

@@ -1,0 +1,32 @@
+// The creation and open-image wizards as a device page runs them, and what each hands back for the list.
+#include "wizard/DiskImageCommands.h"
+
+#include <utility>
+
+#include "storage/image/CImageFileDeviceWithDecompress.h"
+#include "views/diskimage/COpenDiskImageMasterDlg.h"
+
+bool CreateDiskImageToList(IStorageDevice* source, const std::string& caption, int tracksPerCylinder,
+                           CImageDiskMasterDlg::DestinationGuard guard, DiskImageToList& made) {
+    CImageDiskMasterDlg wizard(source, caption.c_str(), tracksPerCylinder);
+    wizard.SetDestinationGuard(std::move(guard));
+    wizard.DoModal();
+    if (!wizard.OpenInDeviceList()) return false;
+    made.path = wizard.ImagePath();
+    made.caption = wizard.SourceCaption();
+    made.sectorCount = wizard.LastSector() - wizard.FirstSector() + 1;
+    return true;
+}
+
+bool OpenDiskImageToList(DiskImageToList& chosen) {
+    COpenDiskImageMasterDlg wizard;
+    wizard.DoModal();
+    if (!wizard.OpenFlag()) return false;
+    chosen.path = wizard.Path();
+    char name[kImageSourceNameSize] = {};
+    CImageFileDeviceWithDecompress image(chosen.path.c_str());
+    image.ReadSourceName(name);
+    chosen.caption = name;
+    chosen.sectorCount = image.GetTotalSectors();
+    return true;
+}
