@@ -152,10 +152,9 @@ protected:
         velta::ui::SetFileChooser(nullptr);
         WizardFrameTest::TearDown();
     }
-    // The mode tile is hidden: the sheet's mode call opens the disk list.
+    // The mode page's lost-partition tile opens the disk list.
     void StartLostMode() {
-        CRecoveryModeSelectController::GetInstance()->SetMode(kModeLost);
-        CRecoveryModeSelectController::GetInstance()->GoNext();
+        Click(Find<QWidget>(&Sheet().ModePage(), 1002));
         ASSERT_EQ(Sheet().CurrentIndex(), kPageLostDiskSelect);
     }
     // The disk list's disk row selected, then Next.
@@ -215,6 +214,7 @@ TEST_F(LostFlow, FindsBothVolumesAtTheirStartsAndRecoversTheirFiles) {
 
     SearchTheDisk();
     const std::string log = Log();
+    EXPECT_NE(log.find("Performing Partition Recovery..."), std::string::npos) << log;
     const size_t searching = log.find("Quick searching disk device - ");
     ASSERT_NE(searching, std::string::npos) << log;
     EXPECT_NE(log.find("Lost partition list:", searching), std::string::npos) << log;
