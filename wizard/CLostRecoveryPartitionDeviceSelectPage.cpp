@@ -1,7 +1,9 @@
-// The found-partition list: a double click, the menu's Recover and Next all build the chosen partition's tree.
+// The found-partition list: a double click, the menu's Recover and Next all build the chosen partition's tree; the
+// menu's Properties tells where the partition lies.
 #include "wizard/CLostRecoveryPartitionDeviceSelectPage.h"
 
 #include "app/controls/CTextSmallIconButtonPlus.h"
+#include "engine/search/FoundPartition.h"
 #include "platform/ui/DialogBase.h"
 #include "wizard/WizardStrings.h"
 
@@ -45,7 +47,17 @@ void CLostRecoveryPartitionDeviceSelectPage::ToggleFullScan() {
     if (on) DeviceView().ClearSelection();
 }
 
+bool CLostRecoveryPartitionDeviceSelectPage::SelectedDeviceExtent(LostPartitionRecord& extent) {
+    const int row = DeviceView().GetSelectedRow();
+    const auto* found = row >= 0 ? static_cast<const FoundPartition*>(DeviceView().GetRowData(row)) : nullptr;
+    if (found == nullptr) return false;
+    extent.startSector = found->start;
+    extent.sectorCount = found->sectors;
+    return true;
+}
+
 bool CLostRecoveryPartitionDeviceSelectPage::OnCommand(int id) {
+    if (id == kDevicePropertiesCommand) return CDeviceSelectPage::OnCommand(id);
     if (m_controller == nullptr) return false;
     switch (id) {
     case kOption: m_controller->ShowAdvancedSettings(); return true;

@@ -24,6 +24,8 @@ public:
 
 protected:
     bool OnCommand(int id) override;
+    // The rows carry found partitions.
+    bool SelectedDeviceExtent(LostPartitionRecord& extent) override;
 
 private:
     void ToggleFullScan();

@@ -1,8 +1,9 @@
-// The mode page: a centred 2 x 2 grid of category tiles, the deleted-file button at the bottom left and the deep-scan
-// button at the bottom right; the lost-partition tile exists but is never offered.
+// The mode page: the lost-partition tile at the left edge, a 2 x 2 grid of category tiles centred in the room to its
+// right, the deleted-file button at the bottom left and the deep-scan button at the bottom right.
 #include "wizard/CRecoveryModeSelectPage.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/ui/Resources.h"
 #include "platform/ui/Text.h"
@@ -19,6 +20,7 @@ constexpr int kGridWidth = 668;
 constexpr int kGridHeight = 484;
 constexpr int kGridColumn = 344;
 constexpr int kGridRow = 222;
+constexpr int kLostTileHeight = 350;
 
 }  // namespace
 
@@ -61,9 +63,10 @@ int CRecoveryModeSelectPage::GetHelpTopicId() { return 15; }
 void CRecoveryModeSelectPage::LayoutChildren(int w, int h) {
     m_deletedMode.setGeometry(QRect(QPoint(20, h - 61), m_deletedMode.BitmapSize()));
     m_completeMode.setGeometry(QRect(QPoint(w - 152, h - 60), m_completeMode.BitmapSize()));
-    m_lostMode.setGeometry(QRect(QPoint(0, (h - 350) / 2), m_lostMode.BitmapSize()));
-    HideAndDisable(&m_lostMode);
-    const QPoint origin((w - kGridWidth) / 2, (h - kGridHeight) / 2);
+    m_lostMode.setGeometry(QRect(QPoint(0, (h - kLostTileHeight) / 2), m_lostMode.BitmapSize()));
+    // The grid stands beside the tile rather than over it.
+    const int right = m_lostMode.BitmapSize().width();
+    const QPoint origin(right + std::max(0, (w - right - kGridWidth) / 2), (h - kGridHeight) / 2);
     const QPoint offsets[4] = {{0, 0}, {0, kGridRow}, {kGridColumn, 0}, {kGridColumn, kGridRow}};
     for (int i = 0; i < 8; ++i) m_tiles[i].setGeometry(QRect(origin + offsets[i / 2], m_tiles[i].BitmapSize()));
     ShowTiles();

@@ -15,8 +15,7 @@ std::vector<DeviceMenuItem> DeviceContextMenuItems(DevicePageKind page, bool row
     const bool previous = page != DevicePageKind::Delete && rowSelected && previousRow;
     switch (page) {
     case DevicePageKind::Delete: items = {{1009, LoadStr(kStrRecover)}}; break;
-    // A found partition offers only its recovery.
-    case DevicePageKind::LostPartition: return {{1017, LoadStr(kStrRecover)}};
+    case DevicePageKind::LostPartition: items = {{1017, LoadStr(kStrRecover)}}; break;
     case DevicePageKind::Complete:
     case DevicePageKind::LostDisk: {
         const int recover = page == DevicePageKind::Complete ? 1012 : 1015;
@@ -25,7 +24,7 @@ std::vector<DeviceMenuItem> DeviceContextMenuItems(DevicePageKind page, bool row
         break;
     }
     }
-    // A disk, volume or image row tells where it lies; the previous recovery is no device.
+    // A disk, volume, image or found-partition row tells where it lies; the previous recovery is no device.
     if (rowSelected && !previous) items.push_back({kDevicePropertiesCommand, LoadStr(kStrProperties)});
     return items;
 }

@@ -1,8 +1,10 @@
-// Walks the cylinder starts of a disk and reports the FAT, NTFS and Ext2 partitions whose boot records it meets.
+// Walks the cylinder starts of a disk, then its 1 MiB boundaries, and reports the FAT, NTFS and Ext2 partitions
+// whose boot records it meets.
 #include "LostPartitionSearcher.h"
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "CVolumeLabelReader.h"
@@ -20,7 +22,10 @@ namespace {
 
 constexpr uint32_t kSectorBytes = 512;
 constexpr uint64_t kTrackSectors = 63;
-constexpr uint64_t kFurtherProbes[] = {1024, 2048, 4096};
+// The probes behind a cylinder start; the first two are always read, the others when they lie inside the device.
+constexpr uint64_t kCylinderProbes[] = {0, kTrackSectors, 1024, 2048, 4096};
+// Partitioning tools have placed partitions on 1 MiB boundaries for many years; few of those are cylinder starts.
+constexpr uint64_t kAlignmentSectors = 2048;
 constexpr uint32_t kDefaultHeads = 255;
 constexpr uint32_t kAlternateHeads = 240;
 
@@ -43,6 +48,7 @@ constexpr size_t kExt2BlocksPerGroup = 32;
 constexpr size_t kExt2InodesPerGroup = 40;
 constexpr size_t kExt2Magic = 56;
 constexpr size_t kExt2RevLevel = 76;
+constexpr size_t kExt2BlockGroupNr = 90;
 constexpr size_t kExt2FeatureCompat = 92;
 constexpr size_t kExt2VolumeName = 120;
 constexpr size_t kExt2VolumeNameBytes = 16;
@@ -63,6 +69,11 @@ bool FillRecord(IStorageDevice* disk, uint64_t position, uint64_t fsSectors, uin
     std::memset(out->label, 0, sizeof out->label);
     std::memcpy(out->label, label.data(), std::min(label.size(), sizeof out->label - 1));
     return true;
+}
+
+// Such a start of the 240-head walk is one of the 255-head walk's as well.
+bool SkipsCylinder(IPartitionSearchAlgorithm& walk, uint64_t start) {
+    return walk.IsAlternateGeometry() && start % kDefaultHeads == 0;
 }
 
 bool SameNtfsVolume(const uint8_t* a, const uint8_t* b) {
@@ -137,6 +148,9 @@ bool CPartitionEXT2SearchController::CheckSector(const uint8_t*, uint64_t positi
         r.le32(kExt2InodesPerGroup) == 0 || r.le32(kExt2RevLevel) > 1 ||
         r.le32(kExt2FirstDataBlock) != (blockBytes == 1024 ? 1u : 0u))
         return false;
+    // A backup superblock names its group; with 1 KiB blocks it lies 1024 bytes behind a 1 MiB boundary, just as
+    // the main one does, and is no partition of its own.
+    if (r.le16(kExt2BlockGroupNr) != 0) return false;
     const uint64_t fsSectors = r.le32(kExt2BlocksCount) * (blockBytes / kSectorBytes);
     const uint32_t type = (r.le32(kExt2FeatureCompat) & kExt2HasJournal) ? kFsExt3 : kFsExt2;
     const char* name = reinterpret_cast<const char*>(sb + kExt2VolumeName);
@@ -169,11 +183,26 @@ bool LostPartitionSearcher::ProbeAt(uint64_t position) {
     return false;
 }
 
+bool LostPartitionSearcher::IsCylinderProbe(uint64_t position) {
+    for (auto& a : m_algorithms) {
+        const uint64_t perCylinder = a->GetSectorsPerCylinder();
+        for (uint64_t offset : kCylinderProbes) {
+            if (position < offset || (position - offset) % perCylinder != 0) continue;
+            const uint64_t start = position - offset;
+            if (start / perCylinder < a->GetCylinderCount() && !SkipsCylinder(*a, start) && position < m_totalSectors)
+                return true;
+        }
+    }
+    return false;
+}
+
 void LostPartitionSearcher::SearchAll() {
     IPartitionSearchCallback* cb = m_callback;
     for (IPartitionFileSystemSearchController* c : m_checkers) c->SetDevice(m_device);
     for (IPartitionFileSystemSearchController* c : m_checkers) c->BeginSearch();
-    uint64_t range = 0;
+    // Every boundary below the end is one step, also the ones a cylinder walk has already probed.
+    const uint64_t boundaries = m_totalSectors / kAlignmentSectors + (m_totalSectors % kAlignmentSectors != 0);
+    uint64_t range = boundaries;
     for (auto& a : m_algorithms) range += a->GetCylinderCount();
     if (cb != nullptr) {
         cb->SetRange(0, range);
@@ -198,15 +227,27 @@ void LostPartitionSearcher::SearchAll() {
                 cb->PumpMessages();
             }
             const uint64_t p = a->NextCylinderStart();
-            // Such a start is one of the 255-head walk's as well.
-            if (a->IsAlternateGeometry() && p % kDefaultHeads == 0) continue;
+            if (SkipsCylinder(*a, p)) continue;
             report(p);
             if (cb != nullptr) cb->PumpMessages();
             report(p + kTrackSectors);
-            for (uint64_t offset : kFurtherProbes) {
+            for (uint64_t offset : std::span(kCylinderProbes).subspan(2)) {
                 if (p + offset < m_totalSectors) report(p + offset);
             }
         }
+    }
+    // Then each boundary once: one the cylinder walks have read is not read again.
+    for (uint64_t k = 0; k < boundaries; ++k) {
+        if (IsCancelledBy(cb)) {
+            m_done.store(1);
+            return;
+        }
+        if (cb != nullptr) {
+            cb->StepIt();
+            cb->PumpMessages();
+        }
+        const uint64_t p = k * kAlignmentSectors;
+        if (!IsCylinderProbe(p)) report(p);
     }
     for (IPartitionFileSystemSearchController* c : m_checkers) c->EndSearch();
     m_done.store(1);

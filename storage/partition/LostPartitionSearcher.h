@@ -1,5 +1,6 @@
-// The lost-partition search: a walk over the cylinder starts of an assumed disk geometry, asking the FAT, NTFS and
-// Ext2 checkers whether a sector at or just behind each start is the boot record of a partition.
+// The lost-partition search: a walk over the cylinder starts of an assumed disk geometry and over the disk's 1 MiB
+// boundaries, asking the FAT, NTFS and Ext2 checkers whether a sector at or just behind each start, or at each
+// boundary, is the boot record of a partition.
 #pragma once
 
 #include <atomic>
@@ -47,6 +48,7 @@ class IPartitionSearchAlgorithm {
 public:
     virtual ~IPartitionSearchAlgorithm() = default;
     virtual uint64_t GetCylinderCount() = 0;
+    virtual uint64_t GetSectorsPerCylinder() = 0;
     virtual uint64_t NextCylinderStart() = 0;
     virtual bool IsAlternateGeometry() = 0;
 };
@@ -55,7 +57,8 @@ class CPartitionSearchAccordingTo255Head : public IPartitionSearchAlgorithm {
 public:
     explicit CPartitionSearchAccordingTo255Head(uint64_t totalSectors) : m_total(totalSectors) {}
     uint64_t GetCylinderCount() override { return m_total / 255 / 63; }
-    uint64_t NextCylinderStart() override { return m_n++ * 16065; }
+    uint64_t GetSectorsPerCylinder() override { return 16065; }
+    uint64_t NextCylinderStart() override { return m_n++ * GetSectorsPerCylinder(); }
     bool IsAlternateGeometry() override { return false; }
 
 private:
@@ -67,7 +70,8 @@ class CPartitionSearchAccordingTo240Head : public IPartitionSearchAlgorithm {
 public:
     explicit CPartitionSearchAccordingTo240Head(uint64_t totalSectors) : m_total(totalSectors) {}
     uint64_t GetCylinderCount() override { return m_total / 240 / 63; }
-    uint64_t NextCylinderStart() override { return m_n++ * 15120; }
+    uint64_t GetSectorsPerCylinder() override { return 15120; }
+    uint64_t NextCylinderStart() override { return m_n++ * GetSectorsPerCylinder(); }
     bool IsAlternateGeometry() override { return true; }
 
 private:
@@ -92,6 +96,8 @@ public:
     // The walk itself, on the calling thread.
     void SearchAll();
     bool ProbeAt(uint64_t position);
+    // Whether a cylinder walk reads this position, so the boundary walk need not read it again.
+    bool IsCylinderProbe(uint64_t position);
     bool IsDone() const { return m_done.load() != 0; }
 
 private:

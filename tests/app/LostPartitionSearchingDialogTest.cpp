@@ -340,7 +340,7 @@ TEST(LostPartitionSearchingDialog, AFailedTimerWarnsAndTheSearchStillRunsBehindA
     EXPECT_TRUE(shownDuringSearch);
     EXPECT_TRUE(dlg.lockedDuringSearch);
     EXPECT_TRUE(search.IsDone());
-    EXPECT_EQ(dlg.DoneCount(), 3u);
+    EXPECT_EQ(dlg.DoneCount(), 3u + 24u) << "three cylinders and 24 MiB boundaries";
     EXPECT_FALSE(MainWindowLock::IsLocked());
     SetMainWnd(nullptr);
 }
@@ -385,12 +385,12 @@ TEST(LostPartitionSearchingDialog, TheRealSearchHandsItsThreePartitionsToTheOwne
         EXPECT_TRUE(main.isEnabled());
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_TRUE(run.search.IsDone());
-        // 128 MiB: 16 cylinders of 255 heads, each stepped once.
+        // 128 MiB: 16 cylinders of 255 heads and 128 MiB boundaries, each stepped once.
         int lower = -1, upper = -1;
         dlg.Bar().GetRange(lower, upper);
-        EXPECT_EQ(upper, 16);
-        EXPECT_EQ(dlg.Bar().GetPos(), 16);
-        EXPECT_EQ(dlg.DoneCount(), 16u);
+        EXPECT_EQ(upper, 16 + 128);
+        EXPECT_EQ(dlg.Bar().GetPos(), 16 + 128);
+        EXPECT_EQ(dlg.DoneCount(), 16u + 128u);
         dlg.CopyFoundPartitions(found);
     }
     SetMainWnd(nullptr);

@@ -107,7 +107,7 @@ TEST_F(MainFrameTest, PaintsTheSkinTitleButtonsAndClientBackground) {
     EXPECT_EQ(rgb(8 + 10, 34 + 10), 0xFEFEFEu);
     EXPECT_EQ(rgb(8 + 10, 34 + 73), 0x838387u);
     // The wizard opens on its mode page, whose white ground reaches the bottom of the client area.
-    EXPECT_EQ(rgb(8 + 10, 34 + 200), 0xFEFEFEu);
+    EXPECT_EQ(rgb(8 + 10, 34 + 640), 0xFEFEFEu);
 }
 
 TEST_F(MainFrameTest, HoverAndPressShowTheirPicturesUntilTheMouseLeaves) {

@@ -136,7 +136,7 @@ TEST(Screenshot, TheMainWindowUnderXvfbShowsItsSkinAtTheDesignedSize) {
     EXPECT_EQ(rgb(left + 200, top + 20), velta::res::kFrameCaption);
     EXPECT_EQ(rgb(left + (969 - 266) / 2 + 3, top + 10), velta::res::kTitleLogo);
     EXPECT_EQ(rgb(left + 969 - 29 + 3, top + 8), velta::res::kStateNormal) << "close button sprite";
-    EXPECT_EQ(rgb(left + 8 + 60, top + 34 + 300), 0xFEFEFEu) << "the wizard's mode page beside its tiles";
+    EXPECT_EQ(rgb(left + 8 + 60, top + 34 + 150), 0xFEFEFEu) << "the wizard's mode page above its tiles";
     EXPECT_EQ(rgb(left + 969 + 20, top + 300), 0u) << "nothing beside the window";
 }
 

@@ -110,7 +110,8 @@ const MenuCase kMenus[] = {
     {"CompleteImage", DevicePageKind::Complete, true, false, true, {{1012, "Recover"}, {32773, "Remove"}, {32776, "Properties"}}},
     {"LostDiskPreviousRow", DevicePageKind::LostDisk, true, true, false, {{1015, "Continue"}, {32773, "Remove"}}},
     {"LostDiskDisk", DevicePageKind::LostDisk, true, false, false, {{1015, "Recover"}, {32776, "Properties"}}},
-    {"LostPartitionRecoverOnly", DevicePageKind::LostPartition, true, false, false, {{1017, "Recover"}}},
+    {"LostPartitionFound", DevicePageKind::LostPartition, true, false, false, {{1017, "Recover"}, {32776, "Properties"}}},
+    {"LostPartitionNothingSelected", DevicePageKind::LostPartition, false, false, false, {{1017, "Recover"}}},
 };
 
 class Menus : public ::testing::TestWithParam<MenuCase> {};

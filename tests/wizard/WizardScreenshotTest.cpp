@@ -40,8 +40,9 @@ TEST(WizardScreenshots, TheModePageTheVolumeListAndTheFilePageAfterAScan) {
 
     const QImage mode = Shoot("mode", image, shots + "/wizard-mode.png");
     ASSERT_FALSE(mode.isNull());
-    EXPECT_EQ(Rgb(mode, 10, 200), 0xFEFEFEu) << "the mode page's white ground";
-    EXPECT_EQ(Rgb(mode, 142 + 1, 72 + 47 + 100), velta::res::kStateNormal) << "the All tile's frame";
+    EXPECT_EQ(Rgb(mode, 10, 150), 0xFEFEFEu) << "the mode page's white ground";
+    // The pointer rests at the screen's centre, over the All tile; the Audio tile below it is not hovered.
+    EXPECT_EQ(Rgb(mode, 282 + 1, 72 + 47 + 222 + 100), velta::res::kStateNormal) << "the Audio tile's frame, beside the lost-partition tile";
 
     const QImage volumes = Shoot("deleted", image, shots + "/wizard-volumes.png");
     ASSERT_FALSE(volumes.isNull());

@@ -1,6 +1,7 @@
 // The wizard in the main frame on the offscreen platform: the mode page and its tiles, the device pages over the
 // disks of VELTA_DISK_IMAGES, Home, Back and Next, the per-page buttons, the busy guard and the help topics.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <filesystem>
 
@@ -35,6 +36,25 @@ protected:
         return names;
     }
     QWidget* ModeItem(int id) { return Find<QWidget>(&Sheet().ModePage(), id); }
+    // Tile 1002, 280 x 350, at the left edge and half way down; the 2 x 2 grid centred in the room to its right,
+    // inside the page and clear of the tile.
+    void ExpectTileBesideTheGrid() {
+        const QWidget* page = &Sheet().ModePage();
+        QWidget* tile = ModeItem(1002);
+        EXPECT_TRUE(tile->isVisible());
+        EXPECT_TRUE(tile->isEnabled());
+        EXPECT_EQ(tile->geometry(), QRect(0, (page->height() - 350) / 2, 280, 350));
+        const QRect all = ModeItem(1046)->geometry();
+        const QRect video = ModeItem(1052)->geometry();
+        EXPECT_EQ(video.topLeft() - all.topLeft(), QPoint(344, 222));
+        EXPECT_EQ(all.top(), (page->height() - 484) / 2);
+        EXPECT_EQ(all.left() - 280, page->width() - 1 - video.right() - (page->width() - 280 - 668) % 2);
+        for (int id = 1046; id <= 1053; ++id) {
+            const QRect r = ModeItem(id)->geometry();
+            EXPECT_FALSE(r.intersects(tile->geometry())) << id;
+            EXPECT_TRUE(page->rect().contains(r)) << id;
+        }
+    }
     std::string blank;
 };
 
@@ -48,16 +68,27 @@ TEST_F(Wizard, OpensOnTheModePageWithItsTiles) {
     for (int id : {1047, 1049, 1051, 1053}) EXPECT_FALSE(ModeItem(id)->isVisible()) << id;
     EXPECT_TRUE(ModeItem(1000)->isVisible());
     EXPECT_TRUE(ModeItem(1001)->isVisible());
-    EXPECT_FALSE(ModeItem(1002)->isVisible());
-    EXPECT_FALSE(ModeItem(1002)->isEnabled());
     for (int id : {1003, 1004, 1005, 1011, 1012, 1041}) EXPECT_FALSE(SheetItem(id)->isVisible()) << id;
-    // The mode page reaches the bottom; the tile grid is centred in it.
     const QWidget* page = &Sheet().ModePage();
     EXPECT_EQ(page->geometry().bottom(), Sheet().height() - 1);
-    const QRect all = ModeItem(1046)->geometry();
-    const QRect video = ModeItem(1052)->geometry();
-    EXPECT_EQ(all.left() + video.right(), page->width() - 1 - (page->width() - 668) % 2);
-    EXPECT_EQ(video.topLeft() - all.topLeft(), QPoint(344, 222));
+    ExpectTileBesideTheGrid();
+}
+
+// The lost-partition tile keeps its place at the left edge and the grid stands beside it after every layout: at
+// start, in a larger window and back from its own page.
+TEST_F(Wizard, TheLostPartitionTileStandsBesideTheGridAndOpensTheDiskList) {
+    ExpectTileBesideTheGrid();
+    const int width = Sheet().ModePage().width();
+    frame->resize(frame->size() + QSize(300, 120));
+    QApplication::processEvents();
+    ASSERT_EQ(Sheet().ModePage().width(), width + 300);
+    ExpectTileBesideTheGrid();
+    Click(ModeItem(1002));
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageLostDiskSelect);
+    EXPECT_EQ(CRecoveryModeSelectController::GetInstance()->GetMode(), kModeLost);
+    Click(SheetItem(CWizardSheet::kHome));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageModeSelect);
+    ExpectTileBesideTheGrid();
 }
 
 TEST_F(Wizard, TheTilesTickAndUntickTheirCategories) {
@@ -130,8 +161,7 @@ TEST_F(Wizard, DeepScanTileListsVolumesAndTheDiskWithoutOneAndHomeReturns) {
 }
 
 TEST_F(Wizard, TheLostPartitionModeListsEachDiskWithItsVolumes) {
-    CRecoveryModeSelectController::GetInstance()->SetMode(kModeLost);
-    CRecoveryModeSelectController::GetInstance()->GoNext();
+    Click(ModeItem(1002));
     EXPECT_EQ(Sheet().CurrentIndex(), kPageLostDiskSelect);
     EXPECT_EQ(Sheet().TitleText(), "Select a disk you want to recover and click NEXT:");
     CDeviceSelectView& view = ViewOf(3);

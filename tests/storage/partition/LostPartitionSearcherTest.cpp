@@ -1,7 +1,8 @@
-// The lost-partition search: the cylinder walks and their probes, the three checkers on a real disk whose table is
-// gone, and crafted boot sectors that must end cleanly.
+// The lost-partition search: the cylinder walks and the 1 MiB boundaries and their probes, the three checkers on
+// real disks whose table is gone, and crafted boot sectors that must end cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@
 namespace {
 
 constexpr uint64_t kCylinder = 16065;
+constexpr uint64_t kCylinder240 = 15120;
+constexpr uint64_t kBoundary = 2048;
 
 // Records what the search tells its caller and every sector it probes.
 class RecordingCallback : public IPartitionSearchCallback {
@@ -67,8 +70,9 @@ struct WalkCase {
 class LostPartitionWalk : public ::testing::TestWithParam<WalkCase> {};
 
 // Three 255-head cylinders: five probes each (all below the end); with 240 heads three more cylinders, the first
-// of which (position 0) the 255-head walk has already probed.
-TEST_P(LostPartitionWalk, ProbesEachCylinderStartOnce) {
+// of which (position 0) the 255-head walk has already probed; then the 24 boundaries below the end, of which the
+// first cylinder's probes at 0, 2048 and 4096 are three. Each is one step.
+TEST_P(LostPartitionWalk, ProbesEachCylinderStartAndBoundaryOnce) {
     const WalkCase& c = GetParam();
     MemoryDevice disk(3 * kCylinder);
     NotingChecker checker;
@@ -89,18 +93,68 @@ const std::vector<uint64_t> k255Probes = {0, 63, 1024, 2048, 4096,
                                           16065, 16128, 17089, 18113, 20161,
                                           32130, 32193, 33154, 34178, 36226};
 
+std::vector<uint64_t> WithBoundaries(std::vector<uint64_t> v) {
+    for (uint64_t k = 3; k * kBoundary < 3 * kCylinder; ++k) v.push_back(k * kBoundary);
+    return v;
+}
+
 std::vector<uint64_t> With240() {
     std::vector<uint64_t> v = k255Probes;
     for (uint64_t p : {15120ull, 30240ull})
         for (uint64_t o : {0ull, 63ull, 1024ull, 2048ull, 4096ull})
             v.push_back(p + o);
-    return v;
+    return WithBoundaries(v);
 }
 
 INSTANTIATE_TEST_SUITE_P(Heads, LostPartitionWalk,
-                         ::testing::Values(WalkCase{"heads255", 255, 3, k255Probes},
-                                           WalkCase{"heads16", 16, 3, k255Probes},
-                                           WalkCase{"heads240", 240, 6, With240()}),
+                         ::testing::Values(WalkCase{"heads255", 255, 3 + 24, WithBoundaries(k255Probes)},
+                                           WalkCase{"heads16", 16, 3 + 24, WithBoundaries(k255Probes)},
+                                           WalkCase{"heads240", 240, 6 + 24, With240()}),
+                         velta::test::ParamName());
+
+struct CoincidenceCase {
+    const char* name;
+    uint32_t heads;
+    uint64_t sectors;
+    uint64_t shared;  // a probe behind a cylinder start that is also a boundary
+};
+
+class LostPartitionCoincidence : public ::testing::TestWithParam<CoincidenceCase> {};
+
+// Far from sector 0 a cylinder probe can fall on a boundary: 63 sectors into 255-head cylinder 257, and the start
+// of 240-head cylinder 128 (not one of the 255-head walk's). Such a position is read once, and every cylinder
+// probe and every boundary is read.
+TEST_P(LostPartitionCoincidence, ACylinderProbeOnABoundaryIsReadOnce) {
+    const CoincidenceCase& c = GetParam();
+    MemoryDevice disk(uint64_t{0});
+    disk.PadWithZeros(c.sectors);
+    NotingChecker checker;
+    LostPartitionSearcher search;
+    search.SetDevice(&disk);
+    search.AddController(&checker);
+    search.AddAlgorithms(c.heads);
+    RecordingCallback cb;
+    ASSERT_TRUE(search.Run(&cb, [](const std::function<void()>& job) { job(); }));
+    ASSERT_EQ(c.shared % kBoundary, 0u);
+    EXPECT_EQ(std::count(checker.positions.begin(), checker.positions.end(), c.shared), 1);
+    std::set<uint64_t> expected;
+    for (uint64_t n = 0; n < c.sectors / kCylinder; ++n)
+        for (uint64_t o : {0ull, 63ull, 1024ull, 2048ull, 4096ull}) expected.insert(n * kCylinder + o);
+    if (c.heads == 240) {
+        for (uint64_t n = 0; n < c.sectors / kCylinder240; ++n)
+            for (uint64_t o : {0ull, 63ull, 1024ull, 2048ull, 4096ull}) expected.insert(n * kCylinder240 + o);
+    }
+    for (uint64_t p = 0; p < c.sectors; p += kBoundary) expected.insert(p);
+    EXPECT_EQ(std::set<uint64_t>(checker.positions.begin(), checker.positions.end()), expected);
+    EXPECT_EQ(checker.positions.size(), expected.size());
+    const uint64_t boundaries = (c.sectors + kBoundary - 1) / kBoundary;
+    EXPECT_EQ(cb.range, c.sectors / kCylinder + (c.heads == 240 ? c.sectors / kCylinder240 : 0) + boundaries);
+    EXPECT_EQ(static_cast<uint64_t>(cb.steps), cb.range);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, LostPartitionCoincidence,
+                         ::testing::Values(CoincidenceCase{"heads255", 255, 258 * kCylinder, 257 * kCylinder + 63},
+                                           CoincidenceCase{"heads240", 240, 129 * kCylinder240, 128 * kCylinder240}),
                          velta::test::ParamName());
 
 TEST(LostPartitionWalkTest, CancelEndsBeforeTheNextCylinder) {
@@ -160,7 +214,7 @@ TEST_F(LostPartitionDisk, FindsEachVolumeOnceWithItsLabel) {
         SCOPED_TRACE(heads);
         RecordingCallback cb;
         const std::vector<FoundPartition> found = Search(s_image, heads, cb);
-        EXPECT_EQ(cb.range, heads == 240 ? 262144u / 255 / 63 + 262144u / 240 / 63 : 262144u / 255 / 63);
+        EXPECT_EQ(cb.range, (heads == 240 ? 262144u / 255 / 63 + 262144u / 240 / 63 : 262144u / 255 / 63) + 262144u / 2048);
         ASSERT_EQ(found.size(), 3u);
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(std::to_string(found[i].fileSystemType), layout[i][0]);
@@ -178,6 +232,64 @@ TEST_F(LostPartitionDisk, ProbeListsThePartitionsInDiskOrder) {
     for (const std::vector<std::string>& row : velta::test::ReadManifest(s_image + ".layout"))
         expected += "partition\t" + row[0] + "\t" + row[1] + "\t" + row[2] + "\t" + row[3] + "\n";
     EXPECT_EQ(out, expected);
+}
+
+// The demonstration disk with its table zeroed, searched as the wizard does: FAT32 at 2048 from the first cylinder's
+// probes, NTFS at 83968 = 41 x 2048, which is no cylinder probe, from the 1 MiB boundaries.
+TEST(LostPartitionDemoDisk, FindsBothVolumesOnTheirMiBBoundaries) {
+    ASSERT_TRUE(velta::test::ToolsInstalled({"sfdisk", "mkfs.fat", "mcopy", "mkntfs", "ntfscp", "convert"}));
+    std::string why;
+    const std::string demo = velta::test::CachedFixture("make-demo-disk.sh", "", "demo-disk.img", why);
+    ASSERT_FALSE(demo.empty()) << why;
+    const std::string copy = velta::test::ScratchDir("lost-demo-zeroed") + "/demo.img";
+    ASSERT_EQ(velta::test::RunShell("cp '" + demo + "' '" + copy + "' && dd if=/dev/zero of='" + copy +
+                                    "' bs=512 count=1 conv=notrunc status=none"),
+              0);
+    CImageFileDevice disk(copy.c_str());
+    ASSERT_TRUE(disk.IsOpen());
+    CPartitionFATSearchController fat;
+    CPartitionNTFSSearchController ntfs;
+    LostPartitionSearcher search;
+    search.SetDevice(&disk);
+    search.AddController(&fat);
+    search.AddController(&ntfs);
+    search.AddAlgorithms(TracksPerCylinderOf(&disk));
+    RecordingCallback cb;
+    ASSERT_TRUE(search.Run(&cb));
+    ASSERT_EQ(cb.found.size(), 2u);
+    EXPECT_EQ(cb.found[0].start, 2048u);
+    EXPECT_EQ(cb.found[0].fileSystemType, static_cast<uint32_t>(kFsFat32));
+    EXPECT_EQ(cb.found[0].sectors, 81920u);
+    EXPECT_STREQ(cb.found[0].label, "DEMOFAT");
+    EXPECT_EQ(cb.found[1].start, 83968u);
+    EXPECT_EQ(cb.found[1].fileSystemType, static_cast<uint32_t>(kFsNtfs));
+    EXPECT_STREQ(cb.found[1].label, "DEMONTFS");
+    for (const FoundPartition& p : cb.found) EXPECT_EQ(p.partitionDevice->GetStartSector(), p.start);
+}
+
+// An Ext2 volume with 1 KiB blocks keeps a backup superblock 1024 bytes behind start + 16384 sectors (group 1),
+// a 1 MiB boundary when the volume starts on one: the backup names its group and is no second partition.
+TEST(LostPartitionExt2, ABackupSuperblockOnABoundaryIsNoPartition) {
+    ASSERT_TRUE(velta::test::ToolsInstalled({"mke2fs"}));
+    const std::string dir = velta::test::ScratchDir("lost-ext2-backup");
+    ASSERT_EQ(velta::test::RunShell("cd '" + dir + "' && rm -f ext.img disk.img && truncate -s 16M ext.img && "
+                                    "PATH=\"$PATH:/usr/sbin:/sbin\" E2FSPROGS_FAKE_TIME=1600000000 mke2fs -q -F -t ext2 -b 1024 -L Backups "
+                                    "-U 0a0b0c0d-1111-2222-3333-444455556666 ext.img && truncate -s 24M disk.img && "
+                                    "dd if=ext.img of=disk.img bs=512 seek=2048 conv=notrunc status=none"),
+              0);
+    CImageFileDevice disk((dir + "/disk.img").c_str());
+    ASSERT_TRUE(disk.IsOpen());
+    CPartitionEXT2SearchController ext2;
+    LostPartitionSearcher search;
+    search.SetDevice(&disk);
+    search.AddController(&ext2);
+    search.AddAlgorithms(255);
+    RecordingCallback cb;
+    ASSERT_TRUE(search.Run(&cb));
+    ASSERT_EQ(cb.found.size(), 1u);
+    EXPECT_EQ(cb.found[0].start, 2048u);
+    EXPECT_EQ(cb.found[0].sectors, 32768u);
+    EXPECT_STREQ(cb.found[0].label, "Backups");
 }
 
 // A FAT32 boot sector whose total is 0 is reported with the disk's sector count.

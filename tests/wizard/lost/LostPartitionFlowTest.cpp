@@ -20,6 +20,7 @@
 #include "engine/scanstate/CRSData.h"
 #include "engine/search/FoundPartition.h"
 #include "platform/Log.h"
+#include "support/MenuPick.h"
 #include "views/browser/CFileListCtrl.h"
 #include "views/browser/CFileSelectCtrlContainer.h"
 #include "views/browser/CFileTreeCtrl.h"
@@ -152,10 +153,9 @@ protected:
         velta::ui::SetFileChooser(nullptr);
         WizardFrameTest::TearDown();
     }
-    // The mode tile is hidden: the sheet's mode call opens the disk list.
+    // The mode page's lost-partition tile opens the disk list.
     void StartLostMode() {
-        CRecoveryModeSelectController::GetInstance()->SetMode(kModeLost);
-        CRecoveryModeSelectController::GetInstance()->GoNext();
+        Click(Find<QWidget>(&Sheet().ModePage(), 1002));
         ASSERT_EQ(Sheet().CurrentIndex(), kPageLostDiskSelect);
     }
     // The disk list's disk row selected, then Next.
@@ -215,6 +215,7 @@ TEST_F(LostFlow, FindsBothVolumesAtTheirStartsAndRecoversTheirFiles) {
 
     SearchTheDisk();
     const std::string log = Log();
+    EXPECT_NE(log.find("Performing Partition Recovery..."), std::string::npos) << log;
     const size_t searching = log.find("Quick searching disk device - ");
     ASSERT_NE(searching, std::string::npos) << log;
     EXPECT_NE(log.find("Lost partition list:", searching), std::string::npos) << log;
@@ -250,6 +251,27 @@ TEST_F(LostFlow, FindsBothVolumesAtTheirStartsAndRecoversTheirFiles) {
     for (const auto& e : fs::recursive_directory_iterator(target))
         if (e.is_regular_file() && e.path().filename() == "NOTES.TXT") recovered.push_back(Sha256File(e.path().string()));
     EXPECT_EQ(recovered, std::vector<std::string>{files["NOTES.TXT"].second});
+}
+
+// Each found partition's menu offers Properties beside Recover, and they tell where the partition lies.
+TEST_F(LostFlow, PropertiesOfAFoundPartitionTellWhereItLies) {
+    Start(disks + "/lost.img");
+    StartLostMode();
+    SearchTheDisk();
+    CDeviceSelectView& rows = PartitionRows();
+    ASSERT_EQ(rows.GetRowCount(), 2);
+    for (int i = 0; i < rows.GetRowCount(); ++i) {
+        SCOPED_TRACE(rows.Row(i).cells[0].text);
+        const auto* found = static_cast<const FoundPartition*>(rows.GetRowData(i));
+        ASSERT_NE(found, nullptr);
+        const QPoint at(40, rows.Row(i).top + rows.Row(i).height / 2);
+        const MenuPick pick = PickFromMenu([&] { QTest::mouseClick(rows.viewport(), Qt::RightButton, {}, at); }, "Properties");
+        EXPECT_EQ(pick.entries, (std::vector<std::string>{"Recover", "Properties"}));
+        EXPECT_EQ(pick.title, "Scan Partition Properties");
+        EXPECT_EQ(pick.rows, (std::vector<std::pair<std::string, std::string>>{
+                                 {"Total Sector", std::to_string(found->sectors)}, {"Start Sector", std::to_string(found->start)}}));
+        EXPECT_EQ(Sheet().CurrentIndex(), kPageLostPartitionSelect);
+    }
 }
 
 TEST_F(LostFlow, ABlankDiskGivesOneRawPartitionOverAllButItsLastSector) {
