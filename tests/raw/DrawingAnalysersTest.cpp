@@ -201,6 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"dwg_r2004_without_the_first_sequence", kRawTypeDwg, Put(DwgR2004(2000, 900), 128, "x"), true, 0},
         // The device ends before a second copy: the drawing ends with it (with the zeros of its last sector).
         LayoutCase{"dwg_r2004_never_again", kRawTypeDwg, DwgR2004(9000, 0), true, 9216},
+        LayoutCase{"dwg_r2004_never_again_within_one_sector", kRawTypeDwg, DwgR2004(512, 0), true, 0},
         LayoutCase{"dwg_other_version", kRawTypeDwg, std::string("AC1021\0\0", 8) + Zeros(600), false, 0},
         LayoutCase{"3ds", kRawType3ds, Mesh(5000, 4000), true, 5000},
         LayoutCase{"3ds_editor_as_long_as_main", kRawType3ds, Mesh(5000, 5000), true, 5000},
