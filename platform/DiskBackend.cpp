@@ -151,6 +151,8 @@ ImageDiskBackend::ImageDiskBackend(const std::string& setting) {
             else if (key == "serial") disk.serial = value;
             else if (key == "media") disk.mediaType = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
         }
+        // The windows name a disk by its vendor and product: an image given neither goes by its file's name.
+        if (disk.vendor.empty() && disk.product.empty()) disk.product = disk.name;
         m_disks.push_back(std::move(disk));
     }
 }

@@ -67,7 +67,7 @@ private:
 };
 
 // Image files presented as disks 0, 1, 2...: "a.img:b.img,bus=7,vendor=Acme,product=Stick"; "A=f.img" items are
-// floppy images for the drive-letter table.
+// floppy images for the drive-letter table. An image given no vendor and no product has its file name as product.
 class ImageDiskBackend : public IDiskBackend {
 public:
     explicit ImageDiskBackend(const std::string& setting);

@@ -78,7 +78,13 @@ bool FindEndMarker(CRawFileInfo& hit, IStorageDevice* device, const EndMarker& m
             return true;
         }
         const std::optional<velta::ByteReader> at = reader.GetAt(offset);
-        if (!at) return false;
+        if (!at) {
+            // The device's own end ends the search as the limit does; damage and the end of the scan's ring leave
+            // the hit for a later measure.
+            if (!reader.PastDeviceEnd(offset)) return false;
+            hit.size = offset;
+            return true;
+        }
         // The delivered positions of this window share one buffer: they are tested without asking the reader again.
         const std::span<const uint8_t> bytes = at->span();
         uint64_t run = std::min<uint64_t>(reader.GetSpan(offset).size(), kRawWindowBytes - offset % kRawWindowBytes);

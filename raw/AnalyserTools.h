@@ -18,7 +18,8 @@ struct EndMarker {
 };
 
 // Searches for the marker (ASCII case ignored) from hit.startSector on. Found: size = its end; not found by the
-// limit: size = limit + 1. False only when the device cannot be read there (size unchanged).
+// limit: size = limit + 1; not found by the device's end: size = that end. False only when the device cannot be
+// read there (size unchanged).
 bool FindEndMarker(CRawFileInfo& hit, IStorageDevice* device, const EndMarker& marker);
 
 // Long loops call this every few steps; the user interface installs what it needs (nothing on a worker).

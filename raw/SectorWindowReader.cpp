@@ -128,3 +128,9 @@ std::span<const uint8_t> SectorWindowReader::GetSpan(uint64_t offset) {
     if (inWindow >= m_deliveredBytes) return {};
     return {m_bytes + inWindow, m_deliveredBytes - inWindow};
 }
+
+bool SectorWindowReader::PastDeviceEnd(uint64_t offset) {
+    if (m_device == nullptr || dynamic_cast<CBufferStorageDevice*>(m_device) != nullptr) return false;
+    const uint64_t total = m_device->GetTotalSectors();
+    return m_startSector >= total || offset / kSectorSize >= total - m_startSector;
+}

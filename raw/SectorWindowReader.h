@@ -60,6 +60,9 @@ public:
     std::optional<velta::ByteReader> GetAt(uint64_t offset);
     // The bytes from offset on that the device delivered; empty where GetAt gives none.
     std::span<const uint8_t> GetSpan(uint64_t offset);
+    // Offset lies at or past the device's last byte, so a file there can go no further. Never so on the scan's
+    // ring, whose end is only as far as the scan has read, and never for unreadable sectors inside the device.
+    bool PastDeviceEnd(uint64_t offset);
 
 private:
     bool Load(int64_t window);

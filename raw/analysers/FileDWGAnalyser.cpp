@@ -30,6 +30,7 @@ constexpr uint8_t kR2004Bytes[16] = {0x68, 0x40, 0xF8, 0xF7, 0x92, 0x2A, 0xB5, 0
 constexpr uint64_t kR2004SearchFrom = kR2004Sequence + sizeof kR2004Bytes;
 constexpr uint64_t kR2004TrailerBytes = 108;
 constexpr uint64_t kR2004SearchEnd = 524288000;
+constexpr uint64_t kR2004ShortestCut = 512;
 
 bool IsVersion(std::span<const uint8_t> head, std::string_view version) { return BytesMatchExactly(head, 0, version); }
 
@@ -90,13 +91,18 @@ uint64_t FileDWGAnalyser::MeasureR2004(SectorWindowReader& reader) {
     const uint64_t maxBytes = MaxRawFileBytes();
     // The last start tested: none past the settings' maximum, none at or past the 500 MiB end of the search.
     const uint64_t lastStart = std::min(maxBytes, kR2004SearchEnd - 1);
-    // Searched a delivered stretch at a time; where nothing can be read the walk stops without a length.
+    // Searched a delivered stretch at a time.
     uint64_t q = kR2004SearchFrom;
     for (;;) {
         PumpOneWindowMessage();
         if (q > maxBytes || q >= kR2004SearchEnd) return q;
         const std::span<const uint8_t> bytes = reader.GetSpan(q);
-        if (bytes.size() < sequence.size()) return 0;
+        if (bytes.size() < sequence.size()) {
+            // The device's own end ends the drawing, unless that leaves less than its first sector; damage and the
+            // end of the scan's ring leave it unmeasured.
+            const uint64_t end = q + bytes.size();
+            return end > kR2004ShortestCut && reader.PastDeviceEnd(end) ? end : 0;
+        }
         // The window's slack holds the bytes of a match that starts at its end.
         const uint64_t starts = std::min<uint64_t>(bytes.size() - sequence.size() + 1, lastStart - q + 1);
         const auto* first = bytes.data();

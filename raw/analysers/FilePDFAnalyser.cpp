@@ -1,5 +1,5 @@
 // PDF: a scan for "%%EOF" that goes on while text follows it (an updated file has several), stopped early by the
-// next "%PDF-"; an Illustrator file shows itself by a PostScript header anywhere inside.
+// next "%PDF-" or the device's end; an Illustrator file shows itself by a PostScript header anywhere inside.
 #include "FilePDFAnalyser.h"
 
 #include <algorithm>
@@ -43,13 +43,20 @@ bool FilePDFAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
     SectorWindowReader reader(device, hit.startSector);
     uint64_t pos = kScanStart;
     uint64_t steps = 0;
+    uint64_t lastEnd = 0;  // past the last "%%EOF" that text followed
     for (;;) {
         if (pos > max) {
             hit.size = pos;
             return true;
         }
         const std::optional<velta::ByteReader> at = reader.GetAt(pos);
-        if (!at) return false;
+        if (!at) {
+            // At the device's own end the text after "%%EOF" was slack: the file ends after the last one, or with
+            // the device (pos is its end here). Damage and the end of the scan's ring leave the hit unmeasured.
+            if (!reader.PastDeviceEnd(pos)) return false;
+            hit.size = lastEnd != 0 ? lastEnd : pos;
+            return true;
+        }
         // Positions of this window the device delivered; the reader's bytes run on past them (as zeros) far
         // enough for every comparison below.
         const uint64_t windowLeft = kRawWindowBytes - pos % kRawWindowBytes;
@@ -71,6 +78,7 @@ bool FilePDFAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
                     hit.size = end;
                     return true;
                 }
+                lastEnd = end;
                 next = end;
                 break;
             }

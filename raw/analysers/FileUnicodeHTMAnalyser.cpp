@@ -1,5 +1,5 @@
 // UTF-16 HTML: the byte-order mark and "<", the root tag within the first sector, then a scan of 16-bit units for
-// the closing root tag, a zero unit or another byte-order mark.
+// the closing root tag, a zero unit, another byte-order mark or the device's end.
 #include "FileUnicodeHTMAnalyser.h"
 
 #include <string_view>
@@ -61,7 +61,12 @@ bool MeasureUtf16Html(CRawFileInfo& hit, IStorageDevice* device) {
     for (uint64_t steps = 0; pos <= kScanLimit; pos += 2, ++steps) {
         if (steps % kPumpEvery == 0) PumpOneWindowMessage();
         std::optional<velta::ByteReader> at = reader.GetAt(pos);
-        if (!at) return false;
+        if (!at) {
+            // The device's own end ends the file; damage and the end of the scan's ring leave it unmeasured.
+            if (!reader.PastDeviceEnd(pos)) return false;
+            hit.size = pos;
+            return true;
+        }
         const uint16_t unit = at->le16(0);
         if (unit == '<' && Utf16MatchesIgnoringCase(*at, 0, kClosingRootTag)) {
             hit.size = pos + kClosingTagBytes;

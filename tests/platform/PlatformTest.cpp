@@ -76,6 +76,18 @@ TEST(ImageDiskBackend, ParsesImagesAndTheirOptions) {
     EXPECT_EQ(disks[1].serial, "42");
 }
 
+// Without it the windows would name the disk by two blanks.
+TEST(ImageDiskBackend, ImageWithoutVendorOrProductIsNamedByItsFile) {
+    velta::ImageDiskBackend backend("/x/plain.img:/y/v.img,vendor=Acme:/z/p.img,product=Stick:/w/bus.img,bus=7,serial=9");
+    const auto disks = backend.ListDisks();
+    ASSERT_EQ(disks.size(), 4u);
+    const std::pair<std::string, std::string> identities[] = {{"", "plain.img"}, {"Acme", ""}, {"", "Stick"}, {"", "bus.img"}};
+    for (size_t i = 0; i < disks.size(); ++i) {
+        EXPECT_EQ(disks[i].vendor, identities[i].first) << disks[i].path;
+        EXPECT_EQ(disks[i].product, identities[i].second) << disks[i].path;
+    }
+}
+
 TEST(ImageDiskBackend, FloppyItemsAreNotDisks) {
     velta::ImageDiskBackend backend("/x/a.img:A=/f/a.img:B=/f/b.img:/y/b.img");
     const auto disks = backend.ListDisks();

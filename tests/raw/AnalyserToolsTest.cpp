@@ -49,11 +49,16 @@ TEST(FindEndMarker, FoundAcrossAWindowEdgeAndNotFoundByTheLimit) {
     EXPECT_TRUE(FindEndMarker(bySettings, &plain, Marker("</HTML>", 0)));
     GetScanSettings()->maxRawFileSize = saved;
     EXPECT_EQ(bySettings.size, 5001u);
-    // The end of the device before the limit: the window cannot be read.
+    // The end of the device before the limit ends the search there; unreadable sectors inside it do not.
     MemoryDevice small(std::string(4096, 'x'));
     CRawFileInfo cut{0, 0, 38, 38, nullptr};
-    EXPECT_FALSE(FindEndMarker(cut, &small, Marker("</HTML>", 0x100000)));
-    EXPECT_EQ(cut.size, 0u);
+    EXPECT_TRUE(FindEndMarker(cut, &small, Marker("</HTML>", 0x100000)));
+    EXPECT_EQ(cut.size, 4096u);
+    MemoryDevice damaged(std::string(8192, 'x'));
+    damaged.AddBadSectors(8, 8);
+    CRawFileInfo unread{0, 0, 38, 38, nullptr};
+    EXPECT_FALSE(FindEndMarker(unread, &damaged, Marker("</HTML>", 0x100000)));
+    EXPECT_EQ(unread.size, 0u);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "raw/RawAnalyserRegistry.h"
 #include "raw/SectorWindowReader.h"
+#include "storage/device/CBufferStorageDevice.h"
 #include "support/FixtureCache.h"
 #include "support/TestSupport.h"
 
@@ -64,7 +65,12 @@ std::unique_ptr<IRawFileAnalyser> OnlyAnalyserForType(uint32_t type) {
     return list.empty() ? nullptr : std::move(list.front());
 }
 
-Measured MeasureFirstHit(IRawFileAnalyser& analyser, MemoryDevice& device, const std::string& bytes) {
+namespace {
+
+// Identify on the first sector of bytes and, when that states no size, the length walk over device; before the
+// walk, ready is called.
+template <typename BeforeWalk>
+Measured MeasureOver(IRawFileAnalyser& analyser, IStorageDevice& device, const std::string& bytes, BeforeWalk&& ready) {
     RawWindowLease lease(RawWindowLease::Mode::Wait);
     std::string first = bytes.substr(0, 512);
     first.resize(512, '\0');
@@ -74,20 +80,57 @@ Measured MeasureFirstHit(IRawFileAnalyser& analyser, MemoryDevice& device, const
     m.identifiedType = hit.typeCode;
     m.statedSize = hit.size;
     if (m.identified && hit.size == 0) {
-        const uint64_t calls = device.readCalls;
-        const size_t logged = device.reads.size();
+        ready();
         analyser.DetermineLength(hit, &device);
-        m.readCalls = device.readCalls - calls;
-        for (size_t i = logged; i < device.reads.size(); ++i) m.sectorsRead += device.reads[i].second;
     }
     m.size = m.identified ? hit.size : 0;
     m.typeCode = hit.typeCode;
     return m;
 }
 
+}  // namespace
+
+Measured MeasureFirstHit(IRawFileAnalyser& analyser, MemoryDevice& device, const std::string& bytes) {
+    uint64_t calls = 0;
+    size_t logged = 0;
+    Measured m = MeasureOver(analyser, device, bytes, [&] {
+        calls = device.readCalls;
+        logged = device.reads.size();
+    });
+    if (m.identified && m.statedSize == 0) {
+        m.readCalls = device.readCalls - calls;
+        for (size_t i = logged; i < device.reads.size(); ++i) m.sectorsRead += device.reads[i].second;
+    }
+    return m;
+}
+
 Measured MeasureFirstHit(IRawFileAnalyser& analyser, const std::string& bytes) {
     MemoryDevice device(bytes);
     return MeasureFirstHit(analyser, device, bytes);
+}
+
+Measured MeasureFirstHit(IRawFileAnalyser& analyser, const std::string& bytes, ReadEnd end) {
+    MemoryDevice held(bytes);
+    const uint64_t sectors = held.GetTotalSectors();
+    switch (end) {
+    case ReadEnd::Device: return MeasureFirstHit(analyser, held, bytes);
+    case ReadEnd::Damage: {
+        constexpr uint64_t kBadSectors = 8;
+        std::vector<uint8_t> longer = held.Bytes();
+        longer.resize((sectors + kBadSectors) * kSectorSize, 0);
+        MemoryDevice device(std::move(longer));
+        device.AddBadSectors(sectors, kBadSectors);
+        return MeasureFirstHit(analyser, device, bytes);
+    }
+    case ReadEnd::Ring: {
+        // One-sector blocks from sector 0 on, as the scan's ring holds the disk's first blocks.
+        CBufferStorageDevice ring;
+        EXPECT_TRUE(ring.Setup(0, 1, sectors));
+        for (uint64_t s = 0; s < sectors; ++s) ring.AppendBlock(held.Sector(s));
+        return MeasureOver(analyser, ring, bytes, [] {});
+    }
+    }
+    return {};
 }
 
 int LayCarvingImage(const std::string& samples, const std::string& dir, const std::string& options) {

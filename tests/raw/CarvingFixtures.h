@@ -53,6 +53,12 @@ Measured MeasureFirstHit(IRawFileAnalyser& analyser, MemoryDevice& device, const
 // The same over a device holding just the bytes.
 Measured MeasureFirstHit(IRawFileAnalyser& analyser, const std::string& bytes);
 
+// How the bytes a length walk may read come to an end: the device's own end, unreadable sectors right after them
+// inside the device, or the end of the scan's ring of recent blocks.
+enum class ReadEnd { Device, Damage, Ring };
+// MeasureFirstHit over bytes (padded to whole sectors) that end so.
+Measured MeasureFirstHit(IRawFileAnalyser& analyser, const std::string& bytes, ReadEnd end);
+
 // One sample as make-carving-image.py laid it: manifest fields name, offset, size, sha256, kind.
 struct LaidSample {
     std::string name;

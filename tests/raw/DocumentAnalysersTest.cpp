@@ -227,8 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
                    kPdfBody + "%!PS-Adobe-3.0\n%%EOF\r\n" + std::string(600, '\0'), true, kEof + 15 + 7, 5},
         LayoutCase{"LostEofEndsAtTheNextPdf", 57, 0, kPdfBody + std::string(3000, 'x') + "%PDF-1.5\n" + std::string(600, '\0'),
                    true, kEof + 3000},
-        // The scan may not see the end: the hit keeps no length, the tree measures it over the device.
-        LayoutCase{"NoEndBeforeTheDeviceEndGetsNoLength", 57, 0, kPdfBody + std::string(5000, 'x'), true, 0},
+        // The device's own end ends a file whose "%%EOF" is lost, with the zeros of its last sector.
+        LayoutCase{"NoEndBeforeTheDeviceEndEndsWithTheDevice", 57, 0, kPdfBody + std::string(5000, 'x'), true,
+                   (kEof + 5000 + 511) / 512 * 512},
         LayoutCase{"NoEndByTheLimitGetsLimitPlusOne", 57, 0, kPdfBody + std::string(9000, 'x'), true, 4097, 0, 4096},
         LayoutCase{"LowerCaseHeaderIsNotPdf", 57, 0, "%pdf-1.4\n%%EOF\n", false, 0}),
     velta::test::ParamName{});
@@ -272,6 +273,43 @@ INSTANTIATE_TEST_SUITE_P(
                    true, 0},
         LayoutCase{"NoEndInTheFirstMiB", 37, 1, kWideHead + Wide(std::string(0x90000, 'w')), true, 0x100002, 0, 0, 3500},
         LayoutCase{"EightBitHtmlIsNotWide", 37, 1, "<html>\xFF\xFE", false, 0}),
+    velta::test::ParamName{});
+
+// ---- where the bytes run out ------------------------------------------------------------------------------------
+
+// head filled with c up to size bytes.
+std::string FilledTo(const std::string& head, size_t size, char c) { return head + std::string(size - head.size(), c); }
+
+struct EndCase {
+    const char* name;
+    uint32_t type;
+    size_t index;
+    std::string bytes;    // whole sectors: the device ends where they do
+    uint64_t atDeviceEnd;  // the size the device's end gives; unreadable sectors and the ring's end give none
+};
+
+class DocumentEnds : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(DocumentEnds, TextScanEndsAtTheDeviceEndAndWaitsAtDamageOrTheRingEnd) {
+    const EndCase& c = GetParam();
+    ASSERT_EQ(c.bytes.size() % 512, 0u);
+    auto analyser = MakeAnalyser(c.type, c.index);
+    ASSERT_NE(analyser, nullptr);
+    using velta::test::ReadEnd;
+    EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Device).size, c.atDeviceEnd);
+    EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Damage).size, 0u);
+    EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Ring).size, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, DocumentEnds,
+    ::testing::Values(
+        // Text in the slack after "%%EOF" reads as an update that goes on.
+        EndCase{"PdfWithTextAfterEofKeepsItsSize", 57, 0, FilledTo(kPdfBody + "%%EOF\n", 1024, 'y'), kEof + 6},
+        EndCase{"UpdatedPdfEndsAfterItsLastEof", 57, 0, FilledTo(kPdfBody + "%%EOF\r\n" + kUpdate + "%%EOF\r\n", 1536, 'y'),
+                kEof + 7 + kUpdate.size() + 6},
+        EndCase{"HtmlWithoutClosingTagEndsWithTheDevice", 37, 0, FilledTo(kHtml, 1024, 'w'), 1024},
+        EndCase{"Utf16HtmlWithoutClosingTagEndsWithTheDevice", 37, 1, FilledTo(kWideHead, 1024, 'w'), 1024}),
     velta::test::ParamName{});
 
 INSTANTIATE_TEST_SUITE_P(

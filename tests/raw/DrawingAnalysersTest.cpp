@@ -199,8 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"dwg_r2004_sequence_again", kRawTypeDwg, DwgR2004(300000, 200000), true, 200108},
         LayoutCase{"dwg_r2004_sequence_right_after_the_first", kRawTypeDwg, DwgR2004(2000, 144), true, 252},
         LayoutCase{"dwg_r2004_without_the_first_sequence", kRawTypeDwg, Put(DwgR2004(2000, 900), 128, "x"), true, 0},
-        // The device ends before a second copy: no length rather than a cut one.
-        LayoutCase{"dwg_r2004_never_again", kRawTypeDwg, DwgR2004(9000, 0), true, 0},
+        // The device ends before a second copy: the drawing ends with it (with the zeros of its last sector).
+        LayoutCase{"dwg_r2004_never_again", kRawTypeDwg, DwgR2004(9000, 0), true, 9216},
+        LayoutCase{"dwg_r2004_never_again_within_one_sector", kRawTypeDwg, DwgR2004(512, 0), true, 0},
         LayoutCase{"dwg_other_version", kRawTypeDwg, std::string("AC1021\0\0", 8) + Zeros(600), false, 0},
         LayoutCase{"3ds", kRawType3ds, Mesh(5000, 4000), true, 5000},
         LayoutCase{"3ds_editor_as_long_as_main", kRawType3ds, Mesh(5000, 5000), true, 5000},
@@ -237,14 +238,30 @@ TEST_F(DrawingAnalysers, R2004SearchCrossesWindowsAndFindsACopyAtAWindowEdge) {
 }
 
 TEST_F(DrawingAnalysers, WalksThatReachWhatTheDeviceHoldsLeaveNoLength) {
-    // The end marker and the section lie past the sectors the device delivers, as at the end of the scan's ring.
+    // The end marker and the section lie past the sectors the scan's ring holds, or past the device's end.
     const std::string dxf = kDxfStart + std::string(700000, 'x') + "EOF\r\n";
-    MemoryDevice cut(dxf.substr(0, 600 * 512));
-    EXPECT_EQ(Measure(*OnlyAnalyserForType(kRawTypeDxf), cut, dxf).size, 0u);
+    EXPECT_EQ(velta::test::MeasureFirstHit(*OnlyAnalyserForType(kRawTypeDxf), dxf.substr(0, 600 * 512),
+                                           velta::test::ReadEnd::Ring).size, 0u);
     const std::string dwg = DwgR13("AC1015", 700000, {{800000, 100}}, 1, 800100);
     MemoryDevice cutDwg(dwg.substr(0, 600 * 512));
     EXPECT_EQ(Measure(*OnlyAnalyserForType(kRawTypeDwg), cutDwg, dwg).size, 0u);
     EXPECT_EQ(Measure(*OnlyAnalyserForType(kRawTypeDwg), dwg).size, 800100u);
+}
+
+// A search that meets the device's own end before its marker ends the file there, as one that meets the limit
+// does; unreadable sectors and the end of the scan's ring leave it for a later measure.
+TEST_F(DrawingAnalysers, EndSearchesEndWithTheDevice) {
+    using velta::test::ReadEnd;
+    const std::pair<int, std::string> drawings[] = {{kRawTypeDxf, kDxfStart + std::string(2048 - kDxfStart.size(), 'x')},
+                                                    {kRawTypeFh11, Fh11("11", std::string(2048 - 56, 'f'))},
+                                                    {kRawTypeDwg, DwgR2004(2048, 0)}};
+    for (const auto& [type, bytes] : drawings) {
+        ASSERT_EQ(bytes.size(), 2048u) << type;
+        std::unique_ptr<IRawFileAnalyser> analyser = OnlyAnalyserForType(type);
+        EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Device).size, 2048u) << type;
+        EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Damage).size, 0u) << type;
+        EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Ring).size, 0u) << type;
+    }
 }
 
 TEST(DrawingAnalyserRows, EveryFormatHasItsRowAndCode) {

@@ -38,6 +38,8 @@ TEST(SectorWindowReader, HitNearTheEndOfAnImageReadsWhatIsLeft) {
     EXPECT_EQ(tail->u8(tail->size()), 0u);
     EXPECT_FALSE(tail->ok());
     EXPECT_FALSE(r.GetAt(500 * 512).has_value());
+    EXPECT_FALSE(r.PastDeviceEnd(499 * 512 + 511));
+    EXPECT_TRUE(r.PastDeviceEnd(500 * 512));
     EXPECT_EQ(device.reads, (std::vector<std::pair<uint64_t, uint64_t>>{{2500, 1025}, {2500, 500}}));
     EXPECT_FALSE(r.GetAt(kRawWindowBytes).has_value());
     EXPECT_FALSE(r.GetAt(~0ull).has_value());
@@ -57,6 +59,7 @@ TEST(SectorWindowReader, RingNumbersSectorsFromItsWindowStart) {
     EXPECT_TRUE(StampedAt(r, 0, 11800));
     EXPECT_TRUE(StampedAt(r, 699 * 512, 12499));
     EXPECT_FALSE(r.GetAt(700 * 512).has_value());
+    EXPECT_FALSE(r.PastDeviceEnd(700 * 512)) << "the ring ends where the scan has got to";
     SectorWindowReader early(&ring, 10500);
     EXPECT_TRUE(StampedAt(early, 1024 * 512, 11524));
     EXPECT_TRUE(StampedAt(early, 1999 * 512, 12499));
@@ -102,6 +105,7 @@ TEST(SectorWindowReader, BadSectorInMidDeviceEndsTheWindowThere) {
     EXPECT_TRUE(StampedAt(bad, 699 * 512, 5199));
     EXPECT_FALSE(bad.GetAt(700 * 512).has_value());
     EXPECT_FALSE(bad.GetAt(1000 * 512).has_value());
+    EXPECT_FALSE(bad.PastDeviceEnd(700 * 512));
     device.AddBadSectors(4500, 1);
     SectorWindowReader none(&device, 4500);
     EXPECT_FALSE(none.GetAt(0).has_value());

@@ -26,7 +26,7 @@ TEST_F(Probe, DisksListsImagesInOrder) {
     std::string out;
     ASSERT_EQ(RunShell("VELTA_DISK_IMAGES=" + m_dir + "/a.img:" + m_dir + "/b.img,bus=7,vendor=Acme,product=Stick " +
                        ProbePath() + " disks", &out), 0);
-    EXPECT_EQ(out, "0\t8192\t512\t0\t\t\n1\t2048\t512\t7\tAcme\tStick\n");
+    EXPECT_EQ(out, "0\t8192\t512\t0\t\ta.img\n1\t2048\t512\t7\tAcme\tStick\n");
 }
 
 TEST_F(Probe, ReadEqualsDdForFilesAndDisks) {

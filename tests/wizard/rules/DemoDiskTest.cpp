@@ -37,12 +37,13 @@ protected:
             (row[0] == "D" ? deleted : live)[row[1]][row[2]] = row[4];
         }
     }
-    // The volumes the probe lists with the image as the only disk: "disk letter type label ... disk:start+count".
+    // The volumes the probe lists with the image as the only disk: "disk letter type label ... disk:start+count
+    // description".
     std::vector<Volume> Volumes() {
         std::string out;
         EXPECT_EQ(RunShell("VELTA_DISK_IMAGES='" + image + "' '" + ProbePath() + "' devices", &out), 0);
         std::vector<Volume> volumes;
-        const std::regex line(R"(^0\t[C-Z]\t(\w+)\t(\w+)\t.*\t0:(\d+)\+(\d+)\s*$)");
+        const std::regex line(R"(^0\t[C-Z]\t(\w+)\t(\w+)\t.*\t0:(\d+)\+(\d+)\t.*$)");
         std::istringstream in(out);
         std::smatch m;
         for (std::string text; std::getline(in, text);) {
