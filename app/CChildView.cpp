@@ -6,6 +6,7 @@
 
 #include "app/ProductInfo.h"
 #include "platform/ui/DialogBase.h"
+#include "wizard/CFileSelectPage.h"
 #include "wizard/CWizardPage.h"
 #include "wizard/CWizardSheet.h"
 #include "wizard/WizardCodes.h"
@@ -24,6 +25,10 @@ CChildView::CChildView(QWidget* parent) : QWidget(parent) {
     auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
     open->setContext(Qt::WidgetWithChildrenShortcut);
     connect(open, &QShortcut::activated, this, [this] { OnCommand(kCmdOpenRawImage); });
+    // Ctrl+F opens Find File on the file page.
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] { OnCommand(CFileSelectPage::kFindFile); });
 }
 
 CChildView::~CChildView() {
@@ -38,6 +43,9 @@ void CChildView::resizeEvent(QResizeEvent*) {
 
 bool CChildView::OnCommand(int id) {
     if (id == kCmdOpenRawImage && m_sheet != nullptr && m_sheet->CurrentIndex() == kPageCompletePartitionSelect) {
+        return m_sheet->CurrentPage()->SendCommand(id);
+    }
+    if (id == CFileSelectPage::kFindFile && m_sheet != nullptr && m_sheet->CurrentIndex() == kPageFileSelect) {
         return m_sheet->CurrentPage()->SendCommand(id);
     }
     return false;

@@ -59,7 +59,7 @@ enum class Look {
     CheckStates,  // four 16 x 16 check images side by side on the key colour: none, clear, partly ticked, ticked
     SortArrows,   // the file list header's 12-pixel arrow cells on magenta: none, up, down
     SmallIcon,    // a light button in a state-coloured frame with a small picture at the left ("gear", "refresh", "disk",
-                  // "search"), or none ("plain")
+                  // "search", "legend"), or none ("plain")
 };
 
 // The legend's colours, shared with the list and the tree marks.
@@ -275,10 +275,10 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {500, 96, 26, Look::SmallIcon, kStateHover, "plain"},
     {501, 96, 26, Look::SmallIcon, kStatePressed, "plain"},
     {502, 96, 26, Look::SmallIcon, kStateDisabled, "plain"},
-    {491, 120, 40, Look::SmallIcon, kStateNormal, "plain"},
-    {492, 120, 40, Look::SmallIcon, kStateHover, "plain"},
-    {493, 120, 40, Look::SmallIcon, kStatePressed, "plain"},
-    {494, 120, 40, Look::SmallIcon, kStateDisabled, "plain"},
+    {491, 120, 40, Look::SmallIcon, kStateNormal, "legend"},
+    {492, 120, 40, Look::SmallIcon, kStateHover, "legend"},
+    {493, 120, 40, Look::SmallIcon, kStatePressed, "legend"},
+    {494, 120, 40, Look::SmallIcon, kStateDisabled, "legend"},
     // the device pages: Option, Refresh and Disk Image
     {161, 86, 36, Look::SmallIcon, kStateNormal, "gear"},
     {162, 86, 36, Look::SmallIcon, kStateHover, "gear"},

@@ -51,6 +51,8 @@ constexpr int kBoxHeight = 21;
 constexpr QColor kPanel(0xCD, 0xCD, 0xCD);
 constexpr QColor kBoxText(0x2E, 0x58, 0x78);
 constexpr QColor kSeparator(0x83, 0x83, 0x87);
+constexpr int kBottomBand = 40;  // the height of Find File and State
+constexpr int kButtonGap = 4;
 
 struct ButtonSpec {
     int id;
@@ -121,10 +123,6 @@ CFileSelectPage::CFileSelectPage(QWidget* parent) : CWizardPage(parent), m_tabs(
         m_buttons[i]->setParent(this);
         RouteClicks(m_buttons[i].get(), b.id);
     }
-    Button(kFindFile)->setGeometry(QRect(QPoint(48, 5), Button(kFindFile)->BitmapSize()));
-    Button(kState)->setGeometry(QRect(QPoint(735, 5), Button(kState)->BitmapSize()));
-    HideAndDisable(Button(kFindFile));
-    HideAndDisable(Button(kState));
     m_totalsFont = QFont(QStringLiteral("Arial"));
     m_totalsFont.setPixelSize(15);
     m_selectionText = LoadStr(kStrNoFileSelected);
@@ -137,7 +135,7 @@ IWizardPageController* CFileSelectPage::GetController() { return m_controller; }
 
 CFileListCtrl& CFileSelectPage::FileList() { return *m_container->List(); }
 
-CButtonPlus* CFileSelectPage::Button(int id) {
+CButtonPlus* CFileSelectPage::Button(int id) const {
     for (size_t i = 0; i < m_buttons.size(); ++i) {
         if (kButtons[i].id == id) return m_buttons[i].get();
     }
@@ -154,7 +152,8 @@ void CFileSelectPage::SyncBoxes() {
 
 void CFileSelectPage::LayoutChildren(int w, int h) {
     LoadCategoryFlags();
-    m_tabs.setGeometry(49, 52, w - 98, h - 78);
+    // The browser leaves a bottom band as high as the tallest buttons there.
+    m_tabs.setGeometry(49, 52, w - 98, h - 52 - kBottomBand);
     m_boxes.enabled[FileCategoryBoxes::Index(kBoxAllFile)] = !m_boxes.Checked(kBoxAllFile);
     for (int i = 0; i < kCategoryBoxCount; ++i) {
         m_checkBoxes[static_cast<size_t>(i)].setGeometry(kBoxes[i].x, kBoxes[i].y, kBoxes[i].width, kBoxHeight);
@@ -166,9 +165,12 @@ void CFileSelectPage::LayoutChildren(int w, int h) {
     place(kThumbnail, w - 308, h - 32);
     place(kSelectAll, w - 223, h - 32);
     place(kDeselectAll, w - 148, h - 32);
-    HideAndDisable(Button(kFindFile));
-    HideAndDisable(Button(kState));
-    for (int id : {kSearch, kPreview, kThumbnail, kSelectAll, kDeselectAll}) {
+    // Find File and State are taller than the row's other buttons: they stand left of Preview, down to the page's
+    // bottom edge, clear of the category boxes and "Search files".
+    const int stateX = w - 378 - kButtonGap - Button(kState)->BitmapSize().width();
+    place(kState, stateX, h - Button(kState)->BitmapSize().height());
+    place(kFindFile, stateX - kButtonGap - Button(kFindFile)->BitmapSize().width(), h - Button(kFindFile)->BitmapSize().height());
+    for (int id : {kFindFile, kSearch, kPreview, kThumbnail, kSelectAll, kDeselectAll, kState}) {
         Button(id)->show();
         Button(id)->setEnabled(true);
     }
@@ -187,13 +189,20 @@ void CFileSelectPage::PaintBackground(QPainter& p) {
     p.fillRect(QRect(43, 60, w - 86, h - 60), kPanel);
     p.setFont(m_totalsFont);
     p.setPen(Qt::black);
-    const QRect totals(5, h - 26, w / 2 - 5, 26);
-    p.drawText(totals, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Qs(m_totalText));
-    p.drawText(totals, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, Qs(m_selectionText));
+    p.drawText(TotalTextRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Qs(m_totalText));
+    p.drawText(SelectionTextRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Qs(m_selectionText));
     p.setPen(QPen(kSeparator, 1));
     for (int x : {116, 320, 530}) p.drawLine(x, 3, x, 46);
     p.restore();
 }
+
+// The two totals lines share the bottom band left of Find File, the selection under the total.
+QRect CFileSelectPage::TotalTextRect() const {
+    const int right = Button(kFindFile)->geometry().left() - kButtonGap;
+    return QRect(QPoint(5, height() - kBottomBand), QPoint(right - 1, height() - kBottomBand / 2 - 1));
+}
+
+QRect CFileSelectPage::SelectionTextRect() const { return TotalTextRect().translated(0, kBottomBand / 2); }
 
 void CFileSelectPage::ShowTree(FileTreeHandle<CFileSystemNode> root) {
     ClearTrees();
@@ -332,6 +341,7 @@ bool CFileSelectPage::OnCommand(int id) {
         return true;
     case kThumbnail: OnThumbnail(); return true;
     case kFindFile: OnFindFile(); return true;
+    case kState: return FileList().OnCommand(CFileListCtrl::kStateButton);
     case kSearch: OnSearch(); return true;
     case kMenuLocate: OnLocate(); return true;
     case kFolderProperties: ShowProperties(m_container->Tree()->SelectedNode()); return true;

@@ -74,9 +74,12 @@ public:
     CMessageBoxDlg& MessageBox() { return m_messageBox; }
     const FileCategoryBoxes& Boxes() const { return m_boxes; }
     QCheckBox& Box(int id) { return m_checkBoxes[static_cast<size_t>(FileCategoryBoxes::Index(id))]; }
-    CButtonPlus* Button(int id);
+    CButtonPlus* Button(int id) const;
     const std::string& TotalText() const { return m_totalText; }
     const std::string& SelectionText() const { return m_selectionText; }
+    // Where the totals are painted.
+    QRect TotalTextRect() const;
+    QRect SelectionTextRect() const;
 
 protected:
     bool OnCommand(int id) override;

@@ -2,12 +2,10 @@
 // renamed over it at the end.
 #include "wizard/SingleFileRecovery.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
+#include <random>
 #include <unistd.h>
-#include <vector>
 
 #include "app/dialogs/CMessageBoxDlg.h"
 #include "app/dialogs/CRBClickRecoverFileDlg.h"
@@ -15,6 +13,7 @@
 #include "engine/model/IFileProperties.h"
 #include "engine/search/FoundPartition.h"
 #include "engine/writer/RecoveredName.h"
+#include "platform/FileOutput.h"
 #include "platform/Log.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Seams.h"
@@ -54,6 +53,26 @@ void FromDiskEntry(const DiskListItem& disk, uint64_t start, uint64_t sectors, b
     out.kind = kDeviceEntryVolume;
     out.driveLetter = whole ? '*' : 0;
     out.extents[0] = {start, sectors, disk.disk};
+}
+
+// A new empty file "<path>.partial-<random>" of our own beside the target, so that no other file can be behind it.
+// It is created as every recovered file is (0666 less the umask), since the rename makes it the user's file.
+std::string CreatePartialBeside(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    velta::OutputFolder folder;
+    if (name.empty() || folder.Open(FolderOf(path)) != velta::kWinErrorSuccess) return {};
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".partial-%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+        velta::OutputFile file;
+        const int error = folder.CreateNewFile(name + suffix, file);
+        if (error == velta::kWinErrorSuccess) return path + suffix;
+        if (error != velta::kWinErrorFileExists) return {};
+    }
+    return {};
 }
 
 }  // namespace
@@ -126,18 +145,12 @@ bool AcceptSingleFileTarget(CMessageBoxDlg& box, const CFileNode* node, const st
 }
 
 bool CopyFileToChosenPath(QWidget* owner, IStorageDevice* device, CFileNode* node, const std::string& path) {
-    // A name of our own beside the target, made here so that no other file can be behind it.
-    std::vector<char> temp(path.begin(), path.end());
-    const char suffix[] = ".partial-XXXXXX";
-    temp.insert(temp.end(), suffix, suffix + sizeof suffix);
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
+    const std::string partial = CreatePartialBeside(path);
+    if (partial.empty()) {
         CMessageBoxDlg box;
         ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_OK, box, nullptr, LoadStr(kStrFailedToRecoverFile), 0);
         return false;
     }
-    ::close(fd);
-    const std::string partial(temp.data());
     int result = velta::ui::IDCANCEL;
     {
         CRBClickRecoverFileDlg dialog(owner, device, node, partial);

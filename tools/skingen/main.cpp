@@ -188,6 +188,17 @@ QImage SmallIconButton(const BitmapSpec& b) {
     } else if (icon == "disk") {
         p.drawRoundedRect(QRectF(c.x() - 10, c.y() - 7, 20, 14), 2, 2);
         p.drawPoint(c + QPointF(6, 3));
+    } else if (icon == "legend") {
+        // Three lines of a key, each led by a mark in the legend's own colours.
+        const uint32_t marks[3] = {kMarkUnknown, kMarkDeleted, kNameEncrypted};
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = c.y() + (i - 1) * 7;
+            p.setPen(Qt::NoPen);
+            p.setBrush(C(b.colour == kStateDisabled ? b.colour : marks[i]));
+            p.drawEllipse(QPointF(c.x() - 7, y), 2.5, 2.5);
+            p.setPen(QPen(C(b.colour), 3, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(c.x() - 1, y), QPointF(c.x() + 9, y));
+        }
     }
     return img;
 }
