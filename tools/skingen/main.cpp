@@ -115,6 +115,27 @@ void CategoryPicture(QPainter& p, const QString& name, const QRectF& box, const 
     p.restore();
 }
 
+// The lost-partition tile's picture: a disk whose partition bar has a gap outlined where a partition was lost.
+void LostPartitionPicture(QPainter& p, QPointF c, bool disabled) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = disabled ? C(kStateDisabled).lighter(130) : C(kGlyph);
+    p.setPen(QPen(ink, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(c.x() - 32, c.y() - 20, 64, 40), 5, 5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawRect(QRectF(c.x() - 25, c.y() - 11, 14, 12));
+    p.drawRect(QRectF(c.x() + 11, c.y() - 11, 14, 12));
+    p.setPen(QPen(ink, 1.5, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(c.x() - 7, c.y() - 11, 14, 12));
+    p.setPen(QPen(ink, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(c.x() - 25, c.y() + 10), QPointF(c.x() + 6, c.y() + 10));
+    p.drawEllipse(QPointF(c.x() + 20, c.y() + 10), 2, 2);
+    p.restore();
+}
+
 QImage CategoryTile(const BitmapSpec& b, bool ticked) {
     const bool disabled = b.colour == kStateDisabled;
     QImage img = Blank(b.width, b.height, Light(b.colour, b.colour == kStateNormal ? 88 : 78));
@@ -588,6 +609,7 @@ QImage DrawBitmap(const BitmapSpec& b) {
         p.fillRect(QRect(0, kTileFooterTop, b.width, b.height - kTileFooterTop), C(kTileFooter));
         p.setPen(QPen(C(kGlyph), 2));
         p.drawEllipse(QRect(b.width / 2 - 50, 60, 100, 100));
+        LostPartitionPicture(p, QPointF(b.width / 2.0, 110), b.colour == kStateDisabled);
         break;
     case Look::FolderStrip:
         img.fill(C(kMagentaKey));
