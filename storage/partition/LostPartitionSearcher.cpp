@@ -215,16 +215,21 @@ void LostPartitionSearcher::SearchAll() {
         else delete m_record->partitionDevice;
         m_record->partitionDevice = nullptr;
     };
+    // One step of the range; false once the user has cancelled.
+    auto step = [&] {
+        if (IsCancelledBy(cb)) return false;
+        if (cb != nullptr) {
+            cb->StepIt();
+            cb->PumpMessages();
+        }
+        return true;
+    };
     for (auto& a : m_algorithms) {
         const uint64_t cylinders = a->GetCylinderCount();
         for (uint64_t j = 0; j < cylinders; ++j) {
-            if (IsCancelledBy(cb)) {
+            if (!step()) {
                 m_done.store(1);
                 return;
-            }
-            if (cb != nullptr) {
-                cb->StepIt();
-                cb->PumpMessages();
             }
             const uint64_t p = a->NextCylinderStart();
             if (SkipsCylinder(*a, p)) continue;
@@ -238,13 +243,9 @@ void LostPartitionSearcher::SearchAll() {
     }
     // Then each boundary once: one the cylinder walks have read is not read again.
     for (uint64_t k = 0; k < boundaries; ++k) {
-        if (IsCancelledBy(cb)) {
+        if (!step()) {
             m_done.store(1);
             return;
-        }
-        if (cb != nullptr) {
-            cb->StepIt();
-            cb->PumpMessages();
         }
         const uint64_t p = k * kAlignmentSectors;
         if (!IsCylinderProbe(p)) report(p);

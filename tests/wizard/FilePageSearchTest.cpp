@@ -33,11 +33,7 @@ protected:
         fixture = CachedFixture("make-deleted-files-disks.sh", "fat32", "deleted-files-fat32", why);
         ASSERT_FALSE(fixture.empty()) << why;
         ASSERT_NO_FATAL_FAILURE(StartFrame(fixture + "/fat32.img"));
-        Click(Find<QWidget>(&Sheet().ModePage(), 1000));
-        ASSERT_GE(Sheet().DeletePage().DeviceView().GetRowCount(), 1);
-        Sheet().DeletePage().DeviceView().SelectRow(0);
-        Click(SheetItem(CWizardSheet::kNext));
-        ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
+        ASSERT_NO_FATAL_FAILURE(ScanFirstVolumeForDeletedFiles());
     }
     CFileSelectPage& Page() { return Sheet().FilePage(); }
     // Types the name into the dialog that the next click opens and presses Find.

@@ -81,6 +81,14 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
     }
     QWidget* SheetItem(int id) { return Sheet().Item(id); }
+    // Deleted File Recovery of the first volume, as a user picks it, up to the file page.
+    void ScanFirstVolumeForDeletedFiles() {
+        Click(Find<QWidget>(&Sheet().ModePage(), 1000));
+        ASSERT_GE(Sheet().DeletePage().DeviceView().GetRowCount(), 1);
+        Sheet().DeletePage().DeviceView().SelectRow(0);
+        Click(SheetItem(CWizardSheet::kNext));
+        ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
+    }
     template <class T>
     T* Find(QWidget* parent, int id) {
         for (T* w : parent->findChildren<T*>()) {
