@@ -36,6 +36,7 @@ CDeviceSelectPage::CDeviceSelectPage(const Setup& setup, std::unique_ptr<CButton
     const std::pair<CButtonPlus*, int> buttons[] = {{m_option.get(), setup.optionId}, {m_refresh.get(), setup.refreshId},
                                                     {m_diskImage.get(), setup.diskImageId}};
     for (const auto& [button, id] : buttons) {
+        if (button == nullptr) continue;
         button->setParent(this);
         RouteClicks(button, id);
         button->show();
@@ -55,11 +56,9 @@ void CDeviceSelectPage::LayoutChildren(int w, int h) {
         b.setGeometry(QRect(at, b.BitmapSize()));
     };
     place(*m_option, m_setup.option);
-    place(*m_refresh, m_setup.refresh);
-    place(*m_diskImage, kDiskImageAt);
+    if (m_refresh != nullptr) place(*m_refresh, m_setup.refresh);
+    if (m_diskImage != nullptr) place(*m_diskImage, kDiskImageAt);
     if (m_setup.kind == DevicePageKind::Delete) HideAndDisable(m_option.get());
-    // Found partitions are no source of an image; the other pages image their rows and open images.
-    if (m_setup.kind == DevicePageKind::LostPartition) HideAndDisable(m_diskImage.get());
 }
 
 void CDeviceSelectPage::PaintBackground(QPainter& p) {

@@ -27,6 +27,7 @@ public:
     CDeviceSelectView& DeviceView() { return m_table.View(); }
     CMessageBoxDlg& MessageBox() { return m_messageBox; }
     CButtonPlus& OptionButton() { return *m_option; }
+    // Every page has an Option button; the found-partition page has neither of the other two.
     CButtonPlus& RefreshButton() { return *m_refresh; }
     CButtonPlus& DiskImageButton() { return *m_diskImage; }
 

@@ -7,18 +7,12 @@
 #include "platform/ui/DialogBase.h"
 #include "wizard/WizardStrings.h"
 
-namespace {
-// The page has neither a refresh nor a disk-image command; their buttons stay hidden.
-constexpr int kNoRefresh = 1018;
-constexpr int kNoDiskImage = 1019;
-}  // namespace
-
 CLostRecoveryPartitionDeviceSelectPage::CLostRecoveryPartitionDeviceSelectPage(QWidget* parent)
-    : CDeviceSelectPage({DevicePageKind::LostPartition, 51, kStrPartitionColumn, kOption, kNoRefresh, kNoDiskImage, kRecover,
+    // Found partitions are refreshed by a new search and are no source of an image: no Refresh or Disk Image.
+    : CDeviceSelectPage({DevicePageKind::LostPartition, 51, kStrPartitionColumn, kOption, 0, 0, kRecover,
                          QPoint(48, 5), QPoint(48, 5)},
-                        std::make_unique<CTextSmallIconButtonPlus>(161, 162, 163, 164, kStrOption),
-                        std::make_unique<CTextSmallIconButtonPlus>(165, 166, 167, 168, kStrRefresh),
-                        std::make_unique<CTextSmallIconButtonPlus>(169, 170, 171, 172, kStrDiskImage), parent),
+                        std::make_unique<CTextSmallIconButtonPlus>(161, 162, 163, 164, kStrOption), nullptr, nullptr,
+                        parent),
       m_fullScan(this) {
     velta::ui::SetDlgCtrlID(&m_fullScan, kFullScan);
     m_fullScan.setGeometry(224, 12, 12, 12);
@@ -36,7 +30,6 @@ CLostRecoveryPartitionDeviceSelectPage::CLostRecoveryPartitionDeviceSelectPage(Q
 void CLostRecoveryPartitionDeviceSelectPage::LayoutChildren(int width, int height) {
     CDeviceSelectPage::LayoutChildren(width, height);
     HideAndDisable(&OptionButton());
-    HideAndDisable(&RefreshButton());
     HideAndDisable(&m_fullScan);
 }
 
