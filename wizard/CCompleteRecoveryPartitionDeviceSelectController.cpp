@@ -37,11 +37,15 @@ constexpr DeviceListMode kCompleteListMode = {
     .emptyImageText = kStrImageDestroyed,
 };
 
-// A disk-image index is read as the image it indexes, as the open-image wizard reads it (its slices are all
-// there); any other file, or an index whose slices are missing, as raw sectors. Null when the file does not open.
+// A disk-image index is read as the image it indexes, as the open-image wizard reads it; any other file as raw
+// sectors. Null when the file does not open, or when it is an index whose slices are missing: its block entries are
+// no disk to scan.
 std::unique_ptr<IStorageDevice> OpenImageOrRawFile(const std::string& path) {
     auto indexed = std::make_unique<CImageFileDeviceWithDecompress>(path.c_str());
-    if (indexed->IsOpen() && indexed->VerifySliceFiles()) return indexed;
+    if (indexed->IsOpen() && indexed->HasIndexLayout()) {
+        if (!indexed->VerifySliceFiles()) return nullptr;
+        return indexed;
+    }
     auto raw = std::make_unique<CImageFileDevice>(path.c_str());
     if (!raw->Open()) return nullptr;
     return raw;

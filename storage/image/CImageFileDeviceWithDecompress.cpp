@@ -16,6 +16,7 @@ CImageFileDeviceWithDecompress::CImageFileDeviceWithDecompress(const char* index
         return;
     }
     const ImageHeader header = DecodeImageHeader(raw);
+    m_indexLayout = IsImageIndexLayout(header, m_image.IndexFileBytes());
     m_method = header.method;
     m_decompressor.reset(CreateDecompressor(static_cast<int>(header.method)));
     // Only entries the index file holds can be located; a larger count is damage, not zeros to scan through.

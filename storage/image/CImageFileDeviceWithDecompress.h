@@ -19,6 +19,8 @@ public:
     bool Close() override { return true; }
 
     bool IsOpen() const { return m_indexOpen; }
+    // Whether the file is laid out as an index at all (an open file of any kind reads leniently as one).
+    bool HasIndexLayout() const { return m_indexLayout; }
     // The 260-byte source name field, always ending in a zero; untouched when the index is not open.
     void ReadSourceName(char (&buffer)[kImageSourceNameSize]);
     // True when the index exists and every slice the header counts can be found.
@@ -33,6 +35,7 @@ private:
     CImageFile m_image;
     std::unique_ptr<IDecompressor> m_decompressor;
     bool m_indexOpen = false;
+    bool m_indexLayout = false;
     uint32_t m_method = 0;
     uint64_t m_totalSectors = 0;
     std::vector<uint32_t> m_blocksPerSlice;

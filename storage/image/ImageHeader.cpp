@@ -26,6 +26,16 @@ ImageHeader DecodeImageHeader(const uint8_t (&in)[kImageHeaderSize]) {
     return h;
 }
 
+bool IsImageIndexLayout(const ImageHeader& header, uint64_t indexFileBytes) {
+    constexpr uint32_t kLastMethod = 3;  // 0 stored, 1 bzip2, 2 zlib, 3 LZMA
+    if (header.method > kLastMethod || header.sliceCount == 0 || header.sliceCount > kImageMaxSlices ||
+        header.totalBlocks == 0)
+        return false;
+    uint64_t blocks = 0;
+    for (uint32_t i = 0; i < header.sliceCount; ++i) blocks += header.blocksInSlice[i];
+    return blocks == header.totalBlocks && indexFileBytes == kImageHeaderSize + 4ull * header.totalBlocks;
+}
+
 namespace {
 
 // Only a "." of the file's own name counts: one in a folder name would put the slices in another folder.

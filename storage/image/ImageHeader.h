@@ -39,6 +39,10 @@ struct ImageHeader {
 
 void EncodeImageHeader(const ImageHeader& header, uint8_t (&out)[kImageHeaderSize]);
 ImageHeader DecodeImageHeader(const uint8_t (&in)[kImageHeaderSize]);
+// Whether a file of indexFileBytes with this header is laid out as an index: a known method, slices that hold
+// every block, and one entry a block after the header. The header has no signature; a raw disk almost never
+// matches all of that.
+bool IsImageIndexLayout(const ImageHeader& header, uint64_t indexFileBytes);
 
 // P up to and including its last ".", then "edp"; false when P has no ".".
 bool MakeSliceListPath(const std::string& indexPath, std::string& out);

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <atomic>
 #include <future>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "wizard/SessionCommands.h"
 #include "wizard/scanstate/ControllerChain.h"
 #include "wizard/state/DeviceRecordSections.h"
+#include "wizard/WizardStrings.h"
 
 using namespace velta::test;
 namespace fs = std::filesystem;
@@ -272,6 +274,16 @@ TEST_F(DeepScanFlow, CtrlOOfADiskImageIndexScansTheImageNotTheIndex) {
     ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect) << (messages.empty() ? "" : messages.back());
     EXPECT_EQ(Rows(), raw);
     EXPECT_NE(Log().find("image file device - ntfs.edi at " + edi), std::string::npos);
+
+    // Without its slice the index is refused, not scanned as a disk of its own entries.
+    Click(SheetItem(CWizardSheet::kBack));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+    ASSERT_EQ(std::remove((folder + "/ntfs.part0.edf").c_str()), 0);
+    messages.clear();
+    OpenRawImage(edi);
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), velta::ui::LoadStr(kStrInvalidImage));
 }
 
 TEST_F(DeepScanFlow, BackOnTheCandidatesAsksAndNoKeepsThem) {
