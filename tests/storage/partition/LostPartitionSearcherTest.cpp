@@ -60,6 +60,20 @@ public:
     std::vector<uint64_t> positions;
 };
 
+// A search over disk with only a noting checker, run on the calling thread.
+struct NotingSearch {
+    NotingSearch(IStorageDevice& disk, uint32_t heads) {
+        search.SetDevice(&disk);
+        search.AddController(&checker);
+        search.AddAlgorithms(heads);
+    }
+    bool Run() { return search.Run(&cb, [](const std::function<void()>& job) { job(); }); }
+
+    NotingChecker checker;
+    LostPartitionSearcher search;
+    RecordingCallback cb;
+};
+
 struct WalkCase {
     const char* name;
     uint32_t heads;
@@ -75,13 +89,9 @@ class LostPartitionWalk : public ::testing::TestWithParam<WalkCase> {};
 TEST_P(LostPartitionWalk, ProbesEachCylinderStartAndBoundaryOnce) {
     const WalkCase& c = GetParam();
     MemoryDevice disk(3 * kCylinder);
-    NotingChecker checker;
-    LostPartitionSearcher search;
-    search.SetDevice(&disk);
-    search.AddController(&checker);
-    search.AddAlgorithms(c.heads);
-    RecordingCallback cb;
-    ASSERT_TRUE(search.Run(&cb, [](const std::function<void()>& job) { job(); }));
+    NotingSearch run(disk, c.heads);
+    ASSERT_TRUE(run.Run());
+    const auto& [checker, search, cb] = run;
     EXPECT_TRUE(search.IsDone());
     EXPECT_EQ(cb.steps, c.steps);
     EXPECT_EQ(cb.range, static_cast<uint64_t>(c.steps));
@@ -128,13 +138,9 @@ TEST_P(LostPartitionCoincidence, ACylinderProbeOnABoundaryIsReadOnce) {
     const CoincidenceCase& c = GetParam();
     MemoryDevice disk(uint64_t{0});
     disk.PadWithZeros(c.sectors);
-    NotingChecker checker;
-    LostPartitionSearcher search;
-    search.SetDevice(&disk);
-    search.AddController(&checker);
-    search.AddAlgorithms(c.heads);
-    RecordingCallback cb;
-    ASSERT_TRUE(search.Run(&cb, [](const std::function<void()>& job) { job(); }));
+    NotingSearch run(disk, c.heads);
+    ASSERT_TRUE(run.Run());
+    const auto& [checker, search, cb] = run;
     ASSERT_EQ(c.shared % kBoundary, 0u);
     EXPECT_EQ(std::count(checker.positions.begin(), checker.positions.end(), c.shared), 1);
     std::set<uint64_t> expected;
@@ -159,16 +165,11 @@ INSTANTIATE_TEST_SUITE_P(Walks, LostPartitionCoincidence,
 
 TEST(LostPartitionWalkTest, CancelEndsBeforeTheNextCylinder) {
     MemoryDevice disk(3 * kCylinder);
-    NotingChecker checker;
-    LostPartitionSearcher search;
-    search.SetDevice(&disk);
-    search.AddController(&checker);
-    search.AddAlgorithms(255);
-    RecordingCallback cb;
-    cb.cancelAfter = 1;
-    search.Run(&cb, [](const std::function<void()>& job) { job(); });
-    EXPECT_TRUE(search.IsDone());
-    EXPECT_EQ(checker.positions.size(), 5u);
+    NotingSearch run(disk, 255);
+    run.cb.cancelAfter = 1;
+    run.Run();
+    EXPECT_TRUE(run.search.IsDone());
+    EXPECT_EQ(run.checker.positions.size(), 5u);
 }
 
 class LostPartitionDisk : public ::testing::Test {
