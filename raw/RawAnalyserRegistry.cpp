@@ -187,7 +187,7 @@ const RawAnalyserRow kAnalyserRows[] = {
     {"TIF", kRawTypeTif, Of<FileTIFAnalyser>(), {0, "IM"}, F::kPictures},
     {"TTF", kRawTypeTtf, Of<FileTTFAnalyser>(), {0, Zero}, F::kDocuments},
     {"UnicodeHTM", kRawTypeHtm, Of<FileUnicodeHTMAnalyser>(), {0, "\xFF"}, F::kDocuments},
-    {"WMF", kRawTypeWmf, Of<FileWMFAnalyser>(), {0, "\x01"}, F::kDrawings},
+    {"WMF", kRawTypeWmf, Of<FileWMFAnalyser>(), {0, "\x01\xD7"}, F::kDrawings},
     {"WMV", kRawTypeWmv, Of<FileWMVAnalyser>(), {0, "\x30"}, F::kAudioVideo, kKeepsLongLength},
     {"WPD", kRawTypeWpd, Of<FileWPDAnalyser>(), {0, "\xFF"}, F::kContainers, kCutToMaximum, kWpdServes},
     {"ZIP", kRawTypeZip, Of<FileZIPAnalyser>(), {0, "P"}, F::kContainers},

@@ -55,6 +55,18 @@ std::string WmfHeader(uint32_t words, uint16_t parameters = 0) {
     return std::string("\x01\x00\x09\x00\x00\x03", 6) + Le32(words) + Le16(0) + Le32(0) + Le16(parameters) + Zeros(512);
 }
 
+// A placeable metafile: key, handle, frame, units per inch and reserved word, the XOR of those ten words (changed by
+// checksumError), then the metafile.
+std::string Placeable(const std::string& metafile, uint16_t checksumError = 0) {
+    const std::string head = std::string("\xD7\xCD\xC6\x9A", 4) + Le16(0) + Le16(0) + Le16(0) + Le16(400) + Le16(300) +
+                             Le16(1440) + Le32(0);
+    uint16_t checksum = checksumError;
+    for (size_t i = 0; i < head.size(); i += 2) {
+        checksum ^= static_cast<uint16_t>(static_cast<uint8_t>(head[i]) | static_cast<uint8_t>(head[i + 1]) << 8);
+    }
+    return head + Le16(checksum) + metafile;
+}
+
 // An EMF header record with the signature at 40, the file size at 48 and the reserved field at 58.
 std::string EmfHeader(uint32_t size, uint16_t reserved = 0) {
     return Put(Put(Put(Put(Zeros(600), 0, Le32(1)), 40, " EMF"), 48, Le32(size)), 58, Le16(reserved));
@@ -144,6 +156,7 @@ TEST_P(DrawingSamples, SizedToTheWholeFile) {
 
 INSTANTIATE_TEST_SUITE_P(ToolFiles, DrawingSamples,
                          ::testing::Values(SampleCase{"shapes.wmf", kRawTypeWmf}, SampleCase{"rings.wmf", kRawTypeWmf},
+                                           SampleCase{"shapes-placeable.wmf", kRawTypeWmf},
                                            SampleCase{"shapes.emf", kRawTypeEmf}, SampleCase{"grid.emf", kRawTypeEmf},
                                            SampleCase{"rings.emf", kRawTypeEmf},
                                            SampleCase{"shapes-tiff4.eps", kRawTypeEps},
@@ -170,7 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"wmf_of_no_words", kRawTypeWmf, WmfHeader(0), false, 0},
         // Twice the word count would pass 4 GiB: no short length from a wrapped 32-bit product.
         LayoutCase{"wmf_past_the_maximum", kRawTypeWmf, WmfHeader(0x80000010u), false, 0},
-        LayoutCase{"wmf_placeable", kRawTypeWmf, std::string("\xD7\xCD\xC6\x9A", 4) + Zeros(18) + WmfHeader(100), false, 0},
+        // The 22-byte placeable header counts with the metafile.
+        LayoutCase{"wmf_placeable", kRawTypeWmf, Placeable(WmfHeader(100)), true, 222},
+        LayoutCase{"wmf_placeable_checksum_wrong", kRawTypeWmf, Placeable(WmfHeader(100), 0x0100), false, 0},
+        LayoutCase{"wmf_placeable_checksum_zero", kRawTypeWmf, std::string("\xD7\xCD\xC6\x9A", 4) + Zeros(18) + WmfHeader(100), false, 0},
+        LayoutCase{"wmf_placeable_around_no_metafile", kRawTypeWmf, Placeable(Zeros(600)), false, 0},
+        LayoutCase{"wmf_placeable_with_parameters", kRawTypeWmf, Placeable(WmfHeader(100, 1)), false, 0},
+        LayoutCase{"wmf_placeable_of_no_words", kRawTypeWmf, Placeable(WmfHeader(0)), false, 0},
         LayoutCase{"emf", kRawTypeEmf, EmfHeader(4000), true, 4000},
         LayoutCase{"emf_reserved_set", kRawTypeEmf, EmfHeader(4000, 1), false, 0},
         LayoutCase{"emf_of_no_bytes", kRawTypeEmf, EmfHeader(0), false, 0},
@@ -223,6 +242,8 @@ TEST_F(DrawingAnalysers, EndMarkerSearchesStopAtTheSettingsMaximum) {
     // Sizes stated by headers past the maximum are refused.
     EXPECT_FALSE(Measure(*OnlyAnalyserForType(kRawTypeWmf), WmfHeader(2049)).identified);
     EXPECT_TRUE(Measure(*OnlyAnalyserForType(kRawTypeWmf), WmfHeader(2048)).identified);
+    EXPECT_FALSE(Measure(*OnlyAnalyserForType(kRawTypeWmf), Placeable(WmfHeader(2038))).identified);
+    EXPECT_TRUE(Measure(*OnlyAnalyserForType(kRawTypeWmf), Placeable(WmfHeader(2037))).identified);
     EXPECT_FALSE(Measure(*OnlyAnalyserForType(kRawTypeEmf), EmfHeader(4097)).identified);
     EXPECT_FALSE(Measure(*OnlyAnalyserForType(kRawType3ds), Mesh(4097, 10)).identified);
     // A section that ends past the maximum leaves the drawing unmeasured.
@@ -278,7 +299,7 @@ TEST(DrawingCarve, EveryDrawingBackExactAndNoFalseHits) {
     const std::string dir = ScratchDir("drawings-carve");
     ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 2"), 0);
     const std::vector<velta::test::LaidSample> originals = velta::test::ReadLaidSamples(dir + "/manifest.tsv");
-    ASSERT_EQ(originals.size(), 26u);
+    ASSERT_EQ(originals.size(), 28u);
     std::string carve;
     ASSERT_EQ(RunShell(ProbePath() + " carve " + dir + "/image.img " + dir + "/out --types wmf,emf,eps,dxf,3ds,dwg,fh11 2>/dev/null", &carve), 0);
     std::map<uint64_t, const velta::test::LaidSample*> byOffset;
