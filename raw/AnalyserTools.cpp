@@ -221,6 +221,10 @@ bool WindowHoldsLength(SectorWindowReader& reader, uint64_t length) {
     return length != 0 && reader.GetAt(length - 1).has_value();
 }
 
+bool EndsAtDeviceEnd(SectorWindowReader& reader, uint64_t length) {
+    return length != 0 && reader.PastDeviceEnd(length) && !reader.PastDeviceEnd(length - 1);
+}
+
 std::optional<uint32_t> WindowBe32At(SectorWindowReader& reader, uint64_t offset) {
     velta::ByteReader r(reader.GetSpan(offset));
     const uint32_t v = r.be32(0);

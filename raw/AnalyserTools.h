@@ -51,5 +51,8 @@ class SectorWindowReader;
 // A length taken from a header names a file that lies on the device: its last byte can be read. On the scan's ring
 // of recent blocks a file that runs past the ring then stays without a length, and the tree measures it again.
 bool WindowHoldsLength(SectorWindowReader& reader, uint64_t length);
+// A record that ends at length, where the reader can read no further, ends exactly at the device's own end (not
+// past it, nor at damage or at the end of the scan's ring): the file ends with the device.
+bool EndsAtDeviceEnd(SectorWindowReader& reader, uint64_t length);
 // The four bytes at offset from the hit's first byte as a big-endian value; none when they are not all delivered.
 std::optional<uint32_t> WindowBe32At(SectorWindowReader& reader, uint64_t offset);
