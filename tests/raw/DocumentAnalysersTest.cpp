@@ -306,6 +306,22 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"EightBitHtmlIsNotWide", 37, 1, "<html>\xFF\xFE", false, 0}),
     velta::test::ParamName{});
 
+// head, filler up to where the marker ends at the first window's end, the marker, then what follows.
+std::string MarkerAtTheWindowEnd(const std::string& head, char filler, const std::string& marker, const std::string& after) {
+    return head + std::string(kRawWindowBytes - head.size() - marker.size(), filler) + marker + after + std::string(600, '\0');
+}
+
+// The line end lies in the next window, read for it alone.
+INSTANTIATE_TEST_SUITE_P(
+    LineEndInTheNextWindow, DocumentLayouts,
+    ::testing::Values(
+        LayoutCase{"Pdf", 57, 0, MarkerAtTheWindowEnd(kPdfBody, 'x', "%%EOF", "\r\n"), true, kRawWindowBytes + 2},
+        LayoutCase{"Rtf", 70, 0, MarkerAtTheWindowEnd("{\\rtf1 ", 'x', "}", "\r\n"), true, kRawWindowBytes + 2},
+        LayoutCase{"Html", 37, 0, MarkerAtTheWindowEnd(kHtml, 'w', "</html>", "\r\n"), true, kRawWindowBytes + 2},
+        LayoutCase{"Utf16Html", 37, 1, MarkerAtTheWindowEnd(kWideHead, 'w', Wide("</html>"), Wide("\r\n")), true,
+                   kRawWindowBytes + 4}),
+    velta::test::ParamName{});
+
 // ---- where the bytes run out ------------------------------------------------------------------------------------
 
 // head filled with c up to size bytes.
