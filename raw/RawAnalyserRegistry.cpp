@@ -149,7 +149,7 @@ const RawAnalyserRow kAnalyserRows[] = {
     {"CRW", kRawTypeCrw, Of<FileCRWAnalyser>(), {0, "I"}, F::kPictures},
     {"DBX", kRawTypeDbx, Of<FileDBXAnalyser>(), {0, "\xCF" "J"}, F::kDocuments},
     {"DWG", kRawTypeDwg, Of<FileDWGAnalyser>(), {0, "A"}, F::kDrawings},
-    {"DXF", kRawTypeDxf, Of<FileDXFAnalyser>(), {0, " "}, F::kDrawings},
+    {"DXF", kRawTypeDxf, Of<FileDXFAnalyser>(), {0, " 09"}, F::kDrawings},
     {"EMF", kRawTypeEmf, Of<FileEMFAnalyser>(), {40, " "}, F::kDrawings},
     {"EPS", kRawTypeEps, Of<FileEPSAnalyser>(), {0, "\xC5"}, F::kDrawings},
     {"FH11", kRawTypeFh11, Of<FileFH11Analyser>(), {0, "\x1C"}, F::kDrawings},
