@@ -24,6 +24,7 @@
 
 using velta::test::Le16;
 using velta::test::Le32;
+using velta::test::Le64;
 using velta::test::Measured;
 using velta::test::PutLe16;
 using velta::test::PutLe32;
@@ -94,6 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SampleCase{"archive.zip", kRawTypeZip, kRawTypeZip}, SampleCase{"package.zip", kRawTypeZip, kRawTypeZip},
                       SampleCase{"report.docx", kRawTypeZip, kRawTypeDocx}, SampleCase{"sheet.xlsx", kRawTypeZip, kRawTypeXlsx},
                       SampleCase{"slides.pptx", kRawTypeZip, kRawTypePptx}, SampleCase{"drawing.cdr", kRawTypeZip, kRawTypeCdr},
+                      // Extra fields in every central header, and an archive comment after the end record.
+                      SampleCase{"extra-fields.zip", kRawTypeZip, kRawTypeZip},
+                      // Data descriptors: zip writing to a pipe (deflated, and an empty file stored), Python's
+                      // zipfile on a stream (deflated and stored, also with ZIP64 sizes), a JAR, Office and drawing
+                      // packages written so, and a "mimetype" package without extra fields (a plain ZIP).
+                      SampleCase{"piped.zip", kRawTypeZip, kRawTypeZip}, SampleCase{"stream.zip", kRawTypeZip, kRawTypeZip},
+                      SampleCase{"stream64.zip", kRawTypeZip, kRawTypeZip}, SampleCase{"library.jar", kRawTypeZip, kRawTypeZip},
+                      SampleCase{"streamed.docx", kRawTypeZip, kRawTypeDocx}, SampleCase{"streamed.cdr", kRawTypeZip, kRawTypeCdr},
+                      SampleCase{"streamed-package.zip", kRawTypeZip, kRawTypeZip},
+                      // ZIP64 sizes in the local headers' extra fields; with zip -fz also the ZIP64 end record and
+                      // its locator.
+                      SampleCase{"seekable64.zip", kRawTypeZip, kRawTypeZip}, SampleCase{"forced64.zip", kRawTypeZip, kRawTypeZip},
                       SampleCase{"letter.doc", kRawTypeOle, kRawTypeDoc}, SampleCase{"ledger.xls", kRawTypeOle, kRawTypeXls},
                       SampleCase{"deck.ppt", kRawTypeOle, kRawTypePpt}, SampleCase{"ledger-4k.xls", kRawTypeOle, kRawTypeXls},
                       SampleCase{"other.mof", kRawTypeOle, kRawTypeMof}, SampleCase{"notes.gz", kRawTypeGz, kRawTypeGz},
@@ -162,19 +175,6 @@ TEST(TarSamples, CarvedArchivesAreComplete) {
     }
 }
 
-// zip without -X gives every central header an extra field: the walk ends right after the first one's name.
-TEST(ZipSamples, ExtraFieldsEndTheWalkAfterTheFirstCentralName) {
-    const std::string file = ContainerSample("short/extra-fields.zip");
-    ASSERT_FALSE(file.empty());
-    const size_t central = file.find("PK\x01\x02");
-    ASSERT_NE(central, std::string::npos);
-    const uint16_t nameLength = static_cast<uint8_t>(file[central + 28]) | static_cast<uint8_t>(file[central + 29]) << 8;
-    ASSERT_NE(file[central + 30], 0) << "the fixture's central header has no extra field";
-    const Measured m = Measure(kRawTypeZip, file + After(2000));
-    EXPECT_EQ(m.size, central + 46 + nameLength);
-    EXPECT_EQ(m.typeCode, kRawTypeZip);
-}
-
 namespace {
 
 struct ZipCase {
@@ -191,7 +191,45 @@ std::string LocalHeader(uint16_t method, const std::string& name, const std::str
                     Le32(static_cast<uint32_t>(data.size())) + Le16(static_cast<uint16_t>(name.size())) + Le16(0);
     return h + name + data;
 }
-std::string EndRecord() { return "PK\x05\x06" + std::string(18, '\0'); }
+std::string EndRecord(const std::string& comment = "") {
+    return "PK\x05\x06" + std::string(16, '\0') + Le16(static_cast<uint16_t>(comment.size())) + comment;
+}
+// A local header of an entry written with a data descriptor: crc and sizes 0, the sizes after the data.
+std::string DescribedHeader(uint16_t method, const std::string& name, const std::string& extra = "") {
+    return "PK\x03\x04" + Le16(20) + Le16(8) + Le16(method) + Le32(0) + Le32(0) + Le32(0) + Le32(0) +
+           Le16(static_cast<uint16_t>(name.size())) + Le16(static_cast<uint16_t>(extra.size())) + name + extra;
+}
+const std::string kZip64ZeroSizes = Le16(1) + Le16(16) + std::string(16, '\0');
+std::string Descriptor(bool signature, const std::string& data, uint64_t compressed, bool wide) {
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    const std::string sizes = wide ? Le64(compressed) + Le64(data.size())
+                                   : Le32(static_cast<uint32_t>(compressed)) + Le32(static_cast<uint32_t>(data.size()));
+    return (signature ? std::string("PK\x07\x08") : std::string()) + Le32(crc) + sizes;
+}
+// A raw deflate stream, as ZIP entries hold it.
+std::string Deflated(const std::string& data) {
+    std::string out(compressBound(static_cast<uLong>(data.size())) + 64, '\0');
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+const std::string kText = [] {
+    std::string t;
+    for (int i = 0; i < 400; ++i) t += "sector " + std::to_string(i * 7919 % 1000) + " cluster\n";
+    return t;
+}();
+// A described entry deflated: header, data, descriptor.
+std::string DeflatedEntry(bool signature, bool zip64) {
+    const std::string data = Deflated(kText);
+    return DescribedHeader(8, "a.txt", zip64 ? kZip64ZeroSizes : "") + data + Descriptor(signature, kText, data.size(), zip64);
+}
 // A ZIP64 entry: both sizes all ones, the real ones in the extra field (id 1). Summed in 32 bits the header's
 // length wraps to one byte short of its data, where this entry's 'P' and its data "K\x05\x06…" form an end record.
 std::string Zip64Entry() {
@@ -227,10 +265,36 @@ INSTANTIATE_TEST_SUITE_P(
         // An end record counted as the device ends is a whole archive.
         ZipCase{"EndRecordAtTheDeviceEnd", [] { return LocalHeader(0, "a.txt", std::string(967, 'z')) + EndRecord(); }, true,
                 1024},
-        // A ZIP64 size cannot be measured from the local header: never a length wrapped in 32 bits.
+        // A ZIP64 size past the largest carved length: never a length wrapped in 32 bits.
         ZipCase{"Zip64FirstEntryGivesNoSize", [] { return Zip64Entry() + EndRecord() + After(600); }, false, 0},
         ZipCase{"Zip64EntryEndsTheWalkBeforeIt", [] { return LocalHeader(0, "a.txt", "abc") + Zip64Entry() + EndRecord() + After(600); },
-                true, 38}),
+                true, 38},
+        // The end record closes the archive: what follows it is not counted, its comment is.
+        ZipCase{"EndRecordCommentCounted", [] { return LocalHeader(0, "a.txt", "abc") + EndRecord("made here") + After(600); },
+                true, 38 + 22 + 9},
+        ZipCase{"WalkEndsAtTheEndRecord",
+                [] { return LocalHeader(0, "a.txt", "abc") + EndRecord() + LocalHeader(0, "b.txt", "d") + EndRecord() + After(600); },
+                true, 38 + 22},
+        ZipCase{"EndRecordCommentCutByTheEnd", [] { return LocalHeader(0, "a.txt", "abc") + EndRecord(std::string(2000, 'c')).substr(0, 600); },
+                false, 0},
+        // Data descriptors no tool here writes: without a signature, 32-bit and ZIP64 sizes.
+        ZipCase{"DescriptorWithoutSignature", [] { return DeflatedEntry(false, false) + EndRecord() + After(600); }, true,
+                DeflatedEntry(false, false).size() + 22},
+        ZipCase{"Zip64DescriptorWithoutSignature", [] { return DeflatedEntry(false, true) + EndRecord() + After(600); }, true,
+                DeflatedEntry(false, true).size() + 22},
+        // Stored data that holds a descriptor signature whose size is not its distance: the search goes on past it.
+        ZipCase{"StoredDataHoldingASignature",
+                [] {
+                    const std::string data = "abc" + Descriptor(true, "xyz", 7, false) + "def";
+                    return DescribedHeader(0, "a.txt") + data + Descriptor(true, data, data.size(), false) + EndRecord() + After(600);
+                },
+                true, 30 + 5 + 22 + 16 + 22},
+        // A deflate stream that does not inflate is no entry; one cut by the end of what can be read is a cut archive.
+        ZipCase{"DamagedDeflateEndsTheWalkBeforeIt",
+                [] { return LocalHeader(0, "a.txt", "abc") + DescribedHeader(8, "b.txt") + std::string(64, '\xFF') + After(600); },
+                true, 38},
+        ZipCase{"DeflateCutByTheEnd", [] { return DescribedHeader(8, "a.txt") + Deflated(After(3000)).substr(0, 1500); }, false, 0},
+        ZipCase{"StoredDescriptorNeverFound", [] { return DescribedHeader(0, "a.txt") + After(3000); }, false, 0}),
     [](const ::testing::TestParamInfo<ZipCase>& info) { return std::string(info.param.name); });
 
 // The type rules over the first four directory entries, in both ways they combine.
@@ -529,6 +593,20 @@ TEST(GzipMembers, InflateWorkIsBounded) {
     }
 }
 
+// An archive's entries with data descriptors share one inflate budget (1000 MiB of output): one member of 600 MiB
+// measures exact, two leave the archive without a length.
+TEST(ZipDescriptors, InflateWorkIsBoundedOverTheArchive) {
+    const ZeroMember member = GzipOfZeros(600);
+    const std::string data = member.bytes.substr(10, member.bytes.size() - 18);
+    const std::string entry = DescribedHeader(8, "z.bin") + data + "PK\x07\x08" + member.bytes.substr(member.bytes.size() - 8, 4) +
+                              Le32(static_cast<uint32_t>(data.size())) + Le32(600u << 20);
+    const Measured one = Measure(kRawTypeZip, entry + EndRecord() + After(600));
+    EXPECT_EQ(one.size, entry.size() + 22);
+    const Measured two = Measure(kRawTypeZip, entry + entry + EndRecord() + After(600));
+    EXPECT_TRUE(two.identified);
+    EXPECT_EQ(two.size, 0u);
+}
+
 // Headers that state the length: cabinets, early Word, WordPerfect.
 namespace {
 
@@ -634,7 +712,7 @@ TEST(ContainerCarve, EverySampleBackExactFromAnImage) {
     ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 2"), 0);
     using Original = velta::test::LaidSample;
     const std::vector<Original> originals = velta::test::ReadLaidSamples(dir + "/manifest.tsv");
-    ASSERT_EQ(originals.size(), 2 * 18u);
+    ASSERT_EQ(originals.size(), 2 * 28u);
     std::string out;
     ASSERT_EQ(RunShell(velta::test::ProbePath() + " carve " + dir + "/image.img " + dir +
                        "/out --types 84,25,83,60,13,55,24,82,59,47,35,12,66,73,41 2>/dev/null", &out), 0);
@@ -644,7 +722,7 @@ TEST(ContainerCarve, EverySampleBackExactFromAnImage) {
     const std::map<std::string, std::string> extension = {
         {"zip", "ZIP"}, {"docx", "DOCX"}, {"xlsx", "XLSX"}, {"pptx", "PPTX"}, {"cdr", "CDR"}, {"doc", "DOC"},
         {"xls", "XLS"}, {"ppt", "PPT"},   {"mof", "MOF"},   {"gz", "GZ"},     {"cab", "CAB"}, {"rar", "RAR"},
-        {"lzh", "LZH"}, {"tar", "TAR"}};
+        {"lzh", "LZH"}, {"tar", "TAR"}, {"jar", "ZIP"}};
     size_t matched = 0;
     for (const Original& o : originals) {
         const auto it = byOffset.find(o.offset);
