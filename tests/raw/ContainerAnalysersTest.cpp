@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -150,30 +151,37 @@ TEST(CarvedFiles, ReadersAcceptThem) {
     }
 }
 
-// tar's own output ends with zero blocks up to its record size; the carve keeps the first of them, which is all
-// tar needs to read every member back.
-TEST(TarSamples, CarvedArchivesAreComplete) {
-    ASSERT_FALSE(ContainerSamplesDir().empty());
+// tar's own output ends with two zero blocks and then zeros up to its record size; the carve ends after the two,
+// where tar itself (its block numbers) says the archive ends, and tar reads every member back from it. Folders,
+// links and empty files (entries of size 0) are entries like any other.
+class TarToolSamples : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TarToolSamples, CarvedToTheEndBlocks) {
+    const std::string name = GetParam();
+    const std::string file = ContainerSample(name);
+    ASSERT_FALSE(file.empty());
     const std::string dir = ScratchDir("tar-complete");
-    for (const std::string name : {"one.tar", "archive.tar"}) {
-        const std::string file = ContainerSample(name);
-        ASSERT_FALSE(file.empty());
-        const Measured m = Measure(kRawTypeTar, file + After(3000));
-        ASSERT_TRUE(m.identified) << name;
-        ASSERT_GT(m.size, 0u) << name;
-        ASSERT_LE(m.size, file.size()) << name;
-        if (name == "one.tar") {
-            EXPECT_EQ(m.size, 2048u);  // header, 1000 bytes in two blocks, one zero block
-        }
-        EXPECT_EQ(file.find_first_not_of('\0', m.size), std::string::npos) << name << ": only zeros are left out";
-        velta::test::WriteFileBytes(dir + "/carved-" + name, file.substr(0, m.size));
-        const std::string a = dir + "/a-" + name, b = dir + "/b-" + name;
-        ASSERT_EQ(RunShell("mkdir -p " + a + " " + b + " && tar xf " + ContainerSamplesDir() + "/" + name + " -C " + a +
-                           " && tar xf " + dir + "/carved-" + name + " -C " + b + " 2>/dev/null"), 0) << name;
-        EXPECT_EQ(velta::test::Sha256Tree(a), velta::test::Sha256Tree(b)) << name;
-        EXPECT_FALSE(velta::test::Sha256Tree(b).empty());
-    }
+    const std::string original = ContainerSamplesDir() + "/" + name;
+    std::string listing;
+    ASSERT_EQ(RunShell("tar -tvR -f " + original + " | awk '/Block of NULs/ { sub(\":\", \"\", $2); print $2 }'", &listing), 0);
+    ASSERT_FALSE(listing.empty()) << "tar names no end block";
+    const uint64_t endBlocks = std::stoull(listing);
+    const Measured m = Measure(kRawTypeTar, file + After(3000));
+    ASSERT_TRUE(m.identified);
+    EXPECT_EQ(m.size, (endBlocks + 2) * 512);
+    ASSERT_LE(m.size, file.size());
+    EXPECT_EQ(file.find_first_not_of('\0', m.size), std::string::npos) << "only zeros are left out";
+    velta::test::WriteFileBytes(dir + "/carved-" + name, file.substr(0, m.size));
+    const std::string a = dir + "/a-" + name, b = dir + "/b-" + name;
+    ASSERT_EQ(RunShell("rm -rf " + a + " " + b + " && mkdir -p " + a + " " + b + " && tar xf " + original + " -C " + a +
+                       " && tar xf " + dir + "/carved-" + name + " -C " + b), 0);
+    ASSERT_EQ(RunShell("diff -r --no-dereference " + a + " " + b), 0);
+    EXPECT_FALSE(velta::test::Sha256Tree(b).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Samples, TarToolSamples,
+                         ::testing::Values("one.tar", "archive.tar", "folders-gnu.tar", "folders-posix.tar"),
+                         [](const auto& info) { return velta::test::CaseName(info.param); });
 
 namespace {
 
@@ -412,13 +420,21 @@ std::string CompoundWithDifat(uint32_t extraFatSectors) {
     return CompoundHeader(9, 109 + extraFatSectors, 109, 100000, 0) + difat + FatSector(127);
 }
 
-std::string TarHeader(const std::string& size) {
+// A header block with its checksum; damaged, the checksum is one off.
+std::string TarHeader(const std::string& size, bool damaged = false) {
     std::string h(512, '\0');
     h.replace(0, 8, "file.bin");
     h.replace(124, size.size(), size);
-    h.replace(257, 8, "ustar  ");
+    h.replace(257, 7, "ustar  ");
+    h.replace(148, 8, 8, ' ');
+    unsigned sum = damaged ? 1 : 0;
+    for (const char c : h) sum += static_cast<uint8_t>(c);
+    char field[8];
+    std::snprintf(field, sizeof field, "%06o", sum);
+    h.replace(148, 7, field, 7);
     return h;
 }
+const std::string kTarZeroBlock(512, '\0');
 
 std::string LzhEntry(uint8_t headerSize, uint32_t packed) {
     std::string e(2 + headerSize, '\0');
@@ -484,6 +500,26 @@ INSTANTIATE_TEST_SUITE_P(
                     0, kRawTypeTar, 2},
         HostileCase{"TarForeignBlockEndsTheWalk", kRawTypeTar,
                     [] { return TarHeader("00000000012") + std::string(512, 'd') + "x" + std::string(1023, 'y'); }, 1024, kRawTypeTar, 2},
+        HostileCase{"TarDamagedHeaderEndsTheWalk", kRawTypeTar,
+                    [] {
+                        return TarHeader("00000000012") + std::string(512, 'd') + TarHeader("00000000012", true) +
+                               std::string(512, 'd') + kTarZeroBlock + kTarZeroBlock + After(600);
+                    },
+                    1024, kRawTypeTar, 2},
+        // Entries of size 0 (folders, links, empty files) go on to the next header, and both end blocks count.
+        HostileCase{"TarEmptyEntryAndBothEndBlocks", kRawTypeTar,
+                    [] {
+                        return TarHeader("00000000000") + TarHeader("00000000012") + std::string(512, 'd') + kTarZeroBlock +
+                               kTarZeroBlock + kTarZeroBlock + After(600);
+                    },
+                    2560, kRawTypeTar, 2},
+        HostileCase{"TarOneEndBlockThenForeignBytes", kRawTypeTar,
+                    [] { return TarHeader("00000000012") + std::string(512, 'd') + kTarZeroBlock + After(600); }, 1536, kRawTypeTar, 2},
+        HostileCase{"TarOneEndBlockAtTheDeviceEnd", kRawTypeTar,
+                    [] { return TarHeader("00000000012") + std::string(512, 'd') + kTarZeroBlock; }, 1536, kRawTypeTar, 2},
+        HostileCase{"TarFirstHeaderDamaged", kRawTypeTar,
+                    [] { return TarHeader("00000000012", true) + std::string(512, 'd') + kTarZeroBlock + kTarZeroBlock; }, 0,
+                    kRawTypeTar, 2},
         // Cut by the end of what can be read (the scan's ring, the device): no length, the tree measures again.
         HostileCase{"TarCutByTheEnd", kRawTypeTar, [] { return TarHeader("00000010000") + std::string(1000, 'd'); }, 0,
                     kRawTypeTar, 2},
@@ -607,6 +643,28 @@ TEST(ZipDescriptors, InflateWorkIsBoundedOverTheArchive) {
     EXPECT_EQ(two.size, 0u);
 }
 
+// What can be read ends on the scan's ring right after a tar's first end block or inside a described entry: no
+// length there, so the tree measures the file on the device.
+TEST(RingEnds, ArchivesCutByTheRingWaitForTheTree) {
+    struct Case {
+        const char* what;
+        int analyser;
+        std::string bytes;
+        size_t ringBytes;  // what the ring holds of them
+    };
+    const std::string tar = TarHeader("00000000012") + std::string(512, 'd') + kTarZeroBlock;
+    const std::string random = After(3000), deflated = Deflated(random);
+    const std::string zip = DescribedHeader(8, "a.bin") + deflated + Descriptor(true, random, deflated.size(), false) + EndRecord();
+    ASSERT_GT(zip.size(), 2048u);
+    for (const Case& c : {Case{"tar", kRawTypeTar, tar, tar.size()}, Case{"zip", kRawTypeZip, zip, 1024}}) {
+        auto analyser = Analyser(c.analyser);
+        ASSERT_NE(analyser, nullptr);
+        EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, velta::test::ReadEnd::Device).size, c.bytes.size()) << c.what;
+        EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes.substr(0, c.ringBytes), velta::test::ReadEnd::Ring).size, 0u)
+            << c.what;
+    }
+}
+
 // Headers that state the length: cabinets, early Word, WordPerfect.
 namespace {
 
@@ -712,7 +770,7 @@ TEST(ContainerCarve, EverySampleBackExactFromAnImage) {
     ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 2"), 0);
     using Original = velta::test::LaidSample;
     const std::vector<Original> originals = velta::test::ReadLaidSamples(dir + "/manifest.tsv");
-    ASSERT_EQ(originals.size(), 2 * 28u);
+    ASSERT_EQ(originals.size(), 2 * 30u);
     std::string out;
     ASSERT_EQ(RunShell(velta::test::ProbePath() + " carve " + dir + "/image.img " + dir +
                        "/out --types 84,25,83,60,13,55,24,82,59,47,35,12,66,73,41 2>/dev/null", &out), 0);
