@@ -18,9 +18,14 @@ namespace {
 constexpr uint32_t kZipCentralHeader = 0x02014B50;
 constexpr uint32_t kZipLocalHeader = 0x04034B50;
 constexpr uint32_t kZipEndOfDirectory = 0x06054B50;
+constexpr uint32_t kZip64EndOfDirectory = 0x06064B50;
+constexpr uint32_t kZip64EndLocator = 0x07064B50;
 constexpr uint16_t kZipMaxMethod = 10;
 constexpr uint16_t kZipMaxNameLength = 1040;
 constexpr uint32_t kZip64SizeMarker = 0xFFFFFFFF;
+constexpr uint16_t kZipDataDescriptorFlag = 0x0008;
+constexpr uint64_t kZipCentralFixed = 46, kZipLocalFixed = 30, kZipEndFixed = 22;
+constexpr uint64_t kZip64EndLead = 12, kZip64LocatorBytes = 20;
 
 constexpr uint8_t kRarMarker = 0x72, kRarArchive = 0x73, kRarFile = 0x74, kRarComment = 0x75, kRarAuthenticity = 0x76,
                   kRarOldSubBlock = 0x77, kRarRecovery = 0x78, kRarSignature = 0x79, kRarNewSubBlock = 0x7A, kRarEnd = 0x7B;
@@ -122,15 +127,24 @@ bool GetZipRecordLength(std::span<const uint8_t> record, uint64_t& length) {
     velta::ByteReader r(record);
     uint64_t found = 0;
     switch (r.le32(0)) {
-    case kZipCentralHeader: found = 46u + uint64_t{r.le16(28)}; break;
+    case kZipCentralHeader: found = kZipCentralFixed + uint64_t{r.le16(28)} + r.le16(30) + r.le16(32); break;
     case kZipLocalHeader: {
-        // ZIP64 keeps the real size in an extra field and stores all ones here: that entry cannot be measured.
+        // A data descriptor after the data holds the sizes, and ZIP64 keeps them in an extra field with all ones
+        // here: the header alone cannot measure either entry.
         const uint32_t compressed = r.le32(18);
-        if (compressed == kZip64SizeMarker) return false;
-        found = 30u + uint64_t{r.le16(26)} + r.le16(28) + compressed;
+        if ((r.le16(6) & kZipDataDescriptorFlag) != 0 || compressed == kZip64SizeMarker) return false;
+        found = kZipLocalFixed + uint64_t{r.le16(26)} + r.le16(28) + compressed;
         break;
     }
-    case kZipEndOfDirectory: found = 22; break;
+    case kZipEndOfDirectory: found = kZipEndFixed + uint64_t{r.le16(20)}; break;
+    case kZip64EndOfDirectory: {
+        // The record's size field counts what follows it; a value near 2^64 must not wrap to a short record.
+        const uint64_t rest = r.le64(4);
+        if (rest > MaxRawFileBytes()) return false;
+        found = kZip64EndLead + rest;
+        break;
+    }
+    case kZip64EndLocator: found = kZip64LocatorBytes; break;
     default: return false;
     }
     if (!r.ok() || found > MaxRawFileBytes()) return false;
@@ -142,7 +156,9 @@ bool IsZipRecord(std::span<const uint8_t> record) {
     velta::ByteReader r(record);
     switch (r.le32(0)) {
     case kZipCentralHeader:
-    case kZipEndOfDirectory: return true;
+    case kZipEndOfDirectory:
+    case kZip64EndOfDirectory:
+    case kZip64EndLocator: return true;
     case kZipLocalHeader: return r.le16(8) <= kZipMaxMethod && r.le16(26) <= kZipMaxNameLength && r.ok();
     default: return false;
     }

@@ -28,8 +28,10 @@ using PumpHook = void (*)();
 void SetPumpHook(PumpHook hook);
 void PumpOneWindowMessage();
 
-// ZIP records (local and central headers, end of the central directory); false for a record cut short, a ZIP64
-// local header (compressed size all ones) and a length past the settings' largest carved length.
+// ZIP records as their own fields measure them: local headers with their data, central headers with name, extra
+// field and comment, the end record with its comment, the ZIP64 end record and its locator. False for a record cut
+// short, a local header whose sizes are elsewhere (a data descriptor follows the data, or ZIP64 keeps them in an
+// extra field) and a length past the settings' largest carved length.
 bool GetZipRecordLength(std::span<const uint8_t> record, uint64_t& length);
 bool IsZipRecord(std::span<const uint8_t> record);
 

@@ -1,5 +1,5 @@
-// ZIP: sums the records from the first local header on, then types the package by its first entry's name and the
-// part names it holds.
+// ZIP: sums the records from the first local header to the end record, finding where each entry written with a
+// data descriptor ends, then types the package by its first entry's name and the part names it holds.
 #include "FileZIPAnalyser.h"
 
 #include <algorithm>
@@ -9,15 +9,25 @@
 
 #include "engine/model/RawFileType.h"
 #include "raw/AnalyserTools.h"
+#include "raw/DeflateWalk.h"
 #include "raw/SectorWindowReader.h"
 
 namespace {
 
 constexpr uint8_t kLocalHeaderSignature[4] = {0x50, 0x4B, 0x03, 0x04};
-constexpr uint32_t kEndOfDirectorySignature = 0x06054B50;
+constexpr uint32_t kLocalHeader = 0x04034B50, kCentralHeader = 0x02014B50, kEndOfDirectory = 0x06054B50;
+constexpr uint32_t kDescriptorSignature = 0x08074B50;
+constexpr std::string_view kDescriptorSignatureBytes{"PK\x07\x08", 4};
+constexpr size_t kLocalFlags = 6, kLocalMethod = 8, kLocalCompressed = 18;
+constexpr size_t kLocalNameLength = 26, kLocalExtraLength = 28;
+constexpr uint64_t kLocalFixed = 30;
+constexpr size_t kCentralNameLength = 28, kCentralExtraLength = 30, kCentralName = 46;
 constexpr size_t kFirstNameOffset = 30;
-constexpr uint64_t kResyncReach = 512;
-constexpr uint64_t kPumpEvery = 10;
+constexpr uint16_t kFlagEncrypted = 0x0001, kFlagDataDescriptor = 0x0008;
+constexpr uint16_t kMethodStored = 0, kMethodDeflated = 8;
+constexpr uint32_t kSizeInZip64Extra = 0xFFFFFFFF;
+constexpr uint16_t kZip64ExtraId = 1;
+constexpr uint64_t kExtraFieldHead = 4;
 
 constexpr std::string_view kContentTypesName = "[Content_Types].xml";
 constexpr std::string_view kMimetypeName = "mimetype";
@@ -25,73 +35,174 @@ constexpr std::string_view kWordPart = "word/_rels/document.xml.rels";
 constexpr std::string_view kExcelPart = "workbook.xml";
 constexpr std::string_view kPowerPointPart = "ppt/_rels/presentation.xml.rels";
 
-// Where a walk stopped. The end of what can be read (the scan's ring, the device) leaves the hit without a length
-// unless the archive's end record was already counted: a cut archive is never given a length.
-struct WalkEnd {
-    uint64_t pos = 0;
-    bool readable = true;
-    bool afterEndRecord = false;
+// What one record came to. Unreadable: what can be read (the scan's ring, the device) ends inside it, and a cut
+// archive is never given a length; TooLong: it reaches past the largest carved length.
+enum class Outcome { Measured, NotARecord, Unreadable, TooLong };
+
+struct Step {
+    Outcome outcome;
+    uint64_t length = 0;
 };
 
-bool IsEndRecord(velta::ByteReader& r) { return r.le32(0) == kEndOfDirectorySignature; }
+// Where the walk ended, and what the typing needs of the first central header.
+struct Walked {
+    Outcome outcome = Outcome::Measured;
+    uint64_t size = 0;
+    bool sawCentral = false;
+    bool firstCentralIsMimetypeWithExtra = false;
+};
 
-// Adds up records from pos while each one is a plausible ZIP record.
-WalkEnd WalkRecords(SectorWindowReader& reader, uint64_t pos, bool afterEndRecord, uint64_t maxBytes) {
-    WalkEnd end{pos, true, afterEndRecord};
-    while (end.pos <= maxBytes) {
-        std::optional<velta::ByteReader> p = reader.GetAt(end.pos);
-        if (!p) {
-            end.readable = false;
-            return end;
-        }
-        uint64_t length = 0;
-        if (!IsZipRecord(p->span()) || !GetZipRecordLength(p->span(), length)) return end;
-        end.afterEndRecord = IsEndRecord(*p);
-        end.pos += length;
+// The local header's fields, copied out before other reads replace the window.
+struct LocalHeader {
+    uint16_t flags, method;
+    uint32_t compressed;
+    uint64_t extraStart, extraLength, dataStart;
+};
+
+// The ZIP64 extra field (id 1) among a local header's extra fields: its data's offset and length.
+struct ExtraField {
+    uint64_t offset, length;
+};
+std::optional<ExtraField> FindZip64Extra(SectorWindowReader& reader, const LocalHeader& h) {
+    uint64_t at = h.extraStart;
+    const uint64_t end = h.extraStart + h.extraLength;
+    while (at + kExtraFieldHead <= end) {
+        std::optional<velta::ByteReader> p = reader.GetAt(at);
+        if (!p) return std::nullopt;
+        const uint16_t id = p->le16(0), length = p->le16(2);
+        if (at + kExtraFieldHead + length > end) return std::nullopt;
+        if (id == kZip64ExtraId) return ExtraField{at + kExtraFieldHead, length};
+        at += kExtraFieldHead + length;
     }
-    return end;
+    return std::nullopt;
 }
 
-// Drawings whose central headers carry extra fields: steps over up to 512 bytes after each record to the next one.
-WalkEnd WalkResynchronising(SectorWindowReader& reader, uint64_t pos, uint64_t maxBytes) {
-    WalkEnd end{pos, true, false};
-    for (uint64_t step = 0; end.pos <= maxBytes; ++step) {
-        if (step % kPumpEvery == 0) PumpOneWindowMessage();
-        std::optional<velta::ByteReader> p = reader.GetAt(end.pos);
+// The descriptor at pos after data of the given length: signature or none, then CRC-32 and the two sizes, 32-bit or,
+// for ZIP64, 64-bit. The layout whose compressed size is the data's length is taken, the expected one first.
+std::optional<uint64_t> DescriptorLength(SectorWindowReader& reader, uint64_t pos, uint64_t dataLength, bool zip64) {
+    std::optional<velta::ByteReader> p = reader.GetAt(pos);
+    if (!p) return std::nullopt;
+    const uint64_t lead = p->le32(0) == kDescriptorSignature ? 4 : 0;
+    for (const bool wide : {zip64, !zip64}) {
+        const uint64_t compressed = wide ? p->le64(lead + 4) : p->le32(lead + 4);
+        if (compressed == dataLength) return lead + (wide ? 20 : 12);
+    }
+    return lead + (zip64 ? 20 : 12);
+}
+
+// Stored data has no end of its own: the descriptor's signature whose compressed size (and for stored data, whose
+// size) equals its distance from the data's start ends it. The position of that signature.
+Step SearchDescriptor(SectorWindowReader& reader, const LocalHeader& h, bool zip64, uint64_t maxBytes) {
+    uint64_t k = h.dataStart;
+    while (k <= maxBytes) {
+        const std::span<const uint8_t> bytes = reader.GetSpan(k);
+        if (bytes.empty()) return {Outcome::Unreadable};
+        const uint64_t windowLeft = kRawWindowBytes - k % kRawWindowBytes;
+        const uint64_t n = std::min<uint64_t>(windowLeft, bytes.size());
+        // The buffer's slack past the window holds a signature that starts at its last position, and its fields.
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        for (size_t i = text.find(kDescriptorSignatureBytes); i < n; i = text.find(kDescriptorSignatureBytes, i + 1)) {
+            velta::ByteReader d(bytes.subspan(i));
+            const uint64_t distance = k + i - h.dataStart;
+            const uint64_t compressed = zip64 ? d.le64(8) : d.le32(8);
+            const uint64_t size = zip64 ? d.le64(16) : d.le32(12);
+            if (!d.ok()) return {Outcome::Unreadable};
+            if (compressed == distance && (h.method != kMethodStored || size == distance)) {
+                return {Outcome::Measured, k + i};
+            }
+        }
+        PumpOneWindowMessage();
+        k += n;
+    }
+    return {Outcome::TooLong};
+}
+
+// An entry written with a data descriptor: its data end, found by inflating or by the descriptor search, then the
+// descriptor stepped over.
+Step MeasureDescribedEntry(SectorWindowReader& reader, uint64_t pos, const LocalHeader& h, uint64_t maxBytes,
+                           uint64_t& inflateBudget) {
+    const bool zip64 = FindZip64Extra(reader, h).has_value();
+    uint64_t dataEnd = 0;
+    if (h.method == kMethodDeflated && (h.flags & kFlagEncrypted) == 0) {
+        const InflatedStream s = InflateFrom(reader, h.dataStart, maxBytes + 1, inflateBudget);
+        switch (s.status) {
+        case InflatedStream::Status::Ended: dataEnd = s.end; break;
+        case InflatedStream::Status::Damaged: return {Outcome::NotARecord};
+        case InflatedStream::Status::Unreadable: return {Outcome::Unreadable};
+        case InflatedStream::Status::TooLong: return {Outcome::TooLong};
+        }
+    } else {
+        const Step found = SearchDescriptor(reader, h, zip64, maxBytes);
+        if (found.outcome != Outcome::Measured) return found;
+        dataEnd = found.length;
+    }
+    const std::optional<uint64_t> descriptor = DescriptorLength(reader, dataEnd, dataEnd - h.dataStart, zip64);
+    if (!descriptor) return {Outcome::Unreadable};
+    return {Outcome::Measured, dataEnd + *descriptor - pos};
+}
+
+Step MeasureLocalHeader(SectorWindowReader& reader, uint64_t pos, velta::ByteReader& p, uint64_t maxBytes,
+                        uint64_t& inflateBudget) {
+    uint64_t length = 0;
+    if (GetZipRecordLength(p.span(), length)) return {Outcome::Measured, length};
+    LocalHeader h{p.le16(kLocalFlags), p.le16(kLocalMethod), p.le32(kLocalCompressed), 0, p.le16(kLocalExtraLength), 0};
+    h.extraStart = pos + kLocalFixed + p.le16(kLocalNameLength);
+    h.dataStart = h.extraStart + h.extraLength;
+    if ((h.flags & kFlagDataDescriptor) != 0) return MeasureDescribedEntry(reader, pos, h, maxBytes, inflateBudget);
+    if (h.compressed != kSizeInZip64Extra) return {Outcome::NotARecord};
+    // ZIP64: the local header's extra field holds the original size, then the compressed one.
+    const std::optional<ExtraField> zip64 = FindZip64Extra(reader, h);
+    if (!zip64 || zip64->length < 8) return {Outcome::NotARecord};
+    std::optional<velta::ByteReader> sizes = reader.GetAt(zip64->offset);
+    if (!sizes) return {Outcome::Unreadable};
+    const uint64_t compressed = zip64->length >= 16 ? sizes->le64(8) : sizes->le64(0);
+    // Past the largest carved length, as a header's own size would be: the walk ends before this entry.
+    if (compressed > maxBytes) return {Outcome::NotARecord};
+    return {Outcome::Measured, h.dataStart - pos + compressed};
+}
+
+// Adds up records from the hit's first byte to the end record, while each one is a plausible ZIP record.
+Walked WalkRecords(SectorWindowReader& reader, uint64_t maxBytes) {
+    Walked w;
+    uint64_t inflateBudget = kInflateBudget;
+    while (w.size <= maxBytes) {
+        std::optional<velta::ByteReader> p = reader.GetAt(w.size);
         if (!p) {
-            end.readable = false;
-            return end;
+            w.outcome = Outcome::Unreadable;
+            return w;
         }
         if (!IsZipRecord(p->span())) {
-            if (p->le16(0) == 0) return end;
-            bool found = false;
-            for (uint64_t j = 1; j <= kResyncReach && !found; ++j) {
-                std::optional<velta::ByteReader> q = reader.GetAt(end.pos + j);
-                if (!q) {
-                    end.readable = false;
-                    return end;
-                }
-                if (IsZipRecord(q->span())) {
-                    end.pos += j;
-                    found = true;
-                }
-            }
-            if (!found) return end;
-            p = reader.GetAt(end.pos);
-            if (!p) {
-                end.readable = false;
-                return end;
-            }
+            w.outcome = Outcome::NotARecord;
+            return w;
         }
-        uint64_t length = 0;
-        if (!GetZipRecordLength(p->span(), length)) return end;
-        end.afterEndRecord = IsEndRecord(*p);
-        end.pos += length;
+        const uint32_t signature = p->le32(0);
+        if (signature == kCentralHeader && !w.sawCentral) {
+            w.sawCentral = true;
+            w.firstCentralIsMimetypeWithExtra = p->le16(kCentralNameLength) == kMimetypeName.size() &&
+                                                p->le16(kCentralExtraLength) != 0 &&
+                                                BytesMatchExactly(p->span(), kCentralName, kMimetypeName);
+        }
+        Step step{Outcome::NotARecord};
+        if (signature == kLocalHeader) {
+            step = MeasureLocalHeader(reader, w.size, *p, maxBytes, inflateBudget);
+        } else if (uint64_t length = 0; GetZipRecordLength(p->span(), length)) {
+            step = {Outcome::Measured, length};
+        }
+        if (step.outcome != Outcome::Measured) {
+            w.outcome = step.outcome;
+            return w;
+        }
+        w.size += step.length;
+        if (signature == kEndOfDirectory) {
+            // The end record closes the archive; its comment must have been delivered too.
+            if (w.size > maxBytes) break;
+            w.outcome = WindowHoldsLength(reader, w.size) ? Outcome::Measured : Outcome::Unreadable;
+            return w;
+        }
     }
-    return end;
+    w.outcome = Outcome::TooLong;
+    return w;
 }
-
-bool KeepsLength(const WalkEnd& end) { return end.readable || end.afterEndRecord; }
 
 bool NameAt(SectorWindowReader& reader, uint64_t offset, std::string_view name) {
     std::optional<velta::ByteReader> p = reader.GetAt(offset);
@@ -135,29 +246,17 @@ bool FileZIPAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
 bool FileZIPAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device) {
     const uint64_t maxBytes = MaxRawFileBytes();
     SectorWindowReader reader(device, hit.startSector);
-    std::optional<velta::ByteReader> first = reader.GetAt(0);
-    uint64_t length = 0;
-    if (!first || !IsZipRecord(first->span()) || !GetZipRecordLength(first->span(), length)) return false;
-    const WalkEnd walked = WalkRecords(reader, length, IsEndRecord(*first), maxBytes);
-    if (!KeepsLength(walked)) return false;
-    uint64_t size = walked.pos;
+    const Walked walked = WalkRecords(reader, maxBytes);
+    // A walk that ends at something other than a record keeps what it summed, but the first record must measure.
+    const bool kept = walked.outcome == Outcome::Measured || (walked.outcome == Outcome::NotARecord && walked.size > 0);
+    if (!kept) return false;
     uint32_t type = typeCode;
-
     if (NameAt(reader, kFirstNameOffset, kContentTypesName)) {
-        if (const uint32_t office = OfficePartType(reader, size); office != 0) type = office;
-    } else if (NameAt(reader, kFirstNameOffset, kMimetypeName) && size >= kMimetypeName.size() &&
-               NameAt(reader, size - kMimetypeName.size(), kMimetypeName)) {
-        // The walk stopped in the extra field of the "mimetype" central header: a drawing package.
-        std::optional<velta::ByteReader> after = reader.GetAt(size);
-        if (after && after->le16(0) != 0) {
-            const WalkEnd resynced = WalkResynchronising(reader, size, maxBytes);
-            if (!KeepsLength(resynced)) return false;
-            size = resynced.pos;
-            type = kRawTypeCdr;
-        }
+        if (const uint32_t office = OfficePartType(reader, walked.size); office != 0) type = office;
+    } else if (walked.firstCentralIsMimetypeWithExtra && NameAt(reader, kFirstNameOffset, kMimetypeName)) {
+        type = kRawTypeCdr;
     }
-    if (size > maxBytes) return false;
-    hit.size = size;
+    hit.size = walked.size;
     hit.typeCode = type;
     return true;
 }

@@ -75,22 +75,38 @@ std::vector<uint8_t> Bytes(std::initializer_list<std::pair<size_t, uint32_t>> fi
 
 TEST(ZipRecords, LengthsAndChecks) {
     uint64_t length = 0;
-    // A central header with an extra field and a comment counts only its name.
+    // A central header counts its name, extra field and comment.
     auto central = Bytes({{0, 0x02014B50}, {28, 0x00200010}, {32, 9}});
     ASSERT_TRUE(GetZipRecordLength(central, length));
-    EXPECT_EQ(length, 46u + 0x10);
+    EXPECT_EQ(length, 46u + 0x10 + 0x20 + 9);
     EXPECT_TRUE(IsZipRecord(central));
     auto local = Bytes({{0, 0x04034B50}, {8, 8}, {18, 1000}, {26, 0x00050007}});
     ASSERT_TRUE(GetZipRecordLength(local, length));
     EXPECT_EQ(length, 30u + 7 + 5 + 1000);
     EXPECT_TRUE(IsZipRecord(local));
+    // With a data descriptor the header's sizes are not the entry's: a record, but not one the header measures.
+    auto described = Bytes({{0, 0x04034B50}, {6, 8}, {8, 8}, {18, 1000}, {26, 0x00050007}});
+    EXPECT_TRUE(IsZipRecord(described));
+    EXPECT_FALSE(GetZipRecordLength(described, length));
     auto badMethod = Bytes({{0, 0x04034B50}, {8, 11}});
     EXPECT_FALSE(IsZipRecord(badMethod));
     auto longName = Bytes({{0, 0x04034B50}, {26, 1041}});
     EXPECT_FALSE(IsZipRecord(longName));
+    // The end record counts its comment.
     auto end = Bytes({{0, 0x06054B50}, {20, 50}});
     ASSERT_TRUE(GetZipRecordLength(end, length));
-    EXPECT_EQ(length, 22u);
+    EXPECT_EQ(length, 22u + 50);
+    // The ZIP64 end record: 12 bytes and the size it states; its locator: 20 bytes.
+    auto end64 = Bytes({{0, 0x06064B50}, {4, 44}});
+    EXPECT_TRUE(IsZipRecord(end64));
+    ASSERT_TRUE(GetZipRecordLength(end64, length));
+    EXPECT_EQ(length, 12u + 44);
+    auto hugeEnd64 = Bytes({{0, 0x06064B50}, {4, 0xFFFFFFF8}, {8, 0xFFFFFFFF}});
+    EXPECT_FALSE(GetZipRecordLength(hugeEnd64, length));
+    auto locator = Bytes({{0, 0x07064B50}, {16, 1}});
+    EXPECT_TRUE(IsZipRecord(locator));
+    ASSERT_TRUE(GetZipRecordLength(locator, length));
+    EXPECT_EQ(length, 20u);
     auto other = Bytes({{0, 0x08074B50}});
     EXPECT_FALSE(GetZipRecordLength(other, length));
     EXPECT_FALSE(IsZipRecord(other));

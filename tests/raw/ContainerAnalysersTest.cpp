@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 
 using velta::test::Le16;
 using velta::test::Le32;
+using velta::test::Le64;
 using velta::test::Measured;
 using velta::test::PutLe16;
 using velta::test::PutLe32;
@@ -94,6 +96,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SampleCase{"archive.zip", kRawTypeZip, kRawTypeZip}, SampleCase{"package.zip", kRawTypeZip, kRawTypeZip},
                       SampleCase{"report.docx", kRawTypeZip, kRawTypeDocx}, SampleCase{"sheet.xlsx", kRawTypeZip, kRawTypeXlsx},
                       SampleCase{"slides.pptx", kRawTypeZip, kRawTypePptx}, SampleCase{"drawing.cdr", kRawTypeZip, kRawTypeCdr},
+                      // Extra fields in every central header, and an archive comment after the end record.
+                      SampleCase{"extra-fields.zip", kRawTypeZip, kRawTypeZip},
+                      // Data descriptors: zip writing to a pipe (deflated, and an empty file stored), Python's
+                      // zipfile on a stream (deflated and stored, also with ZIP64 sizes), a JAR, Office and drawing
+                      // packages written so, and a "mimetype" package without extra fields (a plain ZIP).
+                      SampleCase{"piped.zip", kRawTypeZip, kRawTypeZip}, SampleCase{"stream.zip", kRawTypeZip, kRawTypeZip},
+                      SampleCase{"stream64.zip", kRawTypeZip, kRawTypeZip}, SampleCase{"library.jar", kRawTypeZip, kRawTypeZip},
+                      SampleCase{"streamed.docx", kRawTypeZip, kRawTypeDocx}, SampleCase{"streamed.cdr", kRawTypeZip, kRawTypeCdr},
+                      SampleCase{"streamed-package.zip", kRawTypeZip, kRawTypeZip},
+                      // ZIP64 sizes in the local headers' extra fields; with zip -fz also the ZIP64 end record and
+                      // its locator.
+                      SampleCase{"seekable64.zip", kRawTypeZip, kRawTypeZip}, SampleCase{"forced64.zip", kRawTypeZip, kRawTypeZip},
                       SampleCase{"letter.doc", kRawTypeOle, kRawTypeDoc}, SampleCase{"ledger.xls", kRawTypeOle, kRawTypeXls},
                       SampleCase{"deck.ppt", kRawTypeOle, kRawTypePpt}, SampleCase{"ledger-4k.xls", kRawTypeOle, kRawTypeXls},
                       SampleCase{"other.mof", kRawTypeOle, kRawTypeMof}, SampleCase{"notes.gz", kRawTypeGz, kRawTypeGz},
@@ -137,43 +151,37 @@ TEST(CarvedFiles, ReadersAcceptThem) {
     }
 }
 
-// tar's own output ends with zero blocks up to its record size; the carve keeps the first of them, which is all
-// tar needs to read every member back.
-TEST(TarSamples, CarvedArchivesAreComplete) {
-    ASSERT_FALSE(ContainerSamplesDir().empty());
+// tar's own output ends with two zero blocks and then zeros up to its record size; the carve ends after the two,
+// where tar itself (its block numbers) says the archive ends, and tar reads every member back from it. Folders,
+// links and empty files (entries of size 0) are entries like any other.
+class TarToolSamples : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TarToolSamples, CarvedToTheEndBlocks) {
+    const std::string name = GetParam();
+    const std::string file = ContainerSample(name);
+    ASSERT_FALSE(file.empty());
     const std::string dir = ScratchDir("tar-complete");
-    for (const std::string name : {"one.tar", "archive.tar"}) {
-        const std::string file = ContainerSample(name);
-        ASSERT_FALSE(file.empty());
-        const Measured m = Measure(kRawTypeTar, file + After(3000));
-        ASSERT_TRUE(m.identified) << name;
-        ASSERT_GT(m.size, 0u) << name;
-        ASSERT_LE(m.size, file.size()) << name;
-        if (name == "one.tar") {
-            EXPECT_EQ(m.size, 2048u);  // header, 1000 bytes in two blocks, one zero block
-        }
-        EXPECT_EQ(file.find_first_not_of('\0', m.size), std::string::npos) << name << ": only zeros are left out";
-        velta::test::WriteFileBytes(dir + "/carved-" + name, file.substr(0, m.size));
-        const std::string a = dir + "/a-" + name, b = dir + "/b-" + name;
-        ASSERT_EQ(RunShell("mkdir -p " + a + " " + b + " && tar xf " + ContainerSamplesDir() + "/" + name + " -C " + a +
-                           " && tar xf " + dir + "/carved-" + name + " -C " + b + " 2>/dev/null"), 0) << name;
-        EXPECT_EQ(velta::test::Sha256Tree(a), velta::test::Sha256Tree(b)) << name;
-        EXPECT_FALSE(velta::test::Sha256Tree(b).empty());
-    }
+    const std::string original = ContainerSamplesDir() + "/" + name;
+    std::string listing;
+    ASSERT_EQ(RunShell("tar -tvR -f " + original + " | awk '/Block of NULs/ { sub(\":\", \"\", $2); print $2 }'", &listing), 0);
+    ASSERT_FALSE(listing.empty()) << "tar names no end block";
+    const uint64_t endBlocks = std::stoull(listing);
+    const Measured m = Measure(kRawTypeTar, file + After(3000));
+    ASSERT_TRUE(m.identified);
+    EXPECT_EQ(m.size, (endBlocks + 2) * 512);
+    ASSERT_LE(m.size, file.size());
+    EXPECT_EQ(file.find_first_not_of('\0', m.size), std::string::npos) << "only zeros are left out";
+    velta::test::WriteFileBytes(dir + "/carved-" + name, file.substr(0, m.size));
+    const std::string a = dir + "/a-" + name, b = dir + "/b-" + name;
+    ASSERT_EQ(RunShell("rm -rf " + a + " " + b + " && mkdir -p " + a + " " + b + " && tar xf " + original + " -C " + a +
+                       " && tar xf " + dir + "/carved-" + name + " -C " + b), 0);
+    ASSERT_EQ(RunShell("diff -r --no-dereference " + a + " " + b), 0);
+    EXPECT_FALSE(velta::test::Sha256Tree(b).empty());
 }
 
-// zip without -X gives every central header an extra field: the walk ends right after the first one's name.
-TEST(ZipSamples, ExtraFieldsEndTheWalkAfterTheFirstCentralName) {
-    const std::string file = ContainerSample("short/extra-fields.zip");
-    ASSERT_FALSE(file.empty());
-    const size_t central = file.find("PK\x01\x02");
-    ASSERT_NE(central, std::string::npos);
-    const uint16_t nameLength = static_cast<uint8_t>(file[central + 28]) | static_cast<uint8_t>(file[central + 29]) << 8;
-    ASSERT_NE(file[central + 30], 0) << "the fixture's central header has no extra field";
-    const Measured m = Measure(kRawTypeZip, file + After(2000));
-    EXPECT_EQ(m.size, central + 46 + nameLength);
-    EXPECT_EQ(m.typeCode, kRawTypeZip);
-}
+INSTANTIATE_TEST_SUITE_P(Samples, TarToolSamples,
+                         ::testing::Values("one.tar", "archive.tar", "folders-gnu.tar", "folders-posix.tar"),
+                         [](const auto& info) { return velta::test::CaseName(info.param); });
 
 namespace {
 
@@ -191,7 +199,45 @@ std::string LocalHeader(uint16_t method, const std::string& name, const std::str
                     Le32(static_cast<uint32_t>(data.size())) + Le16(static_cast<uint16_t>(name.size())) + Le16(0);
     return h + name + data;
 }
-std::string EndRecord() { return "PK\x05\x06" + std::string(18, '\0'); }
+std::string EndRecord(const std::string& comment = "") {
+    return "PK\x05\x06" + std::string(16, '\0') + Le16(static_cast<uint16_t>(comment.size())) + comment;
+}
+// A local header of an entry written with a data descriptor: crc and sizes 0, the sizes after the data.
+std::string DescribedHeader(uint16_t method, const std::string& name, const std::string& extra = "") {
+    return "PK\x03\x04" + Le16(20) + Le16(8) + Le16(method) + Le32(0) + Le32(0) + Le32(0) + Le32(0) +
+           Le16(static_cast<uint16_t>(name.size())) + Le16(static_cast<uint16_t>(extra.size())) + name + extra;
+}
+const std::string kZip64ZeroSizes = Le16(1) + Le16(16) + std::string(16, '\0');
+std::string Descriptor(bool signature, const std::string& data, uint64_t compressed, bool wide) {
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    const std::string sizes = wide ? Le64(compressed) + Le64(data.size())
+                                   : Le32(static_cast<uint32_t>(compressed)) + Le32(static_cast<uint32_t>(data.size()));
+    return (signature ? std::string("PK\x07\x08") : std::string()) + Le32(crc) + sizes;
+}
+// A raw deflate stream, as ZIP entries hold it.
+std::string Deflated(const std::string& data) {
+    std::string out(compressBound(static_cast<uLong>(data.size())) + 64, '\0');
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+const std::string kText = [] {
+    std::string t;
+    for (int i = 0; i < 400; ++i) t += "sector " + std::to_string(i * 7919 % 1000) + " cluster\n";
+    return t;
+}();
+// A described entry deflated: header, data, descriptor.
+std::string DeflatedEntry(bool signature, bool zip64) {
+    const std::string data = Deflated(kText);
+    return DescribedHeader(8, "a.txt", zip64 ? kZip64ZeroSizes : "") + data + Descriptor(signature, kText, data.size(), zip64);
+}
 // A ZIP64 entry: both sizes all ones, the real ones in the extra field (id 1). Summed in 32 bits the header's
 // length wraps to one byte short of its data, where this entry's 'P' and its data "K\x05\x06…" form an end record.
 std::string Zip64Entry() {
@@ -227,10 +273,36 @@ INSTANTIATE_TEST_SUITE_P(
         // An end record counted as the device ends is a whole archive.
         ZipCase{"EndRecordAtTheDeviceEnd", [] { return LocalHeader(0, "a.txt", std::string(967, 'z')) + EndRecord(); }, true,
                 1024},
-        // A ZIP64 size cannot be measured from the local header: never a length wrapped in 32 bits.
+        // A ZIP64 size past the largest carved length: never a length wrapped in 32 bits.
         ZipCase{"Zip64FirstEntryGivesNoSize", [] { return Zip64Entry() + EndRecord() + After(600); }, false, 0},
         ZipCase{"Zip64EntryEndsTheWalkBeforeIt", [] { return LocalHeader(0, "a.txt", "abc") + Zip64Entry() + EndRecord() + After(600); },
-                true, 38}),
+                true, 38},
+        // The end record closes the archive: what follows it is not counted, its comment is.
+        ZipCase{"EndRecordCommentCounted", [] { return LocalHeader(0, "a.txt", "abc") + EndRecord("made here") + After(600); },
+                true, 38 + 22 + 9},
+        ZipCase{"WalkEndsAtTheEndRecord",
+                [] { return LocalHeader(0, "a.txt", "abc") + EndRecord() + LocalHeader(0, "b.txt", "d") + EndRecord() + After(600); },
+                true, 38 + 22},
+        ZipCase{"EndRecordCommentCutByTheEnd", [] { return LocalHeader(0, "a.txt", "abc") + EndRecord(std::string(2000, 'c')).substr(0, 600); },
+                false, 0},
+        // Data descriptors no tool here writes: without a signature, 32-bit and ZIP64 sizes.
+        ZipCase{"DescriptorWithoutSignature", [] { return DeflatedEntry(false, false) + EndRecord() + After(600); }, true,
+                DeflatedEntry(false, false).size() + 22},
+        ZipCase{"Zip64DescriptorWithoutSignature", [] { return DeflatedEntry(false, true) + EndRecord() + After(600); }, true,
+                DeflatedEntry(false, true).size() + 22},
+        // Stored data that holds a descriptor signature whose size is not its distance: the search goes on past it.
+        ZipCase{"StoredDataHoldingASignature",
+                [] {
+                    const std::string data = "abc" + Descriptor(true, "xyz", 7, false) + "def";
+                    return DescribedHeader(0, "a.txt") + data + Descriptor(true, data, data.size(), false) + EndRecord() + After(600);
+                },
+                true, 30 + 5 + 22 + 16 + 22},
+        // A deflate stream that does not inflate is no entry; one cut by the end of what can be read is a cut archive.
+        ZipCase{"DamagedDeflateEndsTheWalkBeforeIt",
+                [] { return LocalHeader(0, "a.txt", "abc") + DescribedHeader(8, "b.txt") + std::string(64, '\xFF') + After(600); },
+                true, 38},
+        ZipCase{"DeflateCutByTheEnd", [] { return DescribedHeader(8, "a.txt") + Deflated(After(3000)).substr(0, 1500); }, false, 0},
+        ZipCase{"StoredDescriptorNeverFound", [] { return DescribedHeader(0, "a.txt") + After(3000); }, false, 0}),
     [](const ::testing::TestParamInfo<ZipCase>& info) { return std::string(info.param.name); });
 
 // The type rules over the first four directory entries, in both ways they combine.
@@ -348,13 +420,21 @@ std::string CompoundWithDifat(uint32_t extraFatSectors) {
     return CompoundHeader(9, 109 + extraFatSectors, 109, 100000, 0) + difat + FatSector(127);
 }
 
-std::string TarHeader(const std::string& size) {
+// A header block with its checksum; damaged, the checksum is one off.
+std::string TarHeader(const std::string& size, bool damaged = false) {
     std::string h(512, '\0');
     h.replace(0, 8, "file.bin");
     h.replace(124, size.size(), size);
-    h.replace(257, 8, "ustar  ");
+    h.replace(257, 7, "ustar  ");
+    h.replace(148, 8, 8, ' ');
+    unsigned sum = damaged ? 1 : 0;
+    for (const char c : h) sum += static_cast<uint8_t>(c);
+    char field[8];
+    std::snprintf(field, sizeof field, "%06o", sum);
+    h.replace(148, 7, field, 7);
     return h;
 }
+const std::string kTarZeroBlock(512, '\0');
 
 std::string LzhEntry(uint8_t headerSize, uint32_t packed) {
     std::string e(2 + headerSize, '\0');
@@ -420,6 +500,26 @@ INSTANTIATE_TEST_SUITE_P(
                     0, kRawTypeTar, 2},
         HostileCase{"TarForeignBlockEndsTheWalk", kRawTypeTar,
                     [] { return TarHeader("00000000012") + std::string(512, 'd') + "x" + std::string(1023, 'y'); }, 1024, kRawTypeTar, 2},
+        HostileCase{"TarDamagedHeaderEndsTheWalk", kRawTypeTar,
+                    [] {
+                        return TarHeader("00000000012") + std::string(512, 'd') + TarHeader("00000000012", true) +
+                               std::string(512, 'd') + kTarZeroBlock + kTarZeroBlock + After(600);
+                    },
+                    1024, kRawTypeTar, 2},
+        // Entries of size 0 (folders, links, empty files) go on to the next header, and both end blocks count.
+        HostileCase{"TarEmptyEntryAndBothEndBlocks", kRawTypeTar,
+                    [] {
+                        return TarHeader("00000000000") + TarHeader("00000000012") + std::string(512, 'd') + kTarZeroBlock +
+                               kTarZeroBlock + kTarZeroBlock + After(600);
+                    },
+                    2560, kRawTypeTar, 2},
+        HostileCase{"TarOneEndBlockThenForeignBytes", kRawTypeTar,
+                    [] { return TarHeader("00000000012") + std::string(512, 'd') + kTarZeroBlock + After(600); }, 1536, kRawTypeTar, 2},
+        HostileCase{"TarOneEndBlockAtTheDeviceEnd", kRawTypeTar,
+                    [] { return TarHeader("00000000012") + std::string(512, 'd') + kTarZeroBlock; }, 1536, kRawTypeTar, 2},
+        HostileCase{"TarFirstHeaderDamaged", kRawTypeTar,
+                    [] { return TarHeader("00000000012", true) + std::string(512, 'd') + kTarZeroBlock + kTarZeroBlock; }, 0,
+                    kRawTypeTar, 2},
         // Cut by the end of what can be read (the scan's ring, the device): no length, the tree measures again.
         HostileCase{"TarCutByTheEnd", kRawTypeTar, [] { return TarHeader("00000010000") + std::string(1000, 'd'); }, 0,
                     kRawTypeTar, 2},
@@ -529,6 +629,42 @@ TEST(GzipMembers, InflateWorkIsBounded) {
     }
 }
 
+// An archive's entries with data descriptors share one inflate budget (1000 MiB of output): one member of 600 MiB
+// measures exact, two leave the archive without a length.
+TEST(ZipDescriptors, InflateWorkIsBoundedOverTheArchive) {
+    const ZeroMember member = GzipOfZeros(600);
+    const std::string data = member.bytes.substr(10, member.bytes.size() - 18);
+    const std::string entry = DescribedHeader(8, "z.bin") + data + "PK\x07\x08" + member.bytes.substr(member.bytes.size() - 8, 4) +
+                              Le32(static_cast<uint32_t>(data.size())) + Le32(600u << 20);
+    const Measured one = Measure(kRawTypeZip, entry + EndRecord() + After(600));
+    EXPECT_EQ(one.size, entry.size() + 22);
+    const Measured two = Measure(kRawTypeZip, entry + entry + EndRecord() + After(600));
+    EXPECT_TRUE(two.identified);
+    EXPECT_EQ(two.size, 0u);
+}
+
+// What can be read ends on the scan's ring right after a tar's first end block or inside a described entry: no
+// length there, so the tree measures the file on the device.
+TEST(RingEnds, ArchivesCutByTheRingWaitForTheTree) {
+    struct Case {
+        const char* what;
+        int analyser;
+        std::string bytes;
+        size_t ringBytes;  // what the ring holds of them
+    };
+    const std::string tar = TarHeader("00000000012") + std::string(512, 'd') + kTarZeroBlock;
+    const std::string random = After(3000), deflated = Deflated(random);
+    const std::string zip = DescribedHeader(8, "a.bin") + deflated + Descriptor(true, random, deflated.size(), false) + EndRecord();
+    ASSERT_GT(zip.size(), 2048u);
+    for (const Case& c : {Case{"tar", kRawTypeTar, tar, tar.size()}, Case{"zip", kRawTypeZip, zip, 1024}}) {
+        auto analyser = Analyser(c.analyser);
+        ASSERT_NE(analyser, nullptr);
+        EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, velta::test::ReadEnd::Device).size, c.bytes.size()) << c.what;
+        EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes.substr(0, c.ringBytes), velta::test::ReadEnd::Ring).size, 0u)
+            << c.what;
+    }
+}
+
 // Headers that state the length: cabinets, early Word, WordPerfect.
 namespace {
 
@@ -634,7 +770,7 @@ TEST(ContainerCarve, EverySampleBackExactFromAnImage) {
     ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 2"), 0);
     using Original = velta::test::LaidSample;
     const std::vector<Original> originals = velta::test::ReadLaidSamples(dir + "/manifest.tsv");
-    ASSERT_EQ(originals.size(), 2 * 18u);
+    ASSERT_EQ(originals.size(), 2 * 30u);
     std::string out;
     ASSERT_EQ(RunShell(velta::test::ProbePath() + " carve " + dir + "/image.img " + dir +
                        "/out --types 84,25,83,60,13,55,24,82,59,47,35,12,66,73,41 2>/dev/null", &out), 0);
@@ -644,7 +780,7 @@ TEST(ContainerCarve, EverySampleBackExactFromAnImage) {
     const std::map<std::string, std::string> extension = {
         {"zip", "ZIP"}, {"docx", "DOCX"}, {"xlsx", "XLSX"}, {"pptx", "PPTX"}, {"cdr", "CDR"}, {"doc", "DOC"},
         {"xls", "XLS"}, {"ppt", "PPT"},   {"mof", "MOF"},   {"gz", "GZ"},     {"cab", "CAB"}, {"rar", "RAR"},
-        {"lzh", "LZH"}, {"tar", "TAR"}};
+        {"lzh", "LZH"}, {"tar", "TAR"}, {"jar", "ZIP"}};
     size_t matched = 0;
     for (const Original& o : originals) {
         const auto it = byOffset.find(o.offset);
