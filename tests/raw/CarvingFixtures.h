@@ -29,6 +29,10 @@ struct SampleFamily {
     std::initializer_list<const char*> tools;
 };
 
+// The pictures family, which the JPEG and the other picture tests share.
+inline const SampleFamily kPictureSamples{"make-carving-pictures-samples.sh", "carving-pictures-samples",
+                                          {"convert", "python3", "cjpeg", "jpegtran"}};
+
 // The family's samples folder; empty, with the test failed, when a tool is missing or the script fails.
 std::string FamilySamplesDir(const SampleFamily& family);
 // The bytes of one of the family's samples; empty, with the test failed, when it was not built.
