@@ -13,6 +13,10 @@ constexpr uint8_t kSof0 = 0xC0, kSos = 0xDA, kFill = 0xFF, kEoi = 0xD9;
 // Markers of the segments that may stand between two scans of a frame: tables, the restart interval, the next
 // scan's header, and the line count after the first scan.
 constexpr uint8_t kDht = 0xC4, kDac = 0xCC, kDqt = 0xDB, kDnl = 0xDC, kDri = 0xDD;
+// The frame markers C0 to CF hold three that start no frame: DHT, DAC and the reserved JPG.
+constexpr uint8_t kFirstFrame = 0xC0, kLastFrame = 0xCF, kJpgExtension = 0xC8;
+// SOF3, 7, 11 and 15, the lossless frames, end in these two bits.
+constexpr uint8_t kLosslessFrameBits = 0x03;
 // A segment: FF, its marker, then a 16-bit big-endian length that counts itself but not the marker.
 constexpr size_t kSegmentMarker = 1, kSegmentLength = 2, kSegmentBody = 4;
 // The frame header of a SOFn and the component count of SOS, after the segment length.
@@ -25,7 +29,7 @@ constexpr uint8_t kColourComponents = 3;
 // precision and slot, then 64 values of 8 or 16 bits; an arithmetic conditioning entry two bytes.
 constexpr size_t kHuffmanCounts = 16, kQuantValues = 64, kConditioningEntry = 2;
 constexpr uint32_t kMostHuffmanValues = 256;
-constexpr uint8_t kMostTableSlot = 3, kMostTableClass = 1;
+constexpr uint8_t kMostTableSlot = 3, kMostTableClass = 1, kMostQuantPrecision = 1;
 constexpr uint32_t kMostScanComponents = 4, kScanFixedBytes = 6, kScanComponentBytes = 2;
 constexpr uint32_t kLineCountLength = 4, kRestartIntervalLength = 4;
 constexpr uint8_t kMostSpectralIndex = 63, kMostApproximationBit = 13;
@@ -34,18 +38,21 @@ bool HasIdentifier(velta::ByteReader& head, std::string_view identifier) {
     return velta::BytesMatchIgnoringAsciiCase(head.span(), kJpegIdentifierOffset, identifier);
 }
 
-// SOF0 to SOF15 but for the Huffman table (C4), the reserved C8 and the arithmetic conditioning (CC).
-bool IsFrameMarker(uint8_t marker) { return marker >= 0xC0 && marker <= 0xCF && marker != kDht && marker != 0xC8 && marker != kDac; }
+bool IsFrameMarker(uint8_t marker) {
+    return marker >= kFirstFrame && marker <= kLastFrame && marker != kDht && marker != kJpgExtension && marker != kDac;
+}
 
 // Baseline frames hold 8-bit samples, extended and progressive ones 8 or 12, lossless ones (SOF3, 7, 11, 15) 2 to 16.
 bool PrecisionFits(uint8_t marker, uint8_t precision) {
     if (marker == kSof0) return precision == kBaselinePrecision;
-    if ((marker & 0x03) == 0x03) return precision >= kLosslessLeastPrecision && precision <= kLosslessMostPrecision;
+    if ((marker & kLosslessFrameBits) == kLosslessFrameBits) {
+        return precision >= kLosslessLeastPrecision && precision <= kLosslessMostPrecision;
+    }
     return precision == kBaselinePrecision || precision == kExtendedPrecision;
 }
 
-bool HighNibbleAtMost(uint8_t byte, uint8_t most) { return (byte >> 4) <= most; }
-bool LowNibbleAtMost(uint8_t byte, uint8_t most) { return (byte & 0x0F) <= most; }
+// A byte of two 4-bit fields (a table's class and slot, say), each at most its bound.
+bool NibblesAtMost(uint8_t byte, uint8_t high, uint8_t low) { return (byte >> 4) <= high && (byte & 0x0F) <= low; }
 
 // The body of a segment between scans holds what its marker says, filling its length exactly.
 bool BodyFits(uint8_t marker, std::span<const uint8_t> body) {
@@ -53,7 +60,7 @@ bool BodyFits(uint8_t marker, std::span<const uint8_t> body) {
     switch (marker) {
     case kDht:
         while (at < body.size()) {
-            if (!HighNibbleAtMost(body[at], kMostTableClass) || !LowNibbleAtMost(body[at], kMostTableSlot)) return false;
+            if (!NibblesAtMost(body[at], kMostTableClass, kMostTableSlot)) return false;
             if (body.size() - at < 1 + kHuffmanCounts) return false;
             uint32_t values = 0;
             for (size_t k = 0; k < kHuffmanCounts; ++k) values += body[at + 1 + k];
@@ -63,14 +70,14 @@ bool BodyFits(uint8_t marker, std::span<const uint8_t> body) {
         return at == body.size() && !body.empty();
     case kDqt:
         while (at < body.size()) {
-            if (!HighNibbleAtMost(body[at], 1) || !LowNibbleAtMost(body[at], kMostTableSlot)) return false;
+            if (!NibblesAtMost(body[at], kMostQuantPrecision, kMostTableSlot)) return false;
             at += 1 + kQuantValues * (1u + (body[at] >> 4));
         }
         return at == body.size() && !body.empty();
     case kDac:
         if (body.empty() || body.size() % kConditioningEntry != 0) return false;
         for (; at < body.size(); at += kConditioningEntry) {
-            if (!HighNibbleAtMost(body[at], kMostTableClass) || !LowNibbleAtMost(body[at], kMostTableSlot)) return false;
+            if (!NibblesAtMost(body[at], kMostTableClass, kMostTableSlot)) return false;
         }
         return true;
     case kDri:
@@ -83,11 +90,10 @@ bool BodyFits(uint8_t marker, std::span<const uint8_t> body) {
         if (body.size() + 2 != kScanFixedBytes + kScanComponentBytes * components) return false;
         const size_t spectral = 1 + kScanComponentBytes * components;
         for (size_t k = 2; k < spectral; k += kScanComponentBytes) {
-            if (!HighNibbleAtMost(body[k], kMostTableSlot) || !LowNibbleAtMost(body[k], kMostTableSlot)) return false;
+            if (!NibblesAtMost(body[k], kMostTableSlot, kMostTableSlot)) return false;
         }
         return body[spectral] <= kMostSpectralIndex && body[spectral + 1] <= kMostSpectralIndex &&
-               HighNibbleAtMost(body[spectral + 2], kMostApproximationBit) &&
-               LowNibbleAtMost(body[spectral + 2], kMostApproximationBit);
+               NibblesAtMost(body[spectral + 2], kMostApproximationBit, kMostApproximationBit);
     }
     default:
         return false;

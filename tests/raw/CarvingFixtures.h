@@ -63,6 +63,9 @@ enum class ReadEnd { Device, Damage, Ring };
 // MeasureFirstHit over bytes (padded to whole sectors) that end so.
 Measured MeasureFirstHit(IRawFileAnalyser& analyser, const std::string& bytes, ReadEnd end);
 
+// The SOFn marker of a JPEG's frame, read along its segments up to the first scan; 0 when there is none.
+uint8_t JpegFrameMarker(const std::string& jpeg);
+
 // One sample as make-carving-image.py laid it: manifest fields name, offset, size, sha256, kind.
 struct LaidSample {
     std::string name;

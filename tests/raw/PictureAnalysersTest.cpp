@@ -81,7 +81,7 @@ void Ifd(Builder& b, size_t at, const std::vector<Entry>& entries, uint32_t next
 }
 
 constexpr int kTif = 74, kNef = 54, kCr2 = 18, kCrw = 19, kBmp = 11, kGif = 34, kPng = 58, kIco = 39, kPsd = 62,
-              kPsp = 63, kCpt = 17;
+              kPsp = 63, kCpt = 17, kJpg = 40;
 
 // --- samples: every one measured to its own size -------------------------------------------------------------
 
@@ -116,7 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"picture-gradient.png", kPng, 58}, SampleCase{"picture.ico", kIco, 39},
                       SampleCase{"picture-two.ico", kIco, 39}, SampleCase{"picture.psd", kPsd, 62},
                       SampleCase{"picture-rle.psd", kPsd, 62}, SampleCase{"picture.psp", kPsp, 63},
-                      SampleCase{"picture.cpt", kCpt, 17}),
+                      SampleCase{"picture.cpt", kCpt, 17}, SampleCase{"photo-optimized.jpg", kJpg, 40},
+                      SampleCase{"photo-extended.jpg", kJpg, 40}, SampleCase{"photo-progressive.jpg", kJpg, 40},
+                      SampleCase{"photo-progressive-restarts.jpg", kJpg, 40},
+                      SampleCase{"photo-component-scans.jpg", kJpg, 40},
+                      // Its tables and scan headers alone are more than 8 x 8 x 3 bytes.
+                      SampleCase{"photo-tiny-progressive.jpg", kJpg, 40}, SampleCase{"photo-jpegtran.jpg", kJpg, 40},
+                      SampleCase{"photo-arithmetic.jpg", kJpg, 40},
+                      SampleCase{"photo-arithmetic-progressive.jpg", kJpg, 40}),
     [](const auto& info) { return velta::test::CaseName(info.param.sample); });
 
 // A walk that runs into the end of what the device holds (the scan's ring, or a device cut short) leaves the hit
@@ -152,6 +159,20 @@ TEST(PictureSamples, BigEndianTiffMeasuresAsLittleEndian) {
     ASSERT_GT(ifd0, ii.size() / 2);
     EXPECT_EQ(Measure(kTif, ii).size, Measure(kTif, mm).size);
     EXPECT_EQ(Measure(kTif, mm).size, mm.size());
+}
+
+TEST(PictureSamples, JpegsCarryTheFramesTheirNamesSay) {
+    // The table above measures each of them; here each holds the frame it stands for, before its first scan.
+    const std::pair<const char*, uint8_t> frames[] = {
+        {"photo-optimized.jpg", 0xC0}, {"photo-extended.jpg", 0xC1}, {"photo-progressive.jpg", 0xC2},
+        {"photo-progressive-restarts.jpg", 0xC2}, {"photo-component-scans.jpg", 0xC2},
+        {"photo-tiny-progressive.jpg", 0xC2}, {"photo-jpegtran.jpg", 0xC2}, {"photo-arithmetic.jpg", 0xC9},
+        {"photo-arithmetic-progressive.jpg", 0xCA}};
+    for (const auto& [name, frame] : frames) EXPECT_EQ(velta::test::JpegFrameMarker(PictureSample(name)), frame) << name;
+    // Restart markers in the one, a first scan of one component in the other.
+    EXPECT_NE(PictureSample("photo-progressive-restarts.jpg").find("\xFF\xD0"), std::string::npos);
+    const std::string scans = PictureSample("photo-component-scans.jpg");
+    EXPECT_EQ(scans[scans.find("\xFF\xDA") + 4], '\x01');
 }
 
 TEST(PictureSamples, BitmapsCarryTheInfoHeadersTheirNamesSay) {
