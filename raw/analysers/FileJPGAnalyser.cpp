@@ -2,6 +2,7 @@
 #include "FileJPGAnalyser.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/AsciiCase.h"
 #include "raw/AnalyserTools.h"
@@ -98,6 +99,10 @@ bool BodyFits(uint8_t marker, std::span<const uint8_t> body) {
     default:
         return false;
     }
+}
+
+bool MayStandBetweenScans(uint8_t marker) {
+    return marker == kDht || marker == kDac || marker == kDqt || marker == kDnl || marker == kDri || marker == kSos;
 }
 
 // At bytes[at] stands FF and a marker inside coded data: the bytes to the next marker when it begins a segment that
@@ -209,17 +214,28 @@ bool FileJPGAnalyser::MeasureScans(CRawFileInfo& hit, SectorWindowReader& reader
             return true;
         }
         const uint64_t n = std::min({left, kRawWindowBytes - q % kRawWindowBytes, static_cast<uint64_t>(bytes.size())});
+        const uint8_t* const base = bytes.data();
         uint64_t k = 0, segment = 0;
-        for (; k < n; ++k) {
-            // A marker whose second byte lies past the delivered bytes is no marker: those bytes read as zeros.
-            if (bytes[k] != 0xFF || k + 1 >= bytes.size()) continue;
-            if (bytes[k + 1] == kEoi) {
-                hit.size = q + k + 2;
-                return true;
+        while (k < n) {
+            const void* fill = std::memchr(base + k, kFill, n - k);
+            if (fill == nullptr) {
+                k = n;
+                break;
             }
-            segment = SegmentBetweenScans(bytes, k);
-            if (segment != 0 && q + k + segment <= maxBytes) break;
-            segment = 0;
+            k = static_cast<uint64_t>(static_cast<const uint8_t*>(fill) - base);
+            // A marker whose second byte lies past the delivered bytes is no marker: those bytes read as zeros.
+            if (k + 1 < bytes.size()) {
+                if (base[k + 1] == kEoi) {
+                    hit.size = q + k + 2;
+                    return true;
+                }
+                if (MayStandBetweenScans(base[k + 1])) {
+                    segment = SegmentBetweenScans(bytes, k);
+                    if (segment != 0 && q + k + segment <= maxBytes) break;
+                    segment = 0;
+                }
+            }
+            ++k;
         }
         left -= k;
         q += k + segment;
