@@ -171,16 +171,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the baseline samples keep the lengths the first-scan search gave them -------------------------------------
 
-namespace {
-
-struct SampleCase {
-    const char* sample;
-    bool pictures;  // from the pictures family, else from the carving samples
-    uint8_t frame;  // the SOFn marker the tool wrote
-};
-
-}  // namespace
-
 TEST(FileJPGAnalyser, BaselineSamplesToTheirEnd) {
     for (const char* name : {"photo-plasma.jpg", "photo-gradient.jpg", "photo-noise.jpg", "photo-wide.jpg"}) {
         const std::string jpeg = CarvingSample(name);
@@ -189,7 +179,15 @@ TEST(FileJPGAnalyser, BaselineSamplesToTheirEnd) {
     }
 }
 
+// --- damage and the device end, in a baseline and in a progressive stream -------------------------------------
+
 namespace {
+
+struct SampleCase {
+    const char* sample;
+    bool pictures;  // from the pictures family, else from the carving samples
+    uint8_t frame;  // the SOFn marker the tool wrote
+};
 
 class JpegDamage : public ::testing::TestWithParam<SampleCase> {};
 
