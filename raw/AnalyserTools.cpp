@@ -101,7 +101,14 @@ bool FindEndMarker(CRawFileInfo& hit, IStorageDevice* device, const EndMarker& m
             pumped = reached;
             if (candidate >= run) break;
             if (velta::BytesMatchIgnoringAsciiCase(bytes, candidate, text)) {
-                hit.size = offset + candidate + marker.length;
+                uint64_t end = offset + candidate + marker.length;
+                if (marker.keepsLineEnd) {
+                    // A line end that may go on where the device could not be read is told later, as damage is.
+                    const LineEnd lineEnd = LineEndAt(reader, end);
+                    if (lineEnd.cut) return false;
+                    end += lineEnd.bytes;
+                }
+                hit.size = end;
                 return true;
             }
             if (candidate == nextUpper) nextUpper = NextByte(bytes.data(), candidate + 1, run, first);
@@ -217,8 +224,33 @@ uint64_t MaxRawFileBytes() {
     return max > 0 ? static_cast<uint64_t>(max) : 0;
 }
 
+LineEnd LineEndAt(SectorWindowReader& reader, uint64_t offset, uint32_t unitBytes) {
+    LineEnd end;
+    // The unit at index k of the line end; none past what the device delivered, which cuts the line end unless
+    // the device itself ends there.
+    auto unit = [&](uint32_t k) -> std::optional<uint16_t> {
+        const uint64_t at = offset + uint64_t{k} * unitBytes;
+        const std::span<const uint8_t> bytes = reader.GetSpan(at);
+        if (bytes.size() < unitBytes) {
+            end.cut = !reader.PastDeviceEnd(at + bytes.size());
+            return std::nullopt;
+        }
+        return unitBytes == 2 ? static_cast<uint16_t>(bytes[0] | bytes[1] << 8) : bytes[0];
+    };
+    const std::optional<uint16_t> first = unit(0);
+    if (!first || (*first != '\r' && *first != '\n')) return end;
+    end.bytes = unitBytes;
+    if (*first == '\n') return end;
+    if (unit(1) == uint16_t{'\n'}) end.bytes += unitBytes;
+    return end;
+}
+
 bool WindowHoldsLength(SectorWindowReader& reader, uint64_t length) {
     return length != 0 && reader.GetAt(length - 1).has_value();
+}
+
+bool EndsAtDeviceEnd(SectorWindowReader& reader, uint64_t length) {
+    return length != 0 && reader.PastDeviceEnd(length) && !reader.PastDeviceEnd(length - 1);
 }
 
 std::optional<uint32_t> WindowBe32At(SectorWindowReader& reader, uint64_t offset) {

@@ -15,11 +15,12 @@ struct EndMarker {
     char text[64];
     uint32_t length;  // 1 to 64
     uint64_t limit;   // highest byte offset the marker may start at; 0 means the settings' maxRawFileSize
+    bool keepsLineEnd = false;  // the file goes on to the end of the marker's line: a CR, LF or CR LF right after it
 };
 
-// Searches for the marker (ASCII case ignored) from hit.startSector on. Found: size = its end; not found by the
-// limit: size = limit + 1; not found by the device's end: size = that end. False only when the device cannot be
-// read there (size unchanged).
+// Searches for the marker (ASCII case ignored) from hit.startSector on. Found: size = its end (with its line end
+// when the marker keeps it); not found by the limit: size = limit + 1; not found by the device's end: size = that
+// end. False only when the device cannot be read there (size unchanged).
 bool FindEndMarker(CRawFileInfo& hit, IStorageDevice* device, const EndMarker& marker);
 
 // Long loops call this every few steps; the user interface installs what it needs (nothing on a worker).
@@ -48,8 +49,21 @@ uint32_t Crc32Update(const void* data, uint32_t length);
 uint64_t MaxRawFileBytes();
 
 class SectorWindowReader;
+
+// The line end (CR, LF or CR LF; in 16-bit little-endian units when unitBytes is 2) that starts at offset from the
+// hit's first byte. Past the device's end it simply is not there; where the delivered bytes stop inside it
+// (unreadable sectors, the end of the scan's ring) it is cut: it may go on in bytes not read.
+struct LineEnd {
+    uint32_t bytes = 0;  // of the line end, as far as the device delivered it; 0 when there is none
+    bool cut = false;
+};
+LineEnd LineEndAt(SectorWindowReader& reader, uint64_t offset, uint32_t unitBytes = 1);
+
 // A length taken from a header names a file that lies on the device: its last byte can be read. On the scan's ring
 // of recent blocks a file that runs past the ring then stays without a length, and the tree measures it again.
 bool WindowHoldsLength(SectorWindowReader& reader, uint64_t length);
+// A record that ends at length, where the reader can read no further, ends exactly at the device's own end (not
+// past it, nor at damage or at the end of the scan's ring): the file ends with the device.
+bool EndsAtDeviceEnd(SectorWindowReader& reader, uint64_t length);
 // The four bytes at offset from the hit's first byte as a big-endian value; none when they are not all delivered.
 std::optional<uint32_t> WindowBe32At(SectorWindowReader& reader, uint64_t offset);

@@ -134,3 +134,8 @@ bool SectorWindowReader::PastDeviceEnd(uint64_t offset) {
     const uint64_t total = m_device->GetTotalSectors();
     return m_startSector >= total || offset / kSectorSize >= total - m_startSector;
 }
+
+bool SectorWindowReader::UnreadableInsideDevice(uint64_t offset) {
+    if (m_device == nullptr || dynamic_cast<CBufferStorageDevice*>(m_device) != nullptr || PastDeviceEnd(offset)) return false;
+    return GetSpan(offset).empty();
+}

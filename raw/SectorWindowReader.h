@@ -63,6 +63,8 @@ public:
     // Offset lies at or past the device's last byte, so a file there can go no further. Never so on the scan's
     // ring, whose end is only as far as the scan has read, and never for unreadable sectors inside the device.
     bool PastDeviceEnd(uint64_t offset);
+    // Offset lies inside the device but its sector cannot be read: damage, never the end of the scan's ring.
+    bool UnreadableInsideDevice(uint64_t offset);
 
 private:
     bool Load(int64_t window);

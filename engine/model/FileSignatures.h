@@ -48,8 +48,17 @@ inline bool Is3gpStart(SectorBytes sector) {
     return BytesMatchAnyIgnoringAsciiCase(sector, kIsoAtomTypeOffset, k3gpBrands);
 }
 
-// Where a QuickTime movie is carved from: a movie or media-data atom, or the QuickTime file type, exact case.
+// QuickTime writes an 8-byte "wide" atom ahead of the media data, room to grow the mdat header to 64 bits.
+inline constexpr uint8_t kQuickTimeWideAtom[8] = {0, 0, 0, 8, 'w', 'i', 'd', 'e'};
+inline constexpr size_t kAtomAfterWideTypeOffset = sizeof kQuickTimeWideAtom + kIsoAtomTypeOffset;
+
+// Where a QuickTime movie is carved from: a movie or media-data atom, or the QuickTime file type, exact case; or
+// the wide atom when one of the two atoms follows it at once (files without a file-type atom).
 inline bool IsMovStart(SectorBytes sector) {
+    if (std::memcmp(sector.data(), kQuickTimeWideAtom, sizeof kQuickTimeWideAtom) == 0) {
+        return BytesMatchExactly(sector, kAtomAfterWideTypeOffset, "mdat") ||
+               BytesMatchExactly(sector, kAtomAfterWideTypeOffset, "moov");
+    }
     return BytesMatchExactly(sector, kIsoAtomTypeOffset, "moov") ||
            BytesMatchExactly(sector, kIsoAtomTypeOffset, "mdat") ||
            BytesMatchExactly(sector, kIsoAtomTypeOffset, "ftypqt");

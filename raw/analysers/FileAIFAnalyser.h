@@ -1,4 +1,4 @@
-// AIFF sound: "FORM" with the AIFF form and its COMM chunk first; the size is the form's.
+// AIFF and AIFF-C sound: "FORM" with the AIFF or AIFC form; the size is the form's.
 #pragma once
 
 #include "raw/IRawFileAnalyser.h"

@@ -1,4 +1,4 @@
-// HTML: the closing root tag within the first MiB ends the file.
+// HTML: the closing root tag within the first MiB ends the file, with the line end after it.
 #include "FileHTMAnalyser.h"
 
 #include "FileUnicodeHTMAnalyser.h"
@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr EndMarker kClosingRootTag = {"</HTML>", 7, 0x100000};
+constexpr EndMarker kClosingRootTag = {"</HTML>", 7, 0x100000, true};
 
 }  // namespace
 

@@ -117,7 +117,11 @@ bool FileMP3Analyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
         p += frameLength;
         if (p > maxBytes) break;
         h = WindowBe32At(reader, p);
-        if (!h) return false;
+        if (!h) {
+            // A last frame that ends with the device ends the file; past it, or before damage, the file is cut.
+            if (EndsAtDeviceEnd(reader, p)) break;
+            return false;
+        }
         if (IsMpegFrameHeader(*h)) continue;
         // Stray bytes between frames: the next header within reach, read through the window (zeros past its end).
         const std::optional<velta::ByteReader> window = reader.GetAt(p);

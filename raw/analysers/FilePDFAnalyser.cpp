@@ -1,5 +1,6 @@
 // PDF: a scan for "%%EOF" that goes on while text follows it (an updated file has several), stopped early by the
-// next "%PDF-" or the device's end; an Illustrator file shows itself by a PostScript header anywhere inside.
+// next "%PDF-" or the device's end; the file keeps the line end of its last "%%EOF". An Illustrator file shows
+// itself by a PostScript header anywhere inside.
 #include "FilePDFAnalyser.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@ constexpr std::string_view kEndOfFile = "%%EOF";
 constexpr std::string_view kPdfHeader = "%PDF-";
 constexpr std::string_view kPostScriptHeader = "%!PS-Adobe";
 constexpr uint64_t kScanStart = 4;  // past the file's own "%PDF-"
-// What a final "%%EOF" keeps: its end-of-line byte, and one more in an Illustrator file.
-constexpr uint64_t kPdfEndStep = 6, kIllustratorEndStep = 7;
 constexpr size_t kLookAheadFirst = 5, kLookAheadLast = 7;
 constexpr uint64_t kPumpEvery = 10;
 
@@ -60,7 +59,8 @@ bool FilePDFAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
         // Positions of this window the device delivered; the reader's bytes run on past them (as zeros) far
         // enough for every comparison below.
         const uint64_t windowLeft = kRawWindowBytes - pos % kRawWindowBytes;
-        const uint64_t n = std::min({windowLeft, uint64_t{reader.GetSpan(pos).size()}, max - pos + 1});
+        const uint64_t delivered = reader.GetSpan(pos).size();
+        const uint64_t n = std::min({windowLeft, delivered, max - pos + 1});
         const uint8_t* base = at->data();
         uint64_t next = pos + n;
         for (uint64_t i = 0; i < n; ++i) {
@@ -71,9 +71,13 @@ bool FilePDFAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
             velta::ByteReader here(base + i, at->size() - i);
             if (BytesMatchExactly(here.span(), 0, kPostScriptHeader)) hit.typeCode = kRawTypeAi;
             if (BytesMatchExactly(here.span(), 0, kEndOfFile)) {
-                const uint64_t end = pos + i + (hit.typeCode == kRawTypeAi ? kIllustratorEndStep : kPdfEndStep);
+                // What follows decides; bytes the device did not deliver are told later, unless it ended there.
+                if (i + kLookAheadLast >= delivered && !reader.PastDeviceEnd(pos + delivered)) return false;
                 bool goesOn = true;
                 for (size_t k = kLookAheadFirst; k <= kLookAheadLast; ++k) goesOn = goesOn && IsTextByte(here.u8(k));
+                // Read after the look-ahead: it may load the next window.
+                const uint64_t markerEnd = pos + i + kEndOfFile.size();
+                const uint64_t end = markerEnd + LineEndAt(reader, markerEnd).bytes;
                 if (!goesOn) {
                     hit.size = end;
                     return true;

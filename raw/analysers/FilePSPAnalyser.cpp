@@ -35,7 +35,11 @@ bool FilePSPAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
         p += uint64_t{block->le32(kBlockLength)} + kBlockHeaderBytes;
         if (p > limit) return false;
         block = reader.GetAt(p);
-        if (!block) return false;
+        if (!block) {
+            // A last block that ends with the device ends the file; past it, or before damage, the file is cut.
+            if (EndsAtDeviceEnd(reader, p)) break;
+            return false;
+        }
         if (!BytesMatchExactly(block->span(), 0, kBlockMarker)) break;
     }
     if (p < kSmallestFile) return false;

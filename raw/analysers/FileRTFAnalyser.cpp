@@ -1,4 +1,5 @@
-// RTF: counts braces from the opening one; the document ends where the count returns to zero.
+// RTF: counts braces from the opening one; the document ends where the count returns to zero, with the line end
+// that follows that brace.
 #include "FileRTFAnalyser.h"
 
 #include <algorithm>
@@ -48,7 +49,12 @@ bool FileRTFAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
             if (b == '{') ++depth;
             if (b == '}') --depth;
             ++q;
-            if (depth == 0 || q > max) {
+            if (depth == 0) {
+                // As far as the device delivers it: a cut line end ends with what can be read.
+                hit.size = q + LineEndAt(reader, q).bytes;
+                return true;
+            }
+            if (q > max) {
                 hit.size = q;
                 return true;
             }

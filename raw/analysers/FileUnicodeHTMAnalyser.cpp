@@ -1,5 +1,5 @@
 // UTF-16 HTML: the byte-order mark and "<", the root tag within the first sector, then a scan of 16-bit units for
-// the closing root tag, a zero unit, another byte-order mark or the device's end.
+// the closing root tag and its line end, a zero unit, another byte-order mark or the device's end.
 #include "FileUnicodeHTMAnalyser.h"
 
 #include <string_view>
@@ -18,8 +18,8 @@ constexpr size_t kDeclarationMark = 4;  // "<!" of a document type or comment
 constexpr size_t kLastRootTag = 498;
 constexpr uint64_t kScanStart = 14;
 constexpr uint64_t kScanLimit = 0x100000;
-// The closing tag and the unit after it (the line end a writer puts there).
-constexpr uint64_t kClosingTagBytes = 16;
+constexpr uint64_t kClosingTagBytes = 14;
+constexpr uint32_t kUnitBytes = 2;
 constexpr uint16_t kByteOrderMark = 0xFEFF, kNotACharacter = 0xFFFF;
 constexpr uint64_t kPumpEvery = 10;
 
@@ -69,7 +69,10 @@ bool MeasureUtf16Html(CRawFileInfo& hit, IStorageDevice* device) {
         }
         const uint16_t unit = at->le16(0);
         if (unit == '<' && Utf16MatchesIgnoringCase(*at, 0, kClosingRootTag)) {
-            hit.size = pos + kClosingTagBytes;
+            // With the line end a writer puts after it; one that may go on in unread sectors is told later.
+            const LineEnd lineEnd = LineEndAt(reader, pos + kClosingTagBytes, kUnitBytes);
+            if (lineEnd.cut) return false;
+            hit.size = pos + kClosingTagBytes + lineEnd.bytes;
             return true;
         }
         if (unit == 0 || unit == kByteOrderMark || unit == kNotACharacter) {

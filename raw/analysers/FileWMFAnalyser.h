@@ -1,4 +1,4 @@
-// Windows metafiles in memory form (no placeable header): recognised and sized by their 18-byte header.
+// Windows metafiles in memory form, bare or placeable: recognised and sized by their 18-byte header.
 #pragma once
 
 #include "raw/IRawFileAnalyser.h"

@@ -1,5 +1,6 @@
-// The audio, RIFF and video stream analysers on files from sox, ffmpeg and abc2midi, on the MTS and APE samples
-// no Debian tool writes, and on headers built to show each walk's limits and its read budget.
+// The audio, RIFF and video stream analysers on files from sox, ffmpeg and abc2midi, on the MTS, APE and
+// file-type-less QuickTime samples no Debian tool writes, and on headers built to show each walk's limits and its
+// read budget.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -134,6 +135,15 @@ struct LayoutCase {
 
 class HeaderLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
+// Bytes of whole sectors whose MP3 may end where they do.
+struct EndCase {
+    const char* name;
+    std::string (*bytes)();
+    bool endsWithThem;  // its last frame ends with the last byte
+};
+
+class Mp3AtTheEnd : public ::testing::TestWithParam<EndCase> {};
+
 }  // namespace
 
 TEST_P(AudioVideoToolSamples, MeasuredToTheFileSize) {
@@ -153,11 +163,19 @@ INSTANTIATE_TEST_SUITE_P(
     Samples, AudioVideoToolSamples,
     ::testing::Values(SampleCase{"tone.wav", kRawTypeWav, kRawTypeWav, 0}, SampleCase{"tone.au", kRawTypeAu, kRawTypeAu, 0},
                       SampleCase{"tone-ffmpeg.au", kRawTypeAu, kRawTypeAu, 0},
-                      SampleCase{"tone.aif", kRawTypeAif, kRawTypeAif, 0}, SampleCase{"tone.mp3", kRawTypeMp3, kRawTypeMp3, 0},
+                      SampleCase{"tone.aif", kRawTypeAif, kRawTypeAif, 0},
+                      // NAME and ANNO (ffmpeg), COMT (sox) or FVER (sox's AIFF-C) before the COMM chunk.
+                      SampleCase{"tone-named.aif", kRawTypeAif, kRawTypeAif, 0},
+                      SampleCase{"tone-sox.aiff", kRawTypeAif, kRawTypeAif, 0},
+                      SampleCase{"tone-sox.aifc", kRawTypeAif, kRawTypeAif, 0},
+                      SampleCase{"tone.mp3", kRawTypeMp3, kRawTypeMp3, 0},
+                      SampleCase{"tone-sectors.mp3", kRawTypeMp3, kRawTypeMp3, 0},
                       SampleCase{"tone.ape", kRawTypeApe, kRawTypeApe, 0}, SampleCase{"tune.mid", kRawTypeMid, kRawTypeMid, 0},
                       SampleCase{"clip.avi", kRawTypeAvi, kRawTypeAvi, 0}, SampleCase{"clip.flv", kRawTypeFlv, kRawTypeFlv, 0},
                       SampleCase{"clip.mkv", kRawTypeMkv, kRawTypeMkv, 0}, SampleCase{"clip.wmv", kRawTypeWmv, kRawTypeWmv, 0},
                       SampleCase{"clip.swf", kRawTypeSwf, kRawTypeSwf, 0}, SampleCase{"clip.mts", kRawTypeMts, kRawTypeMts, 0},
+                      // The movie starts with its "wide" atom.
+                      SampleCase{"clip-wide.mov", kRawTypeMov, kRawTypeMov, 0},
                       // ffmpeg's DATA chunk states 10 bytes more than it writes; the chunk walk believes it.
                       SampleCase{"clip.rm", kRawTypeRm, kRawTypeRm, 10}),
     [](const auto& info) { return velta::test::CaseName(info.param.sample); });
@@ -195,13 +213,47 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"FrameCutByTheEnd", kRawTypeMp3, Id3(0) + Frames(3).substr(0, 1014), true, kRawTypeMp3, 0}),
     velta::test::ParamName());
 
+// A last frame that ends with the device ends the file, as the end searches end theirs; unreadable sectors right
+// after it, or the end of the scan's ring, may hide more frames: no length then, and the tree measures it again.
+TEST_P(Mp3AtTheEnd, EndsWithTheDeviceOnly) {
+    using velta::test::ReadEnd;
+    const std::string bytes = GetParam().bytes();
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(bytes.size() % 512, 0u);
+    auto analyser = OnlyAnalyserForType(kRawTypeMp3);
+    ASSERT_NE(analyser, nullptr);
+    EXPECT_EQ(MeasureFirstHit(*analyser, bytes, ReadEnd::Device).size, GetParam().endsWithThem ? bytes.size() : 0u);
+    EXPECT_EQ(MeasureFirstHit(*analyser, bytes, ReadEnd::Damage).size, 0u);
+    EXPECT_EQ(MeasureFirstHit(*analyser, bytes, ReadEnd::Ring).size, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, Mp3AtTheEnd,
+    ::testing::Values(
+        EndCase{"FfmpegFileOfWholeSectors", [] { return velta::test::FamilySample(kAudioVideo, "tone-sectors.mp3"); }, true},
+        EndCase{"FourFramesAfterTheTag", [] { return Id3(370) + Frames(4); }, true},
+        EndCase{"StrayBytesThenTheLastFrames", [] { return Id3(271) + Frames(1) + "junk" + Frames(2); }, true},
+        EndCase{"LastFrameCutByTheEnd", [] { return Id3(0) + Frames(3).substr(0, 1014); }, false}),
+    velta::test::ParamName());
+
 INSTANTIATE_TEST_SUITE_P(
     AifAuSwf, HeaderLayouts,
     ::testing::Values(
         LayoutCase{"AifFormSize", kRawTypeAif, "FORM" + Be32(1000) + "AIFFCOMM" + std::string(600, 'a'), true, kRawTypeAif, 1008},
-        LayoutCase{"AifcIsNotRecognised", kRawTypeAif, "FORM" + Be32(1000) + "AIFCFVER" + std::string(600, 'a'), false, 0, 0},
-        LayoutCase{"AifCommentFirstIsNotRecognised", kRawTypeAif, "FORM" + Be32(1000) + "AIFFCOMT" + std::string(600, 'a'),
+        LayoutCase{"AifcWithItsVersionFirst", kRawTypeAif, "FORM" + Be32(1000) + "AIFCFVER" + std::string(600, 'a'), true,
+                   kRawTypeAif, 1008},
+        LayoutCase{"AifCommentFirst", kRawTypeAif, "FORM" + Be32(1000) + "AIFFCOMT" + std::string(600, 'a'), true,
+                   kRawTypeAif, 1008},
+        LayoutCase{"AifcNameFirst", kRawTypeAif, "FORM" + Be32(1000) + "AIFCNAME" + std::string(600, 'a'), true,
+                   kRawTypeAif, 1008},
+        LayoutCase{"AifOtherFormIsNotRecognised", kRawTypeAif, "FORM" + Be32(1000) + "8SVXVHDR" + std::string(600, 'a'),
                    false, 0, 0},
+        LayoutCase{"AifFormTypeInLowerCaseIsNotRecognised", kRawTypeAif, "FORM" + Be32(1000) + "aiffCOMM" + std::string(600, 'a'),
+                   false, 0, 0},
+        // IFF chunk ids are printable: the bytes after the form type are no chunk.
+        LayoutCase{"AifFirstChunkIdNotTextIsNotRecognised", kRawTypeAif,
+                   "FORM" + Be32(1000) + "AIFF" + Bytes({0, 0, 0x12, 0x7F}) + std::string(600, 'a'), false, 0, 0},
+        LayoutCase{"AifcSizeAllOnes", kRawTypeAif, "FORM" + Be32(0xFFFFFFFF) + "AIFCFVER" + std::string(600, 'a'), false, 0, 0},
         LayoutCase{"AifSizeAllOnes", kRawTypeAif, "FORM" + Be32(0xFFFFFFFF) + "AIFFCOMM" + std::string(600, 'a'), false, 0, 0},
         LayoutCase{"AifLargestSizeIn64Bits", kRawTypeAif, "FORM" + Be32(0xFFFFFFFE) + "AIFFCOMM" + std::string(600, 'a'), true,
                    kRawTypeAif, 0x100000006ull},
@@ -387,11 +439,11 @@ TEST(AudioVideoCarve, EverySampleBackExactAndNoFalseHits) {
     ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 2 --seed 27"), 0);
     std::map<uint64_t, velta::test::LaidSample> byOffset;
     for (const velta::test::LaidSample& o : velta::test::ReadLaidSamples(dir + "/manifest.tsv")) byOffset[o.offset] = o;
-    ASSERT_EQ(byOffset.size(), 28u);
+    ASSERT_EQ(byOffset.size(), 38u);
 
     std::string carve;
     ASSERT_EQ(velta::test::RunShell(velta::test::ProbePath() + " carve " + dir + "/image.img " + dir +
-                                        "/out --types wav,au,aif,mp3,ape,mid,avi,flv,mkv,wmv,swf,mts,rm 2>/dev/null",
+                                        "/out --types wav,au,aif,mp3,ape,mid,avi,flv,mkv,wmv,swf,mts,rm,mov 2>/dev/null",
                                     &carve),
               0);
     std::map<std::string, std::string> hashes = velta::test::Sha256ByPath(dir + "/out");
@@ -409,6 +461,31 @@ TEST(AudioVideoCarve, EverySampleBackExactAndNoFalseHits) {
         }
     }
     EXPECT_EQ(carved, byOffset.size()) << carve;
+}
+
+// An MP3 that is the image's last file, its last frame the image's last byte: the probe carves it whole.
+TEST(AudioVideoCarve, Mp3EndingTheImageBackWhole) {
+    const std::string wav = velta::test::FamilySample(kAudioVideo, "tone.wav");
+    const std::string mp3 = velta::test::FamilySample(kAudioVideo, "tone-sectors.mp3");
+    ASSERT_FALSE(wav.empty());
+    ASSERT_FALSE(mp3.empty());
+    std::string image = wav;
+    image.resize((wav.size() / 512 + 9) * 512, '\x5A');
+    const uint64_t mp3Sector = image.size() / 512;
+    image += mp3;
+    const std::string dir = velta::test::ScratchDir("mp3-at-the-end");
+    velta::test::WriteFileBytes(dir + "/image.img", image);
+    std::string carve;
+    ASSERT_EQ(velta::test::RunShell(velta::test::ProbePath() + " carve " + dir + "/image.img " + dir +
+                                        "/out --types wav,mp3 2>/dev/null",
+                                    &carve),
+              0);
+    std::map<uint64_t, std::string> bySector;
+    for (const velta::test::CarvedFile& c : velta::test::ParseCarvedFiles(carve)) bySector[c.startSector] = c.path;
+    ASSERT_EQ(bySector.size(), 2u) << carve;
+    ASSERT_TRUE(bySector.count(mp3Sector)) << carve;
+    EXPECT_EQ(velta::test::ReadFileBytes(bySector[mp3Sector]), mp3);
+    EXPECT_EQ(velta::test::ReadFileBytes(bySector[0]), wav);
 }
 
 // Streams longer than the scan's ring of recent blocks: the walk over the ring reaches its end, so the scan keeps no

@@ -90,14 +90,22 @@ std::vector<std::string> Tags(int known, int unknown) {
     return tags;
 }
 
-std::string Pst(uint8_t version, size_t at, uint32_t size) {
+// A store header whose file-end field at `at` is 32 bits (ANSI) or 64 bits (Unicode) wide.
+std::string Pst(uint8_t version, size_t at, uint64_t size, bool wide = false) {
     std::string h = Put(std::string(512, 'p'), 0, "!BDN");
     h[10] = static_cast<char>(version);
-    return Put(h, at, Le32(size));
+    return Put(h, at, wide ? Le64(size) : Le32(static_cast<uint32_t>(size)));
 }
 
 const std::string kJetHeader = std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20);
-std::string MdbPage(uint8_t type) { return static_cast<char>(type) + std::string(2047, 'r'); }
+constexpr uint8_t kJet3 = 0, kJet4 = 1, kAce14 = 3;
+// The header page of a database engine: Jet 3 pages are 2 KiB, the later ones 4 KiB.
+std::string JetHeaderPage(uint8_t version) {
+    std::string page = Put(std::string(version == kJet3 ? 2048 : 4096, 'h'), 0, kJetHeader);
+    page[0x14] = static_cast<char>(version);
+    return page;
+}
+std::string MdbPage(uint8_t type, size_t bytes = 2048) { return static_cast<char>(type) + std::string(bytes - 1, 'r'); }
 
 // ---- real and written files -------------------------------------------------------------------------------------
 
@@ -128,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     Samples, DocumentSamples,
     ::testing::Values(SampleCase{"letter.pdf", 57, 0, 57, "%PDF-1.7\n%binary"},
                       SampleCase{"drawing.pdf", 57, 0, 57, ""},
+                      SampleCase{"letter-crlf.pdf", 57, 0, 57, ""},
                       SampleCase{"sans.ttf", 75, 0, 75, "\x01\x02"},
                       SampleCase{"mono.ttf", 75, 0, 75, ""},
                       SampleCase{"serif-bold.ttf", 75, 0, 75, ""},
@@ -141,8 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"guide.hlp", 36, 0, 36, ""},
                       SampleCase{"mail-ansi.pst", 64, 0, 64, ""},
                       SampleCase{"mail-unicode.pst", 64, 0, 64, ""},
+                      SampleCase{"cache.ost", 64, 0, 64, ""},
                       SampleCase{"inbox.dbx", 22, 0, 22, ""},
                       SampleCase{"orders.mdb", 44, 0, 44, "\x06 page of a foreign type"},
+                      SampleCase{"orders-jet4.mdb", 44, 0, 44, "\x06 page of a foreign type"},
                       SampleCase{"budget.mny", 46, 0, 46, ""},
                       SampleCase{"notes.one", 56, 0, 56, ""}),
     [](const ::testing::TestParamInfo<SampleCase>& info) {
@@ -175,7 +186,16 @@ TEST(DocumentSamples, FixturesAreWhatTheAnalysersRead) {
     EXPECT_EQ(chm.substr(104, 8), Le64(chm.size()));
     const std::string wide = DocumentSample("wide.html");
     EXPECT_EQ(wide.substr(0, 4), std::string("\xFF\xFE<\0", 4));
-    EXPECT_EQ(wide.substr(wide.size() - 16), Wide("</html>\n"));
+    EXPECT_EQ(wide.substr(wide.size() - 18), Wide("</html>\r\n"));
+    // Line ends after the end markers of every kind, so the carved lengths must take each in whole.
+    const std::string crLf = DocumentSample("letter-crlf.pdf");
+    EXPECT_EQ(crLf.substr(crLf.size() - 7), "%%EOF\r\n");
+    EXPECT_EQ(DocumentSample("plain.html").back(), '\n');
+    const std::string typed = DocumentSample("typed.html");
+    EXPECT_EQ(typed.substr(typed.size() - 9), "</html>\r\n");
+    const std::string report = DocumentSample("report.rtf");
+    EXPECT_EQ(report.substr(report.size() - 3), "}\r\n");
+    EXPECT_EQ(DocumentSample("orders-jet4.mdb").substr(0x14, 1), std::string(1, '\x01'));
 }
 
 // ---- built layouts and hostile headers --------------------------------------------------------------------------
@@ -217,14 +237,19 @@ INSTANTIATE_TEST_SUITE_P(
     Pdf, DocumentLayouts,
     ::testing::Values(
         LayoutCase{"EofLfThenZerosKeepsTheLf", 57, 0, kPdfBody + "%%EOF\n" + std::string(600, '\0'), true, kEof + 6},
-        // CR LF: the look-ahead sees CR, LF and a zero, so the length keeps the CR only.
-        LayoutCase{"EofCrLfThenZerosDropsTheLf", 57, 0, kPdfBody + "%%EOF\r\n" + std::string(600, '\0'), true, kEof + 6},
-        LayoutCase{"EofWithoutLineEndGetsOneBytePadding", 57, 0, kPdfBody + "%%EOF" + std::string(600, '\0'), true, kEof + 6},
+        LayoutCase{"EofCrLfThenZerosKeepsBoth", 57, 0, kPdfBody + "%%EOF\r\n" + std::string(600, '\0'), true, kEof + 7},
+        LayoutCase{"EofCrThenZerosKeepsTheCr", 57, 0, kPdfBody + "%%EOF\r" + std::string(600, '\0'), true, kEof + 6},
+        // One line end and nothing more: not the empty line after it, not a zero byte.
+        LayoutCase{"EofLfLfKeepsOneLineEnd", 57, 0, kPdfBody + "%%EOF\n\n" + std::string(600, '\0'), true, kEof + 6},
+        LayoutCase{"EofWithoutLineEndEndsAtIt", 57, 0, kPdfBody + "%%EOF" + std::string(600, '\0'), true, kEof + 5},
         // The look-ahead after the first "%%EOF" sees CR, LF and text: the scan goes on from its LF.
         LayoutCase{"UpdatedFileRunsToItsLastEof", 57, 0, kPdfBody + "%%EOF\r\n" + kUpdate + "%%EOF\n" + std::string(600, '\0'),
                    true, kEof + 7 + kUpdate.size() + 6},
-        LayoutCase{"IllustratorHeaderAddsSeven", 57, 0,
+        // An Illustrator file keeps the line end of its "%%EOF" as a PDF does.
+        LayoutCase{"IllustratorKeepsItsCrLf", 57, 0,
                    kPdfBody + "%!PS-Adobe-3.0\n%%EOF\r\n" + std::string(600, '\0'), true, kEof + 15 + 7, 5},
+        LayoutCase{"IllustratorKeepsItsLf", 57, 0, kPdfBody + "%!PS-Adobe-3.0\n%%EOF\n" + std::string(600, '\0'), true,
+                   kEof + 15 + 6, 5},
         LayoutCase{"LostEofEndsAtTheNextPdf", 57, 0, kPdfBody + std::string(3000, 'x') + "%PDF-1.5\n" + std::string(600, '\0'),
                    true, kEof + 3000},
         // The device's own end ends a file whose "%%EOF" is lost, with the zeros of its last sector.
@@ -237,7 +262,9 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Rtf, DocumentLayouts,
     ::testing::Values(
-        LayoutCase{"BalancedEndsAfterTheLastBrace", 70, 0, "{\\rtf1{\\b x}{\\i {y}}}\r\n{\\rtf1}", true, 21},
+        LayoutCase{"BalancedEndsAfterTheLastBraceAndItsCrLf", 70, 0, "{\\rtf1{\\b x}{\\i {y}}}\r\n{\\rtf1}", true, 23},
+        LayoutCase{"BalancedKeepsOneLf", 70, 0, "{\\rtf1 x}\n\n{\\rtf1}", true, 10},
+        LayoutCase{"BalancedKeepsALoneCr", 70, 0, "{\\rtf1 x}\r{\\rtf1}", true, 10},
         LayoutCase{"CutShortEndsAtTheFirstZero", 70, 0, "{\\rtf1{\\b x}{\\i y" + std::string(600, '\0'), true, 17},
         LayoutCase{"UnbalancedEndsAtTheLimit", 70, 0, "{\\rtf1" + std::string(3000, '{'), true, 1001, 0, 1000},
         LayoutCase{"ClosingBraceFirstEndsAtOnce", 70, 0, "{\\rtf}" + std::string(600, 'z'), true, 6},
@@ -247,7 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Html, DocumentLayouts,
     ::testing::Values(
-        LayoutCase{"ClosingTagInAnyCase", 37, 0, kHtml + "</HtMl>\nnext", true, kHtml.size() + 7},
+        LayoutCase{"ClosingTagInAnyCaseAndItsLf", 37, 0, kHtml + "</HtMl>\nnext", true, kHtml.size() + 8},
+        LayoutCase{"ClosingTagAndOneCrLf", 37, 0, kHtml + "</html>\r\n\r\nnext", true, kHtml.size() + 9},
+        LayoutCase{"ClosingTagWithoutLineEnd", 37, 0, kHtml + "</html><p>", true, kHtml.size() + 7},
         LayoutCase{"DocumentTypeFirst", 37, 0, "<!doctype html>" + kHtml + "</html>", true, 15 + kHtml.size() + 7},
         LayoutCase{"CommentThenRootTagAt504", 37, 0, Put("<!--" + std::string(600, ' '), 504, "<html>") + "</html>", true, 611},
         LayoutCase{"CommentThenRootTagAt505IsNotHtml", 37, 0, Put("<!--" + std::string(600, ' '), 505, "<html>"), false, 0},
@@ -261,7 +290,9 @@ const std::string kWideHead = "\xFF\xFE" + Wide("<html><body>");
 INSTANTIATE_TEST_SUITE_P(
     UnicodeHtml, DocumentLayouts,
     ::testing::Values(
-        LayoutCase{"ClosingTagAndTheUnitAfterIt", 37, 1, kWideHead + Wide("x</HTML>\r\n"), true, 2 + 2 * 13 + 16},
+        LayoutCase{"ClosingTagAndItsCrLf", 37, 1, kWideHead + Wide("x</HTML>\r\n"), true, 2 + 2 * 13 + 18},
+        LayoutCase{"ClosingTagAndItsLf", 37, 1, kWideHead + Wide("x</HTML>\n\n"), true, 2 + 2 * 13 + 16},
+        LayoutCase{"ClosingTagWithoutLineEnd", 37, 1, kWideHead + Wide("x</HTML><p>"), true, 2 + 2 * 13 + 14},
         LayoutCase{"ZeroUnitEndsTheFile", 37, 1, kWideHead + Wide("abc") + std::string(600, '\0'), true, 2 + 2 * 15},
         LayoutCase{"NextByteOrderMarkEndsTheFile", 37, 1, kWideHead + Wide("ab") + "\xFF\xFE" + Wide("<html>"), true, 2 + 2 * 14},
         LayoutCase{"DeclarationThenRootTag", 37, 1, "\xFF\xFE" + Wide("<!DOCTYPE html><html>y</html>\n"), true, 2 + 2 * 30},
@@ -273,6 +304,22 @@ INSTANTIATE_TEST_SUITE_P(
                    true, 0},
         LayoutCase{"NoEndInTheFirstMiB", 37, 1, kWideHead + Wide(std::string(0x90000, 'w')), true, 0x100002, 0, 0, 3500},
         LayoutCase{"EightBitHtmlIsNotWide", 37, 1, "<html>\xFF\xFE", false, 0}),
+    velta::test::ParamName{});
+
+// head, filler up to where the marker ends at the first window's end, the marker, then what follows.
+std::string MarkerAtTheWindowEnd(const std::string& head, char filler, const std::string& marker, const std::string& after) {
+    return head + std::string(kRawWindowBytes - head.size() - marker.size(), filler) + marker + after + std::string(600, '\0');
+}
+
+// The line end lies in the next window, read for it alone.
+INSTANTIATE_TEST_SUITE_P(
+    LineEndInTheNextWindow, DocumentLayouts,
+    ::testing::Values(
+        LayoutCase{"Pdf", 57, 0, MarkerAtTheWindowEnd(kPdfBody, 'x', "%%EOF", "\r\n"), true, kRawWindowBytes + 2},
+        LayoutCase{"Rtf", 70, 0, MarkerAtTheWindowEnd("{\\rtf1 ", 'x', "}", "\r\n"), true, kRawWindowBytes + 2},
+        LayoutCase{"Html", 37, 0, MarkerAtTheWindowEnd(kHtml, 'w', "</html>", "\r\n"), true, kRawWindowBytes + 2},
+        LayoutCase{"Utf16Html", 37, 1, MarkerAtTheWindowEnd(kWideHead, 'w', Wide("</html>"), Wide("\r\n")), true,
+                   kRawWindowBytes + 4}),
     velta::test::ParamName{});
 
 // ---- where the bytes run out ------------------------------------------------------------------------------------
@@ -307,7 +354,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Text in the slack after "%%EOF" reads as an update that goes on.
         EndCase{"PdfWithTextAfterEofKeepsItsSize", 57, 0, FilledTo(kPdfBody + "%%EOF\n", 1024, 'y'), kEof + 6},
         EndCase{"UpdatedPdfEndsAfterItsLastEof", 57, 0, FilledTo(kPdfBody + "%%EOF\r\n" + kUpdate + "%%EOF\r\n", 1536, 'y'),
-                kEof + 7 + kUpdate.size() + 6},
+                kEof + 7 + kUpdate.size() + 7},
+        // A line end cut by the device's end keeps what is there; one that may go on in unread sectors waits.
+        EndCase{"PdfEofAndCrAtTheDeviceEnd", 57, 0, FilledTo(kPdfBody, 1024 - 6, 'x') + "%%EOF\r", 1024},
+        EndCase{"HtmlClosingTagAndCrAtTheDeviceEnd", 37, 0, FilledTo(kHtml, 1024 - 8, 'w') + "</html>\r", 1024},
+        EndCase{"HtmlClosingTagAtTheDeviceEnd", 37, 0, FilledTo(kHtml, 1024 - 7, 'w') + "</html>", 1024},
+        EndCase{"Utf16ClosingTagAndCrAtTheDeviceEnd", 37, 1, FilledTo(kWideHead, 1024 - 16, 'w') + Wide("</html>\r"), 1024},
         EndCase{"HtmlWithoutClosingTagEndsWithTheDevice", 37, 0, FilledTo(kHtml, 1024, 'w'), 1024},
         EndCase{"Utf16HtmlWithoutClosingTagEndsWithTheDevice", 37, 1, FilledTo(kWideHead, 1024, 'w'), 1024}),
     velta::test::ParamName{});
@@ -325,7 +377,10 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"HlpFullSizeBoundByTheLimit", 36, 0, Le32(0x00035F3F) + Le32(600) + Le32(0) + Le32(0xFFFFFFFF), true,
                    524288000},
         LayoutCase{"PstAnsiFileEndAt168", 64, 0, Pst(14, 168, 81920), true, 81920},
-        LayoutCase{"PstUnicodeFileEndAt184", 64, 0, Pst(23, 184, 90112), true, 90112},
+        LayoutCase{"PstUnicodeFileEndAt184", 64, 0, Pst(23, 184, 90112, true), true, 90112},
+        // The Unicode layout serves every later version, as the OST of the later mail clients (36).
+        LayoutCase{"OstVersion36FileEndAt184", 64, 0, Pst(36, 184, 90112, true), true, 90112},
+        LayoutCase{"PstUnicodeFileEndIs64BitsWide", 64, 0, Pst(23, 184, 0x100005000ull, true), true, 524288000},
         LayoutCase{"PstOtherVersionOneMiB", 64, 0, Pst(21, 168, 81920), true, 0x100000},
         LayoutCase{"PstZeroFileEndGivesNoLength", 64, 0, Pst(14, 168, 0), true, 0},
         LayoutCase{"DbxFirstClsid", 22, 0, Put(Hex("CFAD12FEC5FD746F66E3D1119A4E00C0"), 124, Le32(70000)), true, 70000},
@@ -359,10 +414,15 @@ INSTANTIATE_TEST_SUITE_P(
     Mdb, DocumentLayouts,
     ::testing::Values(
         LayoutCase{"PagesUpToAForeignType", 44, 0,
-                   Put(std::string(2048, 'h'), 0, kJetHeader) + MdbPage(1) + MdbPage(0x80) + MdbPage(5) + MdbPage(6) + MdbPage(1),
-                   true, 4 * 2048},
-        LayoutCase{"TypeByte127EndsTheWalk", 44, 0, Put(std::string(2048, 'h'), 0, kJetHeader) + MdbPage(0x7F), true, 2048},
-        LayoutCase{"HeaderPageAloneIsTheFile", 44, 0, Put(std::string(2048, 'h'), 0, kJetHeader), true, 2048},
+                   JetHeaderPage(kJet3) + MdbPage(1) + MdbPage(0x80) + MdbPage(5) + MdbPage(6) + MdbPage(1), true, 4 * 2048},
+        LayoutCase{"TypeByte127EndsTheWalk", 44, 0, JetHeaderPage(kJet3) + MdbPage(0x7F), true, 2048},
+        LayoutCase{"HeaderPageAloneIsTheFile", 44, 0, JetHeaderPage(kJet3), true, 2048},
+        // Later engines step 4 KiB: the middle of a page is data, not the next page's type.
+        LayoutCase{"Jet4PagesUpToAForeignType", 44, 0,
+                   JetHeaderPage(kJet4) + MdbPage(1, 4096) + MdbPage(0x80, 4096) + MdbPage(5, 4096) + MdbPage(6, 4096) +
+                       MdbPage(1, 4096),
+                   true, 4 * 4096},
+        LayoutCase{"Ace14HeaderPageAloneIsTheFile", 44, 0, JetHeaderPage(kAce14) + MdbPage(0x7F, 4096), true, 4096},
         LayoutCase{"OtherEngineNameIsNotMdb", 44, 0, std::string("\x00\x01\x00\x00Standard ACE DB\x00", 20), false, 0}),
     velta::test::ParamName{});
 
@@ -402,12 +462,12 @@ TEST_P(DocumentCarving, ProbeCarvesEverySampleAndNothingElse) {
         ASSERT_EQ(RunShell("truncate -s +12M " + dir + "/image.img"), 0);
     }
     const std::vector<velta::test::LaidSample> originals = velta::test::ReadLaidSamples(dir + "/manifest.tsv");
-    ASSERT_EQ(originals.size(), 38u);
+    ASSERT_EQ(originals.size(), 44u);
 
     std::string scan;
     ASSERT_EQ(RunShell(velta::test::ProbePath() + " deepscan " + dir + "/image.img --raw-only --types " + kProbeTypes +
                        " 2>/dev/null", &scan), 0);
-    EXPECT_NE(scan.find("counter\tFile Identified\t38\n"), std::string::npos) << scan;
+    EXPECT_NE(scan.find("counter\tFile Identified\t44\n"), std::string::npos) << scan;
     EXPECT_NE(scan.find("hits\t37\tHTM\t8\t"), std::string::npos) << scan;
 
     std::string carve;
@@ -424,10 +484,10 @@ TEST_P(DocumentCarving, ProbeCarvesEverySampleAndNothingElse) {
         const auto at = carvedAt.find(o.offset);
         ASSERT_NE(at, carvedAt.end()) << o.name << " at " << o.offset << " was not carved\n" << carve;
         const std::string carved = velta::test::ReadFileBytes(at->second);
-        if (o.name == "orders.mdb") {
+        if (o.name.ends_with(".mdb")) {
             // The page walk runs on over the gap while its first byte looks like a page type.
             EXPECT_EQ(velta::test::Sha256Bytes(carved.substr(0, o.size)), o.sha) << o.name;
-            EXPECT_EQ(carved.size() % 2048, 0u);
+            EXPECT_EQ(carved.size() % 2048, 0u) << o.name;
         } else {
             EXPECT_EQ(velta::test::Sha256Bytes(carved), o.sha) << o.name << " at " << o.offset << ": " << carved.size();
         }

@@ -55,6 +55,18 @@ std::string WmfHeader(uint32_t words, uint16_t parameters = 0) {
     return std::string("\x01\x00\x09\x00\x00\x03", 6) + Le32(words) + Le16(0) + Le32(0) + Le16(parameters) + Zeros(512);
 }
 
+// A placeable metafile: key, handle, frame, units per inch and reserved word, the XOR of those ten words (changed by
+// checksumError), then the metafile.
+std::string Placeable(const std::string& metafile, uint16_t checksumError = 0) {
+    const std::string head = std::string("\xD7\xCD\xC6\x9A", 4) + Le16(0) + Le16(0) + Le16(0) + Le16(400) + Le16(300) +
+                             Le16(1440) + Le32(0);
+    uint16_t checksum = checksumError;
+    for (size_t i = 0; i < head.size(); i += 2) {
+        checksum ^= static_cast<uint16_t>(static_cast<uint8_t>(head[i]) | static_cast<uint8_t>(head[i + 1]) << 8);
+    }
+    return head + Le16(checksum) + metafile;
+}
+
 // An EMF header record with the signature at 40, the file size at 48 and the reserved field at 58.
 std::string EmfHeader(uint32_t size, uint16_t reserved = 0) {
     return Put(Put(Put(Put(Zeros(600), 0, Le32(1)), 40, " EMF"), 48, Le32(size)), 58, Le16(reserved));
@@ -144,13 +156,17 @@ TEST_P(DrawingSamples, SizedToTheWholeFile) {
 
 INSTANTIATE_TEST_SUITE_P(ToolFiles, DrawingSamples,
                          ::testing::Values(SampleCase{"shapes.wmf", kRawTypeWmf}, SampleCase{"rings.wmf", kRawTypeWmf},
+                                           SampleCase{"shapes-placeable.wmf", kRawTypeWmf},
                                            SampleCase{"shapes.emf", kRawTypeEmf}, SampleCase{"grid.emf", kRawTypeEmf},
                                            SampleCase{"rings.emf", kRawTypeEmf},
                                            SampleCase{"shapes-tiff4.eps", kRawTypeEps},
                                            SampleCase{"grid-tiff4.eps", kRawTypeEps},
                                            SampleCase{"shapes-wmf.eps", kRawTypeEps},
                                            SampleCase{"shapes.dxf", kRawTypeDxf}, SampleCase{"grid.dxf", kRawTypeDxf},
-                                           SampleCase{"rings.dxf", kRawTypeDxf}, SampleCase{"cube.3ds", kRawType3ds},
+                                           SampleCase{"rings.dxf", kRawTypeDxf},
+                                           SampleCase{"shapes-lf.dxf", kRawTypeDxf},
+                                           SampleCase{"grid-r14.dxf", kRawTypeDxf},
+                                           SampleCase{"rings-bare.dxf", kRawTypeDxf}, SampleCase{"cube.3ds", kRawType3ds},
                                            SampleCase{"sphere.3ds", kRawType3ds}),
                          [](const auto& info) { return velta::test::CaseName(info.param.sample); });
 
@@ -170,7 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"wmf_of_no_words", kRawTypeWmf, WmfHeader(0), false, 0},
         // Twice the word count would pass 4 GiB: no short length from a wrapped 32-bit product.
         LayoutCase{"wmf_past_the_maximum", kRawTypeWmf, WmfHeader(0x80000010u), false, 0},
-        LayoutCase{"wmf_placeable", kRawTypeWmf, std::string("\xD7\xCD\xC6\x9A", 4) + Zeros(18) + WmfHeader(100), false, 0},
+        // The 22-byte placeable header counts with the metafile.
+        LayoutCase{"wmf_placeable", kRawTypeWmf, Placeable(WmfHeader(100)), true, 222},
+        LayoutCase{"wmf_placeable_checksum_wrong", kRawTypeWmf, Placeable(WmfHeader(100), 0x0100), false, 0},
+        LayoutCase{"wmf_placeable_checksum_zero", kRawTypeWmf, std::string("\xD7\xCD\xC6\x9A", 4) + Zeros(18) + WmfHeader(100), false, 0},
+        LayoutCase{"wmf_placeable_around_no_metafile", kRawTypeWmf, Placeable(Zeros(600)), false, 0},
+        LayoutCase{"wmf_placeable_with_parameters", kRawTypeWmf, Placeable(WmfHeader(100, 1)), false, 0},
+        LayoutCase{"wmf_placeable_of_no_words", kRawTypeWmf, Placeable(WmfHeader(0)), false, 0},
         LayoutCase{"emf", kRawTypeEmf, EmfHeader(4000), true, 4000},
         LayoutCase{"emf_reserved_set", kRawTypeEmf, EmfHeader(4000, 1), false, 0},
         LayoutCase{"emf_of_no_bytes", kRawTypeEmf, EmfHeader(0), false, 0},
@@ -186,7 +208,22 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"fh11_end_marker_in_other_case", kRawTypeFh11, Fh11("11", std::string(700, 'f') + std::string("DECODE\x00\xFF\xFF\xFF\xFF", 11)), true, 56 + 700 + 11},
         LayoutCase{"fh11_other_version", kRawTypeFh11, Fh11("10", kFh11End), false, 0},
         LayoutCase{"dxf_to_its_eof_line", kRawTypeDxf, kDxfStart + "  9\r\n$ACADVER\r\n  1\r\nAC1009\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n" + std::string(600, 'x'), true, kDxfStart.size() + 51},
-        LayoutCase{"dxf_with_lf_lines", kRawTypeDxf, "  0\nSECTION\n  2\nHEADER\n  0\nEOF\n" + std::string(600, 'x'), false, 0},
+        LayoutCase{"dxf_with_lf_lines", kRawTypeDxf, "  0\nSECTION\n  2\nHEADER\n  0\nEOF\n" + std::string(600, 'x'), true, 31},
+        LayoutCase{"dxf_group_codes_without_spaces", kRawTypeDxf, "0\r\nSECTION\r\n2\r\nHEADER\r\n0\r\nEOF\r\n" + Zeros(600), true, 31},
+        LayoutCase{"dxf_comments_first", kRawTypeDxf,
+                   "999\nmade by a writer\n999\n\n  0\nSECTION\n  2\nHEADER\n  0\nEOF\n" + Zeros(600), true, 57},
+        // The end is the "EOF" line: a text that merely ends so does not end the drawing, nor does "EOF" ended
+        // otherwise than the file's lines.
+        LayoutCase{"dxf_eof_as_a_whole_line", kRawTypeDxf,
+                   kDxfStart + "  1\r\nTHEREOF\r\n  0\nEOF\n  0\r\nEOF\r\n" + Zeros(600), true, kDxfStart.size() + 32},
+        LayoutCase{"dxf_line_ends_mixed", kRawTypeDxf, "  0\r\nSECTION\n  2\nHEADER\n" + Zeros(600), false, 0},
+        LayoutCase{"dxf_group_code_three_spaces_in", kRawTypeDxf, "   0\nSECTION\n  2\nHEADER\n" + Zeros(600), false, 0},
+        LayoutCase{"dxf_group_code_of_four_digits", kRawTypeDxf, "0999\nx\n  0\nSECTION\n  2\nHEADER\n" + Zeros(600), false, 0},
+        LayoutCase{"dxf_other_first_section", kRawTypeDxf, "  0\nSECTION\n  2\nENTITIES\n" + Zeros(600), false, 0},
+        LayoutCase{"dxf_comment_with_a_control_byte", kRawTypeDxf, "999\nbell\x07\n  0\nSECTION\n  2\nHEADER\n" + Zeros(600), false, 0},
+        LayoutCase{"dxf_text_before_the_header", kRawTypeDxf, "DXF\n  0\nSECTION\n  2\nHEADER\n" + Zeros(600), false, 0},
+        LayoutCase{"dxf_header_past_the_first_sector", kRawTypeDxf,
+                   "999\n" + std::string(520, 'c') + "\n  0\nSECTION\n  2\nHEADER\n" + Zeros(600), false, 0},
         LayoutCase{"dwg_r12_not_measured", kRawTypeDwg, std::string("AC1009\0\0", 8) + std::string(2000, 'd'), true, 0},
         LayoutCase{"dwg_r2000_furthest_section", kRawTypeDwg, DwgR13("AC1015", 600, {{100, 50}, {3000, 800}, {1200, 9999}}, 3, 5000), true, 3800},
         LayoutCase{"dwg_r14_equal_seekers_first_wins", kRawTypeDwg, DwgR13("AC1014", 600, {{3000, 800}, {3000, 100}}, 2, 5000), true, 3800},
@@ -223,6 +260,8 @@ TEST_F(DrawingAnalysers, EndMarkerSearchesStopAtTheSettingsMaximum) {
     // Sizes stated by headers past the maximum are refused.
     EXPECT_FALSE(Measure(*OnlyAnalyserForType(kRawTypeWmf), WmfHeader(2049)).identified);
     EXPECT_TRUE(Measure(*OnlyAnalyserForType(kRawTypeWmf), WmfHeader(2048)).identified);
+    EXPECT_FALSE(Measure(*OnlyAnalyserForType(kRawTypeWmf), Placeable(WmfHeader(2038))).identified);
+    EXPECT_TRUE(Measure(*OnlyAnalyserForType(kRawTypeWmf), Placeable(WmfHeader(2037))).identified);
     EXPECT_FALSE(Measure(*OnlyAnalyserForType(kRawTypeEmf), EmfHeader(4097)).identified);
     EXPECT_FALSE(Measure(*OnlyAnalyserForType(kRawType3ds), Mesh(4097, 10)).identified);
     // A section that ends past the maximum leaves the drawing unmeasured.
@@ -249,19 +288,44 @@ TEST_F(DrawingAnalysers, WalksThatReachWhatTheDeviceHoldsLeaveNoLength) {
 }
 
 // A search that meets the device's own end before its marker ends the file there, as one that meets the limit
-// does; unreadable sectors and the end of the scan's ring leave it for a later measure.
+// does; the end of the scan's ring leaves it for a later measure. Unreadable sectors do too, except for the R2004
+// search, which sizes the drawing up to them.
 TEST_F(DrawingAnalysers, EndSearchesEndWithTheDevice) {
     using velta::test::ReadEnd;
-    const std::pair<int, std::string> drawings[] = {{kRawTypeDxf, kDxfStart + std::string(2048 - kDxfStart.size(), 'x')},
-                                                    {kRawTypeFh11, Fh11("11", std::string(2048 - 56, 'f'))},
-                                                    {kRawTypeDwg, DwgR2004(2048, 0)}};
-    for (const auto& [type, bytes] : drawings) {
+    struct Drawing {
+        int type;
+        std::string bytes;
+        uint64_t atDamage;
+    };
+    const Drawing drawings[] = {{kRawTypeDxf, kDxfStart + std::string(2048 - kDxfStart.size(), 'x'), 0},
+                                {kRawTypeFh11, Fh11("11", std::string(2048 - 56, 'f')), 0},
+                                {kRawTypeDwg, DwgR2004(2048, 0), 2048}};
+    for (const auto& [type, bytes, atDamage] : drawings) {
         ASSERT_EQ(bytes.size(), 2048u) << type;
         std::unique_ptr<IRawFileAnalyser> analyser = OnlyAnalyserForType(type);
         EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Device).size, 2048u) << type;
-        EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Damage).size, 0u) << type;
+        EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Damage).size, atDamage) << type;
         EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Ring).size, 0u) << type;
     }
+}
+
+// An R2004 drawing is sized up to the first unreadable sector its search meets inside the device, unless that leaves
+// less than its first sector.
+TEST_F(DrawingAnalysers, R2004SearchEndsAtAnUnreadableSector) {
+    std::unique_ptr<IRawFileAnalyser> dwg = OnlyAnalyserForType(kRawTypeDwg);
+    const std::string bytes = DwgR2004(kRawWindowBytes + 8192, kRawWindowBytes + 6000);
+    for (const uint64_t badSector : {uint64_t{3}, uint64_t{kRawWindowSectors}, uint64_t{kRawWindowSectors} + 5}) {
+        MemoryDevice device(bytes);
+        device.AddBadSectors(badSector, 2);
+        EXPECT_EQ(Measure(*dwg, device, bytes).size, badSector * 512) << badSector;
+    }
+    MemoryDevice early(bytes);
+    early.AddBadSectors(1, 2);
+    EXPECT_EQ(Measure(*dwg, early, bytes).size, 0u);
+    // Past the copy, the damage is not met.
+    MemoryDevice late(bytes);
+    late.AddBadSectors(kRawWindowSectors + 14, 2);
+    EXPECT_EQ(Measure(*dwg, late, bytes).size, kRawWindowBytes + 6000 + 108);
 }
 
 TEST(DrawingAnalyserRows, EveryFormatHasItsRowAndCode) {
@@ -278,7 +342,7 @@ TEST(DrawingCarve, EveryDrawingBackExactAndNoFalseHits) {
     const std::string dir = ScratchDir("drawings-carve");
     ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 2"), 0);
     const std::vector<velta::test::LaidSample> originals = velta::test::ReadLaidSamples(dir + "/manifest.tsv");
-    ASSERT_EQ(originals.size(), 26u);
+    ASSERT_EQ(originals.size(), 34u);
     std::string carve;
     ASSERT_EQ(RunShell(ProbePath() + " carve " + dir + "/image.img " + dir + "/out --types wmf,emf,eps,dxf,3ds,dwg,fh11 2>/dev/null", &carve), 0);
     std::map<uint64_t, const velta::test::LaidSample*> byOffset;

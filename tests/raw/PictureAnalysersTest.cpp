@@ -304,10 +304,11 @@ std::string Psd(uint16_t compression, uint16_t channels = 3) {
     return b.bytes();
 }
 
-std::string Psp(std::vector<uint32_t> blockLengths) {
+// PSP: the signature, the version, blocks of the lengths given, then tail bytes that are no block.
+std::string Psp(std::vector<uint32_t> blockLengths, size_t tail = 700) {
     std::string s = std::string("Paint Shop Pro Image File\n\x1A", 27) + std::string(5, '\0') + std::string("\x05\0\0\0", 4);
     for (uint32_t n : blockLengths) s += std::string("~BK\0\x01\0", 6) + velta::test::Le32(n) + std::string(n, 'p');
-    return s + std::string(700, '\x33');
+    return s + std::string(tail, '\x33');
 }
 
 // CPT: two objects in the table at 316; the last one at 1000; its link at 1032 may move the pointer pair.
@@ -440,6 +441,36 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"CptWithoutObjectsGetsNoSize", kCpt, [] { return Cpt(0, 0, true); }, true, 0},
         LayoutCase{"CptOtherTableOffsetIsNotRecognised", kCpt,
                    [] { return Builder(false, 600).Put(0, "CPT8FILE").U32(52, 320).bytes(); }, false, 0}),
+    velta::test::ParamName{});
+
+// --- PSP at the end of what can be read -----------------------------------------------------------------------
+
+// A last block that ends with the device ends the file, as the end searches end theirs; unreadable sectors right
+// after it, or the end of the scan's ring, may hide more blocks: no length then, and the tree measures it again.
+struct PspEndCase {
+    const char* name;
+    std::string bytes;  // whole sectors
+    uint64_t atDeviceEnd;
+};
+
+class PspAtTheEnd : public ::testing::TestWithParam<PspEndCase> {};
+
+TEST_P(PspAtTheEnd, EndsWithTheDeviceOnly) {
+    using velta::test::ReadEnd;
+    const PspEndCase& c = GetParam();
+    ASSERT_EQ(c.bytes.size() % 512, 0u);
+    auto analyser = OnlyAnalyserForType(kPsp);
+    ASSERT_NE(analyser, nullptr);
+    EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Device).size, c.atDeviceEnd);
+    EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Damage).size, 0u);
+    EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Ring).size, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, PspAtTheEnd,
+    ::testing::Values(PspEndCase{"LastBlockEndsWithTheLastSector", Psp({500, 468}, 0), 1024},
+                      PspEndCase{"LastOfManyBlocksEndsWithTheLastSector", Psp({46, 3000, 70000, 1200, 1444}, 0), 75776},
+                      PspEndCase{"LastBlockCutByTheEnd", Psp({500, 1000}, 0).substr(0, 1024), 0}),
     velta::test::ParamName{});
 
 // --- CRW: the string group, the fixed length, the device end ---------------------------------------------------
