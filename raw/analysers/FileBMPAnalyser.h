@@ -1,4 +1,4 @@
-// Windows bitmaps with a 40- or 124-byte info header: the file header states the length.
+// Windows and OS/2 bitmaps of every standard info header: the file header states the length.
 #pragma once
 
 #include "raw/IRawFileAnalyser.h"

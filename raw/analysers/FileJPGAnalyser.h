@@ -1,4 +1,5 @@
-// JPEG streams (JFIF, Exif or bare): recognised by their first marker, measured to the end-of-image marker.
+// JPEG streams (JFIF, Exif or bare) of any frame type: recognised by their first marker, measured scan by scan to
+// the end-of-image marker.
 #pragma once
 
 #include "raw/IRawFileAnalyser.h"
@@ -20,4 +21,5 @@ public:
 
 private:
     bool Walk(CRawFileInfo& hit, SectorWindowReader& reader, bool needThreeComponents);
+    bool MeasureScans(CRawFileInfo& hit, SectorWindowReader& reader, uint64_t codedStart, uint32_t frameBytes);
 };

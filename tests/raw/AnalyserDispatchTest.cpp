@@ -24,7 +24,7 @@ const SampleFamily kFamilies[] = {
     {"make-carving-containers-samples.sh", "carving-containers", {"zip", "gzip", "tar", "gcab", "lha", "python3"}},
     {"make-carving-documents-samples.sh", "carving-documents-samples", {"gs", "chmcmd", "iconv", "python3"}},
     {"make-carving-drawings-samples.sh", "carving-drawings-samples", {"assimp", "epstool", "gs", "pstoedit", "python3"}},
-    {"make-carving-pictures-samples.sh", "carving-pictures-samples", {"convert", "python3"}},
+    velta::test::kPictureSamples,
 };
 
 struct Answer {

@@ -65,6 +65,16 @@ std::unique_ptr<IRawFileAnalyser> OnlyAnalyserForType(uint32_t type) {
     return list.empty() ? nullptr : std::move(list.front());
 }
 
+uint8_t JpegFrameMarker(const std::string& jpeg) {
+    for (size_t p = 2; p + 4 <= jpeg.size();
+         p += 2 + (static_cast<size_t>(static_cast<uint8_t>(jpeg[p + 2])) << 8 | static_cast<uint8_t>(jpeg[p + 3]))) {
+        const uint8_t m = static_cast<uint8_t>(jpeg[p + 1]);
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) return m;
+        if (m == 0xDA) break;
+    }
+    return 0;
+}
+
 namespace {
 
 // Identify on the first sector of bytes and, when that states no size, the length walk over device; before the

@@ -29,6 +29,10 @@ struct SampleFamily {
     std::initializer_list<const char*> tools;
 };
 
+// The pictures family, which the JPEG and the other picture tests share.
+inline const SampleFamily kPictureSamples{"make-carving-pictures-samples.sh", "carving-pictures-samples",
+                                          {"convert", "python3", "cjpeg", "jpegtran"}};
+
 // The family's samples folder; empty, with the test failed, when a tool is missing or the script fails.
 std::string FamilySamplesDir(const SampleFamily& family);
 // The bytes of one of the family's samples; empty, with the test failed, when it was not built.
@@ -58,6 +62,9 @@ Measured MeasureFirstHit(IRawFileAnalyser& analyser, const std::string& bytes);
 enum class ReadEnd { Device, Damage, Ring };
 // MeasureFirstHit over bytes (padded to whole sectors) that end so.
 Measured MeasureFirstHit(IRawFileAnalyser& analyser, const std::string& bytes, ReadEnd end);
+
+// The SOFn marker of a JPEG's frame, read along its segments up to the first scan; 0 when there is none.
+uint8_t JpegFrameMarker(const std::string& jpeg);
 
 // One sample as make-carving-image.py laid it: manifest fields name, offset, size, sha256, kind.
 struct LaidSample {

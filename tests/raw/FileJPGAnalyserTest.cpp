@@ -1,4 +1,4 @@
-// The JPEG analyser on ImageMagick pictures and on variants spliced from them.
+// The JPEG analyser on ImageMagick and libjpeg-turbo pictures of every frame type and on variants spliced from them.
 #include "raw/analysers/FileJPGAnalyser.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 
 #include "CarvingFixtures.h"
 #include "support/MemoryDevice.h"
+#include "support/ParamName.h"
 #include "support/TestSupport.h"
 
 using velta::test::CarvingSample;
@@ -38,6 +39,8 @@ size_t EntropyStart(const std::string& jpeg) {
     while (static_cast<uint8_t>(jpeg[p + 1]) != 0xDA) p = SegmentEnd(jpeg, p);
     return SegmentEnd(jpeg, p);
 }
+
+std::string PictureSample(const std::string& name) { return velta::test::FamilySample(velta::test::kPictureSamples, name); }
 
 std::string Im(const std::string& args) {
     const std::string dir = velta::test::ScratchDir("im");
@@ -79,10 +82,33 @@ INSTANTIATE_TEST_SUITE_P(
                  e = j.size();
                  return j + std::string(3000, '\x55');
              }},
-        Case{"ProgressiveGetsNoSize",
+        Case{"ImageMagickProgressiveToItsEnd",
              [](const std::string&, uint64_t& e, bool&) {
-                 e = 0;
-                 return Im("-size 300x200 -seed 5 plasma: -interlace Plane -quality 90");
+                 const std::string s = Im("-size 300x200 -seed 5 plasma: -interlace Plane -quality 90");
+                 e = s.size();
+                 return s + std::string(2000, '\x66');
+             }},
+        Case{"TablesBetweenScansAreSteppedOver",
+             [](const std::string&, uint64_t& e, bool&) {
+                 // A 16-bit quantisation table before the second scan whose values hold FF D9: not the end.
+                 std::string s = PictureSample("photo-progressive.jpg");
+                 const size_t second = s.find("\xFF\xDA", EntropyStart(s));
+                 if (second == std::string::npos) return std::string();
+                 std::string dqt = std::string("\xFF\xDB\x00\x83\x10", 5);
+                 for (int k = 0; k < 64; ++k) dqt += std::string(k % 2 == 0 ? "\xFF\xD9" : "\x00\x10", 2);
+                 s.insert(second, dqt);
+                 e = s.size();
+                 return s + std::string(2000, '\x66');
+             }},
+        Case{"LookalikeSegmentInBaselineDataIsCodedData",
+             [](const std::string& j, uint64_t& e, bool&) {
+                 // A restart interval whose length is wrong and a scan header not followed by a marker: read on.
+                 std::string s = j;
+                 const size_t p = EntropyStart(j) + 100;
+                 s.replace(p, 6, std::string("\xFF\xDD\x00\x05\x00\x10", 6));
+                 s.replace(p + 40, 12, std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x12\x34", 12));
+                 e = s.size();
+                 return s + std::string(2000, '\x66');
              }},
         Case{"GreyscaleJfifGetsNoSize",
              [](const std::string&, uint64_t& e, bool&) {
@@ -143,9 +169,34 @@ INSTANTIATE_TEST_SUITE_P(
              }}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-TEST(FileJPGAnalyser, StopsAtDamageAndAtTheDeviceEnd) {
-    const std::string jpeg = CarvingSample("photo-wide.jpg");
+// --- the baseline samples keep the lengths the first-scan search gave them -------------------------------------
+
+TEST(FileJPGAnalyser, BaselineSamplesToTheirEnd) {
+    for (const char* name : {"photo-plasma.jpg", "photo-gradient.jpg", "photo-noise.jpg", "photo-wide.jpg"}) {
+        const std::string jpeg = CarvingSample(name);
+        ASSERT_EQ(velta::test::JpegFrameMarker(jpeg), 0xC0) << name;
+        EXPECT_EQ(Measure(jpeg + std::string(3000, '\x55')).size, jpeg.size()) << name;
+    }
+}
+
+// --- damage and the device end, in a baseline and in a progressive stream -------------------------------------
+
+namespace {
+
+struct SampleCase {
+    const char* sample;
+    bool pictures;  // from the pictures family, else from the carving samples
+    uint8_t frame;  // the SOFn marker the tool wrote
+};
+
+class JpegDamage : public ::testing::TestWithParam<SampleCase> {};
+
+}  // namespace
+
+TEST_P(JpegDamage, StopsAtDamageAndAtTheDeviceEnd) {
+    const std::string jpeg = GetParam().pictures ? PictureSample(GetParam().sample) : CarvingSample(GetParam().sample);
     ASSERT_GT(jpeg.size(), 40000u);
+    ASSERT_EQ(velta::test::JpegFrameMarker(jpeg), GetParam().frame);
     // Unreadable sectors from 60 on: the file is what lies before them.
     MemoryDevice damaged(jpeg);
     damaged.AddBadSectors(60, 8);
@@ -154,3 +205,10 @@ TEST(FileJPGAnalyser, StopsAtDamageAndAtTheDeviceEnd) {
     MemoryDevice cut(jpeg.substr(0, 50 * 512));
     EXPECT_EQ(Measure(jpeg, &cut).size, 50u * 512);
 }
+
+INSTANTIATE_TEST_SUITE_P(Samples, JpegDamage,
+                         ::testing::Values(SampleCase{"photo-wide.jpg", false, 0xC0},
+                                           SampleCase{"photo-jpegtran.jpg", true, 0xC2}),
+                         [](const ::testing::TestParamInfo<SampleCase>& info) {
+                             return velta::test::CaseName(info.param.sample);
+                         });

@@ -1,5 +1,6 @@
-// The picture analysers (TIFF and camera raw, raster pictures) on ImageMagick's files, on the synthetic camera and
-// program files of the samples script, on hostile headers, and end to end through velta-probe carve.
+// The picture analysers (TIFF and camera raw, raster pictures, JPEG) on ImageMagick's and libjpeg-turbo's files, on
+// the synthetic camera and program files of the samples script, on hostile headers, and end to end through
+// velta-probe carve.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,8 +22,7 @@ using velta::test::ScratchDir;
 
 namespace {
 
-const velta::test::SampleFamily kPictures{"make-carving-pictures-samples.sh", "carving-pictures-samples",
-                                         {"convert", "python3"}};
+const velta::test::SampleFamily& kPictures = velta::test::kPictureSamples;
 
 std::string PictureSample(const std::string& name) { return velta::test::FamilySample(kPictures, name); }
 
@@ -81,7 +81,7 @@ void Ifd(Builder& b, size_t at, const std::vector<Entry>& entries, uint32_t next
 }
 
 constexpr int kTif = 74, kNef = 54, kCr2 = 18, kCrw = 19, kBmp = 11, kGif = 34, kPng = 58, kIco = 39, kPsd = 62,
-              kPsp = 63, kCpt = 17;
+              kPsp = 63, kCpt = 17, kJpg = 40;
 
 // --- samples: every one measured to its own size -------------------------------------------------------------
 
@@ -107,13 +107,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SampleCase{"picture-ii.tif", kTif, 74}, SampleCase{"picture-mm.tif", kTif, 74},
                       SampleCase{"picture-strips.tif", kTif, 74}, SampleCase{"picture-pages.tif", kTif, 74},
                       SampleCase{"camera.nef", kNef, 54}, SampleCase{"camera.cr2", kCr2, 18},
-                      SampleCase{"camera.crw", kCrw, 19}, SampleCase{"picture-v3.bmp", kBmp, 11},
+                      SampleCase{"camera.crw", kCrw, 19}, SampleCase{"picture-core.bmp", kBmp, 11},
+                      SampleCase{"picture-os2-short.bmp", kBmp, 11}, SampleCase{"picture-v3.bmp", kBmp, 11},
+                      SampleCase{"picture-v2info.bmp", kBmp, 11}, SampleCase{"picture-v3info.bmp", kBmp, 11},
+                      SampleCase{"picture-os2.bmp", kBmp, 11}, SampleCase{"picture-v4.bmp", kBmp, 11},
                       SampleCase{"picture-v5.bmp", kBmp, 11}, SampleCase{"picture.gif", kGif, 34},
                       SampleCase{"picture-anim.gif", kGif, 34}, SampleCase{"picture.png", kPng, 58},
                       SampleCase{"picture-gradient.png", kPng, 58}, SampleCase{"picture.ico", kIco, 39},
                       SampleCase{"picture-two.ico", kIco, 39}, SampleCase{"picture.psd", kPsd, 62},
                       SampleCase{"picture-rle.psd", kPsd, 62}, SampleCase{"picture.psp", kPsp, 63},
-                      SampleCase{"picture.cpt", kCpt, 17}),
+                      SampleCase{"picture.cpt", kCpt, 17}, SampleCase{"photo-optimized.jpg", kJpg, 40},
+                      SampleCase{"photo-extended.jpg", kJpg, 40}, SampleCase{"photo-progressive.jpg", kJpg, 40},
+                      SampleCase{"photo-progressive-restarts.jpg", kJpg, 40},
+                      SampleCase{"photo-component-scans.jpg", kJpg, 40},
+                      // Its tables and scan headers alone are more than 8 x 8 x 3 bytes.
+                      SampleCase{"photo-tiny-progressive.jpg", kJpg, 40}, SampleCase{"photo-jpegtran.jpg", kJpg, 40},
+                      SampleCase{"photo-arithmetic.jpg", kJpg, 40},
+                      SampleCase{"photo-arithmetic-progressive.jpg", kJpg, 40}),
     [](const auto& info) { return velta::test::CaseName(info.param.sample); });
 
 // A walk that runs into the end of what the device holds (the scan's ring, or a device cut short) leaves the hit
@@ -151,14 +161,31 @@ TEST(PictureSamples, BigEndianTiffMeasuresAsLittleEndian) {
     EXPECT_EQ(Measure(kTif, mm).size, mm.size());
 }
 
-TEST(PictureSamples, ImageMagickCoreHeaderBitmapIsNotRecognised) {
-    ASSERT_TRUE(velta::test::ToolsInstalled({"convert"}));
-    const std::string dir = ScratchDir("bmp2");
-    ASSERT_EQ(RunShell("convert -size 40x30 gradient:red-blue -strip BMP2:" + dir + "/core.bmp"), 0);
-    const std::string core = velta::test::ReadFileBytes(dir + "/core.bmp");
-    ASSERT_EQ(core.substr(0, 2), "BM");
-    ASSERT_EQ(core[14], '\x0C');
-    EXPECT_FALSE(Measure(kBmp, core).identified);
+TEST(PictureSamples, JpegsCarryTheFramesTheirNamesSay) {
+    // The table above measures each of them; here each holds the frame it stands for, before its first scan.
+    const std::pair<const char*, uint8_t> frames[] = {
+        {"photo-optimized.jpg", 0xC0}, {"photo-extended.jpg", 0xC1}, {"photo-progressive.jpg", 0xC2},
+        {"photo-progressive-restarts.jpg", 0xC2}, {"photo-component-scans.jpg", 0xC2},
+        {"photo-tiny-progressive.jpg", 0xC2}, {"photo-jpegtran.jpg", 0xC2}, {"photo-arithmetic.jpg", 0xC9},
+        {"photo-arithmetic-progressive.jpg", 0xCA}};
+    for (const auto& [name, frame] : frames) EXPECT_EQ(velta::test::JpegFrameMarker(PictureSample(name)), frame) << name;
+    // Restart markers in the one, a first scan of one component in the other.
+    EXPECT_NE(PictureSample("photo-progressive-restarts.jpg").find("\xFF\xD0"), std::string::npos);
+    const std::string scans = PictureSample("photo-component-scans.jpg");
+    EXPECT_EQ(scans[scans.find("\xFF\xDA") + 4], '\x01');
+}
+
+TEST(PictureSamples, BitmapsCarryTheInfoHeadersTheirNamesSay) {
+    // The table above measures each of them; here each is what its name claims.
+    const std::pair<const char*, uint32_t> headers[] = {{"picture-core.bmp", 12}, {"picture-os2-short.bmp", 16},
+                                                        {"picture-v3.bmp", 40},   {"picture-v2info.bmp", 52},
+                                                        {"picture-v3info.bmp", 56}, {"picture-os2.bmp", 64},
+                                                        {"picture-v4.bmp", 108},  {"picture-v5.bmp", 124}};
+    for (const auto& [name, size] : headers) {
+        const std::string bmp = PictureSample(name);
+        ASSERT_GT(bmp.size(), 18u) << name;
+        EXPECT_EQ(static_cast<uint8_t>(bmp[14]), size) << name;
+    }
 }
 
 // --- headers built to show the rules and the bounds -----------------------------------------------------------
@@ -214,6 +241,15 @@ std::string Cr2(const std::string& make, uint16_t makeType = 2) {
     else b.Put(16 + 2 + 8, make);
     Ifd(b, 500, {{273, 3, 1, 1000}, {279, 4, 1, 2000}});
     return b.bytes();
+}
+
+// A bitmap of 600 bytes: a 10 x 10 picture of 24 bits under an info header of the size given, its pixels right
+// after the headers.
+Builder Bmp(uint32_t infoHeader) {
+    Builder b(false, 600);
+    b.Put(0, "BM").U32(2, 600).U32(10, 14 + infoHeader).U32(14, infoHeader);
+    if (infoHeader == 12) return b.U16(18, 10).U16(20, 10).U16(22, 1).U16(24, 24);
+    return b.U32(18, 10).U32(22, 10).U16(26, 1).U16(28, 24);
 }
 
 std::string Gif(uint8_t screenPacked, size_t tableBytes) {
@@ -351,8 +387,21 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"Cr2OtherMakeGetsNoSize", kCr2, [] { return Cr2("Nikon"); }, true, 0},
         LayoutCase{"Cr2ShortMakeIsNotCompared", kCr2, [] { return Cr2("Xy"); }, true, 3000},
         LayoutCase{"Cr2MakeOfUnknownFieldTypeGetsNoSize", kCr2, [] { return Cr2("Canon", 14); }, true, 0},
-        LayoutCase{"BmpV4HeaderIsNotRecognised", kBmp,
-                   [] { return Builder(false, 600).Put(0, "BM").U32(2, 600).U32(14, 108).bytes(); }, false, 0},
+        // A V4 header of a 10 x 10 24-bit picture whose pixels follow the headers; then each field gone wrong.
+        LayoutCase{"BmpV4HeaderSizeFromTheHeader", kBmp, [] { return Bmp(108).bytes(); }, true, 600},
+        LayoutCase{"BmpTopDownPictureIsTaken", kBmp, [] { return Bmp(108).U32(22, 0xFFFFFFF6u).bytes(); }, true, 600},
+        LayoutCase{"BmpCoreHeaderSizeFromTheHeader", kBmp, [] { return Bmp(12).bytes(); }, true, 600},
+        LayoutCase{"BmpOtherHeaderSizeIsNotRecognised", kBmp, [] { return Bmp(20).bytes(); }, false, 0},
+        LayoutCase{"BmpTwoPlanesAreNoPicture", kBmp, [] { return Bmp(108).U16(26, 2).bytes(); }, false, 0},
+        LayoutCase{"BmpCoreHeaderTwoPlanesAreNoPicture", kBmp, [] { return Bmp(12).U16(22, 2).bytes(); }, false, 0},
+        LayoutCase{"BmpDepthOfThreeBitsIsNoPicture", kBmp, [] { return Bmp(64).U16(28, 3).bytes(); }, false, 0},
+        LayoutCase{"BmpWidthZeroIsNoPicture", kBmp, [] { return Bmp(52).U32(18, 0).bytes(); }, false, 0},
+        LayoutCase{"BmpNegativeWidthIsNoPicture", kBmp, [] { return Bmp(56).U32(18, 0xFFFFFFF6u).bytes(); }, false, 0},
+        LayoutCase{"BmpCoreHeightZeroIsNoPicture", kBmp, [] { return Bmp(12).U16(20, 0).bytes(); }, false, 0},
+        LayoutCase{"BmpPixelsInsideTheHeadersAreNoPicture", kBmp, [] { return Bmp(16).U32(10, 20).bytes(); }, false, 0},
+        LayoutCase{"BmpPixelsPastTheFileAreNoPicture", kBmp, [] { return Bmp(108).U32(10, 600).bytes(); }, false, 0},
+        // The two headers written most are taken on the file header alone, as they always were.
+        LayoutCase{"BmpV3HeaderTakenOnTheFileHeader", kBmp, [] { return Bmp(40).U16(26, 0).bytes(); }, true, 600},
         LayoutCase{"BmpSizeBelowItsHeadersIsNotRecognised", kBmp,
                    [] { return Builder(false, 600).Put(0, "BM").U32(2, 40).U32(14, 40).bytes(); }, false, 0},
         LayoutCase{"BmpSizeFromTheHeader", kBmp,
@@ -534,14 +583,16 @@ TEST(PictureCarving, EveryPictureBackExactAndNoFalseHits) {
     // Six copies make the image longer than the scan's ring, so hits are measured during the scan as well.
     ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 6 --seed 31"), 0);
     const std::vector<velta::test::LaidSample> originals = velta::test::ReadLaidSamples(dir + "/manifest.tsv");
-    ASSERT_EQ(originals.size(), 19u * 6);
+    ASSERT_EQ(originals.size(), 34u * 6);
     // Ascending codes, as in a scan of every type: CR2 and NEF are probed before TIF.
-    const std::string types = "bmp,cpt,cr2,crw,gif,ico,nef,png,psd,psp,tif";
+    const std::string types = "bmp,cpt,cr2,crw,gif,ico,jpg,nef,png,psd,psp,tif";
     std::string scan;
     ASSERT_EQ(RunShell(velta::test::ProbePath() + " deepscan " + dir + "/image.img --raw-only --types " + types + " 2>/dev/null", &scan), 0);
     EXPECT_NE(scan.find("counter\tFile Identified\t" + std::to_string(originals.size()) + "\n"), std::string::npos) << scan;
     EXPECT_NE(scan.find("hits\t74\tTIF\t24\t"), std::string::npos) << scan;
     EXPECT_NE(scan.find("hits\t54\tNEF\t6\t"), std::string::npos) << scan;
+    EXPECT_NE(scan.find("hits\t11\tBMP\t48\t"), std::string::npos) << scan;
+    EXPECT_NE(scan.find("hits\t40\tJPG\t54\t"), std::string::npos) << scan;
 
     std::string carve;
     ASSERT_EQ(RunShell(velta::test::ProbePath() + " carve " + dir + "/image.img " + dir + "/out --types " + types + " 2>/dev/null", &carve), 0);
