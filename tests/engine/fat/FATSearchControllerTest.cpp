@@ -26,6 +26,7 @@
 #include "storage/device/CImageFileDevice.h"
 #include "support/FixtureCache.h"
 #include "support/MemoryDevice.h"
+#include "support/ParamName.h"
 #include "support/TestSupport.h"
 
 using namespace velta::test;
@@ -296,6 +297,77 @@ TEST_F(FatDeepDisk, ProbeRecoverOfACandidateRestoresItsFiles) {
     }
     EXPECT_EQ(checked, 7u);
 }
+
+// Cameras and toys pad the type text with NULs. Such a volume is listed, its deleted files come back through its own
+// file system, and a deep scan finds it and brings back its live files too, byte for byte with what mtools copies
+// out and what the fixture deleted.
+struct NulTypeCase {
+    const char* name;  // the make-fat-image.sh kind
+    const char* typeName;
+    const char* label;
+    size_t typeText;                // offset of the type text in the boot sector
+    std::vector<uint64_t> copies;  // the boot sectors that carry it
+};
+
+class NulPaddedTypeText : public ::testing::TestWithParam<NulTypeCase> {};
+
+TEST_P(NulPaddedTypeText, VolumeIsListedFoundAndRecovered) {
+    ASSERT_TRUE(ToolsInstalled({"mkfs.fat", "mcopy"}));
+    const NulTypeCase& c = GetParam();
+    const std::string image = CopyFatFixture(c.name, std::string("nul-type-") + c.name);
+    ASSERT_FALSE(image.empty());
+    for (uint64_t sector : c.copies) WriteBytesAt(image, sector * 512 + c.typeText + 5, std::string(3, '\0'));
+
+    // mtools reads the volume by its geometry and never looks at the type text.
+    const std::string oracle = ScratchDir(std::string("nul-type-mcopy-") + c.name);
+    ASSERT_EQ(RunShell("MTOOLS_SKIP_CHECK=1 mcopy -s -n -i '" + image + "' '::/*' '" + oracle + "/'"), 0);
+    std::map<std::string, std::string> live, deleted;
+    for (const auto& [path, sha] : Sha256Tree(oracle)) live[Lower(path)] = sha;
+    ASSERT_GE(live.size(), 4u);
+    for (const std::vector<std::string>& row : ReadManifest(FatFixtureDir(c.name) + "/" + c.name + ".manifest"))
+        if (row[3] == "0") deleted[Lower(row[0])] = row[2];
+    ASSERT_FALSE(deleted.empty());
+
+    std::string listing;
+    ASSERT_EQ(RunShell("VELTA_DISK_IMAGES='" + image + "' '" + ProbePath() + "' devices", &listing), 0);
+    EXPECT_NE(listing.find(std::string("\t") + c.typeName + "\t" + c.label + "\t0\t0\t0\t0:0+"), std::string::npos)
+        << listing;
+
+    std::string scan;
+    ASSERT_EQ(RunShell("'" + ProbePath() + "' deepscan '" + image + "' 2>/dev/null", &scan), 0);
+    int rank = 0;
+    std::istringstream lines(scan);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("candidate\t", 0) != 0) continue;
+        std::istringstream f(line.substr(10));
+        int r = 0;
+        std::string type;
+        int64_t start = -1;
+        f >> r >> type >> start;
+        if (rank == 0 && start == 0) rank = r;
+    }
+    ASSERT_GT(rank, 0) << scan;
+
+    std::map<std::string, std::string> liveAndDeleted = live;
+    liveAndDeleted.insert(deleted.begin(), deleted.end());
+    const std::pair<std::string, const std::map<std::string, std::string>*> runs[] = {
+        {"", &deleted}, {" --candidate " + std::to_string(rank), &liveAndDeleted}};
+    for (const auto& [options, expected] : runs) {
+        SCOPED_TRACE(options);
+        const std::string out = ScratchDir(std::string("nul-type-out-") + c.name + (options.empty() ? "" : "-candidate"));
+        ASSERT_EQ(RunShell("'" + ProbePath() + "' recover '" + image + "' '" + out + "'" + options + " >/dev/null 2>&1"), 0);
+        std::map<std::string, std::string> got;
+        for (const auto& [path, sha] : Sha256Tree(out)) got[Lower(path.substr(path.find('/') + 1))] = sha;
+        for (const auto& [path, sha] : *expected) EXPECT_EQ(got[path], sha) << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MkfsFat, NulPaddedTypeText,
+                         ::testing::Values(NulTypeCase{"fat12", "FAT12", "FLOPPYVOL", 54, {0}},
+                                           NulTypeCase{"fat16", "FAT16", "DATAVOL", 54, {0}},
+                                           NulTypeCase{"fat32", "FAT32", "CHAINLABEL", 82, {0, 6}}),
+                         ParamName());
 
 // The first device sector of a file node, through its run list.
 int64_t FirstSector(const CFileNode* node) {
