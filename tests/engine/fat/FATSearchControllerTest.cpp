@@ -18,6 +18,7 @@
 #include "engine/model/CFileNode.h"
 #include "engine/model/CRawFileInfo.h"
 #include "engine/model/CScanSettings.h"
+#include "engine/model/FileSystemType.h"
 #include "engine/model/IDataRunList.h"
 #include "engine/model/IFileProperties.h"
 #include "engine/search/CIntelligentSearchController.h"
@@ -113,6 +114,25 @@ struct Scan {
     SearchControllerList controllers;
     CandidateList candidates;
 };
+
+// The rank velta-probe's deep scan gives the candidate of that type at that start; 0 when it lists none.
+int ProbeCandidateRank(const std::string& image, uint32_t type, uint64_t start) {
+    std::string listing;
+    EXPECT_EQ(RunShell("'" + ProbePath() + "' deepscan '" + image + "' 2>/dev/null", &listing), 0);
+    std::istringstream lines(listing);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("candidate\t", 0) != 0) continue;
+        std::istringstream f(line.substr(10));
+        int r = 0;
+        uint32_t t = 0;
+        uint64_t s = 0;
+        f >> r >> t >> s;
+        if (t == type && s == start) return r;
+    }
+    ADD_FAILURE() << "no candidate of type " << type << " at " << start << " in\n" << listing;
+    return 0;
+}
 
 void ZeroSectors(const std::string& path, uint64_t first, uint64_t count) {
     WriteBytesAt(path, first * 512, std::string(count * 512, '\0'));
@@ -268,21 +288,8 @@ TEST_F(FatDeepDisk, FilesOfTheRebuiltTreesComeBackByteForByte) {
 // The probe's tree and recover of a candidate by rank go through the same searcher.
 TEST_F(FatDeepDisk, ProbeRecoverOfACandidateRestoresItsFiles) {
     const std::string disk = Damaged("deep-probe");
-    std::string listing;
-    ASSERT_EQ(RunShell("'" + ProbePath() + "' deepscan '" + disk + "' 2>/dev/null", &listing), 0);
-    int rank = 0;
-    std::istringstream lines(listing);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("candidate\t", 0) != 0) continue;
-        std::istringstream f(line.substr(10));
-        int r = 0;
-        uint32_t type = 0;
-        int64_t start = 0;
-        f >> r >> type >> start;
-        if (type == kFsFat32 && start == static_cast<int64_t>(kFat32Start)) rank = r;
-    }
-    ASSERT_GT(rank, 0) << listing;
+    const int rank = ProbeCandidateRank(disk, kFsFat32, kFat32Start);
+    ASSERT_GT(rank, 0);
     const std::string out = ScratchDir("deep-probe-out");
     ASSERT_EQ(RunShell("'" + ProbePath() + "' recover '" + disk + "' '" + out + "' --candidate " + std::to_string(rank) +
                        " >/dev/null 2>&1"),
@@ -303,7 +310,7 @@ TEST_F(FatDeepDisk, ProbeRecoverOfACandidateRestoresItsFiles) {
 // out and what the fixture deleted.
 struct NulTypeCase {
     const char* name;  // the make-fat-image.sh kind
-    const char* typeName;
+    uint32_t type;
     const char* label;
     size_t typeText;                // offset of the type text in the boot sector
     std::vector<uint64_t> copies;  // the boot sectors that carry it
@@ -330,24 +337,11 @@ TEST_P(NulPaddedTypeText, VolumeIsListedFoundAndRecovered) {
 
     std::string listing;
     ASSERT_EQ(RunShell("VELTA_DISK_IMAGES='" + image + "' '" + ProbePath() + "' devices", &listing), 0);
-    EXPECT_NE(listing.find(std::string("\t") + c.typeName + "\t" + c.label + "\t0\t0\t0\t0:0+"), std::string::npos)
+    EXPECT_NE(listing.find(std::string("\t") + FileSystemTypeName(c.type) + "\t" + c.label + "\t0\t0\t0\t0:0+"), std::string::npos)
         << listing;
 
-    std::string scan;
-    ASSERT_EQ(RunShell("'" + ProbePath() + "' deepscan '" + image + "' 2>/dev/null", &scan), 0);
-    int rank = 0;
-    std::istringstream lines(scan);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("candidate\t", 0) != 0) continue;
-        std::istringstream f(line.substr(10));
-        int r = 0;
-        std::string type;
-        int64_t start = -1;
-        f >> r >> type >> start;
-        if (rank == 0 && start == 0) rank = r;
-    }
-    ASSERT_GT(rank, 0) << scan;
+    const int rank = ProbeCandidateRank(image, c.type, 0);
+    ASSERT_GT(rank, 0);
 
     std::map<std::string, std::string> liveAndDeleted = live;
     liveAndDeleted.insert(deleted.begin(), deleted.end());
@@ -364,9 +358,9 @@ TEST_P(NulPaddedTypeText, VolumeIsListedFoundAndRecovered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MkfsFat, NulPaddedTypeText,
-                         ::testing::Values(NulTypeCase{"fat12", "FAT12", "FLOPPYVOL", 54, {0}},
-                                           NulTypeCase{"fat16", "FAT16", "DATAVOL", 54, {0}},
-                                           NulTypeCase{"fat32", "FAT32", "CHAINLABEL", 82, {0, 6}}),
+                         ::testing::Values(NulTypeCase{"fat12", kFsFat12, "FLOPPYVOL", 54, {0}},
+                                           NulTypeCase{"fat16", kFsFat16, "DATAVOL", 54, {0}},
+                                           NulTypeCase{"fat32", kFsFat32, "CHAINLABEL", 82, {0, 6}}),
                          ParamName());
 
 // The first device sector of a file node, through its run list.
