@@ -2,8 +2,9 @@
 // chosen one (or over the whole disk) whose candidates go to page 6 or whose RAW tree goes to the file page.
 #include "wizard/CLostRecoveryPartitionDeviceSelectController.h"
 
-#include <memory>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "app/UiHelpers.h"
 #include "app/dialogs/CMessageBoxDlg.h"
@@ -115,13 +116,21 @@ void CLostRecoveryPartitionDeviceSelectController::FillLostPartitionRows() {
         m_page->DeviceView().AddDeviceRow({kDeviceIconLostPartition, RowName(*p), p->sectors, "", p.get()});
 }
 
+// The walks find the cylinder starts first and the 1 MiB boundaries after them, and the disk's own volumes come
+// before both: the list goes by start sector, as the partitions lie on the disk.
+void CLostRecoveryPartitionDeviceSelectController::ListFoundPartitions() {
+    std::stable_sort(m_foundPartitions.begin(), m_foundPartitions.end(),
+                     [](const FoundPartitionPtr& a, const FoundPartitionPtr& b) { return a->start < b->start; });
+    LogFoundPartitions();
+    FillLostPartitionRows();
+}
+
 bool CLostRecoveryPartitionDeviceSelectController::SetLostPartitions(FoundPartitionList& list) {
     Reset();
     for (FoundPartitionPtr& p : list)
         if (p != nullptr) m_foundPartitions.push_back(std::move(p));
     list.clear();
-    LogFoundPartitions();
-    FillLostPartitionRows();
+    ListFoundPartitions();
     return velta::scanstate::SaveRecoveryStates(this, nullptr);
 }
 
@@ -139,8 +148,7 @@ bool CLostRecoveryPartitionDeviceSelectController::LoadState(IRSData* file, IDIR
         return false;
     }
     m_chosenPartition = selected;
-    LogFoundPartitions();
-    FillLostPartitionRows();
+    ListFoundPartitions();
     return true;
 }
 

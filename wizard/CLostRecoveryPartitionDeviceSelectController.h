@@ -33,7 +33,8 @@ public:
     void ShowAdvancedSettings() override;
     void BuildTreeOnSelectedPartition() override;
 
-    // Takes the records of list over (the list is emptied), logs and lists them, and saves the scan state.
+    // Takes the records of list over (the list is emptied), logs and lists them in disk order, and saves the scan
+    // state.
     bool SetLostPartitions(FoundPartitionList& list);
     // The deep scan of the whole disk entry.
     void RunFullDiskSearch();
@@ -45,6 +46,8 @@ private:
     CLostRecoveryPartitionDeviceSelectController() = default;
     void FillLostPartitionRows();
     void LogFoundPartitions();
+    // Sorts the partitions into disk order, then logs and lists them.
+    void ListFoundPartitions();
     // The disk entry of the predecessor, or null.
     DiskListItem* DiskEntry();
     // The deep scan over device: candidates to page 6, or a RAW tree to the file page.

@@ -29,6 +29,15 @@ bool TextIs(const uint8_t* sector, size_t offset, std::string_view text) {
     return velta::BytesMatchIgnoringAsciiCase(std::span<const uint8_t>(sector, kSectorBytes), offset, text);
 }
 
+// The 8-byte type field holds its name padded with blanks, or with NULs as some cameras write it.
+bool TypeTextIs(const uint8_t* sector, size_t offset, std::string_view name) {
+    if (!TextIs(sector, offset, name)) return false;
+    for (size_t i = offset + name.size(); i < offset + kBootTypeTextBytes; ++i) {
+        if (sector[i] != ' ' && sector[i] != 0) return false;
+    }
+    return true;
+}
+
 bool IsClusterPowerOfTwo(uint32_t spc) { return spc != 0 && spc <= kMaxFatClusterSectors && (spc & (spc - 1)) == 0; }
 
 bool HasEndSignature(const uint8_t* sector) {
@@ -53,21 +62,21 @@ void CFATDBR::Classify() {
 bool CFATDBR::IsFAT12BootSector() const {
     ByteReader r = Bytes(m_sector);
     const uint32_t spf = r.le16(kBootSectorsPerFat16);
-    return TextIs(m_sector, kBootFat1216TypeText, "FAT12   ") && r.u8(kBootFatCount) == 2 &&
+    return TypeTextIs(m_sector, kBootFat1216TypeText, "FAT12") && r.u8(kBootFatCount) == 2 &&
            IsClusterPowerOfTwo(r.u8(kBootSectorsPerCluster)) && RootEntriesPlausible(r.le16(kBootRootEntryCount)) &&
            spf >= 1 && spf <= kMaxFat12Sectors && HasEndSignature(m_sector);
 }
 
 bool CFATDBR::IsFAT16BootSector() const {
     ByteReader r = Bytes(m_sector);
-    return TextIs(m_sector, kBootFat1216TypeText, "FAT16   ") && r.u8(kBootFatCount) == 2 &&
+    return TypeTextIs(m_sector, kBootFat1216TypeText, "FAT16") && r.u8(kBootFatCount) == 2 &&
            IsClusterPowerOfTwo(r.u8(kBootSectorsPerCluster)) && RootEntriesPlausible(r.le16(kBootRootEntryCount)) &&
            r.le16(kBootSectorsPerFat16) != 0 && HasEndSignature(m_sector);
 }
 
 bool CFATDBR::IsFAT32BootSector() const {
     ByteReader r = Bytes(m_sector);
-    return TextIs(m_sector, kBootFat32TypeText, "FAT32   ") && r.u8(kBootFatCount) == 2 &&
+    return TypeTextIs(m_sector, kBootFat32TypeText, "FAT32") && r.u8(kBootFatCount) == 2 &&
            IsClusterPowerOfTwo(r.u8(kBootSectorsPerCluster)) && r.le32(kBootSectorsPerFat32) != 0 &&
            HasEndSignature(m_sector);
 }

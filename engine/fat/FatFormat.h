@@ -24,6 +24,7 @@ constexpr size_t kBootSectorsPerFat32 = 36;
 constexpr size_t kBootRootCluster32 = 44;
 constexpr size_t kBootFat1216TypeText = 54;  // "FAT12   " / "FAT16   "
 constexpr size_t kBootFat32TypeText = 82;    // "FAT32   "
+constexpr size_t kBootTypeTextBytes = 8;
 constexpr size_t kBootSignature = 510;       // 0x55 0xAA
 
 // Where the backup boot sector lies, in sectors after the main one.

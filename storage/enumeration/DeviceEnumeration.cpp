@@ -27,6 +27,8 @@ void DescribeDisk(CDiskDevice* disk, char* out, size_t outSize) {
                            : std::string(info.product) + "  " + info.busName;
     // The description field holds 49 characters and its terminator.
     if (text.size() > kDiskDescriptionSize - 1) text.resize(kDiskDescriptionSize - 1);
+    // A bus without a name (an image file) leaves the separator's blanks at the end, where no window should show them.
+    while (!text.empty() && text.back() == ' ') text.pop_back();
     std::snprintf(out, outSize, "%s", text.c_str());
 }
 

@@ -89,12 +89,21 @@ bool IsExtended(uint8_t type) { return type == kTypeExtendedChs || type == kType
 
 bool ReadSector0(IStorageDevice* disk, uint8_t* sector) { return disk != nullptr && disk->ReadSectors(sector, 0, 1); }
 
+bool StartsAt(const PartitionList& list, uint64_t sector) {
+    for (const PartitionRecord& r : list) {
+        if (r.startSector == sector) return true;
+    }
+    return false;
+}
+
 // Sizes an entry against the disk and its probe, and appends it. Counts are signed: a start past the disk or a
-// last sector before the first gives a count that is not positive, and the entry is dropped.
+// last sector before the first gives a count that is not positive, and the entry is dropped. An entry that starts
+// where a listed volume starts is that volume again: a floppy's boot sector written by mformat carries an entry
+// for itself, at sector 0 over the whole disk.
 void AddSizedPartition(IStorageDevice* disk, uint64_t startSector, uint64_t tableCount, bool tableCountNegative,
                        PartitionList& list) {
     const uint64_t total = disk->GetTotalSectors();
-    if (startSector >= total) return;
+    if (startSector >= total || StartsAt(list, startSector)) return;
     uint64_t count = tableCount;
     if (tableCountNegative || count == 0 || count > total - startSector) count = total - startSector;
 
@@ -111,13 +120,6 @@ void AddSizedPartition(IStorageDevice* disk, uint64_t startSector, uint64_t tabl
     record.sectorCount = count;
     record.partition = std::make_unique<CBasicPartitionDevice>(disk, startSector, count);
     list.push_back(std::move(record));
-}
-
-bool StartsAt(const PartitionList& list, uint64_t sector) {
-    for (const PartitionRecord& r : list) {
-        if (r.startSector == sector) return true;
-    }
-    return false;
 }
 
 }  // namespace

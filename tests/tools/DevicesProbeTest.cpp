@@ -36,3 +36,16 @@ TEST(ProbeDevices, FloppyDrivesNeedADiskAndDriveA) {
         EXPECT_EQ(out, expected) << images;
     }
 }
+
+// mformat writes a partition entry for the floppy itself, at sector 0 over the whole disk: one volume, listed once.
+TEST(ProbeDevices, FloppyImageCarryingAnEntryForItselfIsListedOnce) {
+    ASSERT_TRUE(ToolsInstalled({"mformat"}));
+    const std::string image = ScratchDir("mformat") + "/floppy.img";
+    ASSERT_EQ(RunShell("rm -f " + image + " && MTOOLS_SKIP_CHECK=1 mformat -f 1440 -C -N 0ff1ce00 -v MFORMATVOL -i " +
+                       image + " ::"), 0);
+    // The entry mformat writes: first sector 0, 2880 sectors.
+    ASSERT_EQ(ReadFileBytes(image).substr(446 + 8, 8), std::string("\0\0\0\0\x40\x0b\0\0", 8));
+    std::string out;
+    ASSERT_EQ(RunShell("VELTA_DISK_IMAGES='" + image + "' " + ProbePath() + " devices", &out), 0);
+    EXPECT_EQ(out, "0\tC\tFAT12\tMFORMATVOL\t0\t0\t0\t0:0+2880\tfloppy.img\n");
+}

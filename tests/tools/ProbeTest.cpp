@@ -46,3 +46,19 @@ TEST_F(Probe, ErrorsAreReportedWithExitCodes) {
     EXPECT_EQ(RunShell(ProbePath() + " nonsense >/dev/null 2>&1"), 2);
     EXPECT_EQ(RunShell("VELTA_DISK_IMAGES=" + m_dir + "/a.img " + ProbePath() + " read disk:3 0 1 >/dev/null 2>&1"), 1);
 }
+
+// The usage without a command lists every command's line, and a command given too little prints that same line.
+TEST(ProbeUsage, EachCommandTellsTheLineOfTheFullUsage) {
+    std::string full;
+    EXPECT_EQ(RunShell(ProbePath() + " 2>&1", &full), 2);
+    EXPECT_NE(full.find("  velta-probe deepscan SOURCE [--raw-only] [--types LIST] [--save FILE.rdf] [--threads N]\n"),
+              std::string::npos) << full;
+    for (const char* command : {"read", "rdf-dump", "tree", "image-create", "image-read", "recover", "deepscan", "load",
+                                "carve", "lost-partitions"}) {
+        std::string own;
+        EXPECT_EQ(RunShell(ProbePath() + " " + command + " 2>&1", &own), 2) << command;
+        const std::string prefix = "usage: velta-probe ";
+        ASSERT_EQ(own.rfind(prefix, 0), 0u) << own;
+        EXPECT_NE(full.find("  velta-probe " + own.substr(prefix.size())), std::string::npos) << own;
+    }
+}

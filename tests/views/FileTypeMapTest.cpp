@@ -25,6 +25,7 @@ TEST(FileTypeMap, AFixtureDatabaseGivesExactlyTheExpectedMap) {
         {".00(All Files)", "*"},
         {".01File", "*"},
         {"Folder of ours", ".vfd"},
+        {"Velta archive", ".vsx"},
         {"Velta note", ".vnt;.vno"},
         {"Velta picture", ".vpa;.vpb;.VPC"},
     };

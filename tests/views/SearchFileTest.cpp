@@ -298,7 +298,7 @@ TEST(SearchFile, TheTypeListNamesItsEntries) {
     EXPECT_EQ(model.index(0).data().toString(), QStringLiteral("(All Files)"));
     EXPECT_EQ(model.index(1).data().toString(), QStringLiteral("File"));
     EXPECT_EQ(model.index(2).data().toString(), QStringLiteral("JPEG image"));
-    EXPECT_EQ(model.index(3).data().toString(), QStringLiteral("Unkown Type Name"));
+    EXPECT_EQ(model.index(3).data().toString(), QStringLiteral("Made-up type"));
     EXPECT_FALSE(model.index(0).data(Qt::DecorationRole).isValid());
 
     // With the type box on, the search is named by the type and finds its extensions only.
@@ -316,6 +316,47 @@ TEST(SearchFile, TheTypeListNamesItsEntries) {
         open.dlg.SendCommand(velta::ui::IDOK);
         EXPECT_EQ(open.result.files, std::vector<CFileNode*>{jpeg});
         EXPECT_EQ(open.dlg.GetSearchName(), "JPEG image");
+    }
+    shared = saved;
+}
+
+// Two types claim ".vsx": the map files it under the type whose name sorts first, while a lookup of the extension
+// answers the one of higher weight. The entry is named by the type it searches, and so is the results tab.
+TEST(SearchFile, ATypeEntryIsNamedByTheTypeItSearches) {
+    ASSERT_TRUE(ToolsInstalled({"update-mime-database"}));
+    std::string why;
+    const std::string dir = CachedFixture("make-mime-database.sh", "", "mime-db", why);
+    ASSERT_FALSE(dir.empty()) << why;
+    // Each test runs in its own process, so the database is read for the first time here.
+    setenv("XDG_DATA_DIRS", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/no-user-data").c_str(), 1);
+    FileTypeMap& shared = GetFileTypeMap();
+    const FileTypeMap saved = shared;
+    shared.clear();
+    LoadRegisteredFileTypes(shared);
+    ASSERT_EQ(shared.count("Velta archive"), 1u);
+    ASSERT_EQ(shared.at("Velta archive"), ".vsx");
+
+    FileTypeListModel model(shared);
+    int archive = -1;
+    for (int row = 2; row < model.rowCount(); ++row) {
+        EXPECT_EQ(model.index(row).data().toString().toStdString(), model.KeyAt(row));
+        if (model.KeyAt(row) == "Velta archive") archive = row;
+    }
+    ASSERT_GE(archive, 2);
+
+    FileTreeHandle<CFileSystemNode> root(CreateFileSystemNode());
+    CFileSystemNode* c = AddPartition(root.get(), "C");
+    CFileNode* tune = AddFile(c, "tune.vsx");
+    AddFile(c, "note.vnt");
+    {
+        OpenDialog open(root.get(), c);
+        open.Tick(CSearchFileDlg::kTypeCheck);
+        open.dlg.Type().List().setCurrentIndex(archive);
+        EXPECT_EQ(open.dlg.Type().List().currentText(), QStringLiteral("Velta archive"));
+        open.dlg.SendCommand(velta::ui::IDOK);
+        EXPECT_EQ(open.result.files, std::vector<CFileNode*>{tune});
+        EXPECT_EQ(open.dlg.GetSearchName(), "Velta archive");
     }
     shared = saved;
 }

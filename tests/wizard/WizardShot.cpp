@@ -2,10 +2,12 @@
 // "deep", "lost"), or on the file page after a deleted-file scan of a volume ("files [row]", the first by default), over the disks of
 // VELTA_DISK_IMAGES, for scripts/screenshot. On the file page a third word acts as the user would: "thumbnails" (the
 // folder of the first picture as thumbnails), "find" (Find Next for "beach"), "search" (the search dialog with its
-// date and size panels), "search-results" (a search for "*.jpg" and its results tab). "volume-properties" and
+// date and size panels), "search-types" (the search dialog's type list open, from the type named by a fourth word),
+// "search-results" (a search for "*.jpg" and its results tab). "volume-properties" and
 // "file-properties" open the Properties of the first volume or of the first listed file, as their menus do.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "platform/ui/DialogBase.h"
 #include "platform/ui/WinTypes.h"
 #include "views/browser/CFileListCtrl.h"
+#include "views/search/CSearchFileDlg.h"
 #include "platform/ui/MainWindow.h"
 #include "wizard/CRecoveryModeSelectController.h"
 #include "wizard/CFileSelectPage.h"
@@ -48,7 +51,7 @@ void Click(QWidget& dialog, const char* text) {
     }
 }
 
-void ActOnFilePage(CFileSelectPage& page, const std::string& action) {
+void ActOnFilePage(CFileSelectPage& page, const std::string& action, const std::string& word) {
     if (action == "thumbnails") {
         if (CFileNode* picture = FirstPicture(page.Root())) page.FileList().SelectFileNode(picture);
         page.SendCommand(CFileSelectPage::kThumbnail);
@@ -63,6 +66,17 @@ void ActOnFilePage(CFileSelectPage& page, const std::string& action) {
             if (auto* edit = d.findChild<QLineEdit*>()) edit->setText(QStringLiteral("*.jpg"));
             Click(d, "Date");
             Click(d, "Size");
+        });
+        page.SendCommand(CFileSelectPage::kSearch);
+    } else if (action == "search-types") {
+        InNextDialog(300, [word](velta::ui::DialogBase& d) {
+            Click(d, "Type");
+            auto* search = qobject_cast<CSearchFileDlg*>(&d);
+            if (search == nullptr) return;
+            QComboBox& list = search->Type().List();
+            const int row = list.findText(QString::fromStdString(word));
+            if (row >= 0) list.setCurrentIndex(row);
+            list.showPopup();
         });
         page.SendCommand(CFileSelectPage::kSearch);
     } else if (action == "search-results") {
@@ -101,8 +115,9 @@ int main(int argc, char** argv) {
             frame.View().Sheet().SendCommand(CWizardSheet::kNext);
             if (argc > 3) {
                 const std::string action = argv[3];
+                const std::string word = argc > 4 ? argv[4] : "";
                 CFileSelectPage& page = frame.View().Sheet().FilePage();
-                QTimer::singleShot(500, [&page, action] { ActOnFilePage(page, action); });
+                QTimer::singleShot(500, [&page, action, word] { ActOnFilePage(page, action, word); });
             }
         } else if (volumeProperties && devices->DeviceView().GetRowCount() > 0) {
             devices->DeviceView().SelectRow(0);

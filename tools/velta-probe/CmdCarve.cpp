@@ -87,10 +87,7 @@ int CmdCarve(int argc, char** argv) {
             positional.push_back(argv[i]);
         }
     }
-    if (positional.size() != 2) {
-        std::fprintf(stderr, "usage: velta-probe carve SOURCE OUTDIR [--types LIST]\n");
-        return 2;
-    }
+    if (positional.size() != 2) return ProbeCommandUsage("carve");
     std::unique_ptr<IStorageDevice> device = OpenProbeSource(positional[0]);
     if (!device) return 1;
     const std::filesystem::path out = positional[1];

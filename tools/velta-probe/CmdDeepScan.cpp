@@ -182,10 +182,7 @@ int CmdDeepScan(int argc, char** argv) {
             break;
         }
     }
-    if (source == nullptr) {
-        std::fprintf(stderr, "usage: velta-probe deepscan SOURCE [--raw-only] [--types LIST] [--save FILE.rdf] [--threads N]\n");
-        return 2;
-    }
+    if (source == nullptr) return ProbeCommandUsage("deepscan");
     GetScanSettings()->rawOnly = rawOnly ? 1 : 0;
     std::unique_ptr<IStorageDevice> device = OpenProbeSource(source);
     if (!device) return 1;

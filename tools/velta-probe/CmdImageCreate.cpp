@@ -13,10 +13,6 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: velta-probe image-create SOURCE OUT.edi [--method stored|zlib|bzip2|lzma] [--level N] "
-    "[--slice-sectors N] [--first S --count N] [--threads N]\n";
-
 // The probe runs unattended: nothing cancels and nobody asks for a new slice.
 class ProbeCallBack : public ICompressCallBack {
 public:
@@ -49,10 +45,7 @@ std::string SourcePathOf(const std::string& source) {
 }  // namespace
 
 int CmdImageCreate(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
+    if (argc < 2) return ProbeCommandUsage("image-create");
     const std::string source = argv[0];
     const std::string imagePath = argv[1];
     uint32_t method = kCompressNone;
@@ -61,10 +54,7 @@ int CmdImageCreate(int argc, char** argv) {
     bool haveFirst = false, haveCount = false;
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "%s", kUsage);
-            return 2;
-        }
+        if (i + 1 >= argc) return ProbeCommandUsage("image-create");
         const char* value = argv[++i];
         uint64_t number = 0;
         if (option == "--method") {
@@ -87,8 +77,7 @@ int CmdImageCreate(int argc, char** argv) {
         } else if (option == "--threads") {
             if (!ParseProbeNumber(value, "--threads", threads)) return 2;
         } else {
-            std::fprintf(stderr, "%s", kUsage);
-            return 2;
+            return ProbeCommandUsage("image-create");
         }
     }
     if (haveFirst != haveCount) {

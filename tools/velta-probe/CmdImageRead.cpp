@@ -6,10 +6,7 @@
 #include "storage/image/CImageFileDeviceWithDecompress.h"
 
 int CmdImageRead(int argc, char** argv) {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: velta-probe image-read IN.edi\n");
-        return 2;
-    }
+    if (argc != 1) return ProbeCommandUsage("image-read");
     CImageFileDeviceWithDecompress image(argv[0]);
     if (!image.IsOpen()) {
         std::fprintf(stderr, "velta-probe: cannot open %s\n", argv[0]);

@@ -79,10 +79,7 @@ int CmdLoad(int argc, char** argv) {
             files[named++] = argv[i];
         }
     }
-    if (bad || named != 2) {
-        std::fprintf(stderr, "usage: velta-probe load FILE.rdf SOURCE [--candidate N] [--deleted]\n");
-        return 2;
-    }
+    if (bad || named != 2) return ProbeCommandUsage("load");
     std::unique_ptr<IStorageDevice> device = OpenProbeSource(files[1]);
     if (!device) return 1;
     LoadedScan scan;

@@ -34,10 +34,7 @@ public:
 }  // namespace
 
 int CmdLostPartitions(int argc, char** argv) {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: velta-probe lost-partitions SOURCE\n");
-        return 2;
-    }
+    if (argc != 1) return ProbeCommandUsage("lost-partitions");
     std::unique_ptr<IStorageDevice> device = OpenProbeSource(argv[0]);
     if (!device) return 1;
     CPartitionFATSearchController fat;

@@ -6,10 +6,7 @@
 #include "engine/scanstate/RdfLayout.h"
 
 int CmdRdfDump(int argc, char** argv) {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: velta-probe rdf-dump FILE\n");
-        return 2;
-    }
+    if (argc != 1) return ProbeCommandUsage("rdf-dump");
     RdfFileSummary summary;
     std::string error;
     if (!ScanRdfLayout(argv[0], summary, error)) {

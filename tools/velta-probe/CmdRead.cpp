@@ -5,10 +5,7 @@
 #include "ProbeCommands.h"
 
 int CmdRead(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: velta-probe read SOURCE FIRST COUNT\n");
-        return 2;
-    }
+    if (argc != 3) return ProbeCommandUsage("read");
     uint64_t first = 0, count = 0;
     if (!ParseProbeNumber(argv[1], "FIRST", first) || !ParseProbeNumber(argv[2], "COUNT", count)) return 2;
     std::unique_ptr<IStorageDevice> device = OpenProbeSource(argv[0]);

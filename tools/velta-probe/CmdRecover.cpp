@@ -73,11 +73,6 @@ int TickFiles(CFileNode* root, const Selection& selection) {
     return ticked;
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: velta-probe recover SOURCE OUTDIR [--deleted] [--path GLOB]... [--candidate N]\n");
-    return 2;
-}
-
 }  // namespace
 
 int CmdRecover(int argc, char** argv) {
@@ -89,15 +84,15 @@ int CmdRecover(int argc, char** argv) {
         if (std::strcmp(argv[i], "--deleted") == 0) {
             selection.deletedOnly = true;
         } else if (ParseProbeCandidate(argc, argv, i, candidate, bad)) {
-            if (bad) return Usage();
+            if (bad) return ProbeCommandUsage("recover");
         } else if (std::strcmp(argv[i], "--path") == 0) {
-            if (i + 1 >= argc) return Usage();
+            if (i + 1 >= argc) return ProbeCommandUsage("recover");
             selection.globs.emplace_back(argv[++i]);
         } else {
             positional.push_back(argv[i]);
         }
     }
-    if (positional.size() != 2) return Usage();
+    if (positional.size() != 2) return ProbeCommandUsage("recover");
     const std::string source = positional[0];
     const char* outDir = positional[1];
 

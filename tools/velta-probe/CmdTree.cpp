@@ -91,10 +91,7 @@ int CmdTree(int argc, char** argv) {
             break;
         }
     }
-    if (source == nullptr) {
-        std::fprintf(stderr, "usage: velta-probe tree SOURCE [--deleted] [--candidate N]\n");
-        return 2;
-    }
+    if (source == nullptr) return ProbeCommandUsage("tree");
     ProbeVolumeTree tree;
     if (!OpenProbeVolumeTree(source, tree, candidate)) return 1;
     PrintProbeTree(tree.root.get(), deletedOnly);

@@ -23,6 +23,9 @@ int CmdCarve(int argc, char** argv);
 int CmdLostPartitions(int argc, char** argv);
 int CmdLoad(int argc, char** argv);
 
+// Prints the command's line of the probe's usage (one table holds them all) and returns the exit code of a misuse.
+int ProbeCommandUsage(const char* command);
+
 // Opens SOURCE read-only: "disk:N", a block device, an ".edi" disk image or a raw image file. Prints why on failure.
 std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);
 

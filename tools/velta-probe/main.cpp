@@ -22,7 +22,7 @@ const ProbeCommand kCommands[] = {
     {"image-create", "image-create SOURCE OUT.edi [--method stored|zlib|bzip2|lzma] [--level N] [--slice-sectors N] [--first S --count N] [--threads N]", CmdImageCreate},
     {"image-read", "image-read IN.edi", CmdImageRead},
     {"recover", "recover SOURCE OUTDIR [--deleted] [--path GLOB]... [--candidate N]", CmdRecover},
-    {"deepscan", "deepscan SOURCE [--raw-only] [--types LIST] [--threads N]", CmdDeepScan},
+    {"deepscan", "deepscan SOURCE [--raw-only] [--types LIST] [--save FILE.rdf] [--threads N]", CmdDeepScan},
     {"load", "load FILE.rdf SOURCE [--candidate N] [--deleted]", CmdLoad},
     {"carve", "carve SOURCE OUTDIR [--types LIST]", CmdCarve},
     {"lost-partitions", "lost-partitions SOURCE", CmdLostPartitions},
@@ -36,6 +36,16 @@ int Usage() {
 }
 
 }  // namespace
+
+int ProbeCommandUsage(const char* command) {
+    for (const ProbeCommand& c : kCommands) {
+        if (std::strcmp(c.name, command) == 0) {
+            std::fprintf(stderr, "usage: velta-probe %s\n", c.usage);
+            return 2;
+        }
+    }
+    return Usage();
+}
 
 int main(int argc, char** argv) {
     velta::StartGarbageCollector();

@@ -1,7 +1,5 @@
-// Type names come from the first extension of each entry, as the list asks for them.
+// Each entry is named by its key, the type whose extensions it lists; its icon is its first extension's.
 #include "views/search/FileTypeListModel.h"
-
-#include <QMimeDatabase>
 
 #include "platform/ui/Text.h"
 #include "views/platform/ShellTypeInfo.h"
@@ -12,16 +10,6 @@ namespace {
 constexpr int kMaxItemText = 80;
 
 }  // namespace
-
-std::string MimeTypeComment(const std::string& extension) {
-    if (extension.size() < 2 || extension[0] != '.') return {};
-    const QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(QStringLiteral("x") + velta::ui::Qs(extension), QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault()) return {};
-    QString comment = type.comment();
-    if (!comment.isEmpty() && comment.front() >= 'a' && comment.front() <= 'z') comment[0] = comment[0].toUpper();
-    return velta::ui::Utf8(comment);
-}
 
 FileTypeListModel::FileTypeListModel(const FileTypeMap& map, QObject* parent) : QAbstractListModel(parent) {
     m_keys.assign(map.begin(), map.end());
@@ -37,7 +25,7 @@ QVariant FileTypeListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) {
         auto it = m_texts.find(row);
         if (it == m_texts.end()) {
-            const std::string text = TypeItemText(row, KeyAt(row), ValueAt(row), MimeTypeComment);
+            const std::string text = TypeItemText(row, KeyAt(row));
             it = m_texts.insert(row, velta::ui::Qs(text).left(kMaxItemText));
         }
         return *it;

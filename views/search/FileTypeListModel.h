@@ -24,6 +24,3 @@ private:
     std::vector<std::pair<std::string, std::string>> m_keys;
     mutable QHash<int, QString> m_texts;
 };
-
-// The MIME database's description of an extension such as ".jpg"; empty when it has none.
-std::string MimeTypeComment(const std::string& extension);

@@ -129,13 +129,10 @@ std::string RangeMessage(uint64_t min, uint64_t max) {
     return text;
 }
 
-std::string TypeItemText(int n, const std::string& key, const std::string& value,
-                         const std::function<std::string(const std::string&)>& typeName) {
+std::string TypeItemText(int n, const std::string& key) {
     if (n == 0) return key.size() > 3 ? key.substr(3) : "(All Files)";
     if (n == 1) return key.size() > 3 ? key.substr(3) : "File";
-    const std::string first = value.substr(0, value.find(';'));
-    const std::string name = typeName ? typeName(first) : std::string();
-    return name.empty() ? kUnknownTypeName : name;
+    return key.empty() ? kUnknownTypeName : key;
 }
 
 void CollectMatchingFiles(CFileNode* node, CFileSystemNode* root, const CFileSearchCriteria& criteria,

@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QSize>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,10 +58,9 @@ std::optional<uint64_t> ParseBoxNumber(const std::string& text, uint64_t min, ui
 std::string RangeMessage(uint64_t min, uint64_t max);
 inline constexpr uint64_t kMaxSizeKb = 1000000000;
 
-// The text of item n of the type list, whose key and value come from the type map; typeName is asked only for
-// items past the first two with the type of the value's first extension.
-std::string TypeItemText(int n, const std::string& key, const std::string& value,
-                         const std::function<std::string(const std::string&)>& typeName);
+// The text of item n of the type list, whose key comes from the type map: the first two without their sorting
+// prefix, every other one its key, the type whose extensions the search then takes and whose name titles it.
+std::string TypeItemText(int n, const std::string& key);
 inline constexpr const char* kUnknownTypeName = "Unkown Type Name";
 
 // Every file below node (never node itself) that the criteria accept, depth first, each file before the folders

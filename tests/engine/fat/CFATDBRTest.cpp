@@ -134,7 +134,6 @@ TEST(FatBootSectorMutations, AcceptanceFollowsTypeTextAndFields) {
     auto with = [](std::string s, size_t at, const std::string& bytes) { return s.replace(at, bytes.size(), bytes); };
 
     EXPECT_EQ(TypeOf(with(fat16, 54, "fat16   ")), CFATDBR::kTypeFAT16);
-    EXPECT_EQ(TypeOf(with(fat16, 54, std::string("FAT16\0\0\0", 8))), CFATDBR::kTypeUnknown);
     EXPECT_EQ(TypeOf(with(fat16, 16, std::string(1, '\1'))), CFATDBR::kTypeUnknown);   // one FAT
     EXPECT_EQ(TypeOf(with(fat16, 13, std::string(1, '\3'))), CFATDBR::kTypeUnknown);   // 3 sectors a cluster
     EXPECT_EQ(TypeOf(with(fat16, 17, std::string("\x70\x00", 2))), CFATDBR::kTypeUnknown);  // 112 root entries
@@ -145,6 +144,36 @@ TEST(FatBootSectorMutations, AcceptanceFollowsTypeTextAndFields) {
     EXPECT_EQ(TypeOf(with(fat12, 22, std::string("\xC9\x00", 2))), CFATDBR::kTypeUnknown);  // 201 sectors a FAT
     EXPECT_EQ(TypeOf(std::string(512, '\0')), CFATDBR::kTypeUnknown);
     EXPECT_EQ(CFATDBR(nullptr).GetTotalSectors(), 0u);
+}
+
+// Some cameras pad the type text with NULs instead of blanks; anything else after the name is no FAT type text.
+TEST(FatBootSectorMutations, TypeTextPaddedWithBlanksOrNuls) {
+    ASSERT_TRUE(ToolsInstalled({"mkfs.fat"}));
+    const std::string fat12 = MkfsBootSector("-F12 -s 1 -r 224", 1474560);
+    const std::string fat16 = MkfsBootSector("-F16 -s 2", 8 << 20);
+    const std::string fat32 = MkfsBootSector("-F32 -s 1", 40 << 20);
+    ASSERT_EQ(fat32.size(), 512u);
+    struct Case {
+        const std::string* sector;
+        size_t at;
+        std::string text;
+        uint32_t type;
+    };
+    const Case cases[] = {
+        {&fat12, 54, std::string("FAT12\0\0\0", 8), CFATDBR::kTypeFAT12},
+        {&fat16, 54, std::string("FAT16\0\0\0", 8), CFATDBR::kTypeFAT16},
+        {&fat16, 54, std::string("fat16\0 \0", 8), CFATDBR::kTypeFAT16},
+        {&fat32, 82, std::string("FAT32\0\0\0", 8), CFATDBR::kTypeFAT32},
+        {&fat16, 54, std::string("FAT16\0X\0", 8), CFATDBR::kTypeUnknown},
+        {&fat16, 54, std::string("FAT16\t  ", 8), CFATDBR::kTypeUnknown},
+        {&fat16, 54, std::string("FAT1\0\0\0\0", 8), CFATDBR::kTypeUnknown},
+        {&fat32, 82, std::string("FAT32\0\0!", 8), CFATDBR::kTypeUnknown},
+    };
+    for (const Case& c : cases) {
+        std::string sector = *c.sector;
+        sector.replace(c.at, c.text.size(), c.text);
+        EXPECT_EQ(TypeOf(sector), c.type) << c.at << " " << testing::PrintToString(c.text);
+    }
 }
 
 TEST(ExFatBootSectorMutations, ShiftLimits) {

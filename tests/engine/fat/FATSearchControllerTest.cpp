@@ -18,6 +18,7 @@
 #include "engine/model/CFileNode.h"
 #include "engine/model/CRawFileInfo.h"
 #include "engine/model/CScanSettings.h"
+#include "engine/model/FileSystemType.h"
 #include "engine/model/IDataRunList.h"
 #include "engine/model/IFileProperties.h"
 #include "engine/search/CIntelligentSearchController.h"
@@ -26,6 +27,7 @@
 #include "storage/device/CImageFileDevice.h"
 #include "support/FixtureCache.h"
 #include "support/MemoryDevice.h"
+#include "support/ParamName.h"
 #include "support/TestSupport.h"
 
 using namespace velta::test;
@@ -112,6 +114,25 @@ struct Scan {
     SearchControllerList controllers;
     CandidateList candidates;
 };
+
+// The rank velta-probe's deep scan gives the candidate of that type at that start; 0 when it lists none.
+int ProbeCandidateRank(const std::string& image, uint32_t type, uint64_t start) {
+    std::string listing;
+    EXPECT_EQ(RunShell("'" + ProbePath() + "' deepscan '" + image + "' 2>/dev/null", &listing), 0);
+    std::istringstream lines(listing);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("candidate\t", 0) != 0) continue;
+        std::istringstream f(line.substr(10));
+        int r = 0;
+        uint32_t t = 0;
+        uint64_t s = 0;
+        f >> r >> t >> s;
+        if (t == type && s == start) return r;
+    }
+    ADD_FAILURE() << "no candidate of type " << type << " at " << start << " in\n" << listing;
+    return 0;
+}
 
 void ZeroSectors(const std::string& path, uint64_t first, uint64_t count) {
     WriteBytesAt(path, first * 512, std::string(count * 512, '\0'));
@@ -267,21 +288,8 @@ TEST_F(FatDeepDisk, FilesOfTheRebuiltTreesComeBackByteForByte) {
 // The probe's tree and recover of a candidate by rank go through the same searcher.
 TEST_F(FatDeepDisk, ProbeRecoverOfACandidateRestoresItsFiles) {
     const std::string disk = Damaged("deep-probe");
-    std::string listing;
-    ASSERT_EQ(RunShell("'" + ProbePath() + "' deepscan '" + disk + "' 2>/dev/null", &listing), 0);
-    int rank = 0;
-    std::istringstream lines(listing);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("candidate\t", 0) != 0) continue;
-        std::istringstream f(line.substr(10));
-        int r = 0;
-        uint32_t type = 0;
-        int64_t start = 0;
-        f >> r >> type >> start;
-        if (type == kFsFat32 && start == static_cast<int64_t>(kFat32Start)) rank = r;
-    }
-    ASSERT_GT(rank, 0) << listing;
+    const int rank = ProbeCandidateRank(disk, kFsFat32, kFat32Start);
+    ASSERT_GT(rank, 0);
     const std::string out = ScratchDir("deep-probe-out");
     ASSERT_EQ(RunShell("'" + ProbePath() + "' recover '" + disk + "' '" + out + "' --candidate " + std::to_string(rank) +
                        " >/dev/null 2>&1"),
@@ -296,6 +304,64 @@ TEST_F(FatDeepDisk, ProbeRecoverOfACandidateRestoresItsFiles) {
     }
     EXPECT_EQ(checked, 7u);
 }
+
+// Cameras and toys pad the type text with NULs. Such a volume is listed, its deleted files come back through its own
+// file system, and a deep scan finds it and brings back its live files too, byte for byte with what mtools copies
+// out and what the fixture deleted.
+struct NulTypeCase {
+    const char* name;  // the make-fat-image.sh kind
+    uint32_t type;
+    const char* label;
+    size_t typeText;                // offset of the type text in the boot sector
+    std::vector<uint64_t> copies;  // the boot sectors that carry it
+};
+
+class NulPaddedTypeText : public ::testing::TestWithParam<NulTypeCase> {};
+
+TEST_P(NulPaddedTypeText, VolumeIsListedFoundAndRecovered) {
+    ASSERT_TRUE(ToolsInstalled({"mkfs.fat", "mcopy"}));
+    const NulTypeCase& c = GetParam();
+    const std::string image = CopyFatFixture(c.name, std::string("nul-type-") + c.name);
+    ASSERT_FALSE(image.empty());
+    for (uint64_t sector : c.copies) WriteBytesAt(image, sector * 512 + c.typeText + 5, std::string(3, '\0'));
+
+    // mtools reads the volume by its geometry and never looks at the type text.
+    const std::string oracle = ScratchDir(std::string("nul-type-mcopy-") + c.name);
+    ASSERT_EQ(RunShell("MTOOLS_SKIP_CHECK=1 mcopy -s -n -i '" + image + "' '::/*' '" + oracle + "/'"), 0);
+    std::map<std::string, std::string> live, deleted;
+    for (const auto& [path, sha] : Sha256Tree(oracle)) live[Lower(path)] = sha;
+    ASSERT_GE(live.size(), 4u);
+    for (const std::vector<std::string>& row : ReadManifest(FatFixtureDir(c.name) + "/" + c.name + ".manifest"))
+        if (row[3] == "0") deleted[Lower(row[0])] = row[2];
+    ASSERT_FALSE(deleted.empty());
+
+    std::string listing;
+    ASSERT_EQ(RunShell("VELTA_DISK_IMAGES='" + image + "' '" + ProbePath() + "' devices", &listing), 0);
+    EXPECT_NE(listing.find(std::string("\t") + FileSystemTypeName(c.type) + "\t" + c.label + "\t0\t0\t0\t0:0+"), std::string::npos)
+        << listing;
+
+    const int rank = ProbeCandidateRank(image, c.type, 0);
+    ASSERT_GT(rank, 0);
+
+    std::map<std::string, std::string> liveAndDeleted = live;
+    liveAndDeleted.insert(deleted.begin(), deleted.end());
+    const std::pair<std::string, const std::map<std::string, std::string>*> runs[] = {
+        {"", &deleted}, {" --candidate " + std::to_string(rank), &liveAndDeleted}};
+    for (const auto& [options, expected] : runs) {
+        SCOPED_TRACE(options);
+        const std::string out = ScratchDir(std::string("nul-type-out-") + c.name + (options.empty() ? "" : "-candidate"));
+        ASSERT_EQ(RunShell("'" + ProbePath() + "' recover '" + image + "' '" + out + "'" + options + " >/dev/null 2>&1"), 0);
+        std::map<std::string, std::string> got;
+        for (const auto& [path, sha] : Sha256Tree(out)) got[Lower(path.substr(path.find('/') + 1))] = sha;
+        for (const auto& [path, sha] : *expected) EXPECT_EQ(got[path], sha) << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MkfsFat, NulPaddedTypeText,
+                         ::testing::Values(NulTypeCase{"fat12", kFsFat12, "FLOPPYVOL", 54, {0}},
+                                           NulTypeCase{"fat16", kFsFat16, "DATAVOL", 54, {0}},
+                                           NulTypeCase{"fat32", kFsFat32, "CHAINLABEL", 82, {0, 6}}),
+                         ParamName());
 
 // The first device sector of a file node, through its run list.
 int64_t FirstSector(const CFileNode* node) {

@@ -267,7 +267,7 @@ TEST_F(DynamicDisks, DeviceListHasLetteredDynamicEntriesAndLogsItsTables) {
     ASSERT_EQ(CountMemberExtents(*raid), 3u);
     EXPECT_EQ(raid->extents[0].startSector, 1156 + kLogicalStart);
     EXPECT_EQ(raid->extents[2].sectorCount, 1000u);
-    EXPECT_STREQ(raid->description, "d0.img  \nd1.img  \nd2.img  ");
+    EXPECT_STREQ(raid->description, "d0.img\nd1.img\nd2.img");
     EXPECT_TRUE(VolumesOverlap(*raid, *raid));
     EXPECT_FALSE(VolumesOverlap(*volumes[0], *raid));
     EXPECT_EQ(FindVolumeByDriveLetter(volumes, 'E'), volumes[2]);

@@ -42,6 +42,24 @@ TEST(DescribeDisk, VendorInParenthesesCountsAsNone) {
     velta::SetDiskBackend(nullptr);
 }
 
+// An image file has no bus, whose name would leave the separator's blanks at the end of the description.
+TEST(DescribeDisk, EndsWithoutBlanksWhenTheBusHasNoName) {
+    const std::string dir = ScratchDir("describe-blanks");
+    ASSERT_EQ(RunShell("truncate -s 1M " + dir + "/lost-demo.img"), 0);
+    const std::string image = dir + "/lost-demo.img";
+    velta::SetDiskBackend(std::make_unique<velta::ImageDiskBackend>(
+        image + ":" + image + ",vendor=Acme,product=Stick:" + image + ",bus=7,vendor=Acme,product=" + std::string(41, 'P')));
+    // The last one is cut to 49 characters right after the blanks before its bus name.
+    const std::string expected[] = {"lost-demo.img", "Acme  Stick", "Acme  " + std::string(41, 'P')};
+    for (int n = 0; n < 3; ++n) {
+        CDiskDevice disk(n);
+        char text[kDiskDescriptionSize];
+        DescribeDisk(&disk, text, sizeof text);
+        EXPECT_EQ(text, expected[n]) << n;
+    }
+    velta::SetDiskBackend(nullptr);
+}
+
 TEST(DeviceListSort, LetteredEntriesFirstThenLetterlessInTheirOrder) {
     const std::pair<std::string, std::string> cases[] = {
         {"D.C.", "CD.."},  // '.' stands for an entry without a letter

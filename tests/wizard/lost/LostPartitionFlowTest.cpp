@@ -33,6 +33,7 @@
 #include "wizard/CLostRecoveryScanPartitionDeviceSelectController.h"
 #include "wizard/CRecoveryModeSelectController.h"
 #include "wizard/SingleFileRecovery.h"
+#include "wizard/scanstate/StateFiles.h"
 
 using namespace velta::test;
 namespace fs = std::filesystem;
@@ -74,6 +75,19 @@ uint32_t StateKind(const std::string& path) {
     }
     reader->Close();
     return kind;
+}
+
+// The result text a state file carries for "Previous Recovery...".
+std::string StateDescription(const std::string& path) {
+    CRSDataEx* reader = GetRdfReader();
+    if (!reader->Open(path.c_str(), false)) return "(no file)";
+    char text[velta::scanstate::kResultInfoSize] = {};
+    try {
+        reader->GetDescription(text, static_cast<int>(sizeof text));
+    } catch (const CRSException&) {
+    }
+    reader->Close();
+    return text;
 }
 
 std::string NodeName(const CFileNode* node) {
@@ -210,21 +224,30 @@ TEST_F(LostFlow, FindsBothVolumesAtTheirStartsAndRecoversTheirFiles) {
     StartLostMode();
     CDeviceSelectView& disksList = Sheet().LostDiskPage().DeviceView();
     ASSERT_EQ(disksList.GetRowCount(), 1);
+    // The image disk has no bus name, whose blanks once trailed its name in the row, the log and the state.
+    EXPECT_EQ(disksList.Row(0).cells[0].text, "lost.img");
     EXPECT_EQ(disksList.Row(0).cells.back().text, "RAW") << "no table: no volume lies on the disk";
     EXPECT_EQ(StateKind(Temp()), 0u);
 
     SearchTheDisk();
     const std::string log = Log();
     EXPECT_NE(log.find("Performing Partition Recovery..."), std::string::npos) << log;
-    const size_t searching = log.find("Quick searching disk device - ");
+    const size_t searching = log.find("Quick searching disk device - lost.img\n");
     ASSERT_NE(searching, std::string::npos) << log;
-    EXPECT_NE(log.find("Lost partition list:", searching), std::string::npos) << log;
+    const size_t listed = log.find("Lost partition list:", searching);
+    ASSERT_NE(listed, std::string::npos) << log;
+    EXPECT_LT(log.find("FAT16", listed), log.find("NTFS", listed)) << log;
     EXPECT_EQ(StateKind(Temp()), 3u);
+    EXPECT_EQ(StateDescription(Temp()), "Results for \r\nDisk \"lost.img\"");
 
+    // The NTFS volume lies at a cylinder start and the FAT16 one on a 1 MiB boundary before it: the cylinder walk
+    // finds the NTFS one first, and the page still lists them as they lie on the disk.
     CDeviceSelectView& rows = PartitionRows();
     ASSERT_EQ(rows.GetRowCount(), 2);
     const int fat = RowEndingWith(" - FAT16");
     const int ntfs = RowEndingWith(" - NTFS");
+    EXPECT_EQ(fat, 0);
+    EXPECT_EQ(ntfs, 1);
     ASSERT_GE(fat, 0);
     ASSERT_GE(ntfs, 0);
     EXPECT_EQ(static_cast<FoundPartition*>(rows.GetRowData(fat))->start, starts[0]);
