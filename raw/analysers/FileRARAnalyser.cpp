@@ -161,8 +161,8 @@ bool Rar5Length(SectorWindowReader& reader, uint64_t& size) {
             if (!crc) return false;
         }
         const bool valid = block && *crc == storedCrc && block->type >= kRar5MainHeader && block->type <= kRar5EndHeader;
-        // The archive's own header comes first. Behind an encryption header every header is encrypted: the walk
-        // cannot read on without the password.
+        // The archive's own header comes first. An archive of encrypted headers opens with the encryption header
+        // instead, and every header behind it is encrypted: without the password the walk cannot read on.
         if (step == 0 && (!valid || block->type != kRar5MainHeader)) return false;
         if (!valid) {
             size = pos;
