@@ -1,8 +1,11 @@
 // The document-container and archive analysers over a memory device: Identify on every sector, the length walk from
 // the first sector and from every hit. Seeds: one small file of each format.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "FuzzSeeds.h"
 #include "RawAnalyserFuzzing.h"
@@ -48,6 +51,47 @@ std::string RarBlock(uint8_t type, uint16_t flags, const std::string& fields) {
     return Le16(0) + std::string(1, static_cast<char>(type)) + Le16(flags) + Le16(static_cast<uint16_t>(7 + fields.size())) + fields;
 }
 
+// RAR 5: the marker, then headers of CRC32, size, type, flags and fields (vints below 128 are one byte each).
+std::string Rar5Header(const std::string& body) {
+    const std::string sized = std::string(1, static_cast<char>(body.size())) + body;
+    return Le32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(sized.data()), static_cast<uInt>(sized.size())))) +
+           sized;
+}
+std::string Rar5() {
+    return std::string("Rar!\x1A\x07\x01\x00", 8) + Rar5Header(std::string("\x01\x00\x00", 3)) +
+           Rar5Header(std::string("\x02\x02\x03\x00\x03\x20\x00\x01\x01", 9) + "f") + "abc" +
+           Rar5Header(std::string("\x05\x00\x00", 3));
+}
+
+// The checksum a tar header block carries: its bytes summed with the field itself read as spaces.
+std::string& WithTarChecksum(std::string& header) {
+    header.replace(148, 8, 8, ' ');
+    unsigned sum = 0;
+    for (const char c : header) sum += static_cast<uint8_t>(c);
+    char field[8];
+    std::snprintf(field, sizeof field, "%06o", sum);
+    header.replace(148, 7, field, 7);
+    return header;
+}
+
+// tar: a pax header whose size record sizes the next member, then a GNU sparse member with one extension block.
+std::string PaxAndSparseTar() {
+    std::string pax(512, '\0');
+    pax.replace(0, 5, "a.pax");
+    pax.replace(124, 11, "00000000012");
+    pax[156] = 'x';
+    pax.replace(257, 5, "ustar");
+    std::string file = pax;
+    file[156] = '0';
+    file.replace(124, 11, "00000000000");
+    std::string sparse = pax;
+    sparse[156] = 'S';
+    sparse.replace(124, 11, "00000000005");
+    sparse[482] = 1;
+    return WithTarChecksum(pax) + "10 size=5\n" + std::string(502, '\0') + WithTarChecksum(file) + "hello" +
+           std::string(507, '\0') + WithTarChecksum(sparse) + std::string(512, '\0') + "hello" + std::string(507 + 1024, '\0');
+}
+
 }  // namespace
 
 std::vector<std::string> VeltaFuzzSeeds() {
@@ -84,7 +128,8 @@ std::vector<std::string> VeltaFuzzSeeds() {
     wpd.replace(20, 4, Le32(1024));
     std::string word(512, 'w');
     word.replace(0, 4, std::string("\xDB\xA5\x2D\x00", 4));
-    return {zip, docx, cdr, Compound(9, u"WordDocument"), Compound(12, u"Workbook"), rar, cab, gz, tar, lzh, wpd, word};
+    return {zip,  docx, cdr, Compound(9, u"WordDocument"), Compound(12, u"Workbook"), rar, cab, gz, tar, lzh, wpd, word,
+            Rar5(), PaxAndSparseTar()};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -203,7 +203,8 @@ bool GetRarBlockLength(std::span<const uint8_t> block, uint32_t& lengthLow, uint
     case kRarComment: length += r.le16(7); break;
     case kRarAuthenticity: break;
     case kRarOldSubBlock: length += r.le32(7); break;
-    default:  // recovery record, new sub-block, end of archive
+    case kRarEnd: break;  // the u32 that may follow its flags is the archive's data CRC, not a size
+    default:  // recovery record, new sub-block
         if (headerSize < 10) return false;
         length += r.le32(7);
         break;

@@ -1,4 +1,4 @@
-// RAR archives of the versions 1.5 to 4: measured by walking their blocks.
+// RAR archives of the versions 1.5 to 4 and of the 5.0 format: measured by walking their blocks.
 #pragma once
 
 #include "raw/IRawFileAnalyser.h"

@@ -14,13 +14,37 @@ namespace {
 
 constexpr std::string_view kMagic = "ustar";
 constexpr size_t kMagicOffset = 257, kSizeOffset = 124, kSizeChars = 12, kChecksumOffset = 148, kChecksumChars = 8;
+constexpr size_t kTypeFlagOffset = 156;
+constexpr uint8_t kBase256Positive = 0x80;
 constexpr uint64_t kBlockBytes = 512;
+// GNU sparse members: extension blocks of further map entries follow the header while the flag of the header (at
+// 482), then of each extension block (at 504), is set; the size field counts only the data stored after them.
+constexpr uint8_t kGnuSparseType = 'S';
+constexpr size_t kSparseExtendedInHeader = 482, kSparseExtendedInExtension = 504;
+// A pax extended header ('x') holds records "length keyword=value\n" for the next member; its "size" replaces that
+// member's size field.
+constexpr uint8_t kPaxHeaderType = 'x';
+constexpr std::string_view kPaxSizeKeyword = "size";
+constexpr size_t kPaxRecordView = 512;  // a record's length, keyword and a size value lie in its first bytes
 constexpr uint64_t kEndBlocks = 2;
 constexpr uint64_t kPumpEvery = 10;
 
-// The size field as the format's readers have always taken it: each character alone as a digit (anything else 0),
-// the first eleven an octal number, a digit in the twelfth adding digit × 2^29; 32-bit arithmetic.
-uint32_t EntrySize(velta::ByteReader& header) {
+// The size field as tar reads it. A first byte of 0x80 marks GNU's base-256 form, a big-endian number in the
+// other eleven bytes, written for members of 8 GiB and more; any other first byte with bit 7 set (0xFF is a negative
+// number) is no size, and tar rejects the header. Otherwise as the format's readers have always taken it: each
+// character alone as a digit (anything else 0), the first eleven an octal number, a digit in the twelfth adding
+// digit × 2^29; 32-bit arithmetic.
+std::optional<uint64_t> EntrySize(velta::ByteReader& header) {
+    const uint8_t lead = header.u8(kSizeOffset);
+    if (lead == kBase256Positive) {
+        uint64_t size = 0;
+        for (size_t k = 1; k < kSizeChars; ++k) {
+            if (size >> 56 != 0) return std::nullopt;
+            size = size << 8 | header.u8(kSizeOffset + k);
+        }
+        return size;
+    }
+    if ((lead & 0x80) != 0) return std::nullopt;
     uint32_t size = 0;
     for (size_t k = 0; k < kSizeChars; ++k) {
         const uint8_t c = header.u8(kSizeOffset + k);
@@ -66,6 +90,46 @@ bool IsZeroBlock(std::span<const uint8_t> block) {
     return std::all_of(block.begin(), block.begin() + kBlockBytes, [](uint8_t c) { return c == 0; });
 }
 
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// The value of the last "size" record among the pax records at [offset, offset + length), as tar applies them one
+// by one: a record that does not parse ends the reading, those before it hold. None when no size was read.
+std::optional<uint64_t> PaxSize(SectorWindowReader& reader, uint64_t offset, uint64_t length) {
+    std::optional<uint64_t> size;
+    const uint64_t end = offset + length;
+    while (offset < end) {
+        const std::span<const uint8_t> delivered = reader.GetSpan(offset);
+        if (delivered.empty()) return size;
+        const std::span<const uint8_t> bytes =
+            delivered.first(static_cast<size_t>(std::min<uint64_t>({kPaxRecordView, delivered.size(), end - offset})));
+        size_t k = 0;
+        uint64_t recordLength = 0;
+        while (k < bytes.size() && IsDigit(bytes[k]) && recordLength <= end - offset) {
+            recordLength = recordLength * 10 + (bytes[k++] - '0');
+        }
+        if (k == 0 || k >= bytes.size() || bytes[k] != ' ' || recordLength <= k + 1 || recordLength > end - offset) {
+            return size;
+        }
+        const size_t keyword = ++k;
+        while (k < bytes.size() && k < recordLength && bytes[k] != '=') ++k;
+        if (k >= bytes.size() || k >= recordLength) return size;
+        const std::string_view name(reinterpret_cast<const char*>(bytes.data()) + keyword, k - keyword);
+        if (name == kPaxSizeKeyword) {
+            // The value runs to the record's closing newline; a size that is not a plain number is not taken.
+            uint64_t value = 0;
+            size_t v = k + 1;
+            bool number = v + 1 < recordLength && recordLength <= bytes.size() && bytes[recordLength - 1] == '\n';
+            for (; number && v + 1 < recordLength; ++v) {
+                number = IsDigit(bytes[v]) && value <= (UINT64_MAX - 9) / 10;
+                if (number) value = value * 10 + (bytes[v] - '0');
+            }
+            if (number) size = value;
+        }
+        offset += recordLength;
+    }
+    return size;
+}
+
 }  // namespace
 
 bool FileTARAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
@@ -80,6 +144,7 @@ bool FileTARAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
     // A 64-bit position that only grows: an entry size of -512 mod 2^32 cannot bring the walk back.
     uint64_t pos = 0;
     uint64_t zeroBlocks = 0;
+    std::optional<uint64_t> paxSize;  // from the pax header just walked, for the member after it
     for (uint64_t step = 0; zeroBlocks < kEndBlocks; ++step) {
         if (step % kPumpEvery == 0) PumpOneWindowMessage();
         std::optional<velta::ByteReader> block = reader.GetAt(pos);
@@ -100,9 +165,26 @@ bool FileTARAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
             if (pos == 0) return false;
             break;
         }
+        const uint8_t type = block->u8(kTypeFlagOffset);
+        const bool sparseExtended = type == kGnuSparseType && block->u8(kSparseExtendedInHeader) != 0;
+        std::optional<uint64_t> size = paxSize ? paxSize : EntrySize(*block);
+        paxSize.reset();
+        if (!size) {
+            if (pos == 0) return false;
+            break;
+        }
+        if (*size > maxBytes) return false;
         pos += kBlockBytes;
-        const uint64_t size = EntrySize(*block);
-        pos += (size + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+        for (bool extended = sparseExtended; extended; ++step) {
+            if (step % kPumpEvery == 0) PumpOneWindowMessage();
+            const std::optional<velta::ByteReader> extension = reader.GetAt(pos);
+            if (!extension) return false;
+            extended = extension->span()[kSparseExtendedInExtension] != 0;
+            pos += kBlockBytes;
+            if (pos > maxBytes) return false;
+        }
+        if (type == kPaxHeaderType) paxSize = PaxSize(reader, pos, *size);
+        pos += (*size + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
         if (pos > maxBytes) return false;
     }
     if (pos > maxBytes) return false;

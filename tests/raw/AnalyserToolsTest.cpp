@@ -187,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RarCase{"old sub-block byte 13 set", Rar(0x77, 0, 20, {{7, 100}, {13, 1}}), false, false, 0},
                       RarCase{"recovery", Rar(0x78, 0, 20, {{7, 100}}), true, true, 120},
                       RarCase{"signature", Rar(0x79, 0, 20), false, false, 0},
-                      RarCase{"end of archive of 7 bytes", Rar(0x7B, 0x4000, 7, {}, 7), true, false, 0},
+                      RarCase{"end of archive of 7 bytes", Rar(0x7B, 0x4000, 7, {}, 7), true, true, 7},
+                      // The u32 after the flags is the archive's data CRC, not the size of anything.
+                      RarCase{"end of archive with its data CRC", Rar(0x7B, 0x4002, 11, {{7, 0xFFFFFFF0u}}), true, true, 11},
                       RarCase{"header size below 7", Rar(0x76, 0, 6), true, false, 0},
                       RarCase{"fewer than 7 bytes", Rar(0x73, 0, 13, {}, 6), false, false, 0},
                       RarCase{"unknown type", Rar(0x80, 0, 13), false, false, 0}),

@@ -91,7 +91,7 @@ TEST(HeaderCheck, HandBuiltRows) {
     std::string ts(512, '\0');
     ts[4] = 0x47;
     ts[196] = 0x47;
-    for (const Row& r : {Row{std::string("Rar!\x1A\x07\x00", 7), kRar, true}, Row{"Rar!\x1A\x07\x01", kRar, false},
+    for (const Row& r : {Row{std::string("Rar!\x1A\x07\x00", 7), kRar, true}, Row{"Rar!\x1A\x07\x02", kRar, false},
                          Row{std::string("II*\0\x10\0\0\0", 8), kCr2, true}, Row{std::string("II*\0\x08\0\0\0", 8), kCr2, false},
                          Row{std::string("MM\0*\0\0\0\x08", 8), kNef, true}, Row{one, kOne, true}, Row{ole, kOne, false},
                          Row{ole, kOle, true}, Row{ole, kXls, true}, Row{ole, kDoc, true}, Row{"RIFFxxxxCDR", kCdr, true},
