@@ -23,8 +23,9 @@ constexpr uint32_t kId3v1LatestStart = 2;
 constexpr uint64_t kPumpEvery = 10;
 
 // A file without an ID3v2 tag is taken only when its first frames follow each other without a gap, all of one
-// version, layer and sampling rate: random bytes and other formats' data give no such run of this length.
-constexpr uint64_t kFrameLedMinRun = 6;
+// version, layer and sampling rate: random bytes and the MP3 audio inside other formats (MP4, MOV, AVI, Matroska,
+// FLV, SWF, ASF, transport streams) give no such run of this length, and a real file of five frames still has it.
+constexpr uint64_t kFrameLedMinRun = 4;
 // The longest frame (MPEG-2 Layer II at 160 kbit/s and 8 kHz: 2881 bytes) starts within these sectors before a hit.
 constexpr uint64_t kLookBackSectors = 6;
 
@@ -242,6 +243,11 @@ bool FileMP3Analyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
 
     const uint32_t first = *h;
     const uint64_t minRun = frameLed ? kFrameLedMinRun : 0;
+    // A file found by its frames is the stream of its first frame; another stream's header in what follows is data
+    // of something else.
+    const auto continues = [&](uint32_t header) {
+        return IsMpegFrameHeader(header) && (!frameLed || SameStream(header, first));
+    };
     const uint64_t maxBytes = MaxRawFileBytes();
     uint32_t frameLength = 0;
     uint64_t run = 0;  // frames from the first one on, back to back and of its stream
@@ -254,7 +260,6 @@ bool FileMP3Analyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
         } else {
             runGoesOn = false;
         }
-        if (run < minRun && !runGoesOn) return false;
         p += frameLength;
         if (p > maxBytes) break;
         h = WindowBe32At(reader, p);
@@ -263,7 +268,7 @@ bool FileMP3Analyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
             if (EndsAtDeviceEnd(reader, p)) break;
             return false;
         }
-        if (IsMpegFrameHeader(*h)) continue;
+        if (continues(*h)) continue;
         runGoesOn = false;
         if (run < minRun) return false;
         // Stray bytes between frames: the next header within reach, read through the window (zeros past its end).
@@ -273,7 +278,7 @@ bool FileMP3Analyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
         bool found = false;
         for (uint32_t k = 1; k <= kResyncReach; ++k) {
             const uint32_t candidate = near.be32(k);
-            if (IsMpegFrameHeader(candidate)) {
+            if (continues(candidate)) {
                 p += k;
                 *h = candidate;
                 found = true;

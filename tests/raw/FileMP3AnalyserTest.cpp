@@ -132,8 +132,9 @@ class Mp3FrameRuns : public ::testing::TestWithParam<RunCase> {};
 
 }  // namespace
 
-// A file without an ID3v2 tag needs six frames back to back, of one version, layer and sampling rate.
-TEST_P(Mp3FrameRuns, TakenOnlyWithARunOfSix) {
+// A file without an ID3v2 tag needs four frames back to back, of one version, layer and sampling rate, and goes on
+// over frames of that stream only.
+TEST_P(Mp3FrameRuns, TakenOnlyWithARunOfFour) {
     const std::unique_ptr<IRawFileAnalyser> analyser = velta::test::OnlyAnalyserForType(kRawTypeMp3);
     ASSERT_NE(analyser, nullptr);
     const velta::test::Measured m = velta::test::MeasureFirstHit(*analyser, GetParam().bytes);
@@ -144,12 +145,14 @@ TEST_P(Mp3FrameRuns, TakenOnlyWithARunOfSix) {
 INSTANTIATE_TEST_SUITE_P(
     Built, Mp3FrameRuns,
     ::testing::Values(
-        RunCase{"SixFrames", Frames(6) + std::string(600, 'x'), true, 6 * 417},
-        RunCase{"FiveFramesAreTooFew", Frames(5) + std::string(600, 'x'), true, 0},
-        RunCase{"StrayBytesInTheFirstSix", Frames(3) + "junk" + Frames(6) + std::string(600, 'x'), true, 0},
-        RunCase{"StrayBytesAfterTheFirstSix", Frames(6) + "junk" + Frames(3) + std::string(600, 'x'), true, 9 * 417 + 4},
-        RunCase{"SamplingRateChangesInTheFirstSix", Frames(1) + Frames(1, 0xFFFB9000u) + Frames(6, 0xFFFB9400u, 384),
+        RunCase{"FourFrames", Frames(4) + std::string(600, 'x'), true, 4 * 417},
+        RunCase{"ThreeFramesAreTooFew", Frames(3) + std::string(600, 'x'), true, 0},
+        RunCase{"StrayBytesInTheFirstFour", Frames(2) + "junk" + Frames(6) + std::string(600, 'x'), true, 0},
+        RunCase{"StrayBytesAfterTheFirstFour", Frames(4) + "junk" + Frames(3) + std::string(600, 'x'), true, 7 * 417 + 4},
+        RunCase{"SamplingRateChangesInTheFirstFour", Frames(1) + Frames(1, 0xFFFB9000u) + Frames(6, 0xFFFB9400u, 384),
                 true, 0},
+        RunCase{"AnotherStreamAfterTheFirstFourEndsTheFile", Frames(4) + Frames(3, 0xFFFB9400u, 384) + std::string(600, 'x'),
+                true, 4 * 417},
         RunCase{"SecondFrameOfAnotherStreamInTheSector", Frames(1) + Frames(7, 0xFFFB9400u, 384), false, 0},
         RunCase{"NoFrameAfterTheFirstInTheSector", Frames(1) + std::string(600, '\x55'), false, 0}),
     velta::test::ParamName());
