@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <sstream>
 
 #include "CarvingFixtures.h"
 #include "engine/model/RawFileType.h"
@@ -111,3 +112,23 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"Text", [] { return std::string("GGGG is no stream, nor are these words.\n"); }, false},
                       HeaderCase{"PlainPacketsCutAfterTwo", [] { return Sample("plain.ts").substr(0, 376); }, false}),
     velta::test::ParamName());
+
+// The first sectors of the pictures the other carving tests use are none of a transport stream.
+TEST(MtsHeaderCheck, OtherTypesFirstSectorsFail) {
+    const std::string dir = velta::test::FamilySamplesDir(velta::test::kPictureSamples);
+    ASSERT_FALSE(dir.empty());
+    std::string list;
+    ASSERT_EQ(velta::test::RunShell("ls -1 " + dir, &list), 0);
+    std::istringstream names(list);
+    size_t checked = 0;
+    for (std::string name; std::getline(names, name);) {
+        std::string sector = velta::test::ReadFileBytes(dir + "/" + name).substr(0, 512);
+        sector.resize(512, '\0');
+        for (uint16_t type : {kRawTypeMts, kRawTypeM2ts}) {
+            EXPECT_FALSE(CheckFileHeaderByType(reinterpret_cast<const uint8_t*>(sector.data()), nullptr, type, 100000))
+                << name;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 10u);
+}
