@@ -51,6 +51,8 @@ uint32_t SampleRateIndex(uint32_t h) { return (h >> 10) & 3; }
 uint32_t Padding(uint32_t h) { return (h >> 9) & 1; }
 // Sync, version, layer and sampling rate: what every frame of one stream shares.
 constexpr uint32_t kStreamBits = 0xFFFE0C00u;
+constexpr uint32_t kBitRateShift = 12, kPaddingShift = 9;
+constexpr uint32_t kBitRateAndPaddingBits = 0xFu << kBitRateShift | 1u << kPaddingShift;
 bool SameStream(uint32_t a, uint32_t b) { return (a & kStreamBits) == (b & kStreamBits); }
 
 // kbit/s by bit-rate index (ISO/IEC 11172-3 and 13818-3); MPEG-2.5 uses MPEG-2's.
@@ -150,10 +152,12 @@ Before FrameBefore(const CRawFileInfo& hit, IStorageDevice* device, uint32_t fir
         have += kSectorSize;
     }
     velta::ByteReader before(bytes + sizeof bytes - have, have);
-    for (uint32_t rate = 1; rate < 15; ++rate) {
+    // Each bit rate and padding of the stream gives one length the frame before may have.
+    for (uint32_t bitRate = 1; bitRate < 15; ++bitRate) {
         for (uint32_t padding = 0; padding < 2; ++padding) {
+            const uint32_t candidate = (first & ~kBitRateAndPaddingBits) | bitRate << kBitRateShift | padding << kPaddingShift;
             uint32_t length = 0;
-            if (!GetMpegFrameLength((first & ~0xF200u) | rate << 12 | padding << 9, length) || length > have) continue;
+            if (!GetMpegFrameLength(candidate, length) || length > have) continue;
             const uint32_t h = before.be32(have - length);
             uint32_t hLength = 0;
             if (SameStream(h, first) && GetMpegFrameLength(h, hLength) && hLength == length) return Before::kFrameEndsHere;
