@@ -220,16 +220,25 @@ TagWalk ApeTagAt(SectorWindowReader& reader, uint64_t& p) {
 }  // namespace
 
 bool FileMP3Analyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device) {
+    if (device == nullptr) return false;
+    // A frame of a longer file, told by the sectors before it (or, where they cannot be seen, left for the whole
+    // device to tell) before any window is read: most frame-led hits inside an MP3 are no more than that.
+    uint8_t start[kSectorSize];
+    if (!device->ReadSectors(start, hit.startSector, 1)) return false;
+    velta::ByteReader startBytes(start, sizeof start);
+    const bool frameLed = !BytesMatchExactly(startBytes.span(), 0, "ID3");
+    if (frameLed) {
+        const uint32_t header = startBytes.be32(0);
+        if (!IsMpegFrameHeader(header) || FrameBefore(hit, device, header) != Before::kNoFrame) return false;
+    }
+
     SectorWindowReader reader(device, hit.startSector);
     const std::span<const uint8_t> head = reader.GetSpan(0);
-    const bool frameLed = !BytesMatchExactly(head, 0, "ID3");
     uint64_t p = 0;
     std::optional<uint32_t> h;
     if (frameLed) {
         h = WindowBe32At(reader, 0);
         if (!h || !IsMpegFrameHeader(*h)) return false;
-        // A frame of a longer file; or, where the bytes before cannot be seen, one for the whole device to tell.
-        if (FrameBefore(hit, device, *h) != Before::kNoFrame) return false;
     } else {
         uint32_t tagSize = 0;
         if (head.size() < kId3SizeOffset || !GetId3TagSize(head.subspan(kId3SizeOffset), tagSize)) return false;
