@@ -167,7 +167,7 @@ const RawAnalyserRow kAnalyserRows[] = {
     {"MKV", kRawTypeMkv, Of<FileMKVAnalyser>(), {0, "\x1A"}, F::kAudioVideo, kKeepsLongLength},
     {"MNY", kRawTypeMny, Of<FileMNYAnalyser>(), {4, "M"}, F::kDocuments},
     {"MOV", kRawTypeMov, Of<FileMOVAnalyser>(), {4, "mfw"}, F::kNone, kKeepsLongLength | kMeasuredOnDevice},
-    {"MP3", kRawTypeMp3, Of<FileMP3Analyser>(), {0, "I"}, F::kAudioVideo},
+    {"MP3", kRawTypeMp3, Of<FileMP3Analyser>(), {0, "I\xFF"}, F::kAudioVideo},
     {"MP4", kRawTypeMp4, Of<FileMP4Analyser>(), {4, "fF"}, F::kNone, kKeepsLongLength | kMeasuredOnDevice},
     {"MTS", kRawTypeMts, Of<FileMTSAnalyser>(), {4, "\x47"}, F::kAudioVideo, kKeepsLongLength | kMeasuredOnDevice},
     {"NEF", kRawTypeNef, Of<FileNEFAnalyser>(), {0, "IM"}, F::kPictures},

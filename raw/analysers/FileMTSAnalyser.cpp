@@ -1,12 +1,14 @@
 // MTS: packets of 188 bytes behind a 4-byte prefix (192 in all, or 188 and 204 by where the second sync byte
-// stands), walked to the stuffing packets with which a recorder closes a stream.
+// stands), walked to the first packet that is none or to the start of the next stream.
 #include "FileMTSAnalyser.h"
 
-#include <array>
+#include <span>
+#include <string_view>
 
 #include "platform/ByteReader.h"
 #include "raw/AnalyserTools.h"
 #include "raw/SectorWindowReader.h"
+#include "storage/device/IStorageDevice.h"
 
 namespace {
 
@@ -25,31 +27,30 @@ struct Stride {
 constexpr Stride kStrides[] = {{192, 188}, {196, 192}, {208, 204}};
 constexpr size_t kPrefixBytes = 4;
 
-// A null packet: PID 1FFF with a payload of FF.
-constexpr size_t kStuffingTestBytes = 28;
-constexpr std::array<uint8_t, kStuffingTestBytes> kStuffing = [] {
-    std::array<uint8_t, kStuffingTestBytes> s{};
-    s.fill(0xFF);
-    s[0] = 0x47;
-    s[1] = 0x1F;
-    s[2] = 0xFF;
-    s[3] = 0x10;
-    return s;
-}();
-constexpr size_t kStuffingTailBack = 8;  // the last four payload bytes lie 8 before the next packet's sync byte
-constexpr size_t kStuffingTailBytes = 4;
 constexpr size_t kHeaderBytes = 3;  // sync byte and PID
-constexpr uint64_t kStreamEndAlignment = 512;
 constexpr uint64_t kWalkLimit = 32212254720ull;  // 30 GiB
 constexpr uint64_t kPumpEvery = 10;
+// A stream of plain 188-byte packets, as the first sector of a deleted file shows it.
+constexpr uint64_t kPlainPacketBytes = 188;
+constexpr size_t kPlainSyncs = 3;
 
 std::string_view View(const uint8_t* bytes, size_t n) { return {reinterpret_cast<const char*>(bytes), n}; }
 
-bool IsStuffing(std::span<const uint8_t> bytes, size_t offset) {
-    return BytesMatchExactly(bytes, offset, View(kStuffing.data(), kStuffing.size()));
+// Where the second packet's sync byte says the packets repeat; 0 when no sync byte stands at 4 or one packet on.
+uint64_t PrefixedStride(SectorBytes sector) {
+    if (sector[kAssociationOffset] != kSyncByte) return 0;
+    for (const Stride& stride : kStrides) {
+        if (sector[stride.secondSync] == kSyncByte) return stride.bytes;
+    }
+    return 0;
 }
 
-uint64_t RoundUp(uint64_t value, uint64_t unit) { return (value + unit - 1) / unit * unit; }
+bool PlainPackets(SectorBytes sector) {
+    for (size_t i = 0; i < kPlainSyncs; ++i) {
+        if (sector[i * kPlainPacketBytes] != kSyncByte) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -60,24 +61,21 @@ bool FileMTSAnalyser::IsPacketHeader(std::span<const uint8_t> packet) {
 }
 
 bool FileMTSAnalyser::HeaderMatches(SectorBytes sector, uint32_t /*type*/, uint64_t /*fileSize*/) {
-    // A sync byte after the four-byte prefix and another one packet on, whatever the packet size.
-    if (sector[kAssociationOffset] != kSyncByte) return false;
+    // A sync byte after the four-byte prefix and another one packet on, whatever the packet size, or packets of
+    // 188 bytes from the first byte.
+    return PrefixedStride(sector) != 0 || PlainPackets(sector);
+}
+
+bool FileMTSAnalyser::StartsStream(SectorBytes sector) {
+    if (!BytesMatchExactly(sector, kAssociationOffset, View(kAssociationPacket, sizeof kAssociationPacket))) return false;
     for (const Stride& stride : kStrides) {
-        if (sector[stride.secondSync] == kSyncByte) return true;
+        if (BytesMatchExactly(sector, stride.secondSync, View(kMapPacket, sizeof kMapPacket))) return true;
     }
     return false;
 }
 
 bool FileMTSAnalyser::Identify(SectorBytes sector, CRawFileInfo& hit) {
-    if (!BytesMatchExactly(sector, kAssociationOffset, View(kAssociationPacket, sizeof kAssociationPacket))) return false;
-    bool map = false;
-    for (const Stride& stride : kStrides) {
-        if (BytesMatchExactly(sector, stride.secondSync, View(kMapPacket, sizeof kMapPacket))) {
-            map = true;
-            break;
-        }
-    }
-    if (!map) return false;
+    if (!StartsStream(sector)) return false;
     hit.typeCode = typeCode;
     return true;
 }
@@ -86,43 +84,38 @@ bool FileMTSAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
     SectorWindowReader reader(device, hit.startSector);
     const std::optional<velta::ByteReader> head = reader.GetAt(0);
     if (!head) return false;
-    uint64_t stride = 0;
-    for (const Stride& s : kStrides) {
-        if (head->span()[s.secondSync] == kSyncByte) {
-            stride = s.bytes;
-            break;
-        }
-    }
+    const uint64_t stride = PrefixedStride(head->span().first<kSectorSize>());
     if (stride == 0) return false;
+    // Each 192-byte packet carries its prefix in front of its sync byte; the other strides put theirs behind it.
+    const uint64_t ownPrefix = stride == kStrides[1].bytes ? kPrefixBytes : 0;
 
     uint64_t p = stride + kPrefixBytes;
+    uint64_t end = 0;
     // Every packet moves p on by the stride, so the walk limit also bounds the loop. The end of what can be read
     // (the device, the scan's ring) leaves the hit without a length: the stream runs on past it or ends there,
-    // and a cut stream is never given the length it reached.
+    // and a cut stream is never given the length it reached. Recorders pad with null packets anywhere in a stream,
+    // so those end nothing.
     for (uint64_t packets = 0; p <= kWalkLimit; ++packets) {
         if (packets % kPumpEvery == 0) PumpOneWindowMessage();
-        const std::optional<velta::ByteReader> at = reader.GetAt(p);
         const std::span<const uint8_t> packet = reader.GetSpan(p);
-        if (!at || packet.size() < kHeaderBytes) return false;
-        if (!IsPacketHeader(packet)) break;
-        if (IsStuffing(at->span(), 0)) {
-            // Each look is used before the next, which may load another window over it. A stuffing packet whose
-            // successor cannot be read may be the last of the stream or one of a run cut short.
-            const auto tail = reader.GetAt(p + stride - kStuffingTailBack);
-            if (!tail || reader.GetSpan(p + stride - kStuffingTailBack).size() < kStuffingTailBytes) return false;
-            const bool tailStuffed = BytesMatchExactly(tail->span(), 0, "\xFF\xFF\xFF\xFF");
-            const auto next = reader.GetAt(p + stride);
-            if (!next || reader.GetSpan(p + stride).size() < kStuffingTestBytes) return false;
-            const bool nextStuffing = IsStuffing(next->span(), 0);
-            if (tailStuffed && !nextStuffing) {
-                p = RoundUp(p, kStreamEndAlignment);
+        if (packet.size() < kHeaderBytes) return false;
+        if (!IsPacketHeader(packet)) {
+            end = p - ownPrefix;
+            break;
+        }
+        // A sector that opens a stream of its own ends this one: the next recording on the card.
+        const uint64_t unit = p - kPrefixBytes;
+        if (unit % kSectorSize == 0) {
+            const std::optional<velta::ByteReader> sector = reader.GetAt(unit);
+            if (!sector) return false;
+            if (StartsStream(sector->span().first<kSectorSize>())) {
+                end = unit;
                 break;
             }
         }
         p += stride;
     }
-    const uint64_t size = RoundUp(p, stride);
-    if (size < 1 || size >= kWalkLimit) return false;
-    hit.size = size;
+    if (end < 1 || end >= kWalkLimit) return false;
+    hit.size = end;
     return true;
 }

@@ -3,6 +3,7 @@
 // read budget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -198,7 +199,8 @@ TEST_P(HeaderLayouts, Measured) {
 INSTANTIATE_TEST_SUITE_P(
     Mp3, HeaderLayouts,
     ::testing::Values(
-        LayoutCase{"WithoutId3IsNotRecognised", kRawTypeMp3, Frames(3) + std::string(600, 'x'), false, 0, 0},
+        // Without an ID3v2 tag a few frames are taken, but three are too few to be a file.
+        LayoutCase{"ThreeFramesWithoutId3GetNoLength", kRawTypeMp3, Frames(3) + std::string(600, 'x'), true, kRawTypeMp3, 0},
         LayoutCase{"FramesThenEnd", kRawTypeMp3, Id3(20) + Frames(3) + std::string(600, 'x'), true, kRawTypeMp3, 30 + 3 * 417},
         LayoutCase{"Id3v1TwoBytesLate", kRawTypeMp3, Id3(0) + Frames(2) + "zz" + Id3v1() + std::string(600, 'x'), true,
                    kRawTypeMp3, 10 + 2 * 417 + 2 + 128},
@@ -335,11 +337,14 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     MtsRmWmv, HeaderLayouts,
     ::testing::Values(
-        LayoutCase{"MtsEndsAtItsStuffing", kRawTypeMts, Mts(4, 5, 1) + std::string(800, 'x'), true, kRawTypeMts, 8 * 192},
-        // Without stuffing the walk stops at the first packet after the file, which it counts.
-        LayoutCase{"MtsWithoutStuffingCountsOneMore", kRawTypeMts, Mts(4, 6, 0) + std::string(800, 'x'), true, kRawTypeMts, 9 * 192},
+        // Null packets pad a stream anywhere: the walk goes on over them to the first packet that is none.
+        LayoutCase{"MtsRunsOnOverStuffing", kRawTypeMts,
+                   Mts(4, 5, 2) + TsPacket(Bytes({0x47, 0x10, 0x11, 0x10}), 4) + std::string(800, 'x'), true, kRawTypeMts,
+                   10 * 192},
+        LayoutCase{"MtsEndsBeforeTheFirstPacketThatIsNone", kRawTypeMts, Mts(4, 6, 0) + std::string(800, 'x'), true,
+                   kRawTypeMts, 8 * 192},
         LayoutCase{"MtsReservedPidEndsTheWalk", kRawTypeMts, Mts(4, 2, 0) + TsPacket(Bytes({0x47, 0x00, 0x05, 0x10}), 4) + Mts(4, 3, 0),
-                   true, kRawTypeMts, 5 * 192},
+                   true, kRawTypeMts, 4 * 192},
         LayoutCase{"MtsWithoutMapIsNotRecognised", kRawTypeMts, Mts(4, 3, 0).replace(196 + 5, 1, "\x03"), false, 0, 0},
         // The walk runs into the device's end: no length rather than one past the last byte.
         LayoutCase{"MtsCutByTheEnd", kRawTypeMts, Mts(4, 6, 0), true, kRawTypeMts, 0},
@@ -523,7 +528,15 @@ TEST(AudioVideoCarve, StreamsLongerThanTheRingAreMeasuredByTheTree) {
         ASSERT_TRUE(scanned.count(sector)) << sector;
         EXPECT_EQ(scanned[sector], bytes == &shortMp3 ? bytes->size() : 0u) << sector;
     }
-    EXPECT_EQ(scanned.size(), layout.size());
+    // The long MP3's frames that begin on a sector start are taken by the scan, but none gets a length: each follows
+    // a frame of its stream.
+    for (const auto& [sector, size] : scanned) {
+        if (sector > 100 && sector < 25000) {
+            EXPECT_EQ(size, 0u) << sector;
+        } else {
+            EXPECT_TRUE(std::any_of(layout.begin(), layout.end(), [&](const auto& l) { return l.first == sector; })) << sector;
+        }
+    }
 
     RawTreeContext ctx;
     FileTreeHandle<> root = BuildRAWTree(&ctx, &device, &list.iterator, nullptr, nullptr);
@@ -536,5 +549,6 @@ TEST(AudioVideoCarve, StreamsLongerThanTheRingAreMeasuredByTheTree) {
         }
     }
     root.reset();
+    EXPECT_EQ(carved.size(), layout.size());
     for (const auto& [sector, bytes] : layout) EXPECT_EQ(carved[sector], bytes->size()) << sector;
 }
