@@ -70,6 +70,16 @@ struct LayoutCase {
 
 class IsoMediaLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
+std::string RandomBytes() {
+    std::string s;
+    uint32_t seed = 52;
+    while (s.size() < 512) {
+        seed = seed * 1103515245u + 12345u;
+        s += static_cast<char>(seed >> 16);
+    }
+    return s;
+}
+
 struct HeaderRow {
     const char* name;
     std::string bytes;
@@ -78,13 +88,24 @@ struct HeaderRow {
 
 class IsoMediaHeaderRows : public ::testing::TestWithParam<HeaderRow> {};
 
+// The header check of a deleted file's first sector, for the two types whose rule it shares with the carving.
+void ExpectHeaderCheckedAs(const std::string& bytes, uint32_t expected) {
+    const std::string sector = FirstSector(bytes);
+    const auto* data = reinterpret_cast<const uint8_t*>(sector.data());
+    for (uint32_t type : {k3gp, kMp4}) {
+        EXPECT_EQ(CheckFileHeaderByType(data, nullptr, static_cast<uint16_t>(type), bytes.size()), expected == type) << type;
+    }
+}
+
 }  // namespace
 
-// Each file is taken by its own type alone and measured to its last byte, with other bytes after it.
+// Each file is taken by its own type alone, passes that type's header check only, and is measured to its last
+// byte, with other bytes after it.
 TEST_P(IsoMediaSamples, TakenByItsTypeAndMeasuredToItsEnd) {
     const std::string file = Sample(GetParam().sample);
     ASSERT_FALSE(file.empty());
     ASSERT_EQ(IdentifiedAs(file), GetParam().type);
+    ExpectHeaderCheckedAs(file, GetParam().type);
     if (GetParam().type == kNone) return;
     auto analyser = velta::test::OnlyAnalyserForType(GetParam().type);
     ASSERT_NE(analyser, nullptr);
@@ -138,13 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The one rule of each type: the header check of a deleted file's first sector answers as the carving's Identify.
 TEST_P(IsoMediaHeaderRows, HeaderCheckAndIdentifyAgree) {
-    const HeaderRow& row = GetParam();
-    const std::string sector = FirstSector(row.bytes);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(sector.data());
-    EXPECT_EQ(IdentifiedAs(sector), row.type);
-    for (uint32_t type : {k3gp, kMp4}) {
-        EXPECT_EQ(CheckFileHeaderByType(bytes, nullptr, static_cast<uint16_t>(type), sector.size()), row.type == type) << type;
-    }
+    EXPECT_EQ(IdentifiedAs(GetParam().bytes), GetParam().type);
+    ExpectHeaderCheckedAs(GetParam().bytes, GetParam().type);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderRow{"FtypOf64Bits", Be32(1) + "ftypmp41" + Be64(24), kNone},
         HeaderRow{"BrandNotPrintable", Ftyp(std::string("mp4\x01", 4)), kNone},
         HeaderRow{"BrandNotPrintable3gp", Ftyp(std::string("3gp\x00", 4)), kNone},
-        HeaderRow{"Zeros", std::string(512, '\0'), kNone},
+        HeaderRow{"Zeros", std::string(512, '\0'), kNone}, HeaderRow{"RandomBytes", RandomBytes(), kNone},
         HeaderRow{"Text", "The quick brown fox jumps over the lazy dog, ftypisom in the middle.", kNone}),
     velta::test::ParamName());
 
