@@ -44,6 +44,7 @@ inline constexpr std::span<const std::string_view> kIsoFileLevelAtoms(kIsoTopLev
 // bytes each. Its size bounds keep a stray "ftyp" in other data from starting a movie.
 inline constexpr size_t kIsoMajorBrandOffset = 8, kIsoBrandBytes = 4;
 inline constexpr uint32_t kFileTypeAtomSmallest = 16, kFileTypeAtomLargest = 256;
+inline constexpr uint8_t kBrandFirstChar = ' ', kBrandLastChar = '~';  // printable ASCII
 // Still pictures (HEIF, AVIF and their kin, Canon's CR3 raw) share the file type atom but are no movie.
 inline constexpr std::string_view kStillPictureBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm",
                                                            "hevs", "mif1", "mif2", "msf1", "avif", "avis", "avci",
@@ -59,7 +60,7 @@ inline IsoBrand FileTypeBrand(SectorBytes sector) {
     const uint32_t size = uint32_t{sector[0]} << 24 | uint32_t{sector[1]} << 16 | uint32_t{sector[2]} << 8 | sector[3];
     if (size < kFileTypeAtomSmallest || size > kFileTypeAtomLargest || size % 4 != 0) return IsoBrand::None;
     for (size_t i = kIsoMajorBrandOffset; i < kIsoMajorBrandOffset + kIsoBrandBytes; ++i) {
-        if (sector[i] < 0x20 || sector[i] > 0x7E) return IsoBrand::None;
+        if (sector[i] < kBrandFirstChar || sector[i] > kBrandLastChar) return IsoBrand::None;
     }
     const std::string_view brand(reinterpret_cast<const char*>(sector.data()) + kIsoMajorBrandOffset, kIsoBrandBytes);
     if (velta::StartsWithIgnoringAsciiCase(brand, "3gp") || velta::StartsWithIgnoringAsciiCase(brand, "3g2")) {

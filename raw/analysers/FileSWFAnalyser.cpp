@@ -20,7 +20,7 @@ constexpr size_t kBodyOffset = 8;  // the compressed form's zlib stream starts h
 constexpr uint8_t kSmallestVersion = 1, kLargestVersion = 60;
 // The frame rectangle: a 5-bit field width, then Xmin, Xmax, Ymin, Ymax as signed fields of that width, in twips.
 constexpr unsigned kRectWidthBits = 5;
-constexpr int64_t kLargestStageTwips = 16384 * 20;
+constexpr int64_t kLargestStageTwips = 16384 * 20;  // 16384 pixels of 20 twips, twice the largest stage
 constexpr size_t kFrameRateAndCountBytes = 4;
 // A tag header: code and length in 16 bits, a length of 3F saying that a 32-bit length follows.
 constexpr unsigned kTagCodeShift = 6;
