@@ -63,13 +63,21 @@ std::vector<std::string> VeltaFuzzSeeds() {
     mts += TsPacket(Raw({0x47, 0x1F, 0xFF, 0x10}), '\xFF');
     const std::string rm = ".RMF" + Be32(18) + std::string(10, '\0') + "PROP" + Be32(50) + std::string(42, 'p') + "DATA" +
                            Be32(200) + std::string(192, 'd') + "INDX" + Be32(30) + std::string(22, 'i');
-    const std::string swf = "FWS" + Raw({10}) + Le32(300) + std::string(292, 'w');
+    // A 550 x 400 stage, 24 frames a second, one frame: a background tag, a show-frame tag and the end tag. The
+    // compressed form holds the same movie in one stored deflate block.
+    const std::string movie = Raw({0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 24, 1, 0}) +
+                              Raw({0x43, 0x02, 0xFF, 0xFF, 0xFF, 0x40, 0x00, 0x00, 0x00}) + std::string(280, 'w');
+    const std::string swfLength = Le32(static_cast<uint32_t>(8 + movie.size()));
+    const std::string swf = "FWS" + Raw({10}) + swfLength + movie;
+    const std::string cws = "CWS" + Raw({10}) + swfLength + Raw({0x78, 0x01, 0x01}) +
+                            Le16(static_cast<uint16_t>(movie.size())) + Le16(static_cast<uint16_t>(~movie.size())) + movie +
+                            Be32(0);
     const std::string header = Raw({0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C});
     const std::string data = Raw({0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C});
     const std::string index = Raw({0x90, 0x08, 0x00, 0x33, 0xB1, 0xE5, 0xCF, 0x11, 0x89, 0xF4, 0x00, 0xA0, 0xC9, 0x03, 0x49, 0xCB});
     const std::string wmv = header + Le64(500) + std::string(476, 'h') + data + Le64(700) + std::string(676, 'd') + index +
                             Le64(60) + std::string(36, 'i');
-    return {mp3, riff, aif, au, ape, mid, flv, mkv, mts, rm, swf, wmv};
+    return {mp3, riff, aif, au, ape, mid, flv, mkv, mts, rm, swf, cws, wmv};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -30,23 +30,51 @@ inline bool BytesMatchAnyIgnoringAsciiCase(std::span<const uint8_t> bytes, size_
 
 // ISO base media (QuickTime, MP4, 3GPP): an atom is a 32-bit big-endian size, then a four-letter type.
 inline constexpr size_t kIsoAtomTypeOffset = 4;
-inline constexpr std::string_view kIsoTopLevelAtoms[] = {"ftyp", "mdat", "moov", "free", "moof", "mfra",
-                                                         "skip", "wide", "pnot", "junk", "pict", "uuid"};
-// QuickTime and 3GPP movies are walked over every top-level type; MP4 streams only over the five that follow the
-// file type in the list, the ones the MP4 format itself defines.
-inline constexpr std::span<const std::string_view> kQuickTimeTopLevelAtoms(kIsoTopLevelAtoms);
-inline constexpr std::span<const std::string_view> kMp4TopLevelAtoms = kQuickTimeTopLevelAtoms.subspan(1, 5);
-// The file-type atom with its major brand, compared over eight bytes from the atom type on.
-inline constexpr std::string_view kMp4Brands[] = {"ftypisom", "ftypmp42", "ftypM4V "};
-inline constexpr std::string_view k3gpBrands[] = {"ftyp3g2a", "ftyp3gp4", "ftyp3gp5"};
+// QuickTime's top-level types first, then the other file-level boxes of the ISO base media format.
+inline constexpr std::string_view kIsoTopLevelAtoms[] = {"ftyp", "mdat", "moov", "free", "moof", "mfra", "skip",
+                                                         "wide", "pnot", "junk", "pict", "uuid", "pdin", "meta",
+                                                         "styp", "sidx", "ssix", "prft", "emsg"};
+inline constexpr size_t kQuickTimeTopLevelAtomCount = 12;
+// QuickTime movies are walked over QuickTime's own types; MP4 and 3GPP files over every file-level box.
+inline constexpr std::span<const std::string_view> kQuickTimeTopLevelAtoms =
+    std::span<const std::string_view>(kIsoTopLevelAtoms).first(kQuickTimeTopLevelAtomCount);
+inline constexpr std::span<const std::string_view> kIsoFileLevelAtoms(kIsoTopLevelAtoms);
 
-inline bool IsMp4Start(SectorBytes sector) {
-    return BytesMatchAnyIgnoringAsciiCase(sector, kIsoAtomTypeOffset, kMp4Brands);
+// The file-type atom: size, "ftyp" (any case), the major brand, a minor version and compatible brands of four
+// bytes each. Its size bounds keep a stray "ftyp" in other data from starting a movie.
+inline constexpr size_t kIsoMajorBrandOffset = 8, kIsoBrandBytes = 4;
+inline constexpr uint32_t kFileTypeAtomSmallest = 16, kFileTypeAtomLargest = 256;
+inline constexpr uint8_t kBrandFirstChar = ' ', kBrandLastChar = '~';  // printable ASCII
+// Still pictures (HEIF, AVIF and their kin, Canon's CR3 raw) share the file type atom but are no movie.
+inline constexpr std::string_view kStillPictureBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm",
+                                                           "hevs", "mif1", "mif2", "msf1", "avif", "avis", "avci",
+                                                           "avcs", "jpeg", "jpgs", "vvic", "vvis", "crx "};
+
+enum class IsoBrand { None, Mp4, ThreeGpp, QuickTime, StillPicture };
+
+// What a sector opening with a file-type atom of a sane size and a printable major brand holds: 3GPP for the
+// brands "3gp*" and "3g2*", QuickTime for "qt  ", a still picture, or else MP4 (each maker and profile brands its
+// own); brands compared ignoring case.
+inline IsoBrand FileTypeBrand(SectorBytes sector) {
+    if (!velta::BytesMatchIgnoringAsciiCase(sector, kIsoAtomTypeOffset, "ftyp")) return IsoBrand::None;
+    const uint32_t size = uint32_t{sector[0]} << 24 | uint32_t{sector[1]} << 16 | uint32_t{sector[2]} << 8 | sector[3];
+    if (size < kFileTypeAtomSmallest || size > kFileTypeAtomLargest || size % 4 != 0) return IsoBrand::None;
+    for (size_t i = kIsoMajorBrandOffset; i < kIsoMajorBrandOffset + kIsoBrandBytes; ++i) {
+        if (sector[i] < kBrandFirstChar || sector[i] > kBrandLastChar) return IsoBrand::None;
+    }
+    const std::string_view brand(reinterpret_cast<const char*>(sector.data()) + kIsoMajorBrandOffset, kIsoBrandBytes);
+    if (velta::StartsWithIgnoringAsciiCase(brand, "3gp") || velta::StartsWithIgnoringAsciiCase(brand, "3g2")) {
+        return IsoBrand::ThreeGpp;
+    }
+    if (velta::EqualsIgnoringAsciiCase(brand, "qt  ")) return IsoBrand::QuickTime;
+    for (std::string_view still : kStillPictureBrands) {
+        if (velta::EqualsIgnoringAsciiCase(brand, still)) return IsoBrand::StillPicture;
+    }
+    return IsoBrand::Mp4;
 }
 
-inline bool Is3gpStart(SectorBytes sector) {
-    return BytesMatchAnyIgnoringAsciiCase(sector, kIsoAtomTypeOffset, k3gpBrands);
-}
+inline bool IsMp4Start(SectorBytes sector) { return FileTypeBrand(sector) == IsoBrand::Mp4; }
+inline bool Is3gpStart(SectorBytes sector) { return FileTypeBrand(sector) == IsoBrand::ThreeGpp; }
 
 // QuickTime writes an 8-byte "wide" atom ahead of the media data, room to grow the mdat header to 64 bits.
 inline constexpr uint8_t kQuickTimeWideAtom[8] = {0, 0, 0, 8, 'w', 'i', 'd', 'e'};

@@ -1,4 +1,4 @@
-// 3GPP movies: recognised by their brand, measured by adding up their top-level atoms with 32-bit sizes.
+// 3GPP movies: recognised by their brand, measured by adding up their top-level atoms.
 #pragma once
 
 #include "platform/ByteReader.h"

@@ -1,4 +1,4 @@
-// MP4: the first atom of any type, then at most 500 atoms of the top-level kinds, summed.
+// MP4: the first atom of any type, then at most 500 file-level boxes, summed.
 #include "FileMP4Analyser.h"
 
 #include "raw/IsoMediaAtoms.h"
@@ -29,7 +29,7 @@ bool GetMp4AtomSize(velta::ByteReader& header, uint64_t& size) {
 
 bool WalkMp4Atoms(CRawFileInfo& hit, IStorageDevice* device) {
     return MeasureIsoAtoms(hit, device,
-                           {.atomSize = GetMp4AtomSize, .topLevelTypes = kMp4TopLevelAtoms,
+                           {.atomSize = GetMp4AtomSize, .topLevelTypes = kIsoFileLevelAtoms,
                             .walkLimit = kWalkLimit, .maxFurtherAtoms = kMaxFurtherAtoms});
 }
 

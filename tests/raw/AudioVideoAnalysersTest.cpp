@@ -264,8 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"AuHeaderTooShort", kRawTypeAu, ".snd" + Be32(20) + Be32(800) + std::string(600, 'u'), false, 0, 0},
         LayoutCase{"AuSumWrapsIn32Bits", kRawTypeAu, ".snd" + Be32(0xFFFFFFF0) + Be32(0x20) + std::string(600, 'u'), true,
                    kRawTypeAu, 0x10},
-        LayoutCase{"SwfCompressedGivesTheUncompressedLength", kRawTypeSwf, "CWS" + Bytes({10}) + Le32(5000000) + std::string(600, 's'),
-                   true, kRawTypeSwf, 5000000},
+        LayoutCase{"SwfCompressedWithoutItsStreamIsNotRecognised", kRawTypeSwf,
+                   "CWS" + Bytes({10}) + Le32(5000000) + std::string(600, 's'), false, 0, 0},
         LayoutCase{"SwfLowerCaseIsNotRecognised", kRawTypeSwf, "fws" + Bytes({10}) + Le32(5000) + std::string(600, 's'), false, 0, 0}),
     velta::test::ParamName());
 

@@ -108,7 +108,7 @@ TEST(HeaderCheck, HandBuiltRows) {
                          Row{atom + "FrEe", kMov, true}, Row{atom + "ftypqt  ", kMov, true},
                          Row{atom + "FTYPqt  ", kMov, false}, Row{atom + "ftypisom", kMov, false},
                          Row{atom + "ftypISOM", kMp4, true}, Row{atom + "ftyp3gp4", kMp4, false},
-                         Row{atom + "FTYP3GP5", k3gp, true}, Row{atom + "ftyp3gp6", k3gp, false}}) {
+                         Row{atom + "FTYP3GP5", k3gp, true}, Row{atom + "ftyp3gp6", k3gp, true}}) {
         const std::vector<uint8_t> s = Sector(r.bytes);
         EXPECT_EQ(CheckFileHeaderByType(s.data(), nullptr, r.type, 0), r.pass) << r.type << " " << r.bytes.substr(0, 12);
     }

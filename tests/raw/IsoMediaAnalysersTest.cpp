@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                    true, 0},
         LayoutCase{"Mp4ForeignAtomEndsTheSum", 50, Ftyp("M4V ") + Atom("moov", 10) + Atom("abcd", 10), true, 34},
         LayoutCase{"ThreeGpBrandInAnyCase", 2, Ftyp("3GP4", "FTYP") + Atom("mdat", 12) + std::string(40, '\0'), true, 36},
-        // The 32-bit form only: a 64-bit atom counts as 1 byte and the walk stops at the position after it.
-        LayoutCase{"ThreeGpLargeAtomCountsOne", 2, Ftyp("3g2a") + Be32(1) + "mdat" + Be64(64) + std::string(64, 'm'), true,
-                   17},
-        LayoutCase{"ThreeGpOtherBrandIsNotRecognised", 2, Ftyp("3gp6") + Atom("mdat", 12), false, 0}),
+        // A 64-bit atom counts its whole size, as in the other walks.
+        LayoutCase{"ThreeGpLargeAtomIsAdded", 2, Ftyp("3g2a") + Be32(1) + "mdat" + Be64(64) + std::string(64, 'm'), true,
+                   80},
+        LayoutCase{"ThreeGpStillPictureBrandIsNotRecognised", 2, Ftyp("heic") + Atom("mdat", 12), false, 0}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
