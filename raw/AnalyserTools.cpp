@@ -1,6 +1,8 @@
 // Tools every analyser shares; each reads only the bytes it is given, through bounded loads.
 #include "AnalyserTools.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -31,6 +33,7 @@ constexpr uint8_t kRarMarker = 0x72, kRarArchive = 0x73, kRarFile = 0x74, kRarCo
                   kRarOldSubBlock = 0x77, kRarRecovery = 0x78, kRarSignature = 0x79, kRarNewSubBlock = 0x7A, kRarEnd = 0x7B;
 constexpr uint16_t kRarLargeFile = 0x100;
 constexpr size_t kRarBaseHeader = 7;
+constexpr size_t kRarCrcBytes = 2;
 constexpr size_t kRarFileBlockBytes = 40;
 constexpr size_t kRarFileFixedFields = 16;
 constexpr size_t kRarTypeOffset = 2;
@@ -42,6 +45,17 @@ constexpr uint64_t kPumpEvery = 512;
 
 std::atomic<PumpHook> g_pump{nullptr};
 
+// The block's header CRC holds: the low half of the CRC-32 of the header after its CRC field. False when the
+// header does not lie whole in the bytes given.
+bool RarHeaderCrcMatches(std::span<const uint8_t> block) {
+    velta::ByteReader r(block);
+    const size_t headerSize = r.le16(5);
+    if (!r.ok() || headerSize < kRarBaseHeader || headerSize > block.size()) return false;
+    const uInt covered = static_cast<uInt>(headerSize - kRarCrcBytes);
+    const uLong crc = crc32(crc32(0, Z_NULL, 0), block.data() + kRarCrcBytes, covered);
+    return (crc & 0xFFFF) == r.le16(0);
+}
+
 // The file-block fields, or false when they are not all there.
 bool RarFileBlockValid(std::span<const uint8_t> block) {
     if (block.size() < kRarFileFixedFields) return false;
@@ -52,7 +66,10 @@ bool RarFileBlockValid(std::span<const uint8_t> block) {
         packed |= uint64_t{r.le32(32)} << 32;
         unpacked |= uint64_t{r.le32(36)} << 32;
     }
-    return packed <= unpacked && r.u8(15) <= 4;
+    if (r.u8(15) > 4) return false;
+    // Incompressible data come out bigger packed than unpacked; such a block is taken when its header CRC holds,
+    // which stray bytes all but never do. Sizes that look compressed pass as they always did, CRC or not.
+    return packed <= unpacked || RarHeaderCrcMatches(block);
 }
 
 // The next position from k on, before end, of one byte value (end when there is none).

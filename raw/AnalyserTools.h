@@ -38,7 +38,8 @@ bool IsZipRecord(std::span<const uint8_t> record);
 // RAR 1.5 to 4.x blocks; the bytes given bound every field read.
 bool IsRarBlockValid(std::span<const uint8_t> block);
 bool GetRarBlockLength(std::span<const uint8_t> block, uint32_t& lengthLow, uint32_t& lengthHigh);
-// A file block's sizes and host system; false when the fields it needs are not all there.
+// A file block's sizes and host system, and its header CRC when the packed size is above the unpacked one (the
+// header must then lie whole in the bytes given); false when the fields it needs are not all there.
 bool IsRarFileBlockValid(std::span<const uint8_t> block);
 
 // The gzip member header; false for fewer than 10 bytes.

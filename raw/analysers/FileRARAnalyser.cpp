@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "platform/CheckedMath.h"
 #include "raw/AnalyserTools.h"
@@ -19,6 +20,7 @@ constexpr uint8_t kMarker5[8] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x01, 0x00}
 constexpr size_t kBlockView = 512;  // every field of a RAR 4 block header lies in its first 40 bytes
 constexpr uint8_t kRar4EndBlockType = 0x7B;
 constexpr size_t kRar4TypeOffset = 2;
+constexpr size_t kRar4HeaderSizeOffset = 5;
 constexpr uint64_t kWalkLimit = 0x200000000ull;  // 8 GiB
 constexpr uint64_t kPumpEvery = 10;
 
@@ -48,6 +50,22 @@ std::span<const uint8_t> BlockAt(velta::ByteReader& r, size_t offset) {
     return all.subspan(offset, std::min(kBlockView, all.size() - offset));
 }
 
+// A header longer than the view (a long name) is copied whole, across windows, so that its CRC can be checked;
+// where its bytes cannot be read the copy holds what could be.
+std::span<const uint8_t> WholeHeader(SectorWindowReader& reader, uint64_t pos, std::span<const uint8_t> view,
+                                     std::vector<uint8_t>& copy) {
+    if (view.size() < kRar4HeaderSizeOffset + 2) return view;
+    const size_t headerSize = view[kRar4HeaderSizeOffset] | size_t{view[kRar4HeaderSizeOffset + 1]} << 8;
+    if (headerSize <= view.size()) return view;
+    copy.assign(view.begin(), view.end());  // before the reader loads another window over the view
+    while (copy.size() < headerSize) {
+        const std::span<const uint8_t> bytes = reader.GetSpan(pos + copy.size());
+        if (bytes.empty()) break;
+        copy.insert(copy.end(), bytes.begin(), bytes.begin() + std::min(bytes.size(), headerSize - copy.size()));
+    }
+    return copy;
+}
+
 bool BlockLength(std::span<const uint8_t> block, uint64_t& length) {
     uint32_t low = 0, high = 0;
     if (!GetRarBlockLength(block, low, high)) return false;
@@ -63,8 +81,9 @@ bool Rar4Length(SectorWindowReader& reader, uint64_t& size) {
     uint64_t pos = sizeof kMarker4 + length;
     std::optional<velta::ByteReader> e = reader.GetAt(pos);
     if (!e) return false;
+    std::vector<uint8_t> copy;
     for (uint64_t step = 0;; ++step) {
-        const std::span<const uint8_t> block = BlockAt(*e, 0);
+        const std::span<const uint8_t> block = WholeHeader(reader, pos, BlockAt(*e, 0), copy);
         if (!BlockLength(block, length)) {
             size = pos;
             return true;

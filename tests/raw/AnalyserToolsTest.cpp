@@ -1,6 +1,8 @@
 // The analysers' shared tools: end markers across windows, ZIP and RAR record sizes, gzip headers, CRC-32C.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -170,6 +172,15 @@ std::vector<uint8_t> Rar(uint8_t type, uint16_t flags, uint16_t headerSize, std:
     return b;
 }
 
+// The block with its header CRC set, then cut to size bytes.
+std::vector<uint8_t> WithCrc(std::vector<uint8_t> b, size_t size = 64) {
+    const size_t headerSize = b[5] | size_t{b[6]} << 8;
+    const uLong crc = crc32(crc32(0, Z_NULL, 0), b.data() + 2, static_cast<uInt>(headerSize - 2));
+    b[0] = static_cast<uint8_t>(crc), b[1] = static_cast<uint8_t>(crc >> 8);
+    b.resize(size);
+    return b;
+}
+
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,6 +191,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RarCase{"file", Rar(0x74, 0, 40, {{7, 500}, {11, 900}}), true, true, 540},
                       RarCase{"large file", Rar(0x74, 0x100, 40, {{7, 500}, {11, 900}, {32, 2}, {36, 3}}), true, true, 540 + (2ull << 32)},
                       RarCase{"file packed above unpacked", Rar(0x74, 0, 40, {{7, 901}, {11, 900}}), false, false, 0},
+                      // Data that do not compress: the header CRC tells the block from stray bytes.
+                      RarCase{"file packed above unpacked, its header CRC right",
+                              WithCrc(Rar(0x74, 0, 40, {{7, 901}, {11, 900}})), true, true, 941},
+                      RarCase{"large file packed above unpacked, its header CRC right",
+                              WithCrc(Rar(0x74, 0x100, 48, {{7, 5}, {11, 9}, {32, 1}})), true, true, 53 + (1ull << 32)},
+                      RarCase{"file packed above unpacked, its header past the bytes given",
+                              WithCrc(Rar(0x74, 0, 40, {{7, 901}, {11, 900}}), 39), false, false, 0},
+                      RarCase{"file host OS 5, its header CRC right",
+                              WithCrc(Rar(0x74, 0, 40, {{7, 901}, {11, 900}, {15, 5}})), false, false, 0},
                       RarCase{"file host OS 5", Rar(0x74, 0, 40, {{7, 5}, {11, 9}, {15, 5}}), false, false, 0},
                       RarCase{"file cut short", Rar(0x74, 0, 40, {}, 12), false, false, 0},
                       RarCase{"comment", Rar(0x75, 0, 13, {{7, 20}}), true, true, 33},

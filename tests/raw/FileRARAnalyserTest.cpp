@@ -1,6 +1,7 @@
-// The RAR analyser on archives of the 5.0 format and on RAR 4 archives closed by the longer end blocks of RAR 3
-// and later (written by the fixture script as the published formats lay them out), on the start test that the
-// carving and the header check of deleted files share, and on RAR 5 headers that break off or run far.
+// The RAR analyser on archives of the 5.0 format, on RAR 4 archives closed by the longer end blocks of RAR 3 and
+// later and on RAR 4 members packed bigger than they are (written by the fixture script as the published formats
+// lay them out), on the start test that the carving and the header check of deleted files share, and on RAR 5
+// headers that break off or run far.
 #include "raw/analysers/FileRARAnalyser.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +51,9 @@ std::string After(size_t n) {
     return s;
 }
 
-const char* const kSamples[] = {"rar5-stored.rar", "rar5-comment.rar", "rar5-large.rar", "rar4-end-crc.rar",
-                                "rar4-end-reserved.rar"};
+const char* const kSamples[] = {"rar5-stored.rar",       "rar5-comment.rar",        "rar5-large.rar",
+                                "rar4-end-crc.rar",      "rar4-end-reserved.rar",   "rar4-incompressible.rar",
+                                "rar4-long-name.rar"};
 
 class RarArchives : public ::testing::TestWithParam<const char*> {};
 
@@ -93,6 +95,18 @@ TEST(RarCarve, ArchivesBackExactFromAnImage) {
         EXPECT_EQ(RunShell("mkdir -p " + x + " && unrar-free -x -f '" + it->second.path + "' " + x + "/ >/dev/null 2>&1"), 0)
             << o.name;
     }
+}
+
+// A member packed bigger than it is goes in when its header CRC holds; with the CRC broken the walk ends before
+// it, as at any block that fails its test.
+TEST(Rar4Walk, BrokenCrcOnAMemberPackedBiggerEndsTheWalk) {
+    std::string file = RarSample("rar4-incompressible.rar");
+    ASSERT_GT(file.size(), 3134u);
+    ASSERT_EQ(file.substr(3136, 3), std::string("\x74\x00\x80", 3));  // the second member packed bigger
+    file[3134] ^= 1;
+    const Measured m = Measure(file + After(4000));
+    ASSERT_TRUE(m.identified);
+    EXPECT_EQ(m.size, 3134u);
 }
 
 namespace {
