@@ -35,10 +35,12 @@ inline constexpr std::string_view kIsoTopLevelAtoms[] = {"ftyp", "mdat", "moov",
                                                          "wide", "pnot", "junk", "pict", "uuid", "pdin", "meta",
                                                          "styp", "sidx", "ssix", "prft", "emsg"};
 inline constexpr size_t kQuickTimeTopLevelAtomCount = 12;
-// QuickTime movies are walked over QuickTime's own types; MP4 and 3GPP files over every file-level box.
+// QuickTime movies are walked over QuickTime's own types; MP4 and 3GPP files over every file-level box but the
+// file type, which only ever opens a file: one after the first atom is the next file on a card, not a part of this.
 inline constexpr std::span<const std::string_view> kQuickTimeTopLevelAtoms =
     std::span<const std::string_view>(kIsoTopLevelAtoms).first(kQuickTimeTopLevelAtomCount);
-inline constexpr std::span<const std::string_view> kIsoFileLevelAtoms(kIsoTopLevelAtoms);
+inline constexpr std::span<const std::string_view> kIsoFileLevelAtoms =
+    std::span<const std::string_view>(kIsoTopLevelAtoms).subspan(1);
 
 // The file-type atom: size, "ftyp" (any case), the major brand, a minor version and compatible brands of four
 // bytes each. Its size bounds keep a stray "ftyp" in other data from starting a movie.

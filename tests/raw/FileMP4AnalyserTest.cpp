@@ -153,6 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"ThreeGpLargeSizeBelowItsHeaderEndsTheWalk", k3gp,
                    Ftyp("3gp5") + Be32(1) + "mdat" + Be64(15) + std::string(600, 'q'), 16},
         LayoutCase{"Mp4LargeMdatIsAdded", kMp4, Ftyp("avc1") + LargeAtom("mdat", 40) + Atom("moov", 8) + "tail", 16 + 40 + 16},
+        // Movies written back to back, as on a card: each ends where the next one's file type begins.
+        LayoutCase{"Mp4EndsAtTheNextFilesType", kMp4, Ftyp("mp41") + Atom("mdat", 20) + Atom("moov", 8) + Ftyp("isom") + Atom("mdat", 4),
+                   16 + 28 + 16},
+        LayoutCase{"ThreeGpEndsAtTheNextFilesType", k3gp, Ftyp("3gp5") + Atom("moov", 8) + Atom("mdat", 20) + Ftyp("3gp5") + Atom("mdat", 4),
+                   16 + 16 + 28},
         // QuickTime keeps its own names: an ISO box it does not know ends a movie.
         LayoutCase{"MovStopsAtAnIsoOnlyBox", kMov, Ftyp("qt  ") + Atom("mdat", 20) + Atom("sidx", 12) + Atom("moov", 8), 16 + 28}),
     velta::test::ParamName());
