@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
              }},
         Case{"LookalikeSegmentInBaselineDataIsCodedData",
              [](const std::string& j, uint64_t& e, bool&) {
-                 // A restart interval whose length is wrong and a scan header not followed by a marker: read on.
+                 // A restart interval whose length is wrong, and a scan header amid the coded data: read on to FF D9.
                  std::string s = j;
                  const size_t p = EntropyStart(j) + 100;
                  s.replace(p, 6, std::string("\xFF\xDD\x00\x05\x00\x10", 6));
@@ -343,12 +343,15 @@ std::string Padded(std::string bytes) {
 std::vector<HeaderRow> HeaderRows() {
     std::vector<HeaderRow> rows;
     for (const FormCase& c : kForms) rows.push_back({c.sample, Padded(JpegSample(c.sample).substr(0, 512)), true});
-    const std::string soi("\xFF\xD8\xFF", 3);
+    // The start of image, then a marker and a segment length.
+    const auto opened = [](int marker) {
+        return Padded(std::string("\xFF\xD8\xFF", 3) + static_cast<char>(marker) + std::string("\x00\x10", 2));
+    };
     for (int marker : {0xE0, 0xE7, 0xEF, 0xFE, 0xDB, 0xC4, 0xDD, 0xC0, 0xC1, 0xC2, 0xC3, 0xC9, 0xCB, 0xCF}) {
-        rows.push_back({"marker" + std::to_string(marker), Padded(soi + static_cast<char>(marker) + "\x00\x10"), true});
+        rows.push_back({"marker" + std::to_string(marker), opened(marker), true});
     }
     for (int marker : {0xC8, 0xCC, 0xD0, 0xD8, 0xD9, 0xDA, 0xDC, 0xDE, 0xF0, 0xFD, 0xFF, 0x00}) {
-        rows.push_back({"marker" + std::to_string(marker), Padded(soi + static_cast<char>(marker) + "\x00\x10"), false});
+        rows.push_back({"marker" + std::to_string(marker), opened(marker), false});
     }
     rows.push_back({"noSecondFf", Padded(std::string("\xFF\xD8\x00\xE0", 4)), false});
     rows.push_back({"zeros", Padded(""), false});
