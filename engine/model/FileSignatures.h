@@ -103,19 +103,29 @@ inline bool IsQuickTimeHeader(SectorBytes sector) {
 
 // JPEG: the start-of-image marker and the marker of the first segment.
 inline constexpr uint8_t kJpegStartOfImage[3] = {0xFF, 0xD8, 0xFF};
-inline constexpr uint8_t kJpegApp0 = 0xE0, kJpegApp1 = 0xE1, kJpegQuantisationTable = 0xDB;
 inline constexpr size_t kJpegFirstMarkerOffset = 3;
 // The identifier of a JFIF (APP0) or Exif (APP1) segment.
 inline constexpr size_t kJpegIdentifierOffset = 6;
+// Writers open with any application segment (JFIF, Exif, an ICC profile, Adobe, IPTC...) or a comment, and bare
+// streams with a table, the restart interval or the frame itself.
+inline constexpr uint8_t kJpegFirstApp = 0xE0, kJpegLastApp = 0xEF, kJpegComment = 0xFE;
+inline constexpr uint8_t kJpegQuantisationTable = 0xDB, kJpegHuffmanTable = 0xC4, kJpegRestartInterval = 0xDD;
+// The frame markers C0 to CF hold three that start no frame: DHT, the reserved JPG extension and DAC.
+inline constexpr uint8_t kJpegFirstFrame = 0xC0, kJpegLastFrame = 0xCF, kJpegExtension = 0xC8,
+                         kJpegArithmeticConditioning = 0xCC;
 
-// A JFIF or Exif segment (identifier in any case) or a bare quantisation table right after the start of image.
+inline bool IsJpegFrameMarker(uint8_t marker) {
+    return marker >= kJpegFirstFrame && marker <= kJpegLastFrame && marker != kJpegHuffmanTable &&
+           marker != kJpegExtension && marker != kJpegArithmeticConditioning;
+}
+
+// The start of image followed by a marker that may open a stream; the segments themselves are left to the walk.
 inline bool IsJpegStart(SectorBytes sector) {
     if (std::memcmp(sector.data(), kJpegStartOfImage, sizeof kJpegStartOfImage) != 0) return false;
     const uint8_t marker = sector[kJpegFirstMarkerOffset];
-    if (marker == kJpegQuantisationTable) return true;
-    if (marker != kJpegApp0 && marker != kJpegApp1) return false;
-    return velta::BytesMatchIgnoringAsciiCase(sector, kJpegIdentifierOffset, "JFIF") ||
-           velta::BytesMatchIgnoringAsciiCase(sector, kJpegIdentifierOffset, "Exif");
+    return (marker >= kJpegFirstApp && marker <= kJpegLastApp) || marker == kJpegComment ||
+           marker == kJpegQuantisationTable || marker == kJpegHuffmanTable || marker == kJpegRestartInterval ||
+           IsJpegFrameMarker(marker);
 }
 
 // PDF (and Illustrator files, which are PDF inside): the version comment.

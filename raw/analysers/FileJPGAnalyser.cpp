@@ -13,9 +13,8 @@ namespace {
 constexpr uint8_t kSof0 = 0xC0, kSos = 0xDA, kFill = 0xFF, kEoi = 0xD9;
 // Markers of the segments that may stand between two scans of a frame: tables, the restart interval, the next
 // scan's header, and the line count after the first scan.
-constexpr uint8_t kDht = 0xC4, kDac = 0xCC, kDqt = 0xDB, kDnl = 0xDC, kDri = 0xDD;
-// The frame markers C0 to CF hold three that start no frame: DHT, DAC and the reserved JPG.
-constexpr uint8_t kFirstFrame = 0xC0, kLastFrame = 0xCF, kJpgExtension = 0xC8;
+constexpr uint8_t kDht = kJpegHuffmanTable, kDac = kJpegArithmeticConditioning, kDqt = kJpegQuantisationTable,
+                  kDnl = 0xDC, kDri = kJpegRestartInterval;
 // SOF3, 7, 11 and 15, the lossless frames, end in these two bits.
 constexpr uint8_t kLosslessFrameBits = 0x03;
 // A segment: FF, its marker, then a 16-bit big-endian length that counts itself but not the marker.
@@ -25,7 +24,8 @@ constexpr size_t kFramePrecision = 4, kFrameHeight = 5, kFrameWidth = 7, kFrameC
 constexpr size_t kScanComponents = 4;
 constexpr uint8_t kBaselinePrecision = 8, kExtendedPrecision = 12, kLosslessLeastPrecision = 2,
                   kLosslessMostPrecision = 16;
-constexpr uint8_t kColourComponents = 3;
+// Greyscale frames hold one component, YCbCr three, CMYK and YCCK four; a scan codes some or all of them.
+constexpr uint8_t kMostFrameComponents = 4;
 // Table layouts: a Huffman table is its class and slot, 16 code counts and the values; a quantisation table its
 // precision and slot, then 64 values of 8 or 16 bits; an arithmetic conditioning entry two bytes.
 constexpr size_t kHuffmanCounts = 16, kQuantValues = 64, kConditioningEntry = 2;
@@ -37,10 +37,6 @@ constexpr uint8_t kMostSpectralIndex = 63, kMostApproximationBit = 13;
 
 bool HasIdentifier(velta::ByteReader& head, std::string_view identifier) {
     return velta::BytesMatchIgnoringAsciiCase(head.span(), kJpegIdentifierOffset, identifier);
-}
-
-bool IsFrameMarker(uint8_t marker) {
-    return marker >= kFirstFrame && marker <= kLastFrame && marker != kDht && marker != kJpgExtension && marker != kDac;
 }
 
 // Baseline frames hold 8-bit samples, extended and progressive ones 8 or 12, lossless ones (SOF3, 7, 11, 15) 2 to 16.
@@ -105,15 +101,16 @@ bool MayStandBetweenScans(uint8_t marker) {
     return marker == kDht || marker == kDac || marker == kDqt || marker == kDnl || marker == kDri || marker == kSos;
 }
 
-// At bytes[at] stands FF and a marker inside coded data: the bytes to the next marker when it begins a segment that
-// may stand between scans, whose layout holds and which another marker follows, all within the bytes given; else 0.
-// Coded data holds no such run by chance, so a damaged stream is read on as coded data, as before.
+// At bytes[at] stands FF and a marker inside coded data: the bytes to the end of the segment when it is one that
+// may stand between scans, whose layout holds and which another marker follows (a scan header: its coded data),
+// all within the bytes given; else 0. Coded data holds no such run by chance, so a damaged stream is read on as
+// coded data, as before.
 uint64_t SegmentBetweenScans(std::span<const uint8_t> bytes, size_t at) {
     if (bytes.size() - at < kSegmentBody) return 0;
     const uint8_t marker = bytes[at + kSegmentMarker];
     const size_t length = static_cast<size_t>(bytes[at + kSegmentLength]) << 8 | bytes[at + kSegmentLength + 1];
     if (length < 2 || bytes.size() - at - 2 <= length) return 0;
-    if (bytes[at + 2 + length] != kFill) return 0;
+    if (marker != kSos && bytes[at + 2 + length] != kFill) return 0;
     if (!BodyFits(marker, bytes.subspan(at + kSegmentBody, length - 2))) return 0;
     return 2 + length;
 }
@@ -153,13 +150,14 @@ bool FileJPGAnalyser::WalkExif(CRawFileInfo& hit, SectorWindowReader& reader) {
 
 bool FileJPGAnalyser::WalkPlain(CRawFileInfo& hit, SectorWindowReader& reader) { return Walk(hit, reader, true); }
 
-bool FileJPGAnalyser::Walk(CRawFileInfo& hit, SectorWindowReader& reader, bool needThreeComponents) {
+bool FileJPGAnalyser::Walk(CRawFileInfo& hit, SectorWindowReader& reader, bool checkComponents) {
     const uint64_t maxBytes = MaxRawFileBytes();
     std::optional<velta::ByteReader> at = reader.GetAt(0);
     if (!at || at->u8(2) != 0xFF) return false;
     uint8_t marker = at->u8(kJpegFirstMarkerOffset);
     uint64_t p = 2;
-    bool haveFrame = false, baseline = false;
+    bool haveFrame = false;
+    uint8_t frameComponents = 0;
     uint32_t width = 0, height = 0;
     // Every segment moves p on by at least two bytes, so the bound on p also bounds the loop.
     for (;;) {
@@ -167,23 +165,20 @@ bool FileJPGAnalyser::Walk(CRawFileInfo& hit, SectorWindowReader& reader, bool n
         if (!at) return false;
         uint32_t length = 0;
         bool last = false;
-        if (IsFrameMarker(marker)) {
+        if (IsJpegFrameMarker(marker)) {
             length = at->be16(kSegmentLength);
             if (!PrecisionFits(marker, at->u8(kFramePrecision))) return false;
             height = at->be16(kFrameHeight);
             width = at->be16(kFrameWidth);
-            if (needThreeComponents && at->u8(kFrameComponents) != kColourComponents) return false;
+            frameComponents = at->u8(kFrameComponents);
+            if (checkComponents && (frameComponents == 0 || frameComponents > kMostFrameComponents)) return false;
             haveFrame = true;
-            baseline = marker == kSof0;
         } else if (marker == kSos) {
             if (!haveFrame) return false;
             length = at->be16(kSegmentLength);
-            // A baseline scan carries all three; progressive and other frames are often coded a component a scan.
+            // A scan codes all the frame's components or, in a frame of several scans, some of them.
             const uint8_t components = at->u8(kScanComponents);
-            if (needThreeComponents && (baseline ? components != kColourComponents
-                                                 : components == 0 || components > kColourComponents)) {
-                return false;
-            }
+            if (checkComponents && (components == 0 || components > frameComponents)) return false;
             last = true;
         } else if (marker != kFill) {
             length = at->be16(kSegmentLength);
@@ -200,11 +195,13 @@ bool FileJPGAnalyser::Walk(CRawFileInfo& hit, SectorWindowReader& reader, bool n
 
 // From the first scan's coded data on: coded bytes are read for FF D9 (stuffed FF 00, restart markers and any
 // other marker pass as coded data), and the segments between scans are stepped over. The frame's width x height x 3
-// bounds the coded bytes looked at, the segments aside, so a stream without its end still gets one.
+// bounds the coded bytes looked at in each scan, so a stream without its end still gets one, and a small picture
+// of many scans is not cut.
 bool FileJPGAnalyser::MeasureScans(CRawFileInfo& hit, SectorWindowReader& reader, uint64_t codedStart,
                                    uint32_t frameBytes) {
     const uint64_t maxBytes = MaxRawFileBytes();
-    uint64_t left = std::min<uint64_t>(frameBytes, maxBytes - codedStart) + 1;
+    const auto scanBound = [&](uint64_t from) { return std::min<uint64_t>(frameBytes, maxBytes - from) + 1; };
+    uint64_t left = scanBound(codedStart);
     uint64_t q = codedStart;
     while (left > 0) {
         const std::span<const uint8_t> bytes = reader.GetSpan(q);
@@ -216,6 +213,7 @@ bool FileJPGAnalyser::MeasureScans(CRawFileInfo& hit, SectorWindowReader& reader
         const uint64_t n = std::min({left, kRawWindowBytes - q % kRawWindowBytes, static_cast<uint64_t>(bytes.size())});
         const uint8_t* const base = bytes.data();
         uint64_t k = 0, segment = 0;
+        bool nextScan = false;
         while (k < n) {
             const void* fill = std::memchr(base + k, kFill, n - k);
             if (fill == nullptr) {
@@ -231,7 +229,10 @@ bool FileJPGAnalyser::MeasureScans(CRawFileInfo& hit, SectorWindowReader& reader
                 }
                 if (MayStandBetweenScans(base[k + 1])) {
                     segment = SegmentBetweenScans(bytes, k);
-                    if (segment != 0 && q + k + segment <= maxBytes) break;
+                    if (segment != 0 && q + k + segment <= maxBytes) {
+                        nextScan = base[k + 1] == kSos;
+                        break;
+                    }
                     segment = 0;
                 }
             }
@@ -239,6 +240,7 @@ bool FileJPGAnalyser::MeasureScans(CRawFileInfo& hit, SectorWindowReader& reader
         }
         left -= k;
         q += k + segment;
+        if (nextScan) left = scanBound(q);
     }
     hit.size = q + 1;
     return true;

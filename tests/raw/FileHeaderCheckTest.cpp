@@ -101,7 +101,7 @@ TEST(HeaderCheck, HandBuiltRows) {
                          Row{std::string("\xFF\xD8\xFF\xE1\0\0exif", 10), kJpg, true},
                          Row{std::string("\xFF\xD8\xFF\xE1\0\0exif", 10), kPng, false},
                          Row{std::string("\xFF\xD8\xFF\xDB", 4), kJpg, true},
-                         Row{std::string("\xFF\xD8\xFF\xE0\0\0XXXX", 10), kJpg, false}, Row{"anything", kTif, true},
+                         Row{std::string("\xFF\xD8\xFF\xE0\0\0XXXX", 10), kJpg, true}, Row{"anything", kTif, true},
                          Row{"anything", 0, true}, Row{"anything", 85, true}, Row{"anything", 1000, true},
                          // ISO media: QuickTime takes any top-level atom in any case, but a file type only
                          // with its own brand; MP4 and 3GPP brands in any case.

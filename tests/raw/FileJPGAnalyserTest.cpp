@@ -1,11 +1,15 @@
-// The JPEG analyser on ImageMagick and libjpeg-turbo pictures of every frame type and on variants spliced from them.
+// The JPEG analyser on ImageMagick, libjpeg-turbo and exiftool pictures of every frame type, colour space and first
+// segment, on variants spliced from them, carved from an image among other files; and the JPEG header check.
 #include "raw/analysers/FileJPGAnalyser.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <random>
 
 #include "CarvingFixtures.h"
+#include "raw/FileHeaderCheck.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
 #include "support/TestSupport.h"
@@ -102,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
              }},
         Case{"LookalikeSegmentInBaselineDataIsCodedData",
              [](const std::string& j, uint64_t& e, bool&) {
-                 // A restart interval whose length is wrong and a scan header not followed by a marker: read on.
+                 // A restart interval whose length is wrong, and a scan header amid the coded data: read on to FF D9.
                  std::string s = j;
                  const size_t p = EntropyStart(j) + 100;
                  s.replace(p, 6, std::string("\xFF\xDD\x00\x05\x00\x10", 6));
@@ -110,10 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
                  e = s.size();
                  return s + std::string(2000, '\x66');
              }},
-        Case{"GreyscaleJfifGetsNoSize",
+        Case{"GreyscaleJfifToItsEnd",
              [](const std::string&, uint64_t& e, bool&) {
-                 e = 0;
-                 return Im("-size 300x200 -seed 6 plasma: -colorspace Gray -strip -quality 90");
+                 const std::string s = Im("-size 300x200 -seed 6 plasma: -colorspace Gray -strip -quality 90");
+                 e = s.size();
+                 return s + std::string(2000, '\x66');
              }},
         Case{"LowerCaseJfifGetsNoSize",
              [](const std::string& j, uint64_t& e, bool&) {
@@ -129,12 +134,28 @@ INSTANTIATE_TEST_SUITE_P(
                  e = s.size();
                  return s;
              }},
-        Case{"App0WithoutIdentifierIsNotAJpeg",
-             [](const std::string& j, uint64_t& e, bool& id) {
+        Case{"App0WithoutIdentifierUsesThePlainWalk",
+             [](const std::string& j, uint64_t& e, bool&) {
                  std::string s = j;
                  s.replace(6, 4, "ABCD");
+                 e = s.size();
+                 return s;
+             }},
+        Case{"FiveComponentFrameGetsNoSize",
+             [](const std::string& j, uint64_t& e, bool&) {
+                 std::string s = j;
+                 const size_t sof = s.find("\xFF\xC0\x00\x11\x08", 0, 5);
+                 s[sof + 9] = 5;
                  e = 0;
-                 id = false;
+                 return s;
+             }},
+        Case{"ScanOfMoreComponentsThanItsFrameGetsNoSize",
+             [](const std::string&, uint64_t& e, bool&) {
+                 // A greyscale frame whose scan header claims three components.
+                 std::string s = Im("-size 64x48 -seed 7 plasma: -colorspace Gray -strip");
+                 const size_t sos = s.find("\xFF\xDA");
+                 s[sos + 4] = 3;
+                 e = 0;
                  return s;
              }},
         Case{"ExifWithThumbnailEndsAtTheMainEoi",
@@ -212,3 +233,152 @@ INSTANTIATE_TEST_SUITE_P(Samples, JpegDamage,
                          [](const ::testing::TestParamInfo<SampleCase>& info) {
                              return velta::test::CaseName(info.param.sample);
                          });
+
+// --- the forms real writers give a JPEG: colour spaces, scans and first segments -------------------------------
+
+namespace {
+
+const velta::test::SampleFamily kJpegSamples{"make-carving-jpeg-samples.sh", "carving-jpeg-samples",
+                                             {"convert", "cjpeg", "exiftool"}};
+
+std::string JpegSample(const std::string& name) { return velta::test::FamilySample(kJpegSamples, name); }
+
+struct FormCase {
+    const char* sample;
+    uint8_t firstMarker;  // the segment the writer put first
+    uint8_t frame;        // its SOFn
+    uint8_t frameComponents;
+    uint8_t firstScanComponents;
+};
+
+// The frame's component count and the first scan's, read along the segments.
+std::pair<uint8_t, uint8_t> Components(const std::string& jpeg) {
+    uint8_t frame = 0;
+    for (size_t p = 2; p + 10 <= jpeg.size(); p = SegmentEnd(jpeg, p)) {
+        const uint8_t m = static_cast<uint8_t>(jpeg[p + 1]);
+        if (m == velta::test::JpegFrameMarker(jpeg)) frame = static_cast<uint8_t>(jpeg[p + 9]);
+        if (m == 0xDA) return {frame, static_cast<uint8_t>(jpeg[p + 4])};
+    }
+    return {frame, 0};
+}
+
+class JpegForms : public ::testing::TestWithParam<FormCase> {};
+
+const FormCase kForms[] = {
+    {"grey.jpg", 0xE0, 0xC0, 1, 1},
+    {"component-scans.jpg", 0xE0, 0xC0, 3, 1},
+    {"cmyk.jpg", 0xEE, 0xC0, 4, 4},
+    {"icc-first.jpg", 0xE2, 0xC0, 3, 3},
+    {"iptc-first.jpg", 0xED, 0xC0, 3, 3},
+    {"comment-first.jpg", 0xFE, 0xC0, 1, 1},
+    {"tiny-progressive.jpg", 0xE0, 0xC2, 3, 3},
+    {"pixel-progressive.jpg", 0xE0, 0xC2, 3, 3},
+    {"baseline.jpg", 0xE0, 0xC0, 3, 3},
+};
+
+}  // namespace
+
+TEST_P(JpegForms, MeasuredToItsEnd) {
+    const FormCase& c = GetParam();
+    const std::string jpeg = JpegSample(c.sample);
+    ASSERT_FALSE(jpeg.empty());
+    // The sample holds the form its name says.
+    ASSERT_EQ(static_cast<uint8_t>(jpeg[3]), c.firstMarker);
+    ASSERT_EQ(velta::test::JpegFrameMarker(jpeg), c.frame);
+    ASSERT_EQ(Components(jpeg), std::make_pair(c.frameComponents, c.firstScanComponents));
+    const Measured m = Measure(jpeg + std::string(3000, '\x55'));
+    EXPECT_TRUE(m.identified);
+    EXPECT_EQ(m.size, jpeg.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, JpegForms, ::testing::ValuesIn(kForms),
+                         [](const ::testing::TestParamInfo<FormCase>& info) {
+                             return velta::test::CaseName(info.param.sample);
+                         });
+
+TEST(JpegFormsCarving, EveryFormBackExactAmongOtherFiles) {
+    const std::string samples = velta::test::FamilySamplesDir(kJpegSamples);
+    ASSERT_FALSE(samples.empty());
+    const std::string dir = velta::test::ScratchDir("jpeg-forms-carve");
+    ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 2 --seed 43"), 0);
+    const std::vector<velta::test::LaidSample> originals = velta::test::ReadLaidSamples(dir + "/manifest.tsv");
+    ASSERT_EQ(originals.size(), (std::size(kForms) + 1) * 2);
+    std::string carve;
+    ASSERT_EQ(velta::test::RunShell(velta::test::ProbePath() + " carve " + dir + "/image.img " + dir +
+                                        "/out --types jpg,png 2>/dev/null",
+                                    &carve),
+              0);
+    std::map<uint64_t, const velta::test::LaidSample*> byOffset;
+    for (const velta::test::LaidSample& o : originals) byOffset[o.offset] = &o;
+    std::map<std::string, std::string> hashes = velta::test::Sha256ByPath(dir + "/out");
+    size_t files = 0;
+    for (const velta::test::CarvedFile& f : velta::test::ParseCarvedFiles(carve)) {
+        ++files;
+        const auto it = byOffset.find(f.startSector * 512);
+        ASSERT_NE(it, byOffset.end()) << "a hit where no file starts: " << f.path;
+        EXPECT_EQ(f.size, it->second->size) << it->second->name;
+        EXPECT_EQ(hashes[f.path], it->second->sha) << it->second->name;
+    }
+    EXPECT_EQ(files, originals.size()) << carve;
+}
+
+// --- the header check of a deleted JPEG's first sector, and Identify, ask one rule ------------------------------
+
+namespace {
+
+constexpr uint16_t kJpgType = 40;
+
+struct HeaderRow {
+    std::string name;
+    std::string sector;  // padded to 512 with zeros
+    bool jpeg;
+};
+
+std::string Padded(std::string bytes) {
+    bytes.resize(512, '\0');
+    return bytes;
+}
+
+// The first sectors of the samples, marker starts no sample has, and sectors that begin no JPEG.
+std::vector<HeaderRow> HeaderRows() {
+    std::vector<HeaderRow> rows;
+    for (const FormCase& c : kForms) rows.push_back({c.sample, Padded(JpegSample(c.sample).substr(0, 512)), true});
+    // The start of image, then a marker and a segment length.
+    const auto opened = [](int marker) {
+        return Padded(std::string("\xFF\xD8\xFF", 3) + static_cast<char>(marker) + std::string("\x00\x10", 2));
+    };
+    for (int marker : {0xE0, 0xE7, 0xEF, 0xFE, 0xDB, 0xC4, 0xDD, 0xC0, 0xC1, 0xC2, 0xC3, 0xC9, 0xCB, 0xCF}) {
+        rows.push_back({"marker" + std::to_string(marker), opened(marker), true});
+    }
+    for (int marker : {0xC8, 0xCC, 0xD0, 0xD8, 0xD9, 0xDA, 0xDC, 0xDE, 0xF0, 0xFD, 0xFF, 0x00}) {
+        rows.push_back({"marker" + std::to_string(marker), opened(marker), false});
+    }
+    rows.push_back({"noSecondFf", Padded(std::string("\xFF\xD8\x00\xE0", 4)), false});
+    rows.push_back({"zeros", Padded(""), false});
+    rows.push_back({"text", Padded("The quick brown fox jumps over the lazy dog.\n"), false});
+    rows.push_back({"png", Padded(JpegSample("picture.png").substr(0, 512)), false});
+    for (const char* other : {"clip.mp4", "clip.mov", "clip.3gp"}) {
+        rows.push_back({other, Padded(CarvingSample(other).substr(0, 512)), false});
+    }
+    std::mt19937 random(44);
+    for (int k = 0; k < 4; ++k) {
+        std::string bytes(512, '\0');
+        for (char& b : bytes) b = static_cast<char>(random());
+        rows.push_back({"random" + std::to_string(k), bytes, false});
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(JpegHeaderCheck, RealFirstSectorsPassOtherDataFails) {
+    const std::unique_ptr<IRawFileAnalyser> analyser = velta::test::OnlyAnalyserForType(kJpgType);
+    ASSERT_NE(analyser, nullptr);
+    for (const HeaderRow& row : HeaderRows()) {
+        ASSERT_EQ(row.sector.size(), 512u) << row.name;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(row.sector.data());
+        EXPECT_EQ(CheckFileHeaderByType(bytes, nullptr, kJpgType, 1 << 20), row.jpeg) << row.name;
+        CRawFileInfo hit;
+        EXPECT_EQ(analyser->Identify(SectorBytes(bytes, 512), hit), row.jpeg) << row.name;
+    }
+}
