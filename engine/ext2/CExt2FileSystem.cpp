@@ -122,6 +122,15 @@ void CExt2FileSystem::ReadBlocks(uint8_t* buffer, uint64_t firstBlock, uint32_t 
     }
 }
 
+void CExt2FileSystem::ReadSectorsOfBlock(uint8_t* buffer, uint64_t block, uint32_t firstSector, uint32_t count) const {
+    if (static_cast<uint64_t>(firstSector) + count > SectorsPerBlock()) throw std::range_error(kReadBlocksRangeError);
+    const uint64_t first = BlocksFirstSector(block, 1) + firstSector;
+    if (!m_device->ReadSectors(buffer, first, count)) {
+        std::memset(buffer, 0, static_cast<size_t>(count) * 512);
+        throw CExt2ReadSectorError();
+    }
+}
+
 void CExt2FileSystem::ReadBlocksKeepingReadable(uint8_t* buffer, uint64_t firstBlock, uint32_t count) const {
     const uint64_t first = BlocksFirstSector(firstBlock, count);
     const uint64_t sectors = static_cast<uint64_t>(count) * SectorsPerBlock();

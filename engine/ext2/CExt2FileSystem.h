@@ -39,6 +39,8 @@ public:
     // The same, but a failed read is read again sector by sector: sectors that cannot be read are zeros and only
     // when none can be read does it throw CExt2ReadSectorError.
     void ReadBlocksKeepingReadable(uint8_t* buffer, uint64_t firstBlock, uint32_t count) const;
+    // count sectors of block from its sector firstSector on, which must lie inside it; throws as ReadBlocks does.
+    void ReadSectorsOfBlock(uint8_t* buffer, uint64_t block, uint32_t firstSector, uint32_t count) const;
     // Block and byte offset of inode n; false for 0 and for numbers past the last group.
     bool GetInodeLocation(uint32_t n, uint64_t& block, uint32_t& offset) const;
     bool IsValidBlock(uint64_t block) const { return block < m_sb.BlockCount(); }
