@@ -101,8 +101,8 @@ bool FindEndMarker(CRawFileInfo& hit, IStorageDevice* device, const EndMarker& m
         }
         const std::optional<velta::ByteReader> at = reader.GetAt(offset);
         if (!at) {
-            // The device's own end ends the search as the limit does; damage and the end of the scan's ring leave
-            // the hit for a later measure.
+            // The device's own end ends the search as the limit does; the end of the scan's ring leaves the hit
+            // for a later measure (unreadable sectors read as zeros and end nothing).
             if (!reader.PastDeviceEnd(offset)) return false;
             hit.size = offset;
             return true;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <condition_variable>
 #include <mutex>
 #include <cstring>
@@ -20,6 +21,7 @@ constexpr size_t kWindowBufferBytes = size_t{kRawWindowBufferSectors} * kSectorS
 // Made on a thread's first window that the ring does not hold in place.
 struct WindowBuffer {
     std::unique_ptr<uint8_t[]> bytes;
+    std::bitset<kRawWindowBufferSectors> unreadable;  // sectors of the loaded window that read as zeros
     uint64_t generation = 0;  // moves on every load, so the thread's older readers notice
 };
 thread_local WindowBuffer t_window;
@@ -85,6 +87,7 @@ bool SectorWindowReader::Load(int64_t window) {
     // A whole window that the ring holds is read where it lies.
     if (ring != nullptr && present == kRawWindowBufferSectors) {
         if (const uint8_t* view = ring->ViewSectors(first, kRawWindowBufferSectors)) {
+            t_window.unreadable.reset();
             m_bytes = view;
             m_loadedWindow = window;
             m_generation = generation;
@@ -95,14 +98,17 @@ bool SectorWindowReader::Load(int64_t window) {
     if (!t_window.bytes) t_window.bytes = std::make_unique<uint8_t[]>(kWindowBufferBytes);
     uint8_t* buffer = t_window.bytes.get();
     m_bytes = buffer;
+    t_window.unreadable.reset();
     // Near the end a full read fails on devices that refuse short reads; then read exactly what is left.
-    uint64_t delivered = present;
+    const uint64_t delivered = present;
     if (!m_device->ReadSectors(buffer, first, kRawWindowBufferSectors) &&
         (present == kRawWindowBufferSectors || !m_device->ReadSectors(buffer, first, present))) {
-        // A damaged stretch: deliver the sectors before the first one that cannot be read.
-        delivered = 0;
-        while (delivered < present && m_device->ReadSectors(buffer + delivered * kSectorSize, first + delivered, 1)) ++delivered;
-        if (delivered == 0) return false;
+        // A damaged stretch: the walks see its unreadable sectors as zeros, as the trees' reads do, and go on.
+        for (uint64_t s = 0; s < present; ++s) {
+            if (m_device->ReadSectors(buffer + s * kSectorSize, first + s, 1)) continue;
+            std::memset(buffer + s * kSectorSize, 0, kSectorSize);
+            t_window.unreadable.set(s);
+        }
     }
     std::memset(buffer + delivered * kSectorSize, 0, (kRawWindowBufferSectors - delivered) * kSectorSize);
     m_loadedWindow = window;
@@ -137,5 +143,6 @@ bool SectorWindowReader::PastDeviceEnd(uint64_t offset) {
 
 bool SectorWindowReader::UnreadableInsideDevice(uint64_t offset) {
     if (m_device == nullptr || dynamic_cast<CBufferStorageDevice*>(m_device) != nullptr || PastDeviceEnd(offset)) return false;
-    return GetSpan(offset).empty();
+    if (GetSpan(offset).empty()) return false;
+    return t_window.unreadable.test(static_cast<size_t>(offset % kRawWindowBytes / kSectorSize));
 }

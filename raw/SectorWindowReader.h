@@ -53,17 +53,18 @@ public:
     SectorWindowReader(IStorageDevice* device, uint64_t startSector) : m_device(device), m_startSector(startSector) {}
 
     // The window's bytes from offset (from startSector) on, bounded by the window buffer: at least 512 of them,
-    // those past what the device delivered reading as zeros. None when the window cannot be read, when offset lies
-    // past the sectors the device delivered, or when this thread neither holds the window lease nor helps the job
-    // that does. The bytes stay valid until the next load; a reader whose window another reader of its thread
-    // replaced loads it again.
+    // those past what the device delivered reading as zeros. Sectors inside the device that cannot be read are
+    // delivered as zeros, as the trees' reads give them. None when offset lies past the device's end, or when this
+    // thread neither holds the window lease nor helps the job that does. The bytes stay valid until the next load;
+    // a reader whose window another reader of its thread replaced loads it again.
     std::optional<velta::ByteReader> GetAt(uint64_t offset);
     // The bytes from offset on that the device delivered; empty where GetAt gives none.
     std::span<const uint8_t> GetSpan(uint64_t offset);
     // Offset lies at or past the device's last byte, so a file there can go no further. Never so on the scan's
     // ring, whose end is only as far as the scan has read, and never for unreadable sectors inside the device.
     bool PastDeviceEnd(uint64_t offset);
-    // Offset lies inside the device but its sector cannot be read: damage, never the end of the scan's ring.
+    // Offset lies inside the device but its sector cannot be read (its bytes are zeros): damage, never the end of
+    // the scan's ring.
     bool UnreadableInsideDevice(uint64_t offset);
 
 private:

@@ -57,7 +57,8 @@ CExt2BlockMap::Current CExt2BlockMap::ReadCurrent() {
     const CExt2FileSystem* fs = m_inode.FileSystem();
     const uint32_t bs = fs->BlockSize();
     if (m_data.size() != bs) m_data.assign(bs, 0);
-    if (!RunExt2Step([&] { fs->ReadBlocks(m_data.data(), block, 1); }, false)) return {nullptr, 0, block};
+    // A directory block with a sector that cannot be read still gives the entries before it.
+    if (!RunExt2Step([&] { fs->ReadBlocksKeepingReadable(m_data.data(), block, 1); }, false)) return {nullptr, 0, block};
     uint32_t length = bs;
     const uint32_t tail = m_inode.SizeField() % bs;
     if (static_cast<uint64_t>(m_inode.Size()) < static_cast<uint64_t>(bs) * (m_index + 1ull) && tail != 0) length = tail;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "Ext2Errors.h"
+#include "engine/model/SectorSalvage.h"
 #include "platform/CheckedMath.h"
 #include "storage/device/IStorageDevice.h"
 
@@ -72,7 +73,10 @@ void CExt2FileSystem::RecoverGroupDescriptors() {
             if (!SuperBlocksEqual(NormalizeSuperBlock(CExt2SuperBlock(bytes)), m_sb)) continue;
         }
         Ext2GroupTable table(sectors * 512, 0);
-        if (!m_device->ReadSectors(table.data(), static_cast<uint64_t>(start) + (groupBlock + 1) * spb, sectors)) {
+        // A copy with an unreadable sector fails the checks below and the next backup is tried; only a copy of
+        // which nothing can be read ends the search.
+        if (ReadSectorsKeepingReadable(m_device, table.data(), static_cast<uint64_t>(start) + (groupBlock + 1) * spb,
+                                       sectors) == sectors) {
             ended = true;
             break;
         }
@@ -97,7 +101,7 @@ void CExt2FileSystem::RecoverGroupDescriptors() {
     m_table.resize(static_cast<size_t>(m_groups) * kGroupDescBytes);
 }
 
-void CExt2FileSystem::ReadBlocks(uint8_t* buffer, uint64_t firstBlock, uint32_t count) const {
+uint64_t CExt2FileSystem::BlocksFirstSector(uint64_t firstBlock, uint32_t count) const {
     const uint64_t spb = SectorsPerBlock();
     const uint64_t total = m_device->GetTotalSectors();
     const auto offset = velta::CheckedMul(firstBlock, spb);
@@ -107,10 +111,30 @@ void CExt2FileSystem::ReadBlocks(uint8_t* buffer, uint64_t firstBlock, uint32_t 
     const auto first = velta::CheckedAdd(*offset, static_cast<uint64_t>(start));
     // The whole range lies on the device, so nothing is left unread in the buffer.
     if (!first || *first >= total || sectors > total - *first) throw std::range_error(kReadBlocksRangeError);
-    if (!m_device->ReadSectors(buffer, *first, sectors)) {
+    return *first;
+}
+
+void CExt2FileSystem::ReadBlocks(uint8_t* buffer, uint64_t firstBlock, uint32_t count) const {
+    const uint64_t first = BlocksFirstSector(firstBlock, count);
+    if (!m_device->ReadSectors(buffer, first, static_cast<uint64_t>(count) * SectorsPerBlock())) {
         std::memset(buffer, 0, static_cast<size_t>(count) * BlockSize());
         throw CExt2ReadSectorError();
     }
+}
+
+void CExt2FileSystem::ReadSectorsOfBlock(uint8_t* buffer, uint64_t block, uint32_t firstSector, uint32_t count) const {
+    if (static_cast<uint64_t>(firstSector) + count > SectorsPerBlock()) throw std::range_error(kReadBlocksRangeError);
+    const uint64_t first = BlocksFirstSector(block, 1) + firstSector;
+    if (!m_device->ReadSectors(buffer, first, count)) {
+        std::memset(buffer, 0, static_cast<size_t>(count) * 512);
+        throw CExt2ReadSectorError();
+    }
+}
+
+void CExt2FileSystem::ReadBlocksKeepingReadable(uint8_t* buffer, uint64_t firstBlock, uint32_t count) const {
+    const uint64_t first = BlocksFirstSector(firstBlock, count);
+    const uint64_t sectors = static_cast<uint64_t>(count) * SectorsPerBlock();
+    if (ReadSectorsKeepingReadable(m_device, buffer, first, sectors) == sectors) throw CExt2ReadSectorError();
 }
 
 bool CExt2FileSystem::GetInodeLocation(uint32_t n, uint64_t& block, uint32_t& offset) const {

@@ -36,11 +36,18 @@ public:
     // count blocks from firstBlock into buffer (count × bs bytes). A range outside the device throws
     // std::range_error("CExt2FileSystem::ReadBlocks"); a failed read zero-fills and throws CExt2ReadSectorError.
     void ReadBlocks(uint8_t* buffer, uint64_t firstBlock, uint32_t count) const;
+    // The same, but a failed read is read again sector by sector: sectors that cannot be read are zeros and only
+    // when none can be read does it throw CExt2ReadSectorError.
+    void ReadBlocksKeepingReadable(uint8_t* buffer, uint64_t firstBlock, uint32_t count) const;
+    // count sectors of block from its sector firstSector on, which must lie inside it; throws as ReadBlocks does.
+    void ReadSectorsOfBlock(uint8_t* buffer, uint64_t block, uint32_t firstSector, uint32_t count) const;
     // Block and byte offset of inode n; false for 0 and for numbers past the last group.
     bool GetInodeLocation(uint32_t n, uint64_t& block, uint32_t& offset) const;
     bool IsValidBlock(uint64_t block) const { return block < m_sb.BlockCount(); }
 
 private:
+    // The device sector of firstBlock, when count blocks from it lie on the device; else throws std::range_error.
+    uint64_t BlocksFirstSector(uint64_t firstBlock, uint32_t count) const;
     void Accept(const CExt2SuperBlock& stored);
     void RecoverGroupDescriptors();
 

@@ -32,9 +32,14 @@ void CExt2Inode::Load(uint32_t n) {
     uint64_t block = 0;
     uint32_t offset = 0;
     if (m_fs == nullptr || !m_fs->GetInodeLocation(n, block, offset)) return;
-    std::vector<uint8_t> bytes(m_fs->BlockSize(), 0);
-    m_fs->ReadBlocks(bytes.data(), block, 1);
-    std::memcpy(m_record.data(), bytes.data() + offset, std::min<size_t>(kInodeRecordBytes, bytes.size() - offset));
+    // Only the sectors of this inode: an unreadable sector of its block costs the inodes on it, not this one.
+    const uint32_t firstSector = offset / 512;
+    const uint32_t lastSector =
+        static_cast<uint32_t>(std::min<uint64_t>(offset + kInodeRecordBytes, m_fs->BlockSize()) - 1) / 512;
+    std::vector<uint8_t> bytes(static_cast<size_t>(lastSector - firstSector + 1) * 512, 0);
+    m_fs->ReadSectorsOfBlock(bytes.data(), block, firstSector, lastSector - firstSector + 1);
+    const size_t at = offset % 512;
+    std::memcpy(m_record.data(), bytes.data() + at, std::min<size_t>(kInodeRecordBytes, bytes.size() - at));
 }
 
 uint32_t CExt2Inode::Size() const {

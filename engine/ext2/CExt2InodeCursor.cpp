@@ -26,11 +26,13 @@ CExt2Inode CExt2InodeCursor::operator*() {
     const uint64_t pieceBlock = byte / bs / pieceBlocks * pieceBlocks;
     const uint64_t blocks = std::min(pieceBlocks, tableBlocks - pieceBlock);
     if (group != m_pieceGroup || pieceBlock != m_pieceBlock) {
-        // Marked as held before the read: when it fails, the piece stays zeros without asking the device again.
+        // Marked as held before the read: what cannot be read stays zeros (unused inodes) without asking the device
+        // again, and one bad sector loses only the inodes on it.
         m_pieceGroup = group;
         m_pieceBlock = pieceBlock;
         m_piece.assign(blocks * bs, 0);
-        m_fs->ReadBlocks(m_piece.data(), m_fs->Descriptor(group).inodeTable + pieceBlock, static_cast<uint32_t>(blocks));
+        m_fs->ReadBlocksKeepingReadable(m_piece.data(), m_fs->Descriptor(group).inodeTable + pieceBlock,
+                                        static_cast<uint32_t>(blocks));
     }
     const uint64_t at = byte - pieceBlock * bs;
     if (at + ext2fmt::kInodeRecordBytes <= m_piece.size()) inode = CExt2Inode(m_fs, m_number, m_piece.data() + at);

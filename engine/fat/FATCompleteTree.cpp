@@ -18,6 +18,7 @@
 #include "engine/model/CFileNode.h"
 #include "engine/model/CRawFileInfo.h"
 #include "engine/model/EngineCallbacks.h"
+#include "engine/model/SectorSalvage.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "raw/RawTreeContext.h"
@@ -299,7 +300,8 @@ bool LostFiles(const FATDirSectorMap& records, FATBuildContext* c, CFileNode* co
             c->visitedClusters.insert(cluster);
             continue;
         }
-        if (!c->device->ReadSectors(buffer.get(), at, sectors)) continue;
+        // A cluster with a sector that cannot be read still gives the entries of the others.
+        if (ReadSectorsKeepingReadable(c->device, buffer.get(), at, sectors) == sectors) continue;
         ReleaseTrace("Build Lost Cluster %d Sector %" PRId64, static_cast<int>(cluster), rec.sector);
         CFileNode* node = exfat ? CreateExFATDirNode(c, cluster, c->layout.RootCluster()) : CreateDirNode(kNoCluster, rec.b);
         if (node == nullptr) continue;

@@ -21,6 +21,7 @@
 #include "engine/model/CollectTreeNodes.h"
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/IDataRunList.h"
+#include "engine/model/SectorSalvage.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Result.h"
@@ -314,16 +315,19 @@ bool ReadFATDirectoryChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNo
         const uint32_t sectors = static_cast<uint32_t>(
             std::min<uint64_t>(static_cast<uint64_t>(count) * spc,
                                c->layout.EndSector() - c->ClusterToSector(cl)));
-        if (!reader.Read(c->ClusterToSector(cl), sectors)) return false;
-        if (cl == f) {
-            // The first entries tell a subdirectory (".", "..") from a root that is not one.
-            FATDirEntry first(reader.Fresh()), second(reader.Fresh() + kEntryBytes);
-            if (isRoot ? (first.IsDotEntry() || second.IsDotDotEntry()) : (!first.IsDotEntry() || !second.IsDotDotEntry()))
-                return false;
+        // Clusters that cannot be read at all hold no entries, and the chain goes on past them.
+        if (reader.Read(c->ClusterToSector(cl), sectors)) {
+            if (cl == f && !reader.FirstSectorUnreadable()) {
+                // The first entries tell a subdirectory (".", "..") from a root that is not one.
+                FATDirEntry first(reader.Fresh()), second(reader.Fresh() + kEntryBytes);
+                if (isRoot ? (first.IsDotEntry() || second.IsDotDotEntry())
+                           : (!first.IsDotEntry() || !second.IsDotDotEntry()))
+                    return false;
+            }
+            bool ended = false;
+            if (!reader.Parse(&ended)) return false;
+            if (ended) return true;
         }
-        bool ended = false;
-        if (!reader.Parse(&ended)) return false;
-        if (ended) return true;
         cl = n;
         if (cl == 0) return true;
     }
@@ -368,7 +372,8 @@ bool ReadExFATChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* nod
         for (uint64_t done = 0; done < sectors; done += kDirectoryPieceSectors) {
             const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(kDirectoryPieceSectors, sectors - done));
             bool ended = false;
-            if (!reader.ReadAndParse(c->ClusterToSector(cl) + done, piece, &ended)) return false;
+            // A piece that cannot be read at all holds no entries; the pieces after it are still read.
+            reader.ReadAndParse(c->ClusterToSector(cl) + done, piece, &ended);
         }
         bytesRead += static_cast<uint64_t>(count) * c->ClusterBytes();
         const uint32_t last = cl + count - 1;
@@ -391,7 +396,12 @@ FATDirectoryReader::FATDirectoryReader(FATDirectoryQueue& queue, FATBuildContext
 
 bool FATDirectoryReader::Read(uint64_t first, uint32_t sectors) {
     m_length = 0;
-    if (!m_c->device->ReadSectors(m_buffer.get() + m_carry, first, sectors)) return false;
+    if (m_c->device == nullptr) return false;
+    // Entries on a sector that cannot be read are lost (its zeros hold none); the sectors around it still count.
+    if (ReadSectorsKeepingReadable(m_c->device, m_buffer.get() + m_carry, first, sectors, &m_unreadable) == sectors) {
+        m_carry = 0;
+        return false;
+    }
     m_length = m_carry + sectors * kSectorBytes;
     return true;
 }
@@ -511,7 +521,10 @@ int ReadRootDirectory(FATBuildContext* c, CFileSystemNode* root, FATDirectoryQue
     if (c->layout.RootSectors() > kMaxRootDirectorySectors) return 0;
     const size_t bytes = static_cast<size_t>(c->layout.RootSectors()) * kSectorBytes;
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes]);
-    if (bytes == 0 || !c->device->ReadSectors(buffer.get(), c->layout.RootSector(), c->layout.RootSectors())) return 0;
+    if (bytes == 0 || ReadSectorsKeepingReadable(c->device, buffer.get(), c->layout.RootSector(),
+                                                 c->layout.RootSectors()) == c->layout.RootSectors()) {
+        return 0;
+    }
     return static_cast<int>(ParseFATDirectoryBuffer(queue, c, buffer.get(), static_cast<uint32_t>(bytes), root, false,
                                                     listAll) != 0);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "FATBuildContext.h"
 #include "engine/fat/CFATSearchedPartitionInfo.h"
@@ -45,11 +46,13 @@ public:
     FATDirectoryReader(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* node, bool listAll,
                        bool strict = false);
 
-    // Reads sectors at device sector first after the carried bytes; false on a failed read, which ends the
-    // directory: its buffer is never parsed again as if it held new entries.
+    // Reads sectors at device sector first after the carried bytes, those that cannot be read as zeros; false when
+    // none could be read: then nothing is parsed and no carried bytes join entries read later.
     bool Read(uint64_t first, uint32_t sectors);
     // The bytes just read (after any carry).
     const uint8_t* Fresh() const { return m_buffer.get() + m_carry; }
+    // The first sector just read could not be read: its entries tell nothing.
+    bool FirstSectorUnreadable() const { return !m_unreadable.empty() && m_unreadable[0]; }
     bool ReadAndParse(uint64_t first, uint32_t sectors, bool* ended);
     bool Parse(bool* ended);
 
@@ -62,6 +65,7 @@ private:
     std::unique_ptr<uint8_t[]> m_buffer;
     uint32_t m_carry = 0;
     uint32_t m_length = 0;
+    std::vector<bool> m_unreadable;  // of the sectors just read
 };
 
 // Runs the build as a job of runner (empty: a worker thread joined here) and answers its root; null as well when

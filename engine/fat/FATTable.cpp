@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/model/SectorSalvage.h"
 #include "platform/ByteReader.h"
 
 using velta::ByteReader;
@@ -94,8 +95,22 @@ IRealFATTable::IRealFATTable(IStorageDevice* device, uint64_t firstSector, uint3
     if (firstSector >= total || sectorCount > total - firstSector) return;
     const size_t bytes = static_cast<size_t>(sectorCount) * kSectorBytes;
     m_buffer.reset(new uint8_t[bytes]);
-    // A copy that cannot be read is judged as zeros: it fails every start test.
-    if (!device->ReadSectors(m_buffer.get(), firstSector, sectorCount)) std::memset(m_buffer.get(), 0, bytes);
+    // Sectors that cannot be read are zeros: a copy without its first sector fails every start test.
+    m_unreadableCount = ReadSectorsKeepingReadable(device, m_buffer.get(), firstSector, sectorCount, &m_unreadable);
+    if (m_unreadableCount == 0) m_unreadable.clear();
+}
+
+void IRealFATTable::FillUnreadableFrom(uint64_t otherFirstSector) {
+    if (!m_buffer || m_unreadableCount == 0) return;
+    for (uint32_t i = 0; i < m_sectorCount && i < m_unreadable.size(); ++i) {
+        if (!m_unreadable[i]) continue;
+        if (!m_device->ReadSectors(m_buffer.get() + static_cast<size_t>(i) * kSectorBytes, otherFirstSector + i, 1)) {
+            std::memset(m_buffer.get() + static_cast<size_t>(i) * kSectorBytes, 0, kSectorBytes);
+            continue;
+        }
+        m_unreadable[i] = false;
+        --m_unreadableCount;
+    }
 }
 
 ByteReader IRealFATTable::Table() const {
@@ -161,7 +176,8 @@ uint32_t CDoubleFATTable::NextCluster(uint32_t cluster) {
     return 0;
 }
 
-IRealFATTable* CreateFatTable(IStorageDevice* device, uint32_t type, uint64_t firstSector, uint32_t sectorCount) {
+IRealFATTable* CreateFatTable(IStorageDevice* device, uint32_t type, uint64_t firstSector, uint32_t sectorCount,
+                              std::optional<uint64_t> mirrorFirstSector) {
     IRealFATTable* table = nullptr;
     switch (type) {
         case 0: table = new CFAT12Table(device, firstSector, sectorCount); break;
@@ -170,6 +186,7 @@ IRealFATTable* CreateFatTable(IStorageDevice* device, uint32_t type, uint64_t fi
         case 8: table = new CFAT64Table(device, firstSector, sectorCount); break;
         default: return nullptr;
     }
+    if (mirrorFirstSector && table->HasUnreadableSectors()) table->FillUnreadableFrom(*mirrorFirstSector);
     if (!table->IsValid()) {
         delete table;
         return nullptr;
@@ -185,11 +202,15 @@ CDoubleFATTable* CreateDoubleFatTable(IStorageDevice* device, const FatLayout& l
     auto inVolume = [&layout, sectorCount](uint64_t at) {
         return at >= layout.PartitionStart() && at < layout.EndSector() && sectorCount <= layout.EndSector() - at;
     };
-    IRealFATTable* first =
-        useFirst && inVolume(firstFATSector) ? CreateFatTable(device, type, firstFATSector, sectorCount) : nullptr;
-    IRealFATTable* second = nullptr;
     const uint64_t secondSector = firstFATSector + sectorCount;
-    if (useSecond && first == nullptr && inVolume(secondSector)) {
+    const bool secondUsable = useSecond && layout.FATCount() >= 2 && inVolume(secondSector);
+    IRealFATTable* first =
+        useFirst && inVolume(firstFATSector)
+            ? CreateFatTable(device, type, firstFATSector, sectorCount,
+                             secondUsable ? std::optional<uint64_t>(secondSector) : std::nullopt)
+            : nullptr;
+    IRealFATTable* second = nullptr;
+    if (first == nullptr && useSecond && inVolume(secondSector)) {
         second = CreateFatTable(device, type, secondSector, sectorCount);
     }
     return new CDoubleFATTable(first, second);

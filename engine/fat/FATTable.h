@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "FatLayout.h"
 #include "platform/ByteReader.h"
@@ -14,12 +16,18 @@ public:
     virtual uint32_t NextCluster(uint32_t cluster) = 0;
 };
 
-// One copy of a table, read whole with one device read.
+// One copy of a table, read whole with one device read; when that fails, sector by sector, so only the sectors
+// that cannot be read are lost (as zeros).
 class IRealFATTable {
 public:
     virtual ~IRealFATTable() = default;
     virtual uint32_t NextCluster(uint32_t cluster) = 0;
     virtual bool IsValid() = 0;
+
+    bool HasUnreadableSectors() const { return m_unreadableCount != 0; }
+    // Each sector that could not be read is taken from the same place of the copy at otherFirstSector, where that
+    // copy can be read.
+    void FillUnreadableFrom(uint64_t otherFirstSector);
 
 protected:
     IRealFATTable(IStorageDevice* device, uint64_t firstSector, uint32_t sectorCount, uint32_t minSectors,
@@ -33,6 +41,8 @@ protected:
     uint32_t m_sectorCount;
     uint32_t m_entryCount;            // sectorCount × 128 four-byte entries
     std::unique_ptr<uint8_t[]> m_buffer;  // null when the size is outside the class's range
+    std::vector<bool> m_unreadable;       // one flag a sector of the copy
+    uint64_t m_unreadableCount = 0;
 };
 
 class CFAT12Table : public IRealFATTable {
@@ -80,11 +90,13 @@ private:
     std::unique_ptr<IRealFATTable> m_second;
 };
 
-// type: 0 FAT12, 1 FAT16, 2 FAT32, 8 exFAT. Null for another type or a copy that is not plausible.
-IRealFATTable* CreateFatTable(IStorageDevice* device, uint32_t type, uint64_t firstSector, uint32_t sectorCount);
+// type: 0 FAT12, 1 FAT16, 2 FAT32, 8 exFAT. Null for another type or a copy that is not plausible. With a
+// mirror (another copy's first sector), sectors of this copy that cannot be read are taken from the mirror.
+IRealFATTable* CreateFatTable(IStorageDevice* device, uint32_t type, uint64_t firstSector, uint32_t sectorCount,
+                              std::optional<uint64_t> mirrorFirstSector = std::nullopt);
 
 // The volume's first copy and the one after it; the second is read only when the first is not used or not
-// plausible. Never null.
+// plausible, or for the sectors of the first that cannot be read. Never null.
 CDoubleFATTable* CreateDoubleFatTable(IStorageDevice* device, const FatLayout& layout, bool useFirst, bool useSecond);
 
 // Start values of each kind of table in the 512 bytes of a copy's first sector.

@@ -21,6 +21,7 @@
 #include "engine/model/CollectTreeNodes.h"
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/IDataRunList.h"
+#include "engine/model/SectorSalvage.h"
 #include "raw/RawTreeContext.h"
 #include "storage/device/IStorageDevice.h"
 
@@ -226,10 +227,20 @@ NTFSTreeBuildContext* CNTFSFoundTreeBuilder::FindContextForSector(int64_t sector
     return cluster < it->endCluster ? m_contexts[it->context].get() : nullptr;
 }
 
+// A record with a sector that could not be read is left out, as a damaged one is.
+bool CNTFSFoundTreeBuilder::RecordTouchesUnreadable(uint32_t j, uint32_t count) const {
+    const uint32_t end = std::min(j + kSectorsPerRecord, std::min<uint32_t>(count, static_cast<uint32_t>(m_unreadable.size())));
+    for (uint32_t i = j; i < end; ++i) {
+        if (m_unreadable[i]) return true;
+    }
+    return false;
+}
+
 void CNTFSFoundTreeBuilder::ScanFileRecordSectors(int64_t first, uint32_t count) {
     for (uint32_t j = 0; j < count; ++j) {
         uint8_t* record = m_chunk.data() + static_cast<size_t>(j) * kSectorBytes;
         const size_t length = static_cast<size_t>(std::min(kRecordLookAhead, count - j)) * kSectorBytes;
+        if (RecordTouchesUnreadable(j, count)) continue;
         if (!IsValidFileRecord(record, length) || IsExtensionRecord(record, length)) continue;
         const int64_t sector = first + j;
         NTFSTreeBuildContext* context = FindContextForSector(sector);
@@ -261,9 +272,9 @@ bool CNTFSFoundTreeBuilder::ReadAndScanChunk(const RecordChunk& chunk) {
     const uint32_t length = static_cast<uint32_t>(
         std::min<uint64_t>(chunk.length, deviceSectors - static_cast<uint64_t>(chunk.first)));
     std::memset(m_chunk.data(), 0, m_chunk.size());
-    if (m_device->ReadSectors(m_chunk.data(), static_cast<uint64_t>(chunk.first), length)) {
-        ScanFileRecordSectors(chunk.first, length);
-    }
+    // A chunk with an unreadable sector still gives the records on the sectors around it.
+    ReadSectorsKeepingReadable(m_device, m_chunk.data(), static_cast<uint64_t>(chunk.first), length, &m_unreadable);
+    ScanFileRecordSectors(chunk.first, length);
     if (m_callback != nullptr && CancelRequested(m_callback->Advance(1))) return false;
     return !IsCancelledBy(m_callback);
 }

@@ -68,6 +68,7 @@ private:
     void ReadFoundRecords(const std::vector<FileRecordRun>& ranges);
     bool ReadAndScanChunk(const RecordChunk& chunk);
     void ScanFileRecordSectors(int64_t first, uint32_t count);
+    bool RecordTouchesUnreadable(uint32_t j, uint32_t count) const;
     FileTreeHandle<CFileNode> BuildRawFilesBranch(CFileNode* root);
 
     std::vector<std::unique_ptr<NTFSTreeBuildContext>> m_contexts;
@@ -75,6 +76,7 @@ private:
     // The contexts' $MFT runs as disjoint cluster ranges, each naming the first context that holds it.
     std::vector<Segment> m_segments;
     std::vector<uint8_t> m_chunk;
+    std::vector<bool> m_unreadable;  // of the chunk in m_chunk, one flag a sector
     IStorageDevice* m_device = nullptr;
     CSearchedNTFSPartitionInfo* m_info = nullptr;
     CRawFileInfoList* m_rawHits = nullptr;

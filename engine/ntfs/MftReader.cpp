@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstring>
 #include <vector>
 
 #include "CNTFSDBR.h"
 #include "FileRecordView.h"
 #include "MultiRecordFile.h"
+#include "engine/model/SectorSalvage.h"
 #include "platform/CheckedMath.h"
 #include "platform/Log.h"
 #include "storage/device/IStorageDevice.h"
@@ -107,14 +107,11 @@ public:
     int64_t ChunksDone() const { return m_chunksDone; }
 
 private:
-    // A failed read leaves its sectors zeroed and placeless.
+    // A sector that cannot be read is zeroed and placeless, so only the records on it are lost.
     void ReadPiece(uint64_t at, uint32_t piece) {
         uint8_t* into = m_chunk.data() + m_filled * 512u;
-        if (m_device->ReadSectors(into, at, piece)) {
-            for (uint32_t i = 0; i < piece; ++i) m_places[m_filled + i] = static_cast<int64_t>(at + i);
-        } else {
-            std::memset(into, 0, piece * 512u);
-        }
+        ReadSectorsKeepingReadable(m_device, into, at, piece, &m_unreadable);
+        for (uint32_t i = 0; i < piece; ++i) m_places[m_filled + i] = m_unreadable[i] ? -1 : static_cast<int64_t>(at + i);
         m_filled += piece;
         if (m_filled == kMftChunkSectors) {
             Flush(m_filled);
@@ -155,6 +152,7 @@ private:
     uint64_t m_deviceSectors;
     std::vector<uint8_t> m_chunk;
     std::vector<int64_t> m_places;
+    std::vector<bool> m_unreadable;  // of the last piece read
     uint32_t m_filled = 0;
     int64_t m_chunkIndex = 0;  // MFT sector index of the chunk's first place
     int64_t m_chunksDone = 0;

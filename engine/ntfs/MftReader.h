@@ -40,7 +40,8 @@ struct MftReadHooks {
 constexpr uint32_t kMftChunkSectors = 128;
 
 // Reads the runs in 128-sector chunks; a record may straddle two runs, so every buffered sector keeps its own disk
-// sector. Runs are clipped to the device, sparse runs and failed reads yield no records. Returns the chunk count.
+// sector. Runs are clipped to the device; sparse runs and sectors that cannot be read yield no records. Returns the
+// chunk count.
 int64_t ReadMftRecords(IStorageDevice* device, const NTFSRunList& mftRuns, uint32_t sectorsPerRecord,
                        uint32_t sectorsPerCluster, int64_t partitionStart, const MftReadHooks& hooks);
 

@@ -10,6 +10,7 @@
 #include "engine/model/CNTFSFileProperties.h"
 #include "engine/model/CompactRunList.h"
 #include "engine/model/IDataRunList.h"
+#include "engine/model/SectorSalvage.h"
 #include "platform/CheckedMath.h"
 #include "storage/device/IStorageDevice.h"
 
@@ -31,10 +32,17 @@ bool Open(IStorageDevice* device, CFileNode* node, OpenedRecord& out) {
     if (device == nullptr || node == nullptr || node->IsFileSystemNode()) return false;
     auto* p = dynamic_cast<CNTFSFileProperties*>(node->GetProperties());
     if (p == nullptr || p->IsDirectory() || p->GetRecordSector() < 0) return false;
-    if (!device->ReadSectors(out.bytes.data(), static_cast<uint64_t>(p->GetRecordSector()), kReadSectors)) return false;
+    // The sectors read past the record belong to other records: one of them that cannot be read costs this one
+    // nothing, one of its own fails it.
+    std::vector<bool> unreadable;
+    ReadSectorsKeepingReadable(device, out.bytes.data(), static_cast<uint64_t>(p->GetRecordSector()), kReadSectors,
+                               &unreadable);
     velta::ByteReader r(out.bytes.data(), out.bytes.size());
     const uint32_t covered = r.le16(ntfs::kRecUsaCount);
     const size_t length = std::clamp<size_t>(covered > 1 ? (covered - 1) * 512u : 1024u, 512u, 4096u);
+    if (std::any_of(unreadable.begin(), unreadable.begin() + static_cast<std::ptrdiff_t>(length / 512), [](bool b) { return b; })) {
+        return false;
+    }
     for (const NTFSExtentPair& e : p->GetExtentPairs()) out.extensions.push_back({e.sector, e.recordNumber});
     out.file = std::make_unique<MultiRecordFile>(out.bytes.data(), length, p->GetRecordSector(), device,
                                                  &out.extensions);

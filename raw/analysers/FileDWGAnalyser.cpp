@@ -98,11 +98,11 @@ uint64_t FileDWGAnalyser::MeasureR2004(SectorWindowReader& reader) {
         if (q > maxBytes || q >= kR2004SearchEnd) return q;
         const std::span<const uint8_t> bytes = reader.GetSpan(q);
         if (bytes.size() < sequence.size()) {
-            // The device's own end or an unreadable sector ends the drawing there, unless that leaves less than its
-            // first sector; the end of the scan's ring leaves it for a later measure.
+            // The device's own end ends the drawing there, unless that leaves less than its first sector; the end
+            // of the scan's ring leaves it for a later measure. Unreadable sectors read as zeros and end nothing.
             const uint64_t end = q + bytes.size();
             if (end <= kR2004ShortestCut) return 0;
-            return reader.PastDeviceEnd(end) || reader.UnreadableInsideDevice(end) ? end : 0;
+            return reader.PastDeviceEnd(end) ? end : 0;
         }
         // The window's slack holds the bytes of a match that starts at its end.
         const uint64_t starts = std::min<uint64_t>(bytes.size() - sequence.size() + 1, lastStart - q + 1);

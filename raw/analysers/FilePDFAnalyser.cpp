@@ -51,7 +51,7 @@ bool FilePDFAnalyser::DetermineLength(CRawFileInfo& hit, IStorageDevice* device)
         const std::optional<velta::ByteReader> at = reader.GetAt(pos);
         if (!at) {
             // At the device's own end the text after "%%EOF" was slack: the file ends after the last one, or with
-            // the device (pos is its end here). Damage and the end of the scan's ring leave the hit unmeasured.
+            // the device (pos is its end here). The end of the scan's ring leaves the hit unmeasured.
             if (!reader.PastDeviceEnd(pos)) return false;
             hit.size = lastEnd != 0 ? lastEnd : pos;
             return true;

@@ -62,7 +62,7 @@ bool MeasureUtf16Html(CRawFileInfo& hit, IStorageDevice* device) {
         if (steps % kPumpEvery == 0) PumpOneWindowMessage();
         std::optional<velta::ByteReader> at = reader.GetAt(pos);
         if (!at) {
-            // The device's own end ends the file; damage and the end of the scan's ring leave it unmeasured.
+            // The device's own end ends the file; the end of the scan's ring leaves it unmeasured.
             if (!reader.PastDeviceEnd(pos)) return false;
             hit.size = pos;
             return true;

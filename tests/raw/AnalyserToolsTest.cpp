@@ -51,7 +51,8 @@ TEST(FindEndMarker, FoundAcrossAWindowEdgeAndNotFoundByTheLimit) {
     EXPECT_TRUE(FindEndMarker(bySettings, &plain, Marker("</HTML>", 0)));
     GetScanSettings()->maxRawFileSize = saved;
     EXPECT_EQ(bySettings.size, 5001u);
-    // The end of the device before the limit ends the search there; unreadable sectors inside it do not.
+    // The end of the device before the limit ends the search there; unreadable sectors inside it read as zeros and
+    // the search goes on over them.
     MemoryDevice small(std::string(4096, 'x'));
     CRawFileInfo cut{0, 0, 38, 38, nullptr};
     EXPECT_TRUE(FindEndMarker(cut, &small, Marker("</HTML>", 0x100000)));
@@ -59,8 +60,13 @@ TEST(FindEndMarker, FoundAcrossAWindowEdgeAndNotFoundByTheLimit) {
     MemoryDevice damaged(std::string(8192, 'x'));
     damaged.AddBadSectors(8, 8);
     CRawFileInfo unread{0, 0, 38, 38, nullptr};
-    EXPECT_FALSE(FindEndMarker(unread, &damaged, Marker("</HTML>", 0x100000)));
-    EXPECT_EQ(unread.size, 0u);
+    EXPECT_TRUE(FindEndMarker(unread, &damaged, Marker("</HTML>", 0x100000)));
+    EXPECT_EQ(unread.size, 8192u);
+    MemoryDevice markerPastDamage(std::string(8192, 'x') + "</HTML>");
+    markerPastDamage.AddBadSectors(4, 2);
+    CRawFileInfo past{0, 0, 38, 38, nullptr};
+    EXPECT_TRUE(FindEndMarker(past, &markerPastDamage, Marker("</HTML>", 0x100000)));
+    EXPECT_EQ(past.size, 8192u + 7);
 }
 
 namespace {

@@ -215,8 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"FrameCutByTheEnd", kRawTypeMp3, Id3(0) + Frames(3).substr(0, 1014), true, kRawTypeMp3, 0}),
     velta::test::ParamName());
 
-// A last frame that ends with the device ends the file, as the end searches end theirs; unreadable sectors right
-// after it, or the end of the scan's ring, may hide more frames: no length then, and the tree measures it again.
+// A last frame that ends with the device ends the file, as the end searches end theirs; the end of the scan's ring
+// may hide more frames: no length then, and the tree measures it again. Unreadable sectors right after it read as
+// zeros, as the trees' reads give them.
 TEST_P(Mp3AtTheEnd, EndsWithTheDeviceOnly) {
     using velta::test::ReadEnd;
     const std::string bytes = GetParam().bytes();
@@ -225,7 +226,7 @@ TEST_P(Mp3AtTheEnd, EndsWithTheDeviceOnly) {
     auto analyser = OnlyAnalyserForType(kRawTypeMp3);
     ASSERT_NE(analyser, nullptr);
     EXPECT_EQ(MeasureFirstHit(*analyser, bytes, ReadEnd::Device).size, GetParam().endsWithThem ? bytes.size() : 0u);
-    EXPECT_EQ(MeasureFirstHit(*analyser, bytes, ReadEnd::Damage).size, 0u);
+    EXPECT_EQ(MeasureFirstHit(*analyser, bytes, ReadEnd::Damage).size, MeasureFirstHit(*analyser, bytes, ReadEnd::Zeros).size);
     EXPECT_EQ(MeasureFirstHit(*analyser, bytes, ReadEnd::Ring).size, 0u);
 }
 

@@ -124,12 +124,13 @@ Measured MeasureFirstHit(IRawFileAnalyser& analyser, const std::string& bytes, R
     const uint64_t sectors = held.GetTotalSectors();
     switch (end) {
     case ReadEnd::Device: return MeasureFirstHit(analyser, held, bytes);
-    case ReadEnd::Damage: {
+    case ReadEnd::Damage:
+    case ReadEnd::Zeros: {
         constexpr uint64_t kBadSectors = 8;
         std::vector<uint8_t> longer = held.Bytes();
         longer.resize((sectors + kBadSectors) * kSectorSize, 0);
         MemoryDevice device(std::move(longer));
-        device.AddBadSectors(sectors, kBadSectors);
+        if (end == ReadEnd::Damage) device.AddBadSectors(sectors, kBadSectors);
         return MeasureFirstHit(analyser, device, bytes);
     }
     case ReadEnd::Ring: {

@@ -58,8 +58,9 @@ Measured MeasureFirstHit(IRawFileAnalyser& analyser, MemoryDevice& device, const
 Measured MeasureFirstHit(IRawFileAnalyser& analyser, const std::string& bytes);
 
 // How the bytes a length walk may read come to an end: the device's own end, unreadable sectors right after them
-// inside the device, or the end of the scan's ring of recent blocks.
-enum class ReadEnd { Device, Damage, Ring };
+// inside the device, the same sectors readable and holding zeros (what a walk sees of unreadable ones), or the end
+// of the scan's ring of recent blocks.
+enum class ReadEnd { Device, Damage, Zeros, Ring };
 // MeasureFirstHit over bytes (padded to whole sectors) that end so.
 Measured MeasureFirstHit(IRawFileAnalyser& analyser, const std::string& bytes, ReadEnd end);
 

@@ -332,7 +332,7 @@ struct EndCase {
     uint32_t type;
     size_t index;
     std::string bytes;    // whole sectors: the device ends where they do
-    uint64_t atDeviceEnd;  // the size the device's end gives; unreadable sectors and the ring's end give none
+    uint64_t atDeviceEnd;  // the size the device's end gives; the ring's end gives none, unreadable sectors zeros
 };
 
 class DocumentEnds : public ::testing::TestWithParam<EndCase> {};
@@ -344,7 +344,8 @@ TEST_P(DocumentEnds, TextScanEndsAtTheDeviceEndAndWaitsAtDamageOrTheRingEnd) {
     ASSERT_NE(analyser, nullptr);
     using velta::test::ReadEnd;
     EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Device).size, c.atDeviceEnd);
-    EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Damage).size, 0u);
+    EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Damage).size,
+              velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Zeros).size);
     EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Ring).size, 0u);
 }
 

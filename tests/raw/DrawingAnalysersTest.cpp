@@ -288,44 +288,36 @@ TEST_F(DrawingAnalysers, WalksThatReachWhatTheDeviceHoldsLeaveNoLength) {
 }
 
 // A search that meets the device's own end before its marker ends the file there, as one that meets the limit
-// does; the end of the scan's ring leaves it for a later measure. Unreadable sectors do too, except for the R2004
-// search, which sizes the drawing up to them.
+// does; the end of the scan's ring leaves it for a later measure. Unreadable sectors read as zeros.
 TEST_F(DrawingAnalysers, EndSearchesEndWithTheDevice) {
     using velta::test::ReadEnd;
     struct Drawing {
         int type;
         std::string bytes;
-        uint64_t atDamage;
     };
-    const Drawing drawings[] = {{kRawTypeDxf, kDxfStart + std::string(2048 - kDxfStart.size(), 'x'), 0},
-                                {kRawTypeFh11, Fh11("11", std::string(2048 - 56, 'f')), 0},
-                                {kRawTypeDwg, DwgR2004(2048, 0), 2048}};
-    for (const auto& [type, bytes, atDamage] : drawings) {
+    const Drawing drawings[] = {{kRawTypeDxf, kDxfStart + std::string(2048 - kDxfStart.size(), 'x')},
+                                {kRawTypeFh11, Fh11("11", std::string(2048 - 56, 'f'))},
+                                {kRawTypeDwg, DwgR2004(2048, 0)}};
+    for (const auto& [type, bytes] : drawings) {
         ASSERT_EQ(bytes.size(), 2048u) << type;
         std::unique_ptr<IRawFileAnalyser> analyser = OnlyAnalyserForType(type);
         EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Device).size, 2048u) << type;
-        EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Damage).size, atDamage) << type;
+        EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Damage).size,
+                  velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Zeros).size) << type;
         EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Ring).size, 0u) << type;
     }
 }
 
-// An R2004 drawing is sized up to the first unreadable sector its search meets inside the device, unless that leaves
-// less than its first sector.
-TEST_F(DrawingAnalysers, R2004SearchEndsAtAnUnreadableSector) {
+// An R2004 drawing whose search crosses unreadable sectors goes on over them as zeros to its trailer.
+TEST_F(DrawingAnalysers, R2004SearchGoesOnOverUnreadableSectors) {
     std::unique_ptr<IRawFileAnalyser> dwg = OnlyAnalyserForType(kRawTypeDwg);
     const std::string bytes = DwgR2004(kRawWindowBytes + 8192, kRawWindowBytes + 6000);
-    for (const uint64_t badSector : {uint64_t{3}, uint64_t{kRawWindowSectors}, uint64_t{kRawWindowSectors} + 5}) {
+    for (const uint64_t badSector :
+         {uint64_t{1}, uint64_t{3}, uint64_t{kRawWindowSectors}, uint64_t{kRawWindowSectors} + 5, uint64_t{kRawWindowSectors} + 14}) {
         MemoryDevice device(bytes);
         device.AddBadSectors(badSector, 2);
-        EXPECT_EQ(Measure(*dwg, device, bytes).size, badSector * 512) << badSector;
+        EXPECT_EQ(Measure(*dwg, device, bytes).size, kRawWindowBytes + 6000 + 108) << badSector;
     }
-    MemoryDevice early(bytes);
-    early.AddBadSectors(1, 2);
-    EXPECT_EQ(Measure(*dwg, early, bytes).size, 0u);
-    // Past the copy, the damage is not met.
-    MemoryDevice late(bytes);
-    late.AddBadSectors(kRawWindowSectors + 14, 2);
-    EXPECT_EQ(Measure(*dwg, late, bytes).size, kRawWindowBytes + 6000 + 108);
 }
 
 TEST(DrawingAnalyserRows, EveryFormatHasItsRowAndCode) {

@@ -214,14 +214,14 @@ class JpegDamage : public ::testing::TestWithParam<SampleCase> {};
 
 }  // namespace
 
-TEST_P(JpegDamage, StopsAtDamageAndAtTheDeviceEnd) {
+TEST_P(JpegDamage, GoesOverDamageAndStopsAtTheDeviceEnd) {
     const std::string jpeg = GetParam().pictures ? PictureSample(GetParam().sample) : CarvingSample(GetParam().sample);
     ASSERT_GT(jpeg.size(), 40000u);
     ASSERT_EQ(velta::test::JpegFrameMarker(jpeg), GetParam().frame);
-    // Unreadable sectors from 60 on: the file is what lies before them.
+    // Unreadable sectors from 60 on read as zeros, as the trees' reads give them: the walk reaches the picture's end.
     MemoryDevice damaged(jpeg);
     damaged.AddBadSectors(60, 8);
-    EXPECT_EQ(Measure(jpeg, &damaged).size, 60u * 512);
+    EXPECT_EQ(Measure(jpeg, &damaged).size, jpeg.size());
     // A device that ends inside the picture: never past its last byte.
     MemoryDevice cut(jpeg.substr(0, 50 * 512));
     EXPECT_EQ(Measure(jpeg, &cut).size, 50u * 512);

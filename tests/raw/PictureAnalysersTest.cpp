@@ -445,8 +445,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- PSP at the end of what can be read -----------------------------------------------------------------------
 
-// A last block that ends with the device ends the file, as the end searches end theirs; unreadable sectors right
-// after it, or the end of the scan's ring, may hide more blocks: no length then, and the tree measures it again.
+// A last block that ends with the device ends the file, as the end searches end theirs; the end of the scan's ring
+// may hide more blocks: no length then, and the tree measures it again. Unreadable sectors right after it read as
+// zeros, as the trees' reads give them.
 struct PspEndCase {
     const char* name;
     std::string bytes;  // whole sectors
@@ -462,7 +463,8 @@ TEST_P(PspAtTheEnd, EndsWithTheDeviceOnly) {
     auto analyser = OnlyAnalyserForType(kPsp);
     ASSERT_NE(analyser, nullptr);
     EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Device).size, c.atDeviceEnd);
-    EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Damage).size, 0u);
+    EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Damage).size,
+              velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Zeros).size);
     EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Ring).size, 0u);
 }
 

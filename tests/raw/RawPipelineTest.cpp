@@ -76,7 +76,7 @@ std::map<uint64_t, int64_t> TreeLengths(IStorageDevice& device, CRawFileInfoList
 
 }  // namespace
 
-TEST(RawPipeline, DamagedJpegIsRecoveredUpToTheDamageAndNeverPastTheDeviceEnd) {
+TEST(RawPipeline, DamagedJpegIsMeasuredOverItsUnreadableSectorsAndNeverPastTheDeviceEnd) {
     const std::string wide = CarvingSample("photo-wide.jpg");
     const std::string huge = CarvingSample("photo-huge.jpg", true);
     ASSERT_FALSE(wide.empty() || huge.empty());
@@ -91,7 +91,8 @@ TEST(RawPipeline, DamagedJpegIsRecoveredUpToTheDamageAndNeverPastTheDeviceEnd) {
     Scan(device, hits);
     ASSERT_EQ(hits.hits.size(), 2u);
     const std::map<uint64_t, int64_t> lengths = TreeLengths(device, hits);
-    EXPECT_EQ(lengths.at(100), 90 * 512);
+    // The unreadable sectors read as zeros inside the scan data: the walk reaches the picture's end.
+    EXPECT_EQ(lengths.at(100), static_cast<int64_t>(wide.size()));
     EXPECT_EQ(lengths.at(40000), 6000000 / 512 * 512 + (6000000 % 512 ? 512 : 0));
     EXPECT_LE(static_cast<uint64_t>(lengths.at(40000)), (device.GetTotalSectors() - 40000) * 512);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "storage/device/CBufferStorageDevice.h"
+#include "support/BadSectorReads.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 
@@ -93,22 +94,32 @@ TEST(SectorWindowReader, RingWindowsAreReadInPlaceAlsoWhereTheyWrap) {
     EXPECT_EQ(tail.GetAt(0)->size(), kRawWindowBufferSectors * 512u);
 }
 
-// A carved file is recovered up to damage: the window gives the sectors before the first unreadable one.
-TEST(SectorWindowReader, BadSectorInMidDeviceEndsTheWindowThere) {
+// Unreadable sectors inside the device read as zeros, as the trees' reads give them, and the window goes on past
+// them; each is asked for twice, by the window's read and by its own.
+TEST(SectorWindowReader, BadSectorsReadAsZerosAndTheWindowGoesOn) {
     RawWindowLease lease;
     MemoryDevice device = MemoryDevice::Stamped(10000);
     SectorWindowReader r(&device, 4000);
     EXPECT_TRUE(StampedAt(r, 0, 4000));
+    EXPECT_FALSE(r.UnreadableInsideDevice(0));
     device.AddBadSectors(5200, 1);
     SectorWindowReader bad(&device, 4500);
     EXPECT_TRUE(StampedAt(bad, 0, 4500));
     EXPECT_TRUE(StampedAt(bad, 699 * 512, 5199));
-    EXPECT_FALSE(bad.GetAt(700 * 512).has_value());
-    EXPECT_FALSE(bad.GetAt(1000 * 512).has_value());
+    const std::optional<velta::ByteReader> zeros = bad.GetAt(700 * 512);
+    ASSERT_TRUE(zeros.has_value());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(zeros->data()), 512), std::string(512, '\0'));
+    EXPECT_TRUE(bad.UnreadableInsideDevice(700 * 512 + 100));
+    EXPECT_FALSE(bad.UnreadableInsideDevice(701 * 512));
+    EXPECT_TRUE(StampedAt(bad, 701 * 512, 5201));
+    EXPECT_TRUE(StampedAt(bad, 1000 * 512, 5500));
     EXPECT_FALSE(bad.PastDeviceEnd(700 * 512));
+    EXPECT_EQ(velta::test::ReadsTouching(device, 5200), 2u);
     device.AddBadSectors(4500, 1);
-    SectorWindowReader none(&device, 4500);
-    EXPECT_FALSE(none.GetAt(0).has_value());
+    SectorWindowReader first(&device, 4500);
+    ASSERT_TRUE(first.GetAt(0).has_value());
+    EXPECT_TRUE(first.UnreadableInsideDevice(0));
+    EXPECT_TRUE(StampedAt(first, 512, 4501));
 }
 
 TEST(SectorWindowReader, AReaderWhoseWindowWasReplacedLoadsAgain) {

@@ -11,6 +11,7 @@
 #include "engine/ntfs/MftReader.h"
 #include "storage/device/CImageFileDevice.h"
 #include "support/FixtureCache.h"
+#include "support/BadSectorReads.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 #include "support/ParamName.h"
@@ -96,18 +97,21 @@ TEST_P(MftOnVolume, RecordZeroDamagedFallsBackToTheMirror) {
     for (int64_t n : m_expected) EXPECT_EQ(seen.count(n), 1u) << n;
 }
 
-TEST_P(MftOnVolume, FailedReadsYieldNoRecordsAndNoDuplicates) {
+// One unreadable sector loses the record on it, not the 64 records of its chunk; each bad sector is asked for twice
+// (the chunk's read, then its own).
+TEST_P(MftOnVolume, AnUnreadableSectorLosesOnlyItsRecord) {
     MemoryDevice device(velta::test::ReadFileBytes(m_path));
     CNTFSDBR boot;
     ASSERT_TRUE(boot.Assign(device.Sector(0)));
     const uint64_t mftSector = static_cast<uint64_t>(boot.GetMftLcn()) * boot.GetSectorsPerCluster();
-    // Fails the chunk that holds records 64..127 (where ntfs-3g puts the first user files).
-    device.AddBadSectors(mftSector + 128, 1);
+    // The first sector of record 64 and the second of record 70 (where ntfs-3g puts the first user files).
+    const std::vector<uint64_t> bad = {mftSector + 128, mftSector + 141};
+    for (uint64_t s : bad) device.AddBadSectors(s, 1);
+    ASSERT_TRUE(m_expected.count(64) && m_expected.count(70));
     const std::multiset<int64_t> seen = ReadAll(&device);
     EXPECT_EQ(std::set<int64_t>(seen.begin(), seen.end()).size(), seen.size());
-    for (int64_t n : m_expected) {
-        EXPECT_EQ(seen.count(n), n >= 64 && n < 128 ? 0u : 1u) << n;
-    }
+    for (int64_t n : m_expected) EXPECT_EQ(seen.count(n), n == 64 || n == 70 ? 0u : 1u) << n;
+    EXPECT_EQ(velta::test::MostReadsOf(device, bad), 2u);
 }
 
 TEST_P(MftOnVolume, StopsWhenTheCallerSaysSo) {
