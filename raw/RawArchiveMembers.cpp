@@ -37,6 +37,11 @@ uint64_t RawArchiveTurns::Take() {
     return m_taken++;
 }
 
+bool RawArchiveTurns::Ended(uint64_t turn) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_done >= turn;
+}
+
 void RawArchiveTurns::Wait(uint64_t turn) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_ended.wait(lock, [&] { return m_done >= turn; });

@@ -37,6 +37,8 @@ public:
 
     // The next turn; handed out on the searching thread, one for each block with archive hits.
     uint64_t Take();
+    // Every earlier turn ended.
+    bool Ended(uint64_t turn);
     // Blocks until every earlier turn ended.
     void Wait(uint64_t turn);
     void End();

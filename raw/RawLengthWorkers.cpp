@@ -1,4 +1,5 @@
-// Hits are handed out one at a time, oldest batch first, so a long walk holds up no other worker.
+// Hits are handed out one at a time, oldest batch first, so a long walk holds up no other worker; a batch's archive
+// hits go out together once those of the batch before are measured.
 #include "RawLengthWorkers.h"
 
 #include <system_error>
@@ -61,6 +62,10 @@ void MeasureBatchItem(RawLengthBatch& batch, size_t index) {
 }  // namespace
 
 size_t RawLengthBatchItems(const RawLengthBatch& batch) { return batch.hits.size() + (batch.archiveHits.empty() ? 0 : 1); }
+
+bool RawLengthItemReady(const RawLengthBatch& batch, size_t index) {
+    return index < batch.hits.size() || batch.archives == nullptr || batch.archives->Ended(batch.archiveTurn);
+}
 
 void MeasureRawLengthBatch(RawLengthBatch& batch) {
     for (size_t i = 0; i < RawLengthBatchItems(batch); ++i) MeasureBatchItem(batch, i);
@@ -126,7 +131,7 @@ void RawLengthWorkers::Work() {
     for (;;) {
         Pending* batch = nullptr;
         for (const auto& p : m_pending) {
-            if (p->next < RawLengthBatchItems(p->batch)) {
+            if (p->next < RawLengthBatchItems(p->batch) && RawLengthItemReady(p->batch, p->next)) {
                 batch = p.get();
                 break;
             }
@@ -149,6 +154,8 @@ void RawLengthWorkers::Work() {
         lock.unlock();
         MeasureBatchItem(batch->batch, index);
         lock.lock();
+        // The next batch's archive hits may be taken now.
+        if (index >= batch->batch.hits.size()) m_work.notify_all();
         if (--batch->unfinished == 0) DropFinished();
     }
 }

@@ -30,6 +30,9 @@ struct RawLengthBatch {
 
 // What the workers hand out of a batch: each of its hits, and its archive hits as one.
 size_t RawLengthBatchItems(const RawLengthBatch& batch);
+// The item may be measured now: the archive hits only once those of the batches before have been, so that no worker
+// waits for them while other hits could be measured.
+bool RawLengthItemReady(const RawLengthBatch& batch, size_t index);
 
 // Measures one batch's hits in order; what the searcher does itself when it has no workers.
 void MeasureRawLengthBatch(RawLengthBatch& batch);
