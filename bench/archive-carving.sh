@@ -2,8 +2,8 @@
 # Carving benchmark on hostile and ordinary archives: a tar of 100,000 empty files, a tar of 20,000 folders, a ZIP
 # written to a pipe by zip from 8 GiB of zeros, and 50 of those ZIPs in a row, each laid between random bytes on an
 # image of its own, beside an image of random bytes of the same size. `velta-probe carve --types tar,zip` runs RUNS
-# times on each (best kept; with OTHER_BUILD that build's probe too, in the same rounds) and the carved archives are
-# checked: each one file, at its real length (a tar to its end-of-archive blocks), no member carved as an archive.
+# times on each (best kept; with OTHER_BUILD that build's probe too on the ZIP images: a build that carves every tar
+# member as an archive writes terabytes for these tars) and the carved archives are checked: each one file, at its real length (a tar to its end-of-archive blocks), no member carved as an archive.
 # Prints the seconds, MiB/s and the ratio to the random image. The archives are kept in BUILD_DIR/bench/archives
 # (the zeros deflate to a few MB); the images are made for the run and removed after it. A figure, not a test.
 # usage: bench/archive-carving.sh BUILD_DIR [RUNS] [OTHER_BUILD]
@@ -97,6 +97,7 @@ for case in "empty-files empty-files.tar 1" "folders folders.tar 1" "zip-zeros z
   cat "$work/$name.img" "$work/$name-random.img" > /dev/null  # warm the page cache
   for b in "${builds[@]}"; do
     label=${b%%:*}
+    [ "$label" = old ] && [ "${archive%.tar}" != "$archive" ] && continue
     probe=${b#*:}/tools/velta-probe/velta-probe
     archive_s=$(best_carve "$probe" "$work/$name.img" "$work/$name.$label.files")
     random_s=$(best_carve "$probe" "$work/$name-random.img" "$work/$name-random.$label.files")

@@ -34,7 +34,7 @@ files=$(( 30000 * total / 4096 ))
 mnt=""
 cleanup() {
   if [ -n "$mnt" ]; then umount "$mnt" 2>/dev/null || true; rmdir "$mnt" 2>/dev/null || true; fi
-  rm -rf "$work/stage" "$work/ntfs.part" "$work/fat.part" "$img.tmp" "$work/photorec" "$work/carve"
+  rm -rf "$work/stage" "$work/ntfs.part" "$work/fat.part" "$img.tmp" "$work/photorec" "$work/carve" "$work"/*.out
 }
 trap cleanup EXIT
 
@@ -180,7 +180,7 @@ cat "$img" > /dev/null  # warm the page cache
 timed() {  # name command...
   local name=$1
   shift
-  /usr/bin/time -a -o "$work/$name.times" -f "%e %U %S %M" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  /usr/bin/time -a -o "$work/$name.times" -f "%e %U %S %M" "$@" >"$work/$name.out" 2>/dev/null || { echo "failed: $*" >&2; exit 1; }
 }
 builds=("new:$build")
 [ -n "$other" ] && builds+=("old:$other")
@@ -222,6 +222,10 @@ if 'photorec' in best:
     for name in sys.argv[3:]:
         if name.startswith('new-') and name in best:
             print('ratio\t%s/photorec\t%.2f' % (name[4:], best['photorec'] / best[name]))
+for name in sys.argv[3:]:
+    if name.endswith('-carve') and os.path.exists(os.path.join(work, name + '.out')):
+        files = sum(1 for l in open(os.path.join(work, name + '.out')) if l.startswith('file\t'))
+        print('files\t%s\t%d carved' % (name, files))
 for name in sys.argv[3:]:
     if name.startswith('new-') and 'old-' + name[4:] in best:
         print('ratio\t%s new/old time\t%.2f' % (name[4:], best[name] / best['old-' + name[4:]]))
