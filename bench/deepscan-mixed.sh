@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Deep-scan benchmark on a mixed disk: an MBR disk of SIZE (default 4G) with an NTFS volume (mkntfs, filled through
 # ntfs-3g) and a FAT32 volume (mkfs.fat, mcopy) holding real files of the system (documentation, manual pages,
-# icons, libraries, fonts) plus pictures and archives made from them, a fifth of them deleted, and an unpartitioned
-# tail of real files between random runs and zeros. The disk is built once into BUILD_DIR/bench/deepscan-mixed,
-# warmed into the page cache, then `deepscan`, `deepscan --raw-only` and `carve` run RUNS times in turn (best
-# kept) and PhotoRec once with every type. Prints MiB/s, peak RSS and cores used. Run on a Release build, as root
-# (FUSE); a figure, not a test.
-# usage: bench/deepscan-mixed.sh BUILD_DIR [SIZE] [RUNS]   (SIZE in MiB or with a G suffix)
+# icons, libraries, fonts, every JAR of the installed Java packages, gzip files and PNGs) plus pictures and archives
+# made from them, a fifth of them deleted, and an unpartitioned tail of real files between random runs and zeros.
+# The disk is built once into BUILD_DIR/bench/deepscan-mixed, warmed into the page cache, then `deepscan`,
+# `deepscan --raw-only` and `carve` run RUNS times in turn (best kept) and PhotoRec once with every type. With
+# OTHER_BUILD the same commands of that build run beside them in each round, so both are timed on the same machine
+# state. Prints MiB/s, peak RSS and cores used. Run on Release builds, as root (FUSE); a figure, not a test.
+# usage: bench/deepscan-mixed.sh BUILD_DIR [SIZE] [RUNS] [OTHER_BUILD]   (SIZE in MiB or with a G suffix)
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 size=${2:-4G}
 runs=${3:-3}
+other=${4:+$(cd "$4" && pwd)}
 case $size in
   *G) total=$(( ${size%G} * 1024 )) ;;
   *M) total=${size%M} ;;
@@ -18,7 +20,7 @@ case $size in
 esac
 probe=$build/tools/velta-probe/velta-probe
 work=$build/bench/deepscan-mixed
-img=$work/mixed-${total}m.img
+img=$work/mixed-jars-${total}m.img
 for tool in mkntfs ntfs-3g mkfs.fat mcopy mdel sfdisk python3 convert zip tar; do
   command -v "$tool" >/dev/null || { echo "$tool not installed" >&2; exit 1; }
 done
@@ -32,7 +34,7 @@ files=$(( 30000 * total / 4096 ))
 mnt=""
 cleanup() {
   if [ -n "$mnt" ]; then umount "$mnt" 2>/dev/null || true; rmdir "$mnt" 2>/dev/null || true; fi
-  rm -rf "$work/stage" "$work/ntfs.part" "$work/fat.part" "$img.tmp" "$work/photorec" "$work/carve"
+  rm -rf "$work/stage" "$work/ntfs.part" "$work/fat.part" "$img.tmp" "$work/photorec" "$work/carve" "$work"/*.out
 }
 trap cleanup EXIT
 
@@ -57,6 +59,19 @@ for top in ('/usr/share/doc', '/usr/share/man', '/usr/share/icons', '/usr/share/
             if os.path.isfile(p) and not os.path.islink(p) and 0 < os.path.getsize(p) < (64 << 20):
                 pool.append(p)
 rng.shuffle(pool)
+# Archives and compressed files real systems are full of: every JAR installed, gzip files and PNGs.
+jars = []
+for root, dirs, names in os.walk('/usr'):
+    dirs.sort()
+    for n in sorted(names):
+        p = os.path.join(root, n)
+        if n.endswith('.jar') and os.path.isfile(p) and not os.path.islink(p) and os.path.getsize(p) < (64 << 20):
+            jars.append(p)
+gzips = [p for p in pool if p.endswith('.gz')][:count * 16 // 30]
+png_files = [p for p in pool if p.endswith('.png')][:count // 15]
+chosen = set(jars) | set(gzips) | set(png_files)
+pool = jars + gzips + png_files + [p for p in pool if p not in chosen]
+print('system files\tjars %d\tgzip %d\tpng %d' % (len(jars), len(gzips), len(png_files)))
 extra = os.path.join(stage, 'made')
 os.makedirs(extra)
 pngs = [p for p in pool if p.endswith('.png')][:count // 60]
@@ -70,7 +85,7 @@ for i, d in enumerate(docs):
     else:
         subprocess.run(['tar', '-cf', os.path.join(extra, 'docs%04d.tar' % i), d], stderr=subprocess.DEVNULL)
 made = sorted(os.path.join(extra, n) for n in os.listdir(extra) if os.path.getsize(os.path.join(extra, n)) > 0)
-picked = made + pool[:max(0, count - len(made))]
+picked = made + pool[:max(len(jars) + len(gzips) + len(png_files), count - len(made))]
 rng.shuffle(picked)
 budget = {'ntfs': ntfs_mib * 0.7 * (1 << 20), 'fat': fat_mib * 0.7 * (1 << 20)}
 used = {'ntfs': 0, 'fat': 0}
@@ -165,15 +180,25 @@ cat "$img" > /dev/null  # warm the page cache
 timed() {  # name command...
   local name=$1
   shift
-  /usr/bin/time -a -o "$work/$name.times" -f "%e %U %S %M" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  /usr/bin/time -a -o "$work/$name.times" -f "%e %U %S %M" "$@" >"$work/$name.out" 2>/dev/null || { echo "failed: $*" >&2; exit 1; }
 }
-for name in deepscan raw-only carve photorec; do : > "$work/$name.times"; done
+builds=("new:$build")
+[ -n "$other" ] && builds+=("old:$other")
+names=()
+for b in "${builds[@]}"; do
+  for command in deepscan raw-only carve; do names+=("${b%%:*}-$command"); done
+done
+for name in "${names[@]}" photorec; do : > "$work/$name.times"; done
 for _ in $(seq "$runs"); do
-  timed deepscan "$probe" deepscan "$img"
-  timed raw-only "$probe" deepscan "$img" --raw-only
-  rm -rf "$work/carve"
-  timed carve "$probe" carve "$img" "$work/carve"
-  rm -rf "$work/carve"
+  for b in "${builds[@]}"; do
+    label=${b%%:*}
+    probe=${b#*:}/tools/velta-probe/velta-probe
+    timed "$label-deepscan" "$probe" deepscan "$img"
+    timed "$label-raw-only" "$probe" deepscan "$img" --raw-only
+    rm -rf "$work/carve"
+    timed "$label-carve" "$probe" carve "$img" "$work/carve"
+    rm -rf "$work/carve"
+  done
 done
 if command -v photorec >/dev/null; then
   rm -rf "$work/photorec" && mkdir -p "$work/photorec"
@@ -181,11 +206,11 @@ if command -v photorec >/dev/null; then
     timed photorec photorec /log /d "$work/photorec/recup" /cmd "$img" partition_none,options,paranoid,fileopt,everything,enable,search)
   rm -rf "$work/photorec"
 fi
-python3 - "$work" "$mib" <<'PY'
+python3 - "$work" "$mib" "${names[@]}" <<'PY'
 import os, sys
 work, mib = sys.argv[1], float(sys.argv[2])
 best = {}
-for name in ('deepscan', 'raw-only', 'carve', 'photorec'):
+for name in sys.argv[3:] + ['photorec']:
     path = os.path.join(work, name + '.times')
     runs = [[float(x) for x in l.split()] for l in open(path) if l.strip()] if os.path.exists(path) else []
     if not runs:
@@ -194,7 +219,14 @@ for name in ('deepscan', 'raw-only', 'carve', 'photorec'):
     best[name] = e
     print('%s\t%.0f MiB/s\t%.2f s\tpeak %.0f MiB\tcores %.1f' % (name, mib / e, e, rss / 1024, (u + s) / e))
 if 'photorec' in best:
-    for name in ('deepscan', 'raw-only', 'carve'):
-        if name in best:
-            print('ratio\t%s/photorec\t%.2f' % (name, best['photorec'] / best[name]))
+    for name in sys.argv[3:]:
+        if name.startswith('new-') and name in best:
+            print('ratio\t%s/photorec\t%.2f' % (name[4:], best['photorec'] / best[name]))
+for name in sys.argv[3:]:
+    if name.endswith('-carve') and os.path.exists(os.path.join(work, name + '.out')):
+        files = sum(1 for l in open(os.path.join(work, name + '.out')) if l.startswith('file\t'))
+        print('files\t%s\t%d carved' % (name, files))
+for name in sys.argv[3:]:
+    if name.startswith('new-') and 'old-' + name[4:] in best:
+        print('ratio\t%s new/old time\t%.2f' % (name[4:], best[name] / best['old-' + name[4:]]))
 PY

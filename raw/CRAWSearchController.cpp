@@ -36,6 +36,7 @@ bool CRAWSearchController::Prepare() {
     RefreshRawAnalyserRegistry(GetRawAnalyserRegistry(), &GetScanSettings()->selectedRawTypes);
     m_pendingHits.clear();
     m_damagedBlocks.clear();
+    m_archives.Reset();
     m_cancelled = false;
     m_appendedBlocks = 0;
     const bool workers = m_threads > 1;
@@ -127,12 +128,15 @@ void CRAWSearchController::MeasurePendingHits(uint64_t count) {
     batch.block = m_appendedBlocks;
     const uint64_t ringStart = m_ringWindow.GetStartSector();
     while (!m_pendingHits.empty() && m_pendingHits.front()->startSector <= ringStart + count - 1) {
-        batch.hits.push_back(m_pendingHits.front());
+        CRawFileInfo* hit = m_pendingHits.front();
         m_pendingHits.pop_front();
+        (RawArchiveMembers::FamilyOf(*hit) != RawArchiveMembers::Family::None ? batch.archiveHits : batch.hits).push_back(hit);
     }
-    if (batch.hits.empty()) return;
+    if (RawLengthBatchItems(batch) == 0) return;
+    if (!batch.archiveHits.empty()) batch.archiveTurn = m_archives.Take();
     batch.window = m_ringWindow.View();
     batch.damaged.assign(m_damagedBlocks.begin(), m_damagedBlocks.end());
+    batch.archives = &m_archives;
     if (m_workers.Running()) {
         m_workers.Queue(std::move(batch));
     } else {

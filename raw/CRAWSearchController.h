@@ -59,5 +59,6 @@ private:
     SearchBlockReader m_blockReader;
     ZeroedBuffer m_zeroBlock;  // what a block that cannot be read is searched as
     std::unique_ptr<RawWindowLease> m_lease;  // held from Prepare to EndSearch
+    RawArchiveTurns m_archives;               // the archive hits' turns and what they found; shared with the workers
     RawLengthWorkers m_workers;               // run from Prepare to EndSearch, inside the lease
 };

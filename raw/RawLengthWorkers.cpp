@@ -1,4 +1,5 @@
-// Hits are handed out one at a time, oldest batch first, so a long walk holds up no other worker.
+// Hits are handed out one at a time, oldest batch first, so a long walk holds up no other worker; a batch's archive
+// hits go out together once those of the batch before are measured.
 #include "RawLengthWorkers.h"
 
 #include <system_error>
@@ -9,6 +10,10 @@
 #include "platform/Log.h"
 
 namespace {
+
+uint64_t WindowEndByte(RawLengthBatch& batch) {
+    return (batch.window.GetStartSector() + batch.window.GetTotalSectors()) * kSectorSize;
+}
 
 bool CrossesDamage(const RawLengthBatch& batch, uint64_t firstSector, uint64_t bytes) {
     const uint64_t end = firstSector + (bytes + kSectorSize - 1) / kSectorSize;
@@ -23,16 +28,47 @@ void MeasureHit(RawLengthBatch& batch, CRawFileInfo& hit) {
     CallDetermineLength(*hit.analyser, hit, &batch.window);
     // A walk that ran into the end of the ring saw only part of the file, and one across unreadable sectors saw
     // zeros there; the tree measures such hits again over the device.
-    const uint64_t windowEndByte = (batch.window.GetStartSector() + batch.window.GetTotalSectors()) * kSectorSize;
-    if (hit.size != 0 && (hit.size >= windowEndByte - hit.startSector * kSectorSize || CrossesDamage(batch, hit.startSector, hit.size))) {
+    if (hit.size != 0 && (hit.size >= WindowEndByte(batch) - hit.startSector * kSectorSize || CrossesDamage(batch, hit.startSector, hit.size))) {
         hit.size = 0;
+    }
+}
+
+// The archive hits in the batch's turn. A member of the archive before it is not measured: its walk would only go
+// over that archive's records again. An archive the ring could not measure holds back its members as far as the
+// ring reached: the tree measures it over the device and then knows them.
+void MeasureArchiveHits(RawLengthBatch& batch) {
+    if (batch.archives == nullptr) {
+        for (CRawFileInfo* hit : batch.archiveHits) MeasureHit(batch, *hit);
+        return;
+    }
+    batch.archives->Wait(batch.archiveTurn);
+    RawArchiveMembers& members = batch.archives->members;
+    for (CRawFileInfo* hit : batch.archiveHits) {
+        if (members.IsMember(*hit)) continue;
+        MeasureHit(batch, *hit);
+        members.NoteArchive(*hit, hit->size != 0 ? hit->startSector * kSectorSize + hit->size : WindowEndByte(batch));
+    }
+    batch.archives->End();
+}
+
+void MeasureBatchItem(RawLengthBatch& batch, size_t index) {
+    if (index < batch.hits.size()) {
+        MeasureHit(batch, *batch.hits[index]);
+    } else {
+        MeasureArchiveHits(batch);
     }
 }
 
 }  // namespace
 
+size_t RawLengthBatchItems(const RawLengthBatch& batch) { return batch.hits.size() + (batch.archiveHits.empty() ? 0 : 1); }
+
+bool RawLengthItemReady(const RawLengthBatch& batch, size_t index) {
+    return index < batch.hits.size() || batch.archives == nullptr || batch.archives->Ended(batch.archiveTurn);
+}
+
 void MeasureRawLengthBatch(RawLengthBatch& batch) {
-    for (CRawFileInfo* hit : batch.hits) MeasureHit(batch, *hit);
+    for (size_t i = 0; i < RawLengthBatchItems(batch); ++i) MeasureBatchItem(batch, i);
 }
 
 bool RawLengthWorkers::Start(unsigned workers) {
@@ -51,9 +87,9 @@ bool RawLengthWorkers::Start(unsigned workers) {
 }
 
 void RawLengthWorkers::Queue(RawLengthBatch batch) {
-    if (batch.hits.empty()) return;
+    if (RawLengthBatchItems(batch) == 0) return;
     auto pending = std::make_unique<Pending>();
-    pending->unfinished = batch.hits.size();
+    pending->unfinished = RawLengthBatchItems(batch);
     pending->batch = std::move(batch);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -95,7 +131,7 @@ void RawLengthWorkers::Work() {
     for (;;) {
         Pending* batch = nullptr;
         for (const auto& p : m_pending) {
-            if (p->next < p->batch.hits.size()) {
+            if (p->next < RawLengthBatchItems(p->batch) && RawLengthItemReady(p->batch, p->next)) {
                 batch = p.get();
                 break;
             }
@@ -103,8 +139,8 @@ void RawLengthWorkers::Work() {
         if (batch != nullptr && m_dropping) {
             // What nobody has taken stays unmeasured.
             for (const auto& p : m_pending) {
-                p->unfinished -= p->batch.hits.size() - p->next;
-                p->next = p->batch.hits.size();
+                p->unfinished -= RawLengthBatchItems(p->batch) - p->next;
+                p->next = RawLengthBatchItems(p->batch);
             }
             DropFinished();
             continue;
@@ -114,10 +150,12 @@ void RawLengthWorkers::Work() {
             m_work.wait(lock);
             continue;
         }
-        CRawFileInfo* hit = batch->batch.hits[batch->next++];
+        const size_t index = batch->next++;
         lock.unlock();
-        MeasureHit(batch->batch, *hit);
+        MeasureBatchItem(batch->batch, index);
         lock.lock();
+        // The next batch's archive hits may be taken now.
+        if (index >= batch->batch.hits.size()) m_work.notify_all();
         if (--batch->unfinished == 0) DropFinished();
     }
 }

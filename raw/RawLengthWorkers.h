@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/model/CRawFileInfo.h"
+#include "RawArchiveMembers.h"
 #include "storage/device/CBufferStorageDevice.h"
 
 // Hits due at one block, measured over the window the ring held then.
@@ -21,7 +22,17 @@ struct RawLengthBatch {
     CBufferStorageDevice window;        // a view of the ring
     // Blocks of the window with sectors that could not be read: {first sector, count}.
     std::vector<std::pair<uint64_t, uint64_t>> damaged;
+    // The tar and ZIP hits, measured in order by one worker in the batch's turn, after those of earlier batches.
+    std::vector<CRawFileInfo*> archiveHits;  // not owned
+    uint64_t archiveTurn = RawArchiveTurns::kNoTurn;
+    RawArchiveTurns* archives = nullptr;  // not owned
 };
+
+// What the workers hand out of a batch: each of its hits, and its archive hits as one.
+size_t RawLengthBatchItems(const RawLengthBatch& batch);
+// The item may be measured now: the archive hits only once those of the batches before have been, so that no worker
+// waits for them while other hits could be measured.
+bool RawLengthItemReady(const RawLengthBatch& batch, size_t index);
 
 // Measures one batch's hits in order; what the searcher does itself when it has no workers.
 void MeasureRawLengthBatch(RawLengthBatch& batch);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "AnalyserCalls.h"
+#include "RawArchiveMembers.h"
 #include "RawAnalyserRegistry.h"
 #include "SectorWindowReader.h"
 #include "engine/model/CFileNode.h"
@@ -202,6 +203,8 @@ FileTreeHandle<CFileNode> BuildRAWTree(RawTreeContext* ctx, IStorageDevice* devi
     const uint64_t deviceSectors = device != nullptr ? device->GetTotalSectors() : 0;
     RawWindowLease lease(RawWindowLease::Mode::Wait);
     const RawAnalyserList& registry = GetRawAnalyserRegistry();
+    // The hits come in the order the scan found them, so an archive is met before its members.
+    RawArchiveMembers archives;
 
     if (callback != nullptr) callback->BeginStep(kStepText, CountHitsOutsideUsedClusters(hits, clusterMap));
     if (hits != nullptr) {
@@ -213,6 +216,7 @@ FileTreeHandle<CFileNode> BuildRAWTree(RawTreeContext* ctx, IStorageDevice* devi
             if (InUsedCluster(clusterMap, *hit)) continue;
             // A hit never runs past the device's last sector.
             if (hit->startSector >= deviceSectors) continue;
+            if (archives.IsMember(*hit)) continue;
             const uint64_t room = (deviceSectors - hit->startSector) * kSectorSize;
             uint64_t length = hit->size;
             // A custom type this process never registered (a hit of a loaded scan state) has no name to show.
@@ -230,6 +234,7 @@ FileTreeHandle<CFileNode> BuildRAWTree(RawTreeContext* ctx, IStorageDevice* devi
             }
             if (length > room) length = room;
             if (length == 0) continue;
+            archives.NoteArchive(*hit, hit->startSector * kSectorSize + length);
             CRawFileInfo file;
             file.startSector = hit->startSector;
             file.size = length;

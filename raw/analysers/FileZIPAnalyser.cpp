@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/model/RawFileType.h"
 #include "raw/AnalyserTools.h"
@@ -90,40 +91,92 @@ std::optional<uint64_t> DescriptorLength(SectorWindowReader& reader, uint64_t po
     return lead + (zip64 ? 20 : 12);
 }
 
-// Stored data has no end of its own: the descriptor's signature whose compressed size (and for stored data, whose
-// size) equals its distance from the data's start ends it. The position of that signature.
-Step SearchDescriptor(SectorWindowReader& reader, const LocalHeader& h, bool zip64, uint64_t maxBytes) {
-    uint64_t k = h.dataStart;
+// What the descriptor searches of one walk have seen, so that no entry searches the bytes an earlier one searched:
+// the signatures met there that ended no entry, and how far the searching went. An archive whose descriptors have
+// no signature is then searched once to the end of what can be read, not once for each entry.
+struct DescriptorSearch {
+    bool complete = false;    // signatures holds every signature from the current entry's data to searchedTo
+    uint64_t searchedTo = 0;
+    Outcome endedBy = Outcome::Measured;  // Unreadable or TooLong: no search goes past searchedTo
+    std::vector<uint64_t> signatures;     // in order
+};
+// Hostile data may hold a signature every four bytes; past this many the next entry searches again.
+constexpr size_t kKeptSignatures = 4096;
+
+// The descriptor at pos ends the entry's data: its compressed size (for stored data, also its size) equals its
+// distance from the data's start; for deflated data the 32-bit form of a ZIP64 entry's descriptor counts too.
+std::optional<bool> EndsData(velta::ByteReader& d, const LocalHeader& h, bool zip64, uint64_t pos) {
+    const uint64_t distance = pos - h.dataStart;
+    const uint64_t compressed = zip64 ? d.le64(8) : d.le32(8);
+    const uint64_t size = zip64 ? d.le64(16) : d.le32(12);
+    if (!d.ok()) return std::nullopt;
+    if (h.method == kMethodStored) return compressed == distance && size == distance;
+    return compressed == distance || (zip64 && d.le32(8) == distance);
+}
+
+// The position of the first descriptor signature that ends the entry's data, found at memory speed: stored data
+// has no end of its own, and deflated data would otherwise have to be inflated.
+Step SearchDescriptor(SectorWindowReader& reader, const LocalHeader& h, bool zip64, uint64_t maxBytes,
+                      DescriptorSearch& seen) {
+    auto& kept = seen.signatures;
+    if (!seen.complete || seen.searchedTo < h.dataStart) {
+        seen = {true, h.dataStart, Outcome::Measured, {}};
+    }
+    kept.erase(kept.begin(), std::lower_bound(kept.begin(), kept.end(), h.dataStart));
+    for (const uint64_t at : kept) {
+        std::optional<velta::ByteReader> d = reader.GetAt(at);
+        const std::optional<bool> ends = d ? EndsData(*d, h, zip64, at) : std::nullopt;
+        if (!ends) return {Outcome::Unreadable};
+        if (*ends) {
+            seen.complete = false;
+            return {Outcome::Measured, at};
+        }
+    }
+    if (seen.endedBy != Outcome::Measured) return {seen.endedBy};
+    uint64_t k = seen.searchedTo;
     while (k <= maxBytes) {
         const std::span<const uint8_t> bytes = reader.GetSpan(k);
-        if (bytes.empty()) return {Outcome::Unreadable};
+        if (bytes.empty()) {
+            seen.searchedTo = k;
+            seen.endedBy = Outcome::Unreadable;
+            return {Outcome::Unreadable};
+        }
         const uint64_t windowLeft = kRawWindowBytes - k % kRawWindowBytes;
         const uint64_t n = std::min<uint64_t>(windowLeft, bytes.size());
         // The buffer's slack past the window holds a signature that starts at its last position, and its fields.
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         for (size_t i = text.find(kDescriptorSignatureBytes); i < n; i = text.find(kDescriptorSignatureBytes, i + 1)) {
             velta::ByteReader d(bytes.subspan(i));
-            const uint64_t distance = k + i - h.dataStart;
-            const uint64_t compressed = zip64 ? d.le64(8) : d.le32(8);
-            const uint64_t size = zip64 ? d.le64(16) : d.le32(12);
-            if (!d.ok()) return {Outcome::Unreadable};
-            if (compressed == distance && (h.method != kMethodStored || size == distance)) {
+            const std::optional<bool> ends = EndsData(d, h, zip64, k + i);
+            if (!ends) return {Outcome::Unreadable};
+            if (*ends) {
+                seen.complete = false;
                 return {Outcome::Measured, k + i};
+            }
+            if (kept.size() < kKeptSignatures) {
+                kept.push_back(k + i);
+            } else {
+                seen.complete = false;
             }
         }
         PumpOneWindowMessage();
         k += n;
+        seen.searchedTo = k;
     }
+    seen.endedBy = Outcome::TooLong;
     return {Outcome::TooLong};
 }
 
-// An entry written with a data descriptor: its data end, found by inflating or by the descriptor search, then the
-// descriptor stepped over.
+// An entry written with a data descriptor: its data end, found by the descriptor search or, for deflated data whose
+// descriptor has no signature, by inflating; then the descriptor stepped over.
 Step MeasureDescribedEntry(SectorWindowReader& reader, uint64_t pos, const LocalHeader& h, uint64_t maxBytes,
-                           uint64_t& inflateBudget) {
+                           uint64_t& inflateBudget, DescriptorSearch& seen) {
     const bool zip64 = FindZip64Extra(reader, h).has_value();
     uint64_t dataEnd = 0;
-    if (h.method == kMethodDeflated && (h.flags & kFlagEncrypted) == 0) {
+    const Step found = SearchDescriptor(reader, h, zip64, maxBytes, seen);
+    if (found.outcome == Outcome::Measured) {
+        dataEnd = found.length;
+    } else if (h.method == kMethodDeflated && (h.flags & kFlagEncrypted) == 0) {
         const InflatedStream s = InflateFrom(reader, h.dataStart, maxBytes + 1, inflateBudget);
         switch (s.status) {
         case InflatedStream::Status::Ended: dataEnd = s.end; break;
@@ -132,9 +185,7 @@ Step MeasureDescribedEntry(SectorWindowReader& reader, uint64_t pos, const Local
         case InflatedStream::Status::TooLong: return {Outcome::TooLong};
         }
     } else {
-        const Step found = SearchDescriptor(reader, h, zip64, maxBytes);
-        if (found.outcome != Outcome::Measured) return found;
-        dataEnd = found.length;
+        return found;
     }
     const std::optional<uint64_t> descriptor = DescriptorLength(reader, dataEnd, dataEnd - h.dataStart, zip64);
     if (!descriptor) return {Outcome::Unreadable};
@@ -142,13 +193,13 @@ Step MeasureDescribedEntry(SectorWindowReader& reader, uint64_t pos, const Local
 }
 
 Step MeasureLocalHeader(SectorWindowReader& reader, uint64_t pos, velta::ByteReader& p, uint64_t maxBytes,
-                        uint64_t& inflateBudget) {
+                        uint64_t& inflateBudget, DescriptorSearch& seen) {
     uint64_t length = 0;
     if (GetZipRecordLength(p.span(), length)) return {Outcome::Measured, length};
     LocalHeader h{p.le16(kLocalFlags), p.le16(kLocalMethod), p.le32(kLocalCompressed), 0, p.le16(kLocalExtraLength), 0};
     h.extraStart = pos + kLocalFixed + p.le16(kLocalNameLength);
     h.dataStart = h.extraStart + h.extraLength;
-    if ((h.flags & kFlagDataDescriptor) != 0) return MeasureDescribedEntry(reader, pos, h, maxBytes, inflateBudget);
+    if ((h.flags & kFlagDataDescriptor) != 0) return MeasureDescribedEntry(reader, pos, h, maxBytes, inflateBudget, seen);
     if (h.compressed != kSizeInZip64Extra) return {Outcome::NotARecord};
     // ZIP64: the local header's extra field holds the original size, then the compressed one.
     const std::optional<ExtraField> zip64 = FindZip64Extra(reader, h);
@@ -165,6 +216,7 @@ Step MeasureLocalHeader(SectorWindowReader& reader, uint64_t pos, velta::ByteRea
 Walked WalkRecords(SectorWindowReader& reader, uint64_t maxBytes) {
     Walked w;
     uint64_t inflateBudget = kInflateBudget;
+    DescriptorSearch seen;
     while (w.size <= maxBytes) {
         std::optional<velta::ByteReader> p = reader.GetAt(w.size);
         if (!p) {
@@ -184,7 +236,7 @@ Walked WalkRecords(SectorWindowReader& reader, uint64_t maxBytes) {
         }
         Step step{Outcome::NotARecord};
         if (signature == kLocalHeader) {
-            step = MeasureLocalHeader(reader, w.size, *p, maxBytes, inflateBudget);
+            step = MeasureLocalHeader(reader, w.size, *p, maxBytes, inflateBudget, seen);
         } else if (uint64_t length = 0; GetZipRecordLength(p->span(), length)) {
             step = {Outcome::Measured, length};
         }

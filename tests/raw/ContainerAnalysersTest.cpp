@@ -629,12 +629,12 @@ TEST(GzipMembers, InflateWorkIsBounded) {
     }
 }
 
-// An archive's entries with data descriptors share one inflate budget (1000 MiB of output): one member of 600 MiB
-// measures exact, two leave the archive without a length.
+// An archive's entries whose data descriptors carry no signature are inflated, and share one inflate budget (1000
+// MiB of output): one member of 600 MiB measures exact, two leave the archive without a length.
 TEST(ZipDescriptors, InflateWorkIsBoundedOverTheArchive) {
     const ZeroMember member = GzipOfZeros(600);
     const std::string data = member.bytes.substr(10, member.bytes.size() - 18);
-    const std::string entry = DescribedHeader(8, "z.bin") + data + "PK\x07\x08" + member.bytes.substr(member.bytes.size() - 8, 4) +
+    const std::string entry = DescribedHeader(8, "z.bin") + data + member.bytes.substr(member.bytes.size() - 8, 4) +
                               Le32(static_cast<uint32_t>(data.size())) + Le32(600u << 20);
     const Measured one = Measure(kRawTypeZip, entry + EndRecord() + After(600));
     EXPECT_EQ(one.size, entry.size() + 22);
