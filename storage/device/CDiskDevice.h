@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DiskGeometry.h"
+#include "CUnreadableSectors.h"
 #include "DiskInfo.h"
 #include "IStorageDevice.h"
 #include "platform/ReadOnlyFile.h"
@@ -33,6 +34,7 @@ public:
 private:
     int m_diskNumber;
     velta::ReadOnlyFile m_file;
+    CUnreadableSectors m_unreadable;
     std::string m_path;
     uint32_t m_mediaType = 0;
     uint64_t m_cachedTotal = 0;

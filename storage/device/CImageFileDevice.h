@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "CUnreadableSectors.h"
 #include "IStorageDevice.h"
 #include "platform/ReadOnlyFile.h"
 
@@ -22,5 +23,6 @@ public:
 private:
     std::string m_path;
     velta::ReadOnlyFile m_file;
+    CUnreadableSectors m_unreadable;
     bool m_plainFile = false;  // a regular file, not a block device
 };

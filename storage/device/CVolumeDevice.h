@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DiskGeometry.h"
+#include "CUnreadableSectors.h"
 #include "IStorageDevice.h"
 #include "platform/ReadOnlyFile.h"
 
@@ -27,4 +28,5 @@ private:
     char m_letter;
     std::string m_path;
     velta::ReadOnlyFile m_file;
+    CUnreadableSectors m_unreadable;
 };
