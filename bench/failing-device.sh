@@ -18,23 +18,19 @@ g++ -O2 -std=c++20 -o "$fs" "$top/tests/support/FailingDeviceFs.cpp" $(pkg-confi
 card="$work/card-1g.img"
 if [ ! -f "$card" ]; then
   export MTOOLS_SKIP_CHECK=1
+  fill="$work/fill"
+  rm -rf "$fill"
+  mkdir -p "$fill/DCIM" "$fill/Noise"
+  # The samples' photos, music and videos a few times over, and incompressible noise to fill most of the card.
+  for round in 1 2 3 4; do
+    find /work/shared/samples/carve-card /work/shared/samples/carve-real -type f ! -name '*.md' ! -name '*.tsv' |
+      sort | while read -r f; do cp "$f" "$fill/DCIM/r${round}_$(basename "$f" | tr -c 'A-Za-z0-9._\n' _)"; done
+  done
+  for i in $(seq 1 12); do head -c 50M /dev/urandom > "$fill/Noise/noise$i.bin"; done
   truncate -s 1G "$card.tmp"
   mkfs.fat -F32 -s 8 --invariant -i 0BADCA4D -n FAILING "$card.tmp" >/dev/null
-  mmd -i "$card.tmp" ::/DCIM ::/Music ::/Noise
-  # The samples' photos, music and videos a few times over, and incompressible noise to fill most of the card.
-  n=0
-  for round in 1 2 3 4 5 6; do
-    find /work/shared/samples/carve-card /work/shared/samples/carve-real -type f ! -name '*.md' ! -name '*.tsv' | sort |
-      while read -r f; do
-        n=$((n + 1))
-        mcopy -i "$card.tmp" "$f" "::/DCIM/r${round}_$(basename "$f" | tr -c 'A-Za-z0-9._\n' _)" 2>/dev/null || true
-      done
-  done
-  for i in $(seq 1 12); do
-    head -c 50M /dev/urandom > "$work/noise.bin"
-    mcopy -i "$card.tmp" "$work/noise.bin" "::/Noise/noise$i.bin"
-  done
-  rm -f "$work/noise.bin"
+  mcopy -s -i "$card.tmp" "$fill/DCIM" "$fill/Noise" ::/
+  rm -rf "$fill"
   mv "$card.tmp" "$card"
 fi
 
@@ -85,6 +81,12 @@ reads_line() {  # the reads that reached the bad sectors since the last reset
     END { printf "bad sectors %d/%d, reads max %d, total %d, over two %d", n, want, max, sum, over + 0 }' "$work/mnt/reads"
 }
 
+# The two ways to read a block device sector-exact, on the healthy loop device: through the page cache (salvaging
+# failures through a second, direct descriptor) or always direct. Blocks of 1000 sectors, as the deep scan reads.
+for flag in "" "iflag=direct"; do
+  line=$(dd if="$healthy_loop" of=/dev/null bs=512000 $flag 2>&1 | tail -n 1)
+  echo "raw reads of the healthy loop device ${flag:-buffered}: $(echo "$line" | awk -F, '{print $NF}')"
+done
 printf '%-9s %-14s %-8s %9s %9s %7s  %s\n' command source build seconds healthy ratio "reads of the bad sectors"
 for command in deepscan image-create; do
   for build in old new; do

@@ -59,7 +59,7 @@ public:
     void Cancel();
     bool IsOutOfSpace() const { return m_outOfSpace.load(); }
     // Sectors of the run that could not be read (zeros in the image).
-    uint64_t UnreadableSectors() const { return m_controller->GetUnreadableSectors(); }
+    uint64_t UnreadableSectors() const;
     bool IsCancelFlagSet() const { return m_cancel.load(); }
     bool IsRunning() const { return m_running.load(); }
     uint64_t FreeMegabytes() const { return m_freeMb; }
