@@ -15,6 +15,7 @@ public:
     uint64_t GetTotalSectors() override;
     bool Open() override;
     bool Close() override;
+    bool SalvagesFailedReads() override { return true; }
     int PlainFileDescriptor() override;
 
     bool IsOpen() const { return m_file.IsOpen(); }

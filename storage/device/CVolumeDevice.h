@@ -16,6 +16,7 @@ public:
     uint64_t GetTotalSectors() override;
     bool Open() override;
     bool Close() override;
+    bool SalvagesFailedReads() override { return true; }
 
     bool IsOpen() const { return m_file.IsOpen(); }
     char GetDriveLetter() const { return m_letter; }

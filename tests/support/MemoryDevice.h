@@ -61,6 +61,7 @@ public:
     bool Open() override { return true; }
     bool Close() override { return true; }
 
+    bool SalvagesFailedReads() override { return m_unreadable != nullptr; }
     // Reads go through a record of unreadable sectors, as those of the program's own devices do.
     void KeepUnreadableRecord() { m_unreadable = std::make_shared<CUnreadableSectors>(); }
     const CUnreadableSectors* UnreadableRecord() const { return m_unreadable.get(); }

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "storage/device/CStorageDeviceWithCache.h"
 #include "storage/device/CUnreadableSectors.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
@@ -144,3 +145,17 @@ TEST(CUnreadableSectors, ThreadsReadingOneDeviceShareOneRecord) {
 }
 
 }  // namespace
+
+TEST(CUnreadableSectors, TheBlockCacheTakesTheSalvageOfADeviceThatKeepsARecord) {
+    MemoryDevice device = FailingDevice(3000, {{1500, 1}});
+    CStorageDeviceWithCache cache(&device);
+    ASSERT_TRUE(cache.LoadBlock(1));
+    std::vector<uint8_t> block(1000 * kSectorSize);
+    ASSERT_TRUE(cache.ReadSectors(block.data(), 1000, 1000));
+    for (uint64_t s = 1000; s < 2000; ++s) {
+        const uint8_t* sector = &block[(s - 1000) * kSectorSize];
+        ASSERT_TRUE(s == 1500 ? IsZero(sector) : MemoryDevice::IsStamped(sector, s)) << "sector " << s;
+        // The block read and the device's own salvage; the cache reads none of them again.
+        EXPECT_LE(device.ReadsOf(s), 2u) << "sector " << s;
+    }
+}
