@@ -1,7 +1,10 @@
 // pread loops over a descriptor opened O_RDONLY: the program never writes to what it recovers from.
 #include "ReadOnlyFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -9,17 +12,109 @@
 #include <unistd.h>
 
 namespace velta {
+namespace {
+
+// Direct reads go in pieces of at most this many bytes, through the bounce buffer when the caller's is unaligned.
+constexpr size_t kDirectPieceBytes = 1 << 20;
+constexpr uint32_t kMaxDirectBlock = 64 * 1024;
+
+// One aligned buffer a thread, kept for the thread's life: the readers' own buffers rarely meet O_DIRECT's rules.
+struct BounceBuffer {
+    ~BounceBuffer() { std::free(bytes); }
+    void* bytes = nullptr;
+};
+
+uint8_t* ThreadBounceBuffer() {
+    thread_local BounceBuffer buffer;
+    if (buffer.bytes == nullptr && ::posix_memalign(&buffer.bytes, kMaxDirectBlock, kDirectPieceBytes) != 0) {
+        buffer.bytes = nullptr;
+    }
+    return static_cast<uint8_t*>(buffer.bytes);
+}
+
+}  // namespace
 
 bool ReadOnlyFile::Open(const std::string& path) {
     Close();
     if (path.empty()) return false;
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    return m_fd >= 0;
+    if (m_fd < 0) return false;
+    if (IsBlockDevice()) {
+        const uint32_t block = LogicalSectorSize();
+        // A device that refuses O_DIRECT is read through the page cache, as a file is.
+        if (block != 0 && (block & (block - 1)) == 0 && block <= kMaxDirectBlock) {
+            m_directFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+            m_directBlock = block;
+        }
+    }
+    return true;
 }
 
 void ReadOnlyFile::Close() {
     if (m_fd >= 0) ::close(m_fd);
+    if (m_directFd >= 0) ::close(m_directFd);
     m_fd = -1;
+    m_directFd = -1;
+    m_directBlock = 0;
+    m_directRefused = false;
+}
+
+ReadOnlyFile::ReadOutcome ReadOnlyFile::ReadExact(void* buffer, size_t length, uint64_t byteOffset) const {
+    if (m_fd < 0 || byteOffset > static_cast<uint64_t>(INT64_MAX) - length) return ReadOutcome::kFailed;
+    if (m_directFd >= 0 && !m_directRefused.load(std::memory_order_relaxed)) {
+        return ReadDirect(buffer, length, byteOffset);
+    }
+    return ReadBuffered(buffer, length, byteOffset);
+}
+
+ReadOnlyFile::ReadOutcome ReadOnlyFile::ReadBuffered(void* buffer, size_t length, uint64_t byteOffset) const {
+    size_t done = 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (done < length) {
+        const ssize_t n = ::pread(m_fd, out + done, length - done, static_cast<off_t>(byteOffset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ReadOutcome::kFailed;
+        }
+        if (n == 0) return ReadOutcome::kShort;
+        done += static_cast<size_t>(n);
+    }
+    return ReadOutcome::kComplete;
+}
+
+ReadOnlyFile::ReadOutcome ReadOnlyFile::ReadDirect(void* buffer, size_t length, uint64_t byteOffset) const {
+    const uint64_t block = m_directBlock;
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        const uint64_t at = byteOffset + done;
+        const uint64_t start = at / block * block;
+        const auto lead = static_cast<size_t>(at - start);
+        const size_t want = std::min(length - done, kDirectPieceBytes - lead);
+        const size_t span = (lead + want + block - 1) / block * block;
+        const bool inPlace = lead == 0 && span == want && reinterpret_cast<uintptr_t>(out + done) % block == 0;
+        uint8_t* target = inPlace ? out + done : ThreadBounceBuffer();
+        if (target == nullptr) return ReadBuffered(out + done, length - done, at);
+        size_t got = 0;
+        while (got < span) {
+            const ssize_t n = ::pread(m_directFd, target + got, span - got, static_cast<off_t>(start + got));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (errno != EINVAL) return ReadOutcome::kFailed;
+                // The device takes no direct reads after all: from now on it is read through the page cache.
+                m_directRefused.store(true, std::memory_order_relaxed);
+                return ReadBuffered(out + done, length - done, at);
+            }
+            got += static_cast<size_t>(n);
+            // Only the device's end gives a short direct read; the next one would be unaligned.
+            if (n == 0 || got % block != 0) break;
+        }
+        const size_t usable = got > lead ? std::min(got - lead, want) : 0;
+        if (!inPlace && usable > 0) std::memcpy(out + done, target + lead, usable);
+        done += usable;
+        if (usable < want) return ReadOutcome::kShort;
+    }
+    return ReadOutcome::kComplete;
 }
 
 int64_t ReadOnlyFile::ReadAt(void* buffer, size_t length, uint64_t byteOffset) const {

@@ -1,6 +1,7 @@
 // A read-only descriptor over an image file or a block device: every source is opened this way.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,12 @@ public:
     // Reads up to length bytes at byteOffset, looping over short reads and EINTR; the count read, or -1.
     int64_t ReadAt(void* buffer, size_t length, uint64_t byteOffset) const;
 
+    enum class ReadOutcome { kComplete, kShort, kFailed };
+    // Reads exactly length bytes at byteOffset: kShort when the file ends first, kFailed when the device fails.
+    // A block device is read past the page cache (O_DIRECT, in whole logical blocks), so that one unreadable sector
+    // fails only the reads that touch it; where the device refuses that, it is read as a file is.
+    ReadOutcome ReadExact(void* buffer, size_t length, uint64_t byteOffset) const;
+
     // Size of a regular file, or of a block device (BLKGETSIZE64).
     bool SizeBytes(uint64_t& out) const;
 
@@ -32,7 +39,13 @@ public:
     uint64_t DeviceNumber() const;
 
 private:
+    ReadOutcome ReadBuffered(void* buffer, size_t length, uint64_t byteOffset) const;
+    ReadOutcome ReadDirect(void* buffer, size_t length, uint64_t byteOffset) const;
+
     int m_fd = -1;
+    int m_directFd = -1;        // the block device again, opened O_DIRECT
+    uint32_t m_directBlock = 0;  // its logical block size: every direct read is aligned to it
+    mutable std::atomic<bool> m_directRefused{false};
 };
 
 }  // namespace velta

@@ -8,6 +8,8 @@ namespace velta::res::image_success {
 inline constexpr int kId = 334;
 inline constexpr int kPath = 1173;
 inline constexpr int kOpen = 1174;
+// The sectors that could not be read, when there were any.
+inline constexpr int kUnreadable = 1175;
 
 extern const velta::ui::DlgTemplate kTemplate;
 

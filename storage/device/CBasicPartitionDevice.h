@@ -12,6 +12,7 @@ public:
     uint64_t GetTotalSectors() override { return m_sectorCount; }
     bool Open() override { return true; }
     bool Close() override { return true; }
+    bool SalvagesFailedReads() override { return m_device != nullptr && m_device->SalvagesFailedReads(); }
 
     uint64_t GetStartSector() const { return m_startSector; }
     IStorageDevice* GetUnderlyingDevice() const { return m_device; }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "FileSectorRead.h"
 #include "platform/DiskBackend.h"
 
 CDiskDevice::CDiskDevice(int diskNumber) : m_diskNumber(diskNumber) { Open(); }
@@ -56,9 +57,9 @@ bool CDiskDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t secto
     if (sectorCount > m_cachedTotal - firstSector) sectorCount = m_cachedTotal - firstSector;
     if (!m_file.IsOpen() || sectorCount == 0) return false;
     if (sectorCount > std::numeric_limits<size_t>::max() / kSectorSize) return false;
-    const size_t bytes = static_cast<size_t>(sectorCount) * kSectorSize;
-    const int64_t got = m_file.ReadAt(buffer, bytes, firstSector * kSectorSize);
-    return got > 0 && static_cast<uint64_t>(got) / kSectorSize == sectorCount;
+    return m_unreadable.ReadSectors(buffer, firstSector, sectorCount, [this](void* to, uint64_t first, uint64_t count) {
+        return ReadFileSectors(m_file, to, first, count);
+    });
 }
 
 bool CDiskDevice::GetDiskInfo(DiskInfo* out) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DiskGeometry.h"
+#include "CUnreadableSectors.h"
 #include "DiskInfo.h"
 #include "IStorageDevice.h"
 #include "platform/ReadOnlyFile.h"
@@ -19,6 +20,7 @@ public:
     uint64_t GetTotalSectors() override;
     bool Open() override;
     bool Close() override;
+    bool SalvagesFailedReads() override { return true; }
 
     bool IsOpen() const { return m_file.IsOpen(); }
     int GetDiskNumber() const;
@@ -33,6 +35,7 @@ public:
 private:
     int m_diskNumber;
     velta::ReadOnlyFile m_file;
+    CUnreadableSectors m_unreadable;
     std::string m_path;
     uint32_t m_mediaType = 0;
     uint64_t m_cachedTotal = 0;

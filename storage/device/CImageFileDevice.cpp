@@ -29,10 +29,13 @@ uint64_t CImageFileDevice::GetTotalSectors() {
 }
 
 int CImageFileDevice::PlainFileDescriptor() {
-    // A block device's size and errors are its own: only an image file is handed out.
-    return m_plainFile && m_file.IsOpen() ? m_file.Descriptor() : -1;
+    // A block device's size and errors are its own: only an image file is handed out, and only while none of its
+    // sectors failed, since the kernel's copy would ask for those again.
+    return m_plainFile && m_file.IsOpen() && m_unreadable.RunsIn(0, UINT64_MAX).empty() ? m_file.Descriptor() : -1;
 }
 
 bool CImageFileDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
-    return ReadFileSectors(m_file, buffer, firstSector, sectorCount);
+    return m_unreadable.ReadSectors(buffer, firstSector, sectorCount, [this](void* to, uint64_t first, uint64_t count) {
+        return ReadFileSectors(m_file, to, first, count);
+    });
 }

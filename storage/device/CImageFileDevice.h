@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "CUnreadableSectors.h"
 #include "IStorageDevice.h"
 #include "platform/ReadOnlyFile.h"
 
@@ -14,6 +15,7 @@ public:
     uint64_t GetTotalSectors() override;
     bool Open() override;
     bool Close() override;
+    bool SalvagesFailedReads() override { return true; }
     int PlainFileDescriptor() override;
 
     bool IsOpen() const { return m_file.IsOpen(); }
@@ -22,5 +24,6 @@ public:
 private:
     std::string m_path;
     velta::ReadOnlyFile m_file;
+    CUnreadableSectors m_unreadable;
     bool m_plainFile = false;  // a regular file, not a block device
 };

@@ -60,7 +60,12 @@ bool CStorageDeviceWithCache::LoadBlock(uint64_t index) {
         if (length < m_blockSize) std::memset(m_block.get() + length * kSectorSize, 0, (m_blockSize - length) * kSectorSize);
         return true;
     }
-    // A damaged disk: keep what can be read and never hand on the previous block's bytes.
+    // A damaged disk: keep what can be read and never hand on the previous block's bytes. A device that salvaged the
+    // read itself left exactly that in the buffer.
+    if (m_pStorageDevice->SalvagesFailedReads()) {
+        if (length < m_blockSize) std::memset(m_block.get() + length * kSectorSize, 0, (m_blockSize - length) * kSectorSize);
+        return true;
+    }
     std::memset(m_block.get(), 0, static_cast<size_t>(m_blockSize) * kSectorSize);
     for (uint64_t s = 0; s < length; ++s) {
         uint8_t* sector = m_block.get() + s * kSectorSize;

@@ -64,5 +64,7 @@ bool CVolumeDevice::IsMounted() {
 }
 
 bool CVolumeDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
-    return ReadFileSectors(m_file, buffer, firstSector, sectorCount);
+    return m_unreadable.ReadSectors(buffer, firstSector, sectorCount, [this](void* to, uint64_t first, uint64_t count) {
+        return ReadFileSectors(m_file, to, first, count);
+    });
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DiskGeometry.h"
+#include "CUnreadableSectors.h"
 #include "IStorageDevice.h"
 #include "platform/ReadOnlyFile.h"
 
@@ -15,6 +16,7 @@ public:
     uint64_t GetTotalSectors() override;
     bool Open() override;
     bool Close() override;
+    bool SalvagesFailedReads() override { return true; }
 
     bool IsOpen() const { return m_file.IsOpen(); }
     char GetDriveLetter() const { return m_letter; }
@@ -27,4 +29,5 @@ private:
     char m_letter;
     std::string m_path;
     velta::ReadOnlyFile m_file;
+    CUnreadableSectors m_unreadable;
 };

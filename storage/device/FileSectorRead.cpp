@@ -5,11 +5,15 @@
 
 #include "IStorageDevice.h"
 
-bool ReadFileSectors(const velta::ReadOnlyFile& file, void* buffer, uint64_t firstSector, uint64_t sectorCount) {
-    if (!file.IsOpen()) return false;
-    if (sectorCount > std::numeric_limits<size_t>::max() / kSectorSize) return false;
-    if (firstSector > std::numeric_limits<uint64_t>::max() / kSectorSize) return false;
+RawSectorRead ReadFileSectors(const velta::ReadOnlyFile& file, void* buffer, uint64_t firstSector, uint64_t sectorCount) {
+    if (!file.IsOpen()) return RawSectorRead::kPastEnd;
+    if (sectorCount > std::numeric_limits<size_t>::max() / kSectorSize) return RawSectorRead::kPastEnd;
+    if (firstSector > std::numeric_limits<uint64_t>::max() / kSectorSize) return RawSectorRead::kPastEnd;
     const size_t bytes = static_cast<size_t>(sectorCount) * kSectorSize;
-    const int64_t got = file.ReadAt(buffer, bytes, firstSector * kSectorSize);
-    return got >= 0 && static_cast<uint64_t>(got) / kSectorSize == sectorCount;
+    switch (file.ReadExact(buffer, bytes, firstSector * kSectorSize)) {
+        case velta::ReadOnlyFile::ReadOutcome::kComplete: return RawSectorRead::kRead;
+        case velta::ReadOnlyFile::ReadOutcome::kShort: return RawSectorRead::kPastEnd;
+        case velta::ReadOnlyFile::ReadOutcome::kFailed: break;
+    }
+    return RawSectorRead::kFailed;
 }

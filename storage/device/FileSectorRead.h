@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "CUnreadableSectors.h"
 #include "platform/ReadOnlyFile.h"
 
-bool ReadFileSectors(const velta::ReadOnlyFile& file, void* buffer, uint64_t firstSector, uint64_t sectorCount);
+// kPastEnd when the file ends before the last sector, kFailed when the device fails the read.
+RawSectorRead ReadFileSectors(const velta::ReadOnlyFile& file, void* buffer, uint64_t firstSector, uint64_t sectorCount);

@@ -16,4 +16,7 @@ public:
     // A read-only descriptor of a regular file whose sector n starts at byte n × 512, so the kernel can copy
     // sectors straight out of it; -1 for every other device.
     virtual int PlainFileDescriptor() { return -1; }
+    // True when a failed read inside the device has already been read again sector by sector: the buffer then holds
+    // every sector that can be read and zeros for the others, so a caller need not read them one by one itself.
+    virtual bool SalvagesFailedReads() { return false; }
 };

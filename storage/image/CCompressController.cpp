@@ -194,6 +194,8 @@ bool CCompressController::AppendBlockToImage(const uint8_t* block, uint32_t stor
 
 bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
     m_error.clear();
+    m_unreadableSectors = 0;
+    m_unreadableRun = {};
     m_blocksInSlice = m_bytesInSlice = m_sliceCount = m_blockIndex = 0;
     if (m_source == nullptr) return Fail("There is no source to image");
     if (m_imagePath.empty()) return Fail("There is no image path");
@@ -225,11 +227,7 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
             const uint64_t left = m_sectorCount - nextRead * kImageBlockSectors;
             const uint32_t sectors = left < kImageBlockSectors ? static_cast<uint32_t>(left) : kImageBlockSectors;
             std::memset(s.source.data(), 0, s.source.size());
-            // A sector that cannot be read is imaged as what the buffer then holds, as a copy of a failing disk should.
-            if (!m_source->ReadSectors(s.source.data(), first, sectors)) {
-                LogInfo("Disk image: sectors %llu to %llu could not be read", static_cast<unsigned long long>(first),
-                        static_cast<unsigned long long>(first + sectors - 1));
-            }
+            ReadBlock(s.source.data(), first, sectors);
             s.sourceBytes = sectors * kSectorSize;
             if (parallel) pipeline.Submit(nextRead % slotCount);
         }
@@ -246,7 +244,10 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
         } else {
             s.storedSize = CompressBlock(m_compressor.get(), m_level, s.source.data(), s.sourceBytes, s.stored.data());
         }
-        if (!AppendBlockToImage(s.stored.data(), s.storedSize)) return false;
+        if (!AppendBlockToImage(s.stored.data(), s.storedSize)) {
+            LogUnreadableRun();
+            return false;
+        }
         ++m_blockIndex;
         if (callback != nullptr) {
             callback->BlockWritten(s.storedSize);
@@ -254,7 +255,38 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
             callback->PumpMessages();
         }
     }
+    LogUnreadableRun();
     if (!m_image->UpdateImageHeader(m_blocksInSlice, m_sliceCount)) return Fail(m_image->GetError());
     if (!m_image->CloseWritten()) return Fail(m_image->GetError());
     return true;
+}
+
+void CCompressController::ReadBlock(uint8_t* buffer, uint64_t firstSector, uint32_t sectors) {
+    if (m_source->ReadSectors(buffer, firstSector, sectors)) return;
+    // The image keeps every sector that can be read: the block again sector by sector, zeros for those that fail.
+    // The device's record of unreadable sectors answers for the ones its own salvage already found.
+    for (uint32_t s = 0; s < sectors; ++s) {
+        uint8_t* sector = buffer + static_cast<size_t>(s) * kSectorSize;
+        if (m_source->ReadSectors(sector, firstSector + s, 1)) continue;
+        std::memset(sector, 0, kSectorSize);
+        NoteUnreadable(firstSector + s);
+    }
+}
+
+void CCompressController::NoteUnreadable(uint64_t sector) {
+    ++m_unreadableSectors;
+    if (m_unreadableRun.sectorCount != 0 && sector == m_unreadableRun.firstSector + m_unreadableRun.sectorCount) {
+        ++m_unreadableRun.sectorCount;
+        return;
+    }
+    LogUnreadableRun();
+    m_unreadableRun = {sector, 1};
+}
+
+void CCompressController::LogUnreadableRun() {
+    if (m_unreadableRun.sectorCount == 0) return;
+    LogInfo("Disk image: %llu sectors from sector %llu could not be read; the image holds zeros for them",
+            static_cast<unsigned long long>(m_unreadableRun.sectorCount),
+            static_cast<unsigned long long>(m_unreadableRun.firstSector));
+    m_unreadableRun = {};
 }

@@ -8,6 +8,7 @@
 #include "CImageFile.h"
 #include "ICompressCallBack.h"
 #include "storage/codec/ICompressor.h"
+#include "storage/device/CUnreadableSectors.h"
 #include "storage/device/IStorageDevice.h"
 
 class CCompressController {
@@ -32,6 +33,8 @@ public:
     // a cancel is not a failure and leaves a valid image of the blocks written.
     bool CreateDiskImage(ICompressCallBack* callback);
     const std::string& GetError() const { return m_error; }
+    // Sectors of the last run that could not be read: the image holds zeros for them.
+    uint64_t GetUnreadableSectors() const { return m_unreadableSectors; }
 
     // One block as stored: a complete stream of the compressor, else the raw bytes. Returns the stored size.
     static uint32_t CompressBlock(ICompressor* compressor, int level, const uint8_t* source, uint32_t length,
@@ -43,6 +46,9 @@ private:
     bool CreateFiles();
     bool AppendBlockToImage(const uint8_t* block, uint32_t storedSize);
     bool Fail(const std::string& why);
+    void ReadBlock(uint8_t* buffer, uint64_t firstSector, uint32_t sectors);
+    void NoteUnreadable(uint64_t sector);
+    void LogUnreadableRun();
 
     std::unique_ptr<CImageFile> m_image;
     std::string m_imagePath;
@@ -64,4 +70,6 @@ private:
     uint32_t m_newSliceRequest = 0;
     unsigned m_threads = 1;
     std::string m_error;
+    uint64_t m_unreadableSectors = 0;
+    SectorRun m_unreadableRun;  // the run being found, logged once it ends
 };

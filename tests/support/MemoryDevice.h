@@ -1,14 +1,17 @@
 // A sector device over bytes in memory, for tests and fuzz targets that enter through the production calls. Reads
-// past the end fail, as on an image file; sectors can be marked unreadable; every read is logged.
+// past the end fail, as on an image file; sectors can be marked unreadable; every read is logged. With the record of
+// unreadable sectors kept, it reads as an opened disk does, and the log holds the reads that reached the device.
 #pragma once
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "storage/device/CUnreadableSectors.h"
 #include "storage/device/IStorageDevice.h"
 
 class MemoryDevice : public IStorageDevice {
@@ -49,22 +52,43 @@ public:
     }
 
     bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override {
-        ++readCalls;
-        reads.emplace_back(firstSector, sectorCount);
-        const uint64_t held = HeldSectors();
-        const uint64_t total = m_zerosPastBytes ? m_claimedSectors : held;
-        if (firstSector >= total || sectorCount > total - firstSector) return false;
-        for (const auto& [first, count] : m_bad) {
-            if (firstSector < first + count && first < firstSector + sectorCount) return false;
-        }
-        const uint64_t copied = firstSector < held ? std::min(sectorCount, held - firstSector) : 0;
-        if (copied != 0) std::memcpy(buffer, Data() + firstSector * kSectorSize, copied * kSectorSize);
-        std::memset(static_cast<uint8_t*>(buffer) + copied * kSectorSize, 0, (sectorCount - copied) * kSectorSize);
-        return true;
+        if (!m_unreadable) return ReadHeld(buffer, firstSector, sectorCount) == RawSectorRead::kRead;
+        return m_unreadable->ReadSectors(buffer, firstSector, sectorCount, [this](void* to, uint64_t first, uint64_t n) {
+            return ReadHeld(to, first, n);
+        });
     }
     uint64_t GetTotalSectors() override { return m_claimedSectors != 0 ? m_claimedSectors : HeldSectors(); }
     bool Open() override { return true; }
     bool Close() override { return true; }
+
+    bool SalvagesFailedReads() override { return m_unreadable != nullptr; }
+    // Reads go through a record of unreadable sectors, as those of the program's own devices do.
+    void KeepUnreadableRecord() { m_unreadable = std::make_shared<CUnreadableSectors>(); }
+    const CUnreadableSectors* UnreadableRecord() const { return m_unreadable.get(); }
+    // The logged reads that touched sector s.
+    uint64_t ReadsOf(uint64_t s) const {
+        return static_cast<uint64_t>(std::count_if(reads.begin(), reads.end(), [s](const auto& r) {
+            return s >= r.first && s - r.first < r.second;
+        }));
+    }
+
+private:
+    RawSectorRead ReadHeld(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
+        ++readCalls;
+        reads.emplace_back(firstSector, sectorCount);
+        const uint64_t held = HeldSectors();
+        const uint64_t total = m_zerosPastBytes ? m_claimedSectors : held;
+        if (firstSector >= total || sectorCount > total - firstSector) return RawSectorRead::kPastEnd;
+        for (const auto& [first, count] : m_bad) {
+            if (firstSector < first + count && first < firstSector + sectorCount) return RawSectorRead::kFailed;
+        }
+        const uint64_t copied = firstSector < held ? std::min(sectorCount, held - firstSector) : 0;
+        if (copied != 0) std::memcpy(buffer, Data() + firstSector * kSectorSize, copied * kSectorSize);
+        std::memset(static_cast<uint8_t*>(buffer) + copied * kSectorSize, 0, (sectorCount - copied) * kSectorSize);
+        return RawSectorRead::kRead;
+    }
+
+public:
 
     // Writable access to an owned device's bytes (not a view's).
     uint8_t* Sector(uint64_t n) {
@@ -103,6 +127,7 @@ public:
     std::vector<std::pair<uint64_t, uint64_t>> reads;  // (first, count) of each call, failed ones too
 
 private:
+    std::shared_ptr<CUnreadableSectors> m_unreadable;
     const uint8_t* Data() const { return m_view != nullptr ? m_view : m_bytes.data(); }
     uint64_t HeldSectors() const { return m_view != nullptr ? m_viewSectors : m_bytes.size() / kSectorSize; }
 

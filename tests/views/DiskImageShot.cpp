@@ -1,5 +1,5 @@
 // diskimage-shot: the disk-image wizards on one page, for screenshots of what a user sees.
-//   diskimage-shot create PAGE WORKDIR   PAGE: mode, path, adpath, region, summary, run, done
+//   diskimage-shot create PAGE WORKDIR   PAGE: mode, path, adpath, region, summary, run, done, done-unreadable
 //   diskimage-shot open PAGE WORKDIR     PAGE: info, path, slices, done
 #include <QApplication>
 #include <QTimer>
@@ -42,8 +42,15 @@ private:
 };
 
 int ShowCreate(const std::string& page, const std::string& work) {
-    SlowDevice source(MemoryDevice::Stamped(page == "done" ? 8192 : 131072));
+    const bool done = page == "done" || page == "done-unreadable";
+    SlowDevice source(MemoryDevice::Stamped(done ? 8192 : 131072));
     source.slow = page == "run";
+    // A failing card: a run of bad sectors and one alone.
+    if (page == "done-unreadable") {
+        source.AddBadSectors(3000, 64);
+        source.AddBadSectors(5001, 1);
+        source.KeepUnreadableRecord();
+    }
     CImageDiskMasterDlg wizard(&source, "DISKIMG (C:\\ FAT32)", 255);
     const bool advanced = page == "adpath" || page == "region" || page == "run";
     QTimer::singleShot(0, &wizard, [&] {

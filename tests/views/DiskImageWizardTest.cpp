@@ -257,6 +257,30 @@ TEST_F(DiskImageWizardTest, AdvancedRouteImagesTheRegionAndCancelOnTheLastPageLe
     EXPECT_EQ(image.GetMethod(), 2u);
 }
 
+TEST_F(DiskImageWizardTest, TheLastPageSaysHowManySectorsCouldNotBeRead) {
+    for (const bool failing : {true, false}) {
+        MemoryDevice source = MemoryDevice::Stamped(6000);
+        if (failing) {
+            source.AddBadSectors(1000, 64);
+            source.AddBadSectors(3001, 1);
+        }
+        source.KeepUnreadableRecord();
+        const std::string edi = dir + (failing ? "/failing" : "/healthy");
+        CImageDiskMasterDlg wizard(&source, "CARD", 255);
+        QTimer::singleShot(0, &wizard, [&] {
+            wizard.Next();
+            wizard.PathPage().SetPath(edi);
+            wizard.Next();
+            wizard.Next();
+            EXPECT_EQ(wizard.CurrentPage(), CImageDiskMasterDlg::kPageDone);
+            wizard.Next();
+        });
+        wizard.DoModal();
+        EXPECT_EQ(wizard.DonePage().GetItemText(velta::res::image_success::kUnreadable),
+                  failing ? "65 sectors could not be read: the Disk Image holds zeros in their place." : "");
+    }
+}
+
 TEST_F(DiskImageWizardTest, LowSpaceContinuesInASecondFolder) {
     // 30 MiB, so the watch is armed; the writer is held inside block 40 while the space runs out.
     GatedDevice source(MemoryDevice::Stamped(61440), 40 * 256);

@@ -125,5 +125,14 @@ int CmdImageCreate(int argc, char** argv) {
     }
     const uint64_t blocks = (count + kImageBlockSectors - 1) / kImageBlockSectors;
     std::printf("image\t%s\nblocks\t%llu\n", imagePath.c_str(), static_cast<unsigned long long>(blocks));
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    // An image with holes is no full copy: say how many sectors are zeros in it, and fail.
+    const uint64_t unreadable = controller.GetUnreadableSectors();
+    if (unreadable != 0) std::printf("unreadable\t%llu\n", static_cast<unsigned long long>(unreadable));
+    if (std::fflush(stdout) != 0) return 1;
+    if (unreadable != 0) {
+        std::fprintf(stderr, "velta-probe: %llu sectors of %s could not be read; the image holds zeros for them\n",
+                     static_cast<unsigned long long>(unreadable), source.c_str());
+        return 1;
+    }
+    return 0;
 }

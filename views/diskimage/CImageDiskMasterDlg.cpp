@@ -207,6 +207,7 @@ void CImageDiskMasterDlg::StartRun() {
     settings.imagePath = m_imagePath;
     if (m_runPage.StartDiskImaging(settings) == 1) {
         m_donePage.SetItemText(velta::res::image_success::kPath, RunPathText(m_imagePath));
+        m_donePage.SetItemText(velta::res::image_success::kUnreadable, UnreadableSectorsText(m_runPage.UnreadableSectors()));
         EnableItem(m_nextId, true);
         SetWizardTitle(LoadStr(kStrImageWizard));
         ShowOnly(kPageDone);

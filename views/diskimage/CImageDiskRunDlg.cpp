@@ -63,6 +63,8 @@ void CImageDiskRunDlg::ArmFreeSpaceWatch(uint64_t firstSector, uint64_t lastSect
     m_watch = FreeSpaceWatchFor(firstSector, lastSector);
 }
 
+uint64_t CImageDiskRunDlg::UnreadableSectors() const { return m_controller->GetUnreadableSectors(); }
+
 int CImageDiskRunDlg::StartDiskImaging(const DiskImageRunSettings& s) {
     if (m_running.load()) return 0;  // one wizard, one run
     const uint64_t count = s.lastSector >= s.firstSector ? s.lastSector - s.firstSector + 1 : 0;

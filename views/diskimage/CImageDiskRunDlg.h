@@ -58,6 +58,8 @@ public:
     void SetPause(bool on);
     void Cancel();
     bool IsOutOfSpace() const { return m_outOfSpace.load(); }
+    // Sectors of the run that could not be read (zeros in the image).
+    uint64_t UnreadableSectors() const;
     bool IsCancelFlagSet() const { return m_cancel.load(); }
     bool IsRunning() const { return m_running.load(); }
     uint64_t FreeMegabytes() const { return m_freeMb; }

@@ -32,6 +32,7 @@ inline constexpr int kStrImageDestination = 61213;
 inline constexpr int kStrCheckPath = 61214;
 inline constexpr int kStrCancelImage = 61215;
 inline constexpr int kStrFail = 61216;
+inline constexpr int kStrUnreadableSectors = 61219;
 inline constexpr int kStrEdiFilter = 61800;
 inline constexpr int kStrEdfFilter = 61801;
 inline constexpr int kStrLocateFilter = 61802;

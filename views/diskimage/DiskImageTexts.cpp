@@ -63,6 +63,14 @@ std::string SummaryPathText(const std::string& path) { return ShortenText(path, 
 
 std::string RunPathText(const std::string& path) { return ShortenText(path, kRunPathChars, "........."); }
 
+std::string UnreadableSectorsText(uint64_t sectors) {
+    if (sectors == 0) return {};
+    char text[160];
+    std::snprintf(text, sizeof text, velta::ui::LoadStr(kStrUnreadableSectors).c_str(),
+                  static_cast<unsigned long long>(sectors));
+    return text;
+}
+
 std::string CompressionLevelText(int level) {
     switch (level) {
     case -1: return velta::ui::LoadStr(kStrLevelNone);

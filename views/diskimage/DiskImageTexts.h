@@ -32,6 +32,8 @@ std::string SummaryPathText(const std::string& path);
 std::string CompressionLevelText(int level);
 // The run page's and the result page's path: 40 characters and ".........".
 std::string RunPathText(const std::string& path);
+// The result page's line on the sectors that could not be read: empty when every sector was read.
+std::string UnreadableSectorsText(uint64_t sectors);
 
 // The advanced destination page's tables: method and level of the compression choice, sectors of the slice choice.
 struct CompressionChoice {

@@ -1,0 +1,129 @@
+// A real failing disk: a FAT32 card served by a FUSE file system of ours that fails chosen sectors, seen through a
+// read-only loop device as a card in a reader is. The probe finds its tree and images every readable sector,
+// asking the device for each bad sector at most twice.
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/ByteReader.h"
+#include "storage/image/CImageFileDeviceWithDecompress.h"
+#include "support/FixtureCache.h"
+#include "support/TestSupport.h"
+
+using namespace velta::test;
+
+namespace {
+
+// The FUSE file system and the loop device over it, both taken down however the test ends.
+class FailingCard {
+public:
+    FailingCard(const std::string& work, const std::string& config) : m_mount(work + "/mnt") {
+        std::filesystem::create_directories(m_mount);
+        m_served = RunShell("'" VELTA_FAILING_DEVICE_FS "' '" + config + "' '" + m_mount + "' -s 2>'" + work +
+                            "/fs.err'") == 0;
+        for (int i = 0; m_served && i < 100 && !std::filesystem::exists(m_mount + "/disk.img"); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        m_served = m_served && std::filesystem::exists(m_mount + "/disk.img");
+        if (m_served && RunShell("losetup -r -f --show '" + m_mount + "/disk.img'", &m_loop) == 0) {
+            while (!m_loop.empty() && m_loop.back() == '\n') m_loop.pop_back();
+        } else {
+            m_loop.clear();
+        }
+    }
+    ~FailingCard() {
+        if (!m_loop.empty()) RunShell("losetup -d '" + m_loop + "'");
+        if (m_served) RunShell("fusermount3 -u '" + m_mount + "' || umount -l '" + m_mount + "'");
+    }
+    const std::string& Loop() const { return m_loop; }
+    const std::string& Mount() const { return m_mount; }
+
+private:
+    std::string m_mount;
+    std::string m_loop;
+    bool m_served = false;
+};
+
+std::string SkipReason() {
+    if (std::string(VELTA_FAILING_DEVICE_FS).empty()) return "libfuse3 was not found when the project was configured";
+    if (::geteuid() != 0) return "loop devices and FUSE mounts need root";
+    if (!std::filesystem::exists("/dev/fuse")) return "there is no /dev/fuse here";
+    if (!std::filesystem::exists("/dev/loop-control")) return "there are no loop devices here";
+    if (RunShell("command -v losetup >/dev/null && command -v fusermount3 >/dev/null") != 0) {
+        return "losetup or fusermount3 is missing (scripts/install-deps installs them)";
+    }
+    return {};
+}
+
+uint64_t FileSector(const std::string& image, const std::string& name) {
+    const std::string marker = "VELTA-FILE " + name + "\n";
+    for (size_t at = image.find(marker); at != std::string::npos; at = image.find(marker, at + 1)) {
+        if (at % kSectorSize == 0) return at / kSectorSize;
+    }
+    return 0;
+}
+
+TEST(FailingDevice, ALoopDeviceOverAFailingCardGivesItsTreeAndAnImageOfEveryReadableSector) {
+    const std::string skip = SkipReason();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    std::string why;
+    const std::string folder = CachedFixture("make-failing-device-volumes.sh", "", "failing-device-volumes", why);
+    ASSERT_FALSE(folder.empty()) << why;
+    const std::string imagePath = folder + "/fat32.img";
+    const std::string image = ReadFileBytes(imagePath);
+    velta::ByteReader boot(reinterpret_cast<const uint8_t*>(image.data()), kSectorSize);
+    // Both copies of the boot sector's neighbours: the backup six sectors on shares the first page of the card.
+    const std::vector<std::pair<uint64_t, uint64_t>> bad{{boot.le16(0x32), 1},
+                                                        {boot.le16(0x0E) + 1u, 1},
+                                                        {FileSector(image, "small.txt") + 2, 1},
+                                                        {FileSector(image, "big.bin") + 100, 64}};
+    const std::string work = ScratchDir("failing-device");
+    std::ostringstream config;
+    config << "image " << imagePath << "\n";
+    for (const auto& [first, count] : bad) config << "bad " << first << " " << count << "\n";
+    WriteFileBytes(work + "/faults.conf", config.str());
+
+    FailingCard card(work, work + "/faults.conf");
+    ASSERT_FALSE(card.Loop().empty()) << ReadFileBytes(work + "/fs.err");
+
+    // The tree of the card as the image file of it gives it: none of the bad sectors lies on its way.
+    std::string tree, healthyTree;
+    ASSERT_EQ(RunShell("'" + ProbePath() + "' tree '" + imagePath + "'", &healthyTree), 0);
+    EXPECT_NE(healthyTree.find("D\t2000\tDocs/"), std::string::npos) << healthyTree;
+    EXPECT_EQ(RunShell("'" + ProbePath() + "' tree '" + card.Loop() + "'", &tree), 0);
+    EXPECT_EQ(tree, healthyTree);
+
+    ASSERT_EQ(RunShell("cat '" + card.Mount() + "/reset'"), 0);
+    std::string created;
+    const std::string edi = work + "/card.edi";
+    EXPECT_EQ(RunShell("'" + ProbePath() + "' image-create '" + card.Loop() + "' '" + edi + "' 2>/dev/null", &created), 1);
+    EXPECT_NE(created.find("unreadable\t67\n"), std::string::npos) << created;
+    std::string reads;
+    ASSERT_EQ(RunShell("cat '" + card.Mount() + "/reads'", &reads), 0);
+    std::istringstream lines(reads);
+    uint64_t sector = 0, count = 0, listed = 0;
+    while (lines >> sector >> count) {
+        ++listed;
+        EXPECT_GE(count, 1u) << "sector " << sector;
+        EXPECT_LE(count, 2u) << "sector " << sector;
+    }
+    EXPECT_EQ(listed, 67u);
+
+    std::string expected = image;
+    for (const auto& [first, n] : bad) expected.replace(first * kSectorSize, n * kSectorSize, n * kSectorSize, '\0');
+    CImageFileDeviceWithDecompress written(edi.c_str());
+    const uint64_t total = image.size() / kSectorSize;
+    ASSERT_EQ(written.GetTotalSectors(), total);
+    std::string back(image.size(), '\0');
+    ASSERT_TRUE(written.ReadSectors(back.data(), 0, total));
+    for (uint64_t s = 0; s < total; ++s) {
+        ASSERT_EQ(back.compare(s * kSectorSize, kSectorSize, expected, s * kSectorSize, kSectorSize), 0) << "sector " << s;
+    }
+}
+
+}  // namespace
