@@ -38,7 +38,9 @@ std::string FolderOf(const std::string& path) {
 
 std::string NameOf(const CFileNode* node) {
     const IFileProperties* p = node != nullptr ? node->GetProperties() : nullptr;
-    return p != nullptr ? std::string(p->NameText()) : std::string();
+    if (p == nullptr || p->GetName() == nullptr) return {};
+    const size_t length = p->GetNameLength() != 0 ? strnlen(p->GetName(), p->GetNameLength()) : std::strlen(p->GetName());
+    return std::string(p->GetName(), length);
 }
 
 // A disk-list entry as the device-list entry of the same disk or image.

@@ -70,8 +70,8 @@ public:
     virtual bool Load(IRSData* stream) = 0;
 
     bool IsDirectory() const { return (GetAttributes() & kAttrDirectory) != 0; }
-    // The name as the windows show it and the writer writes it: up to its terminator, which the stored length of
-    // a carved file's name counts.
+    // The name as the windows show it: up to its terminator, which the stored length of a carved file's name
+    // counts.
     std::string_view NameText() const {
         const char* name = GetName();
         return name != nullptr ? std::string_view(name) : std::string_view();

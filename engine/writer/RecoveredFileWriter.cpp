@@ -29,7 +29,13 @@ namespace {
 
 constexpr uint32_t kMaxCompressedSectorsPerCluster = 8;
 
-std::string NodeName(const IFileProperties* p) { return std::string(p->NameText()); }
+std::string NodeName(const IFileProperties* p) {
+    const char* name = p->GetName();
+    if (name == nullptr) return {};
+    std::string s(name, p->GetNameLength());
+    while (!s.empty() && s.back() == '\0') s.pop_back();
+    return s;
+}
 
 // What the writer knows of one file once it has checked it, before anything is made.
 struct FileToWrite {
