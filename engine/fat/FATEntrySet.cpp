@@ -33,21 +33,76 @@ void ReadFATShortEntry(const uint8_t* shortEntry, const std::string& name, FATEn
     out.allocationFlags = 1;
 }
 
+namespace {
+
+// The checksum that each long-name entry of a set carries, over the 11 name bytes of its short entry as stored.
+uint8_t ShortNameChecksum(const uint8_t* shortEntry) {
+    uint8_t sum = 0;
+    for (size_t i = 0; i < 11; ++i) sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + shortEntry[i]);
+    return sum;
+}
+
+// Follows the long-name entries of a live set: the name counts only when its pieces run from the one flagged
+// last down to 1 with one checksum. A set split across clusters whose link is lost, or pieces left over from
+// another name, then give the short name as Windows shows it, not a name cut short.
+class LongNameChain {
+public:
+    void Add(const uint8_t* entry, const std::u16string& units) {
+        const uint8_t ordinal = entry[kLfnOrdinal];
+        const uint8_t number = ordinal & static_cast<uint8_t>(~kLfnLastPiece);
+        if (ordinal != kDeletedMark && (ordinal & kLfnLastPiece) != 0 && number >= 1 && number <= kLfnMaxOrdinal) {
+            m_name = units;
+            m_next = number - 1;
+            m_checksum = entry[kLfnChecksum];
+            m_open = true;
+        } else if (m_open && m_next > 0 && ordinal == m_next && entry[kLfnChecksum] == m_checksum) {
+            m_name.insert(0, units);
+            --m_next;
+        } else {
+            m_open = false;
+        }
+    }
+    // The name when the chain is whole and belongs to shortEntry.
+    bool Belongs(const uint8_t* shortEntry) const {
+        return m_open && m_next == 0 && m_checksum == ShortNameChecksum(shortEntry);
+    }
+    const std::u16string& Name() const { return m_name; }
+
+private:
+    std::u16string m_name;
+    uint8_t m_next = 0;
+    uint8_t m_checksum = 0;
+    bool m_open = false;
+};
+
+}  // namespace
+
 bool ReadFATEntrySet(const uint8_t* entries, uint32_t length, FATEntrySetFields& out) {
     if (entries == nullptr) return false;
-    std::u16string longName;
+    // A deleted set's first bytes (its ordinals and the short name's first byte) are overwritten: it takes every
+    // piece before its short entry.
+    std::u16string anyPieces;
     bool hasLongName = false;
+    LongNameChain chain;
     for (uint32_t offset = 0; offset + kEntryBytes <= length; offset += kEntryBytes) {
         FATDirEntry e(entries + offset);
         if (e.IsLongNameEntry()) {
+            const std::u16string units = e.GetLongNameUnits();
             // Pieces are stored last piece first.
-            longName.insert(0, e.GetLongNameUnits());
-            if (longName.size() > kMaxLongNameUnits) longName.resize(kMaxLongNameUnits);
+            anyPieces.insert(0, units);
+            if (anyPieces.size() > kMaxLongNameUnits) anyPieces.resize(kMaxLongNameUnits);
+            chain.Add(entries + offset, units);
             hasLongName = true;
             continue;
         }
+        const std::u16string* longName = nullptr;
+        if (e.IsDeleted()) {
+            if (hasLongName) longName = &anyPieces;
+        } else if (chain.Belongs(entries + offset)) {
+            longName = &chain.Name();
+        }
         std::string name;
-        if (hasLongName && IsValidLongName(longName)) name = velta::Utf16ToNarrow(longName);
+        if (longName != nullptr && IsValidLongName(*longName)) name = velta::Utf16ToNarrow(*longName);
         // A long name that cannot be stored would leave the file nameless: the short name stands in.
         if (name.empty() || name.size() > kFATMaxNameLength) e.FormatShortName(name, false);
         if (name.empty()) return false;

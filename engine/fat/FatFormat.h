@@ -78,6 +78,10 @@ constexpr size_t kLfnPart1 = 1;   // 5 units
 constexpr size_t kLfnPart2 = 14;  // 6 units
 constexpr size_t kLfnPart3 = 28;  // 2 units
 constexpr size_t kLfnUnits = 13;
+constexpr size_t kLfnOrdinal = 0;     // sequence number, 1 for the piece that starts the name
+constexpr uint8_t kLfnLastPiece = 0x40;  // flag on the ordinal of the piece stored first (the name's end)
+constexpr uint8_t kLfnMaxOrdinal = 20;
+constexpr size_t kLfnChecksum = 13;   // checksum of the short entry's 11 name bytes
 
 // exFAT entry types; a deleted entry has bit 7 clear.
 constexpr uint8_t kExTypeFile = 0x85;

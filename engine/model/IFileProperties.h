@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "FileTime.h"
 
@@ -69,6 +70,12 @@ public:
     virtual bool Load(IRSData* stream) = 0;
 
     bool IsDirectory() const { return (GetAttributes() & kAttrDirectory) != 0; }
+    // The name as the windows show it: up to its terminator, which the stored length of a carved file's name
+    // counts.
+    std::string_view NameText() const {
+        const char* name = GetName();
+        return name != nullptr ? std::string_view(name) : std::string_view();
+    }
 };
 
 // u32 kind, then the object's own record; the result of its Save.

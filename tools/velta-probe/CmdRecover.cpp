@@ -60,7 +60,7 @@ int TickFiles(CFileNode* root, const Selection& selection) {
         stack.pop_back();
         IFileProperties* p = f.node->GetProperties();
         if (p == nullptr) continue;
-        const std::string path = f.path + std::string(p->GetName(), p->GetNameLength());
+        const std::string path = f.path + std::string(p->NameText());
         if (p->IsDirectory()) {
             for (CFileNode* c = f.node->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) stack.push_back({c, path + "/"});
             continue;

@@ -38,7 +38,7 @@ struct Printer {
             for (CFileNode* c = parent->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) children.push_back(c);
             for (auto it = children.rbegin(); it != children.rend(); ++it) {
                 const IFileProperties* p = (*it)->GetProperties();
-                stack.push_back({*it, prefix + (p != nullptr ? std::string(p->GetName(), p->GetNameLength()) : "")});
+                stack.push_back({*it, prefix + (p != nullptr ? std::string(p->NameText()) : "")});
             }
         };
         push(root, "");

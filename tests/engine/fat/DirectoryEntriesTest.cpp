@@ -170,6 +170,76 @@ TEST(LongNames, AssembledFromRealEntriesLiveAndDeleted) {
               1);
 }
 
+namespace {
+
+// The entries of one live set read from a real directory (its long-name pieces, then its short entry), changed
+// as a damaged or reused directory may hold them.
+struct ChainCase {
+    const char* label;
+    void (*change)(std::vector<std::vector<uint8_t>>& entries);
+    bool keepsLongName;
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.label; }
+
+class LongNameChain : public ::testing::TestWithParam<ChainCase> {};
+
+}  // namespace
+
+// Windows takes a live set's long name only when its pieces run from the one flagged last down to 1, each with
+// the checksum of the short entry; anything else shows the short name.
+TEST_P(LongNameChain, LiveSetTakesItsLongNameOnlyWhenWhole) {
+    const std::string img = CopyFatFixture("fat16", "chain");
+    ASSERT_FALSE(img.empty());
+    CImageFileDevice device(img.c_str());
+    uint8_t boot[512];
+    CFATDBR* dbr = nullptr;
+    const std::vector<uint8_t> root = ReadRoot(img, device, dbr, boot);
+    std::unique_ptr<CFATDBR> own(dbr);
+    std::vector<std::vector<uint8_t>> entries;
+    for (size_t at = 0; at + 32 <= root.size() && entries.empty(); at += 32) {
+        if (std::memcmp(&root[at], "FRAGME~1BIN", 11) != 0) continue;
+        size_t first = at;
+        while (first >= 32 && FATDirEntry(&root[first - 32]).IsLongNameEntry()) first -= 32;
+        for (size_t e = first; e <= at; e += 32) entries.emplace_back(root.begin() + e, root.begin() + e + 32);
+    }
+    ASSERT_EQ(entries.size(), 3u) << "the fixture's live set of two pieces";
+    ASSERT_EQ(entries[0][0], 0x42);
+    GetParam().change(entries);
+    std::vector<uint8_t> run;
+    for (const std::vector<uint8_t>& e : entries) run.insert(run.end(), e.begin(), e.end());
+    FATEntrySetFields f;
+    ASSERT_TRUE(ReadFATEntrySet(run.data(), static_cast<uint32_t>(run.size()), f));
+    std::string shortName;
+    FATDirEntry(&run[run.size() - 32]).FormatShortName(shortName, false);
+    EXPECT_EQ(f.name, GetParam().keepsLongName ? "fragmented d.bin" : shortName);
+    EXPECT_EQ(f.entryOffset, run.size() - 32);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LongNameChain,
+    ::testing::Values(
+        ChainCase{"whole", [](auto&) {}, true},
+        ChainCase{"piece_of_another_checksum", [](auto& e) { e[1][13] ^= 0x5A; }, false},
+        ChainCase{"every_piece_of_another_checksum", [](auto& e) { e[0][13] ^= 1, e[1][13] ^= 1; }, false},
+        ChainCase{"short_entry_renamed", [](auto& e) { e[2][7] = '2'; }, false},
+        ChainCase{"orphan_pieces_without_the_last", [](auto& e) { e.erase(e.begin()); }, false},
+        ChainCase{"piece_1_missing", [](auto& e) { e.erase(e.begin() + 1); }, false},
+        ChainCase{"pieces_out_of_order", [](auto& e) { std::swap(e[0][0], e[1][0]); }, false},
+        ChainCase{"stray_piece_before_the_set",
+                  [](auto& e) {
+                      std::vector<uint8_t> stray = e[1];
+                      stray[0] = 0x41, stray[13] ^= 0x33, stray[1] = 'Z';
+                      e.insert(e.begin(), stray);
+                  },
+                  true},
+        ChainCase{"deleted_set_keeps_every_piece",
+                  [](auto& e) {
+                      for (auto& entry : e) entry[0] = 0xE5;
+                  },
+                  true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST(LongNames, DamagedRunOfManyPiecesIsCut) {
     std::vector<uint8_t> run;
     for (int i = 0; i < 60; ++i) {
@@ -178,7 +248,8 @@ TEST(LongNames, DamagedRunOfManyPiecesIsCut) {
         for (size_t off : {1u, 3u, 5u, 7u, 9u, 14u, 16u, 18u, 20u, 22u, 24u, 28u, 30u}) lfn[off] = 'x';
         run.insert(run.end(), lfn.begin(), lfn.end());
     }
-    const std::vector<uint8_t> shortEntry = Entry({"LONGNAMETXT", 0x20, 5, 1});
+    // Deleted, so every piece counts: a live run of 60 pieces is no chain and gives the short name.
+    const std::vector<uint8_t> shortEntry = Entry({"\xE5ONGNAMETXT", 0x20, 5, 1});
     run.insert(run.end(), shortEntry.begin(), shortEntry.end());
     FATEntrySetFields f;
     ASSERT_TRUE(ReadFATEntrySet(run.data(), static_cast<uint32_t>(run.size()), f));
