@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -56,6 +57,20 @@ std::string FamilySamplesDir(const SampleFamily& family) {
 
 std::string FamilySample(const SampleFamily& family, const std::string& name) {
     return SampleIn(FamilySamplesDir(family), family.script, name);
+}
+
+std::vector<std::pair<std::string, std::string>> FamilyFirstSectors(const SampleFamily& family) {
+    std::vector<std::pair<std::string, std::string>> sectors;
+    const std::string dir = FamilySamplesDir(family);
+    if (dir.empty()) return sectors;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        std::string sector = ReadFileBytes(entry.path().string()).substr(0, 512);
+        sector.resize(512, '\0');
+        sectors.emplace_back(entry.path().filename().string(), std::move(sector));
+    }
+    std::sort(sectors.begin(), sectors.end());
+    return sectors;
 }
 
 std::unique_ptr<IRawFileAnalyser> OnlyAnalyserForType(uint32_t type) {

@@ -37,6 +37,9 @@ inline const SampleFamily kPictureSamples{"make-carving-pictures-samples.sh", "c
 std::string FamilySamplesDir(const SampleFamily& family);
 // The bytes of one of the family's samples; empty, with the test failed, when it was not built.
 std::string FamilySample(const SampleFamily& family, const std::string& name);
+// The first sector of every sample of the family (zero-padded), by file name; empty, with the test failed, when
+// the family was not built.
+std::vector<std::pair<std::string, std::string>> FamilyFirstSectors(const SampleFamily& family);
 
 // The registry's one analyser of a type; null, with the test failed, when the type has none or more than one.
 std::unique_ptr<IRawFileAnalyser> OnlyAnalyserForType(uint32_t type);

@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <sstream>
 
 #include "CarvingFixtures.h"
 #include "engine/model/RawFileType.h"
@@ -279,18 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The first sectors of the pictures the other carving tests use (JPEG in all its forms, PNG, GIF, TIFF, BMP and the
 // rest) are none of an MP3.
 TEST(Mp3HeaderCheck, OtherTypesFirstSectorsFail) {
-    const std::string dir = velta::test::FamilySamplesDir(velta::test::kPictureSamples);
-    ASSERT_FALSE(dir.empty());
-    std::string list;
-    ASSERT_EQ(velta::test::RunShell("ls -1 " + dir, &list), 0);
-    std::istringstream names(list);
-    size_t checked = 0;
-    for (std::string name; std::getline(names, name);) {
-        std::string sector = velta::test::ReadFileBytes(dir + "/" + name).substr(0, 512);
-        sector.resize(512, '\0');
+    const auto sectors = velta::test::FamilyFirstSectors(velta::test::kPictureSamples);
+    ASSERT_GT(sectors.size(), 10u);
+    for (const auto& [name, sector] : sectors) {
         EXPECT_FALSE(CheckFileHeaderByType(reinterpret_cast<const uint8_t*>(sector.data()), nullptr, kRawTypeMp3, 100000))
             << name;
-        ++checked;
     }
-    EXPECT_GT(checked, 10u);
 }
