@@ -275,9 +275,8 @@ TEST(Ext2Search, RawFilesBranchLeavesOutHitsInTheBlocksOfFiles) {
     const std::string photoSize = sizeOf("src/photo.jpg"), freeSize = sizeOf("free.jpg");
     ASSERT_NE(photoSize, freeSize);
     ASSERT_EQ(velta::test::RunShell(probe + "tree '" + dir + "/disk' --candidate 1 2>/dev/null", &out), 0);
-    // The probe prints a carved file's path up to the terminator its RAW name carries.
-    EXPECT_NE(out.find("-\t" + freeSize + "\tRaw Files\n"), std::string::npos) << out;
-    EXPECT_EQ(out.find("-\t" + photoSize + "\tRaw Files\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("-\t" + freeSize + "\tRaw Files/JPEG Graphics file/"), std::string::npos) << out;
+    EXPECT_EQ(out.find("-\t" + photoSize + "\tRaw Files/"), std::string::npos) << out;
     EXPECT_NE(out.find("-\t" + photoSize + "\tphoto.jpg\n"), std::string::npos) << out;
 }
 
