@@ -49,6 +49,10 @@ uint32_t Layer(uint32_t h) { return (h >> 17) & 3; }
 uint32_t BitRateIndex(uint32_t h) { return (h >> 12) & 0xF; }
 uint32_t SampleRateIndex(uint32_t h) { return (h >> 10) & 3; }
 uint32_t Padding(uint32_t h) { return (h >> 9) & 1; }
+bool HasCrc(uint32_t h) { return ((h >> 16) & 1) == 0; }
+constexpr uint32_t kEmphasisReserved = 2;
+uint32_t Emphasis(uint32_t h) { return h & 3; }
+constexpr size_t kHeaderBytes = 4, kCrcBytes = 2;
 // Sync, version, layer and sampling rate: what every frame of one stream shares.
 constexpr uint32_t kStreamBits = 0xFFFE0C00u;
 constexpr uint32_t kBitRateShift = 12, kPaddingShift = 9;
@@ -110,6 +114,22 @@ bool GetMpegFrameLength(uint32_t header, uint32_t& length) {
     return true;
 }
 
+namespace {
+
+// A frame longer than the sector cannot show its successor there, so it must look like a stream's first frame: no
+// reserved emphasis, and for Layer III main data that starts in the frame itself, since a file's first frame has no
+// frames before it to borrow from. This keeps random sectors that happen to begin with a frame header out.
+bool OpensStream(uint32_t header, velta::ByteReader r) {
+    if (Emphasis(header) == kEmphasisReserved) return false;
+    if (Layer(header) != kLayer3) return true;
+    const size_t sideInfo = kHeaderBytes + (HasCrc(header) ? kCrcBytes : 0);
+    // main_data_begin: the first 9 bits of the side information in MPEG-1, 8 bits in MPEG-2 and 2.5.
+    const uint32_t mainDataBegin = Version(header) == kMpeg1 ? r.be16(sideInfo) >> 7 : r.u8(sideInfo);
+    return mainDataBegin == 0;
+}
+
+}  // namespace
+
 bool FileMP3Analyser::StartsFile(SectorBytes sector) {
     if (BytesMatchExactly(sector, 0, "ID3")) return true;
     velta::ByteReader r(sector);
@@ -117,7 +137,7 @@ bool FileMP3Analyser::StartsFile(SectorBytes sector) {
     uint32_t length = 0;
     if (!GetMpegFrameLength(first, length)) return false;
     // A frame that ends inside the sector is followed there by the next one of its stream.
-    if (!r.has(length, 4)) return true;
+    if (!r.has(length, 4)) return OpensStream(first, r);
     const uint32_t next = r.be32(length);
     return IsMpegFrameHeader(next) && SameStream(first, next);
 }

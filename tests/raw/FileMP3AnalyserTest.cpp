@@ -272,6 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"Text", [] { return std::string("Dear reader,\nthis is no song at all.\n"); }, false},
                       HeaderCase{"Wav", [] { return Sample("tone.wav").substr(0, 512); }, false},
                       HeaderCase{"Jpeg", [] { return Sample("photo.jpg").substr(0, 512); }, false},
+                      // A 320 kbit/s frame runs past the sector: only a stream's first frame is taken there.
+                      HeaderCase{"LongFirstFrame", [] { return Be32(0xFFFBE000u) + std::string(508, '\0'); }, true},
+                      HeaderCase{"LongFrameBorrowingFromFramesBefore", [] { return Frames(1, 0xFFFBE000u, 1044).substr(0, 512); }, false},
+                      HeaderCase{"LongFrameWithReservedEmphasis", [] { return Be32(0xFFFBE002u) + std::string(508, '\0'); }, false},
                       HeaderCase{"FrameThenOtherStream", [] { return Frames(1) + Frames(1, 0xFFFB9400u, 384); }, false}),
     velta::test::ParamName());
 
