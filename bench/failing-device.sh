@@ -3,11 +3,13 @@
 # device, with the old build and this one side by side. The failing card is served by the tests' FUSE file system
 # (bad sectors in file data, a 64-sector run, a FAT sector and the backup boot sector; one slow MiB), and the reads
 # that reached each bad sector are printed. Needs root, /dev/fuse and loop devices.
-#   bench/failing-device.sh [OLD_BUILD]   (default /work/base/build/release)
+#   bench/failing-device.sh OLD_BUILD   (the release build folder of the build to compare with)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# The shared samples beside the checkout, or where VELTA_SAMPLES says.
+samples=${VELTA_SAMPLES:-$top/../shared/samples}
 new="$top/build/release"
-old=${1:-/work/base/build/release}
+old=$(cd "${1:?usage: bench/failing-device.sh OLD_BUILD}" && pwd)
 cmake -S "$top" -B "$new" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTA_TESTS=OFF >/dev/null
 cmake --build "$new" --target velta-probe -j3 >/dev/null
 work="$new/bench/failing-device"
@@ -23,7 +25,7 @@ if [ ! -f "$card" ]; then
   mkdir -p "$fill/DCIM" "$fill/Noise"
   # The samples' photos, music and videos a few times over, and incompressible noise to fill most of the card.
   for round in 1 2 3 4; do
-    find /work/shared/samples/carve-card /work/shared/samples/carve-real -type f ! -name '*.md' ! -name '*.tsv' |
+    find "$samples/carve-card" "$samples/carve-real" -type f ! -name '*.md' ! -name '*.tsv' |
       sort | while read -r f; do cp "$f" "$fill/DCIM/r${round}_$(basename "$f" | tr -c 'A-Za-z0-9._\n' _)"; done
   done
   for i in $(seq 1 12); do head -c 50M /dev/urandom > "$fill/Noise/noise$i.bin"; done
