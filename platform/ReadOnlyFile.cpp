@@ -32,6 +32,8 @@ uint8_t* ThreadBounceBuffer() {
     return static_cast<uint8_t*>(buffer.bytes);
 }
 
+bool MeansGone(int error) { return error == ENODEV || error == ENXIO || error == ENOMEDIUM; }
+
 }  // namespace
 
 bool ReadOnlyFile::Open(const std::string& path) {
@@ -62,9 +64,17 @@ void ReadOnlyFile::Close() {
 ReadOnlyFile::ReadOutcome ReadOnlyFile::ReadExact(void* buffer, size_t length, uint64_t byteOffset) const {
     if (m_fd < 0 || byteOffset > static_cast<uint64_t>(INT64_MAX) - length) return ReadOutcome::kFailed;
     if (m_directFd >= 0 && !m_directRefused.load(std::memory_order_relaxed)) {
-        return ReadDirect(buffer, length, byteOffset);
+        return TellGone(ReadDirect(buffer, length, byteOffset));
     }
-    return ReadBuffered(buffer, length, byteOffset);
+    return TellGone(ReadBuffered(buffer, length, byteOffset));
+}
+
+ReadOnlyFile::ReadOutcome ReadOnlyFile::TellGone(ReadOutcome outcome) const {
+    if (outcome == ReadOutcome::kComplete || outcome == ReadOutcome::kGone) return outcome;
+    // A reader whose card was pulled out often answers EIO or an early end, and its size reads 0 from then on.
+    uint64_t bytes = 0;
+    if (IsBlockDevice() && SizeBytes(bytes) && bytes == 0) return ReadOutcome::kGone;
+    return outcome;
 }
 
 ReadOnlyFile::ReadOutcome ReadOnlyFile::ReadBuffered(void* buffer, size_t length, uint64_t byteOffset) const {
@@ -74,7 +84,7 @@ ReadOnlyFile::ReadOutcome ReadOnlyFile::ReadBuffered(void* buffer, size_t length
         const ssize_t n = ::pread(m_fd, out + done, length - done, static_cast<off_t>(byteOffset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return ReadOutcome::kFailed;
+            return MeansGone(errno) ? ReadOutcome::kGone : ReadOutcome::kFailed;
         }
         if (n == 0) return ReadOutcome::kShort;
         done += static_cast<size_t>(n);
@@ -100,6 +110,7 @@ ReadOnlyFile::ReadOutcome ReadOnlyFile::ReadDirect(void* buffer, size_t length, 
             const ssize_t n = ::pread(m_directFd, target + got, span - got, static_cast<off_t>(start + got));
             if (n < 0) {
                 if (errno == EINTR) continue;
+                if (MeansGone(errno)) return ReadOutcome::kGone;
                 if (errno != EINVAL) return ReadOutcome::kFailed;
                 // The device takes no direct reads after all: from now on it is read through the page cache.
                 m_directRefused.store(true, std::memory_order_relaxed);

@@ -23,8 +23,10 @@ public:
     // Reads up to length bytes at byteOffset, looping over short reads and EINTR; the count read, or -1.
     int64_t ReadAt(void* buffer, size_t length, uint64_t byteOffset) const;
 
-    enum class ReadOutcome { kComplete, kShort, kFailed };
-    // Reads exactly length bytes at byteOffset: kShort when the file ends first, kFailed when the device fails.
+    enum class ReadOutcome { kComplete, kShort, kFailed, kGone };
+    // Reads exactly length bytes at byteOffset: kShort when the file ends first, kFailed when the device fails,
+    // kGone when the device or its medium is no longer there (ENODEV, ENXIO, ENOMEDIUM, or a block device whose
+    // size dropped to 0).
     // A block device is read past the page cache (O_DIRECT, in whole logical blocks), so that one unreadable sector
     // fails only the reads that touch it; where the device refuses that, it is read as a file is.
     ReadOutcome ReadExact(void* buffer, size_t length, uint64_t byteOffset) const;
@@ -41,6 +43,7 @@ public:
 private:
     ReadOutcome ReadBuffered(void* buffer, size_t length, uint64_t byteOffset) const;
     ReadOutcome ReadDirect(void* buffer, size_t length, uint64_t byteOffset) const;
+    ReadOutcome TellGone(ReadOutcome outcome) const;
 
     int m_fd = -1;
     int m_directFd = -1;        // the block device again, opened O_DIRECT

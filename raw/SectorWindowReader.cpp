@@ -99,16 +99,13 @@ bool SectorWindowReader::Load(int64_t window) {
     uint8_t* buffer = t_window.bytes.get();
     m_bytes = buffer;
     t_window.unreadable.reset();
-    // Near the end a full read fails on devices that refuse short reads; then read exactly what is left.
+    // Only what lies inside the device is asked for. A damaged stretch: the walks see its unreadable sectors as
+    // zeros, as the trees' reads do, and go on; the device names them, so none is asked for again here.
     const uint64_t delivered = present;
-    if (!m_device->ReadSectors(buffer, first, kRawWindowBufferSectors) &&
-        (present == kRawWindowBufferSectors || !m_device->ReadSectors(buffer, first, present))) {
-        // A damaged stretch: the walks see its unreadable sectors as zeros, as the trees' reads do, and go on.
-        for (uint64_t s = 0; s < present; ++s) {
-            if (m_device->ReadSectors(buffer + s * kSectorSize, first + s, 1)) continue;
-            std::memset(buffer + s * kSectorSize, 0, kSectorSize);
-            t_window.unreadable.set(s);
-        }
+    std::vector<SectorRun> unreadable;
+    m_device->ReadSectorsNotingUnreadable(buffer, first, present, unreadable);
+    for (const SectorRun& run : unreadable) {
+        for (uint64_t s = run.firstSector; s < run.firstSector + run.sectorCount; ++s) t_window.unreadable.set(s - first);
     }
     std::memset(buffer + delivered * kSectorSize, 0, (kRawWindowBufferSectors - delivered) * kSectorSize);
     m_loadedWindow = window;

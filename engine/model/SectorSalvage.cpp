@@ -1,4 +1,4 @@
-// Reads sectors so that one that cannot be read loses only itself: a failed read is read again one sector at a time.
+// Reads sectors so that one that cannot be read loses only itself: the device salvages, and says what it lost.
 #include "SectorSalvage.h"
 
 #include <cstring>
@@ -9,16 +9,21 @@ uint64_t ReadSectorsKeepingReadable(IStorageDevice* device, void* buffer, uint64
                                     std::vector<bool>* unreadable) {
     if (unreadable != nullptr) unreadable->assign(static_cast<size_t>(count), false);
     if (count == 0) return 0;
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    if (device != nullptr && device->ReadSectors(bytes, first, count)) return 0;
+    if (device == nullptr) {
+        std::memset(buffer, 0, static_cast<size_t>(count) * kSectorSize);
+        if (unreadable != nullptr) unreadable->assign(static_cast<size_t>(count), true);
+        return count;
+    }
+    // The device says which sectors it could not read; asking again would only cost a failing disk more time.
+    std::vector<SectorRun> lostRuns;
+    device->ReadSectorsNotingUnreadable(buffer, first, count, lostRuns);
     uint64_t lost = 0;
-    for (uint64_t i = 0; i < count; ++i) {
-        uint8_t* sector = bytes + i * kSectorSize;
-        // A one-sector read that failed has said all there is to say about its sector.
-        if (device != nullptr && count > 1 && device->ReadSectors(sector, first + i, 1)) continue;
-        std::memset(sector, 0, kSectorSize);
-        if (unreadable != nullptr) (*unreadable)[static_cast<size_t>(i)] = true;
-        ++lost;
+    for (const SectorRun& run : lostRuns) {
+        lost += run.sectorCount;
+        if (unreadable == nullptr) continue;
+        for (uint64_t s = run.firstSector; s < run.firstSector + run.sectorCount; ++s) {
+            (*unreadable)[static_cast<size_t>(s - first)] = true;
+        }
     }
     return lost;
 }

@@ -33,6 +33,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_device->ReadSectors(buffer, firstSector, sectorCount);
     }
+    bool ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                                     std::vector<SectorRun>& unreadable) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_device->ReadSectorsNotingUnreadable(buffer, firstSector, sectorCount, unreadable);
+    }
+    std::optional<uint64_t> GoneAtSector() override { return m_device->GoneAtSector(); }
     uint64_t GetTotalSectors() override {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_device->GetTotalSectors();

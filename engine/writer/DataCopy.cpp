@@ -11,6 +11,7 @@
 #include "engine/model/EngineCallbacks.h"
 #include "engine/model/IDataRunList.h"
 #include "engine/model/IFileProperties.h"
+#include "engine/model/SectorSalvage.h"
 #include "platform/CheckedMath.h"
 #include "platform/FileOutput.h"
 #include "storage/device/IStorageDevice.h"
@@ -28,22 +29,9 @@ int ReportBytes(IFileRecoverCallback* callback, uint64_t n) {
     return kRecoverDone;
 }
 
-// Reads count sectors into buffer; a failed read is retried sector by sector so that every sector that can be read
-// is kept and the others are zeros.
+// Reads count sectors into buffer: every sector that can be read is kept and the others are zeros, counted.
 void ReadSectorsSalvaging(RecoveryContext& ctx, uint8_t* buffer, uint64_t first, uint32_t count, CopyState& state) {
-    if (ctx.device != nullptr && ctx.device->ReadSectors(buffer, first, count)) return;
-    if (ctx.device == nullptr || first >= ctx.device->GetTotalSectors()) {
-        std::memset(buffer, 0, static_cast<size_t>(count) * kSectorSize);
-        state.unreadableSectors += count;
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        uint8_t* sector = buffer + static_cast<size_t>(i) * kSectorSize;
-        if (!ctx.device->ReadSectors(sector, first + i, 1)) {
-            std::memset(sector, 0, kSectorSize);
-            ++state.unreadableSectors;
-        }
-    }
+    state.unreadableSectors += ReadSectorsKeepingReadable(ctx.device, buffer, first, count);
 }
 
 // The device sector of a run's cluster, or false when the run points nowhere on the device.

@@ -12,7 +12,9 @@ public:
     uint64_t GetTotalSectors() override { return m_sectorCount; }
     bool Open() override { return true; }
     bool Close() override { return true; }
-    bool SalvagesFailedReads() override { return m_device != nullptr && m_device->SalvagesFailedReads(); }
+    bool ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                                     std::vector<SectorRun>& unreadable) override;
+    std::optional<uint64_t> GoneAtSector() override;
 
     uint64_t GetStartSector() const { return m_startSector; }
     IStorageDevice* GetUnderlyingDevice() const { return m_device; }

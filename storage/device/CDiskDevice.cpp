@@ -18,6 +18,8 @@ bool CDiskDevice::Open() {
     if (!velta::DescribeDisk(m_diskNumber, source)) return false;
     m_path = source.path;
     m_mediaType = source.mediaType;
+    // Another card may be in the reader now: nothing found unreadable before says anything of it.
+    m_unreadable.Clear();
     return m_file.Open(source.path);
 }
 
@@ -53,13 +55,18 @@ uint64_t CDiskDevice::GetTotalSectors() {
 }
 
 bool CDiskDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
-    if (firstSector >= m_cachedTotal) return false;
-    if (sectorCount > m_cachedTotal - firstSector) sectorCount = m_cachedTotal - firstSector;
-    if (!m_file.IsOpen() || sectorCount == 0) return false;
-    if (sectorCount > std::numeric_limits<size_t>::max() / kSectorSize) return false;
-    return m_unreadable.ReadSectors(buffer, firstSector, sectorCount, [this](void* to, uint64_t first, uint64_t count) {
-        return ReadFileSectors(m_file, to, first, count);
-    });
+    std::vector<SectorRun> unreadable;
+    return ReadSectorsNotingUnreadable(buffer, firstSector, sectorCount, unreadable);
+}
+
+bool CDiskDevice::ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                                              std::vector<SectorRun>& unreadable) {
+    // Bounded by the size found last; a read that runs past it succeeds with what lies inside, as it always has.
+    const uint64_t total = m_file.IsOpen() ? m_cachedTotal : 0;
+    return m_unreadable.ReadInside(
+        total, buffer, firstSector, sectorCount,
+        [this](void* to, uint64_t first, uint64_t count) { return ReadFileSectors(m_file, to, first, count); },
+        &unreadable);
 }
 
 bool CDiskDevice::GetDiskInfo(DiskInfo* out) {

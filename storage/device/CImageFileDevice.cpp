@@ -11,6 +11,7 @@ CImageFileDevice::CImageFileDevice(const char* path) {
 
 bool CImageFileDevice::Open() {
     if (m_path.empty()) return false;
+    m_unreadable.Clear();
     const bool opened = m_file.Open(m_path);
     m_plainFile = opened && !m_file.IsBlockDevice();
     return opened;
@@ -35,7 +36,18 @@ int CImageFileDevice::PlainFileDescriptor() {
 }
 
 bool CImageFileDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
-    return m_unreadable.ReadSectors(buffer, firstSector, sectorCount, [this](void* to, uint64_t first, uint64_t count) {
-        return ReadFileSectors(m_file, to, first, count);
-    });
+    std::vector<SectorRun> unreadable;
+    return ReadSectorsNotingUnreadable(buffer, firstSector, sectorCount, unreadable);
+}
+
+bool CImageFileDevice::ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                                                   std::vector<SectorRun>& unreadable) {
+    // Sectors past the end are zeros and fail the read without asking the device.
+    const uint64_t total = GetTotalSectors();
+    const bool inside = firstSector < total && sectorCount <= total - firstSector;
+    const bool read = m_unreadable.ReadInside(
+        total, buffer, firstSector, sectorCount,
+        [this](void* to, uint64_t first, uint64_t count) { return ReadFileSectors(m_file, to, first, count); },
+        &unreadable);
+    return read && inside;
 }

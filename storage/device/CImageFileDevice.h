@@ -15,7 +15,9 @@ public:
     uint64_t GetTotalSectors() override;
     bool Open() override;
     bool Close() override;
-    bool SalvagesFailedReads() override { return true; }
+    bool ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                                     std::vector<SectorRun>& unreadable) override;
+    std::optional<uint64_t> GoneAtSector() override { return m_unreadable.GoneAt(); }
     int PlainFileDescriptor() override;
 
     bool IsOpen() const { return m_file.IsOpen(); }

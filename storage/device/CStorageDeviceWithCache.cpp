@@ -1,4 +1,4 @@
-// The block cache: a block that cannot be read whole is salvaged sector by sector, unreadable sectors as zeros.
+// The block cache: a block that cannot be read whole keeps what the device could read, and zeros for the rest.
 #include "CStorageDeviceWithCache.h"
 
 #include <algorithm>
@@ -19,6 +19,7 @@ bool CStorageDeviceWithCache::SetBlockSize(uint32_t sectors) {
     m_loadedBlock = -1;
     m_loadedSectors = 0;
     m_loadedIntact = false;
+    m_loadedUnreadable.clear();
     if (sectors == 0) return false;
     const size_t bytes = (static_cast<size_t>(sectors) + kCacheSlackSectors) * kSectorSize;
     m_block = MakeZeroedBuffer(bytes);
@@ -33,6 +34,7 @@ void CStorageDeviceWithCache::ShowLoadedBlockOf(const CStorageDeviceWithCache& l
     m_loadedBlock = m_bytes != nullptr ? loader.m_loadedBlock : -1;
     m_loadedSectors = loader.m_loadedSectors;
     m_loadedIntact = loader.m_loadedIntact;
+    m_loadedUnreadable = loader.m_loadedUnreadable;
 }
 
 bool CStorageDeviceWithCache::IsValidBlock(uint64_t index) {
@@ -54,23 +56,11 @@ bool CStorageDeviceWithCache::LoadBlock(uint64_t index) {
     const uint64_t length = std::min<uint64_t>(m_blockSize, total - first);
     m_loadedBlock = static_cast<int64_t>(index);
     m_loadedSectors = length;
-    m_loadedIntact = m_pStorageDevice->ReadSectors(m_block.get(), first, length);
-    if (m_loadedIntact) {
-        // The last block is short: the previous block's bytes behind it would pass for sectors past the end.
-        if (length < m_blockSize) std::memset(m_block.get() + length * kSectorSize, 0, (m_blockSize - length) * kSectorSize);
-        return true;
-    }
-    // A damaged disk: keep what can be read and never hand on the previous block's bytes. A device that salvaged the
-    // read itself left exactly that in the buffer.
-    if (m_pStorageDevice->SalvagesFailedReads()) {
-        if (length < m_blockSize) std::memset(m_block.get() + length * kSectorSize, 0, (m_blockSize - length) * kSectorSize);
-        return true;
-    }
-    std::memset(m_block.get(), 0, static_cast<size_t>(m_blockSize) * kSectorSize);
-    for (uint64_t s = 0; s < length; ++s) {
-        uint8_t* sector = m_block.get() + s * kSectorSize;
-        if (!m_pStorageDevice->ReadSectors(sector, first + s, 1)) std::memset(sector, 0, kSectorSize);
-    }
+    // A damaged disk: the device leaves what can be read and zeros for the rest, and says which those are.
+    m_pStorageDevice->ReadSectorsNotingUnreadable(m_block.get(), first, length, m_loadedUnreadable);
+    m_loadedIntact = m_loadedUnreadable.empty();
+    // The last block is short: the previous block's bytes behind it would pass for sectors past the end.
+    if (length < m_blockSize) std::memset(m_block.get() + length * kSectorSize, 0, (m_blockSize - length) * kSectorSize);
     return true;
 }
 
@@ -84,6 +74,46 @@ const uint8_t* CStorageDeviceWithCache::ViewLoadedSectors(uint64_t firstSector, 
     if (offset > m_loadedSectors || sectorCount != m_loadedSectors - offset) return nullptr;
     if (paddedSectors > static_cast<uint64_t>(m_blockSize) + kCacheSlackSectors - offset) return nullptr;
     return m_bytes + offset * kSectorSize;
+}
+
+bool CStorageDeviceWithCache::ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                                                          std::vector<SectorRun>& unreadable) {
+    unreadable.clear();
+    if (m_pStorageDevice == nullptr) {
+        return IStorageDevice::ReadSectorsNotingUnreadable(buffer, firstSector, sectorCount, unreadable);
+    }
+    const uint64_t blockStart = m_loadedBlock >= 0 ? static_cast<uint64_t>(m_loadedBlock) * m_blockSize : 0;
+    const uint64_t blockEnd = m_loadedBlock >= 0 ? blockStart + m_loadedSectors : 0;
+    const uint64_t end = firstSector + sectorCount;
+    if (m_loadedBlock < 0 || end <= blockStart || firstSector >= blockEnd || end < firstSector) {
+        return m_pStorageDevice->ReadSectorsNotingUnreadable(buffer, firstSector, sectorCount, unreadable);
+    }
+    // The part before the block and the part after it from the device, the rest from the block with its own record.
+    auto* out = static_cast<uint8_t*>(buffer);
+    std::vector<SectorRun> piece;
+    bool whole = true;
+    if (firstSector < blockStart) {
+        whole = m_pStorageDevice->ReadSectorsNotingUnreadable(out, firstSector, blockStart - firstSector, piece);
+        unreadable = piece;
+    }
+    const uint64_t from = std::max(firstSector, blockStart);
+    const uint64_t to = std::min(end, blockEnd);
+    std::memcpy(out + (from - firstSector) * kSectorSize, m_bytes + (from - blockStart) * kSectorSize,
+                (to - from) * kSectorSize);
+    for (const SectorRun& run : m_loadedUnreadable) {
+        const uint64_t a = std::max(run.firstSector, from);
+        const uint64_t b = std::min(run.firstSector + run.sectorCount, to);
+        if (a >= b) continue;
+        AppendSectorRun(unreadable, a, b - a);
+        whole = false;
+    }
+    if (to < end) {
+        const uint64_t rest = end - to;
+        whole = m_pStorageDevice->ReadSectorsNotingUnreadable(out + (to - firstSector) * kSectorSize, to, rest, piece) &&
+                whole;
+        for (const SectorRun& run : piece) AppendSectorRun(unreadable, run.firstSector, run.sectorCount);
+    }
+    return whole;
 }
 
 bool CStorageDeviceWithCache::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "IStorageDevice.h"
 #include "ZeroedBuffer.h"
@@ -30,6 +31,13 @@ public:
     const uint8_t* ViewLoadedSectors(uint64_t firstSector, uint64_t sectorCount, uint64_t paddedSectors) const;
 
     bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
+    bool ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                                     std::vector<SectorRun>& unreadable) override;
+    std::optional<uint64_t> GoneAtSector() override {
+        return m_pStorageDevice != nullptr ? m_pStorageDevice->GoneAtSector() : std::nullopt;
+    }
+    // The loaded block's sectors that could not be read, in order.
+    const std::vector<SectorRun>& LoadedUnreadable() const { return m_loadedUnreadable; }
     // The wrapped device's size as SetBlockSize found it: searchers ask for it per sector, and an image file
     // answers with a system call.
     uint64_t GetTotalSectors() override { return m_totalSectors; }
@@ -45,4 +53,5 @@ private:
     int64_t m_loadedBlock = -1;
     uint64_t m_loadedSectors = 0;  // of the loaded block: fewer than the block size at the device's end
     bool m_loadedIntact = false;
+    std::vector<SectorRun> m_loadedUnreadable;
 };

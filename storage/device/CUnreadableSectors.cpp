@@ -3,8 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
-
-#include "IStorageDevice.h"
+#include <limits>
 
 void CUnreadableSectors::Add(uint64_t firstSector, uint64_t sectorCount) {
     if (sectorCount == 0) return;
@@ -58,40 +57,96 @@ uint64_t CUnreadableSectors::SectorCount() const {
     return n;
 }
 
-bool CUnreadableSectors::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount, const RawRead& raw) {
+std::optional<uint64_t> CUnreadableSectors::GoneAt() const {
+    const uint64_t at = m_goneAt.load(std::memory_order_acquire);
+    if (at == kNotGone) return std::nullopt;
+    return at;
+}
+
+void CUnreadableSectors::MarkGone(uint64_t sector) {
+    uint64_t expected = kNotGone;
+    m_goneAt.compare_exchange_strong(expected, sector, std::memory_order_acq_rel);
+}
+
+void CUnreadableSectors::Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_runs.clear();
+    m_empty.store(true, std::memory_order_release);
+    m_goneAt.store(kNotGone, std::memory_order_release);
+}
+
+bool CUnreadableSectors::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount, const RawRead& raw,
+                                     std::vector<SectorRun>* zeroed) {
+    if (zeroed != nullptr) zeroed->clear();
     auto* out = static_cast<uint8_t*>(buffer);
     const std::vector<SectorRun> known = RunsIn(firstSector, sectorCount);
-    if (known.empty()) return ReadPiece(out, firstSector, sectorCount, raw);
+    if (known.empty()) return ReadPiece(out, firstSector, sectorCount, raw, zeroed);
     // The sectors around the known ones are read as they are; the known ones are zeros without asking the device.
     uint64_t at = firstSector;
     for (const SectorRun& run : known) {
-        if (run.firstSector > at) ReadPiece(out + (at - firstSector) * kSectorSize, at, run.firstSector - at, raw);
+        if (run.firstSector > at) ReadPiece(out + (at - firstSector) * kSectorSize, at, run.firstSector - at, raw, zeroed);
         std::memset(out + (run.firstSector - firstSector) * kSectorSize, 0, run.sectorCount * kSectorSize);
+        if (zeroed != nullptr) AppendSectorRun(*zeroed, run.firstSector, run.sectorCount);
         at = run.firstSector + run.sectorCount;
     }
     const uint64_t end = firstSector + sectorCount;
-    if (at < end) ReadPiece(out + (at - firstSector) * kSectorSize, at, end - at, raw);
+    if (at < end) ReadPiece(out + (at - firstSector) * kSectorSize, at, end - at, raw, zeroed);
     return false;
 }
 
-bool CUnreadableSectors::ReadPiece(uint8_t* buffer, uint64_t firstSector, uint64_t sectorCount, const RawRead& raw) {
+bool CUnreadableSectors::ReadInside(uint64_t totalSectors, void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                                    const RawRead& raw, std::vector<SectorRun>* zeroed) {
+    if (zeroed != nullptr) zeroed->clear();
+    if (sectorCount == 0) return true;
+    if (sectorCount > std::numeric_limits<size_t>::max() / kSectorSize) return false;
+    const uint64_t inside = firstSector < totalSectors ? std::min(sectorCount, totalSectors - firstSector) : 0;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    bool read = inside != 0;
+    if (inside != 0) read = ReadSectors(bytes, firstSector, inside, raw, zeroed);
+    if (inside < sectorCount) {
+        std::memset(bytes + inside * kSectorSize, 0, (sectorCount - inside) * kSectorSize);
+        if (zeroed != nullptr) AppendSectorRun(*zeroed, firstSector + inside, sectorCount - inside);
+    }
+    return read;
+}
+
+bool CUnreadableSectors::ReadPiece(uint8_t* buffer, uint64_t firstSector, uint64_t sectorCount, const RawRead& raw,
+                                   std::vector<SectorRun>* zeroed) {
+    if (sectorCount == 0) return true;
+    auto leaveZeros = [&](uint64_t from) {
+        std::memset(buffer + (from - firstSector) * kSectorSize, 0, (firstSector + sectorCount - from) * kSectorSize);
+        if (zeroed != nullptr) AppendSectorRun(*zeroed, from, firstSector + sectorCount - from);
+        return false;
+    };
+    if (GoneAt()) return leaveZeros(firstSector);
     const RawSectorRead outcome = raw(buffer, firstSector, sectorCount);
     if (outcome == RawSectorRead::kRead) return true;
-    if (outcome == RawSectorRead::kPastEnd || sectorCount == 0) return false;
+    // Whatever a read past the end or a failed read left in the buffer is not the device's.
+    if (outcome == RawSectorRead::kPastEnd) return leaveZeros(firstSector);
+    if (outcome == RawSectorRead::kGone) {
+        MarkGone(firstSector);
+        return leaveZeros(firstSector);
+    }
     if (sectorCount == 1) {
-        std::memset(buffer, 0, kSectorSize);
         Add(firstSector, 1);
-        return false;
+        return leaveZeros(firstSector);
     }
     std::lock_guard<std::mutex> salvage(m_salvage);
     bool all = true;
     for (uint64_t s = 0; s < sectorCount; ++s) {
+        const uint64_t at = firstSector + s;
+        if (GoneAt()) return leaveZeros(at);
         uint8_t* sector = buffer + s * kSectorSize;
-        const RawSectorRead one = Contains(firstSector + s) ? RawSectorRead::kFailed : raw(sector, firstSector + s, 1);
+        const RawSectorRead one = Contains(at) ? RawSectorRead::kFailed : raw(sector, at, 1);
         if (one == RawSectorRead::kRead) continue;
         all = false;
+        if (one == RawSectorRead::kGone) {
+            MarkGone(at);
+            return leaveZeros(at);
+        }
         std::memset(sector, 0, kSectorSize);
-        if (one == RawSectorRead::kFailed) Add(firstSector + s, 1);
+        if (zeroed != nullptr) AppendSectorRun(*zeroed, at, 1);
+        if (one == RawSectorRead::kFailed) Add(at, 1);
     }
     return all;
 }

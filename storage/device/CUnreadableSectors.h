@@ -1,5 +1,6 @@
-// The sectors of one opened device found unreadable, as runs: every reader of the device shares it, so a sector
-// that failed is not asked for again. It lives as long as the device and is never stored.
+// The sectors of one opened device found unreadable, as runs, and whether the device is gone: every reader of the
+// device shares it, so a sector that failed is not asked for again. It lives as long as the device is open and is
+// never stored.
 #pragma once
 
 #include <atomic>
@@ -7,25 +8,29 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
-struct SectorRun {
-    uint64_t firstSector = 0;
-    uint64_t sectorCount = 0;
-    bool operator==(const SectorRun&) const = default;
-};
+#include "IStorageDevice.h"
 
-// What one read of the device itself gave.
-enum class RawSectorRead { kRead, kFailed, kPastEnd };
+// What one read of the device itself gave. kGone: the device or its medium is no longer there.
+enum class RawSectorRead { kRead, kFailed, kPastEnd, kGone };
 
 class CUnreadableSectors {
 public:
     using RawRead = std::function<RawSectorRead(void* buffer, uint64_t firstSector, uint64_t sectorCount)>;
 
     // Reads sectorCount sectors with raw. Sectors on record are zeros and are not asked for; a read that fails is
-    // read again sector by sector, and the sectors that fail then are recorded and left as zeros, so the buffer holds
-    // every sector that can be read. True only when every sector was read; a read past the end is not salvaged.
-    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount, const RawRead& raw);
+    // read again sector by sector, once, and the sectors that fail then are recorded and left as zeros, so the buffer
+    // holds every sector that can be read. A read past the end is zeros and is not salvaged; once the device is gone
+    // every read is zeros without asking it. True only when every sector was read. When zeroed is given, it receives
+    // the runs of the request left as zeros.
+    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount, const RawRead& raw,
+                     std::vector<SectorRun>* zeroed = nullptr);
+    // ReadSectors for a device of totalSectors sectors: the part of the request past its end is zeros, named in
+    // zeroed, and not asked for. True when the part inside was read whole.
+    bool ReadInside(uint64_t totalSectors, void* buffer, uint64_t firstSector, uint64_t sectorCount, const RawRead& raw,
+                    std::vector<SectorRun>* zeroed = nullptr);
 
     void Add(uint64_t firstSector, uint64_t sectorCount);
     bool Contains(uint64_t sector) const;
@@ -34,11 +39,21 @@ public:
     std::vector<SectorRun> Runs() const;
     uint64_t SectorCount() const;
 
+    // The sector whose read found the device gone, once one did.
+    std::optional<uint64_t> GoneAt() const;
+    // Forgets every run and that the device was gone: the device was opened again, maybe with another medium.
+    void Clear();
+
 private:
-    bool ReadPiece(uint8_t* buffer, uint64_t firstSector, uint64_t sectorCount, const RawRead& raw);
+    bool ReadPiece(uint8_t* buffer, uint64_t firstSector, uint64_t sectorCount, const RawRead& raw,
+                   std::vector<SectorRun>* zeroed);
+    void MarkGone(uint64_t sector);
+
+    static constexpr uint64_t kNotGone = UINT64_MAX;
 
     mutable std::mutex m_mutex;
     std::map<uint64_t, uint64_t> m_runs;  // first sector -> one past the last, disjoint and not touching
     std::atomic<bool> m_empty{true};      // most devices never fail: their reads take no lock
+    std::atomic<uint64_t> m_goneAt{kNotGone};
     std::mutex m_salvage;                 // one sector-by-sector salvage at a time, so two threads do not both find a sector
 };

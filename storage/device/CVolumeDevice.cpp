@@ -20,6 +20,7 @@ bool CVolumeDevice::Open() {
     const int upper = std::toupper(static_cast<unsigned char>(m_letter));
     if (upper < 'A' || upper > 'Z') return false;
     Close();
+    m_unreadable.Clear();
     m_path = velta::DevicePathOfLetter(m_letter);
     return m_file.Open(m_path);
 }
@@ -64,7 +65,18 @@ bool CVolumeDevice::IsMounted() {
 }
 
 bool CVolumeDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
-    return m_unreadable.ReadSectors(buffer, firstSector, sectorCount, [this](void* to, uint64_t first, uint64_t count) {
-        return ReadFileSectors(m_file, to, first, count);
-    });
+    std::vector<SectorRun> unreadable;
+    return ReadSectorsNotingUnreadable(buffer, firstSector, sectorCount, unreadable);
+}
+
+bool CVolumeDevice::ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                                                std::vector<SectorRun>& unreadable) {
+    // Sectors past the end are zeros and fail the read without asking the device.
+    const uint64_t total = GetTotalSectors();
+    const bool inside = firstSector < total && sectorCount <= total - firstSector;
+    const bool read = m_unreadable.ReadInside(
+        total, buffer, firstSector, sectorCount,
+        [this](void* to, uint64_t first, uint64_t count) { return ReadFileSectors(m_file, to, first, count); },
+        &unreadable);
+    return read && inside;
 }

@@ -13,6 +13,7 @@ RawSectorRead ReadFileSectors(const velta::ReadOnlyFile& file, void* buffer, uin
     switch (file.ReadExact(buffer, bytes, firstSector * kSectorSize)) {
         case velta::ReadOnlyFile::ReadOutcome::kComplete: return RawSectorRead::kRead;
         case velta::ReadOnlyFile::ReadOutcome::kShort: return RawSectorRead::kPastEnd;
+        case velta::ReadOnlyFile::ReadOutcome::kGone: return RawSectorRead::kGone;
         case velta::ReadOnlyFile::ReadOutcome::kFailed: break;
     }
     return RawSectorRead::kFailed;

@@ -2,8 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 constexpr uint32_t kSectorSize = 512;
+
+struct SectorRun {
+    uint64_t firstSector = 0;
+    uint64_t sectorCount = 0;
+    bool operator==(const SectorRun&) const = default;
+};
 
 class IStorageDevice {
 public:
@@ -16,7 +24,18 @@ public:
     // A read-only descriptor of a regular file whose sector n starts at byte n × 512, so the kernel can copy
     // sectors straight out of it; -1 for every other device.
     virtual int PlainFileDescriptor() { return -1; }
-    // True when a failed read inside the device has already been read again sector by sector: the buffer then holds
-    // every sector that can be read and zeros for the others, so a caller need not read them one by one itself.
-    virtual bool SalvagesFailedReads() { return false; }
+
+    // Reads as ReadSectors does and says which sectors of the request the buffer holds as zeros because they could
+    // not be read or lie past the end: runs in this device's numbering, in order, none when every sector was read. A
+    // device that keeps a record of its unreadable sectors answers from it; any other reads a failed request again
+    // one sector at a time, once, so no caller has to read again to find out.
+    virtual bool ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                                             std::vector<SectorRun>& unreadable);
+
+    // Set once a read found the device or its medium gone (pulled out, ENXIO, ENODEV, ENOMEDIUM, a size of 0): the
+    // sector that read asked for. Every later read fails at once without asking the device.
+    virtual std::optional<uint64_t> GoneAtSector() { return std::nullopt; }
 };
+
+// Appends [first, first + count) to runs, merged into the last run when it follows it.
+void AppendSectorRun(std::vector<SectorRun>& runs, uint64_t first, uint64_t count);

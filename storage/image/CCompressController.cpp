@@ -262,14 +262,11 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
 }
 
 void CCompressController::ReadBlock(uint8_t* buffer, uint64_t firstSector, uint32_t sectors) {
-    if (m_source->ReadSectors(buffer, firstSector, sectors)) return;
-    // The image keeps every sector that can be read: the block again sector by sector, zeros for those that fail.
-    // The device's record of unreadable sectors answers for the ones its own salvage already found.
-    for (uint32_t s = 0; s < sectors; ++s) {
-        uint8_t* sector = buffer + static_cast<size_t>(s) * kSectorSize;
-        if (m_source->ReadSectors(sector, firstSector + s, 1)) continue;
-        std::memset(sector, 0, kSectorSize);
-        NoteUnreadable(firstSector + s);
+    // The image keeps every sector that can be read, and zeros for the others, which the device names.
+    std::vector<SectorRun> unreadable;
+    if (m_source->ReadSectorsNotingUnreadable(buffer, firstSector, sectors, unreadable)) return;
+    for (const SectorRun& run : unreadable) {
+        for (uint64_t s = 0; s < run.sectorCount; ++s) NoteUnreadable(run.firstSector + s);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,11 +58,21 @@ public:
             return ReadHeld(to, first, n);
         });
     }
+    bool ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                                     std::vector<SectorRun>& unreadable) override {
+        if (!m_unreadable) return IStorageDevice::ReadSectorsNotingUnreadable(buffer, firstSector, sectorCount, unreadable);
+        return m_unreadable->ReadSectors(
+            buffer, firstSector, sectorCount,
+            [this](void* to, uint64_t first, uint64_t n) { return ReadHeld(to, first, n); }, &unreadable);
+    }
+    std::optional<uint64_t> GoneAtSector() override {
+        if (m_unreadable) return m_unreadable->GoneAt();
+        return m_goneSeen ? std::optional<uint64_t>(m_goneAt) : std::nullopt;
+    }
     uint64_t GetTotalSectors() override { return m_claimedSectors != 0 ? m_claimedSectors : HeldSectors(); }
     bool Open() override { return true; }
     bool Close() override { return true; }
 
-    bool SalvagesFailedReads() override { return m_unreadable != nullptr; }
     // Reads go through a record of unreadable sectors, as those of the program's own devices do.
     void KeepUnreadableRecord() { m_unreadable = std::make_shared<CUnreadableSectors>(); }
     const CUnreadableSectors* UnreadableRecord() const { return m_unreadable.get(); }
@@ -78,6 +89,11 @@ private:
         reads.emplace_back(firstSector, sectorCount);
         const uint64_t held = HeldSectors();
         const uint64_t total = m_zerosPastBytes ? m_claimedSectors : held;
+        if (m_goneSeen || (m_goneFrom && firstSector + sectorCount > *m_goneFrom)) {
+            if (!m_goneSeen) m_goneAt = firstSector;
+            m_goneSeen = true;
+            return RawSectorRead::kGone;
+        }
         if (firstSector >= total || sectorCount > total - firstSector) return RawSectorRead::kPastEnd;
         for (const auto& [first, count] : m_bad) {
             if (firstSector < first + count && first < firstSector + sectorCount) return RawSectorRead::kFailed;
@@ -112,6 +128,9 @@ public:
         return std::string(reinterpret_cast<const char*>(Data()) + at, std::min(length, size - at));
     }
 
+    // The device is pulled out: from the first read that reaches sector first on, every read finds it gone (as ENXIO,
+    // ENODEV or ENOMEDIUM tell) and fails.
+    void GoneFrom(uint64_t first) { m_goneFrom = first; }
     // Sectors [first, first + count) fail every read that touches them.
     void AddBadSectors(uint64_t first, uint64_t count) { m_bad.emplace_back(first, count); }
     // The device reports sectors in all but holds only the bytes it was given: reads past them fail, as on a
@@ -137,4 +156,7 @@ private:
     std::vector<std::pair<uint64_t, uint64_t>> m_bad;
     uint64_t m_claimedSectors = 0;
     bool m_zerosPastBytes = false;
+    std::optional<uint64_t> m_goneFrom;
+    bool m_goneSeen = false;
+    uint64_t m_goneAt = 0;
 };
