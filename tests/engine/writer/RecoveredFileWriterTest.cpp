@@ -410,6 +410,11 @@ public:
         readStarts.push_back(firstSector);
         return CImageFileDevice::ReadSectors(buffer, firstSector, sectorCount);
     }
+    bool ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                                     std::vector<SectorRun>& unreadable) override {
+        readStarts.push_back(firstSector);
+        return CImageFileDevice::ReadSectorsNotingUnreadable(buffer, firstSector, sectorCount, unreadable);
+    }
     std::vector<uint64_t> readStarts;
 };
 
@@ -456,12 +461,9 @@ TEST_P(ImageFileCopy, GivesWhatTheSectorReadsGive) {
     }
     EXPECT_EQ(ReadFileBytes(got.folder + "/long"), memory.Bytes(10, 3 * 65536 + 777));
     EXPECT_EQ(ReadFileBytes(got.folder + "/tail"), memory.Bytes(kSectors - 4, 4 * 512) + std::string(4 * 512, '\0'));
-    // Beside the image the kernel copies every chunk that lies on the device; only the run off its end is read
-    // (whole, then sector by sector).
-    if (GetParam().outputParent == nullptr) {
-        EXPECT_EQ(file.readStarts.size(), 9u);
-        for (uint64_t start : file.readStarts) EXPECT_GE(start, kSectors - 4);
-    }
+    // Beside the image the kernel copies every chunk that lies on the device; only the run into its end is read,
+    // once: the device gives zeros past the end without asking for them.
+    if (GetParam().outputParent == nullptr) EXPECT_EQ(file.readStarts, std::vector<uint64_t>{kSectors - 4});
     std::error_code ignored;
     if (GetParam().outputParent != nullptr) fs::remove_all(out, ignored);
 }
