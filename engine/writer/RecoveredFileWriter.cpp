@@ -262,6 +262,7 @@ int RecoverChildren(RecoveryContext& ctx, RecoverTreeJob& job, CFileNode* root, 
             ++job.filesRecovered;
         } else {
             ++job.filesFailed;
+            job.failedFiles.push_back({child, outcome.reason});
             LogInfo("Failed to recover file: %s", LogName(rawName, outcome.reason).c_str());
         }
     }
@@ -346,6 +347,7 @@ int RecoverCheckedTree(IFileRecoverCallback* callback, IStorageDevice* device, R
     job.result = kRecoverDone;
     job.filesRecovered = 0;
     job.filesFailed = 0;
+    job.failedFiles.clear();
     if (!velta::RunJob(runner, [&job] { job.threadResult = RecoverTreeToFolder(job); })) return 0;
     if (createdFolder != nullptr) {
         const size_t n = std::min(job.createdFolder.size(), kCreatedFolderSize - 1);

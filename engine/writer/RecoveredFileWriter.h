@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "RecoveryContext.h"
 #include "platform/WorkerJob.h"
@@ -37,6 +38,12 @@ struct RecoverTreeJob : RecoveryJob {
     std::string createdFolder;  // the dated folder's full path once made
     std::atomic<int> filesRecovered{0};
     std::atomic<int> filesFailed{0};
+    // Each file that failed, with the reason the log gives, in the order written; read once the job is over.
+    struct FailedFile {
+        const CFileNode* node;
+        std::string reason;
+    };
+    std::vector<FailedFile> failedFiles;
 };
 
 // Writes job.node to job.targetPath (created or emptied) under the node's lock; true when the result is 0.

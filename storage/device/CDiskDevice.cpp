@@ -62,10 +62,6 @@ bool CDiskDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t secto
 bool CDiskDevice::ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
                                               std::vector<SectorRun>& unreadable) {
     // Bounded by the size found last; a read that runs past it succeeds with what lies inside, as it always has.
-    if (sectorCount == 0) {
-        unreadable.clear();
-        return false;
-    }
     const uint64_t total = m_file.IsOpen() ? m_cachedTotal : 0;
     return m_unreadable.ReadInside(
         total, buffer, firstSector, sectorCount,

@@ -226,7 +226,9 @@ TEST_P(Mp3AtTheEnd, EndsWithTheDeviceOnly) {
     auto analyser = OnlyAnalyserForType(kRawTypeMp3);
     ASSERT_NE(analyser, nullptr);
     EXPECT_EQ(MeasureFirstHit(*analyser, bytes, ReadEnd::Device).size, GetParam().endsWithThem ? bytes.size() : 0u);
-    EXPECT_EQ(MeasureFirstHit(*analyser, bytes, ReadEnd::Damage).size, MeasureFirstHit(*analyser, bytes, ReadEnd::Zeros).size);
+    const uint64_t overZeros = MeasureFirstHit(*analyser, bytes, ReadEnd::Zeros).size;
+    EXPECT_NE(overZeros, 0u);
+    EXPECT_EQ(MeasureFirstHit(*analyser, bytes, ReadEnd::Damage).size, overZeros);
     EXPECT_EQ(MeasureFirstHit(*analyser, bytes, ReadEnd::Ring).size, 0u);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "raw/CRAWSearchController.h"
 #include "raw/RawTreeContext.h"
 #include "support/BadSectorReads.h"
+#include "support/FailingDiskFile.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 
@@ -108,4 +110,46 @@ TEST(CarvedUnreadableSectors, FilesWhoseWalkReachesTheirEndAreListedAndRecovered
         for (uint64_t s : l.badInside) std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(s * 512), 512, '\0');
         EXPECT_TRUE(velta::test::ReadFileBytes(job.createdFolder + "/" + files.at(l.sector).path) == expected) << l.sample;
     }
+}
+
+// velta-probe carve over a failing disk names each file it wrote with zeros, with the reason the log gives, beside
+// the count, so a script can tell the damaged files from the whole ones.
+TEST(CarvedUnreadableSectors, TheProbeNamesEachFileWrittenWithZeros) {
+    const std::string skip = velta::test::FailingDiskSkipReason();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    const std::string damaged = CarvingSample("photo-wide.jpg");
+    const std::string whole = CarvingSample("photo-plasma.jpg");
+    ASSERT_FALSE(damaged.empty());
+    ASSERT_FALSE(whole.empty());
+    constexpr uint64_t kDamagedAt = 100, kBadInside = 90, kWholeAt = 3000;
+    ASSERT_LT(kBadInside * 512 + 512, damaged.size());
+    std::string image(6000 * 512, '\0');
+    image.replace(kDamagedAt * 512, damaged.size(), damaged);
+    image.replace(kWholeAt * 512, whole.size(), whole);
+    const std::string dir = velta::test::ScratchDir("carve-failing");
+    velta::test::WriteFileBytes(dir + "/card.img", image);
+    velta::test::FailingDiskFile card(dir, dir + "/card.img", {{kDamagedAt + kBadInside, 1}});
+    ASSERT_FALSE(card.Path().empty()) << card.Error();
+
+    std::string carve;
+    EXPECT_EQ(velta::test::RunShell(velta::test::ProbePath() + " carve '" + card.Path() + "' '" + dir +
+                                        "/out' --types jpg 2>/dev/null",
+                                    &carve),
+              1);
+    std::map<uint64_t, std::string> pathByStart;
+    for (const velta::test::CarvedFile& c : velta::test::ParseCarvedFiles(carve)) pathByStart[c.startSector] = c.path;
+    ASSERT_TRUE(pathByStart.count(kDamagedAt) && pathByStart.count(kWholeAt)) << carve;
+    std::vector<std::string> named;
+    std::istringstream lines(carve);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("failed\t", 0) == 0 && line.find('\t', 7) != std::string::npos) named.push_back(line);
+    }
+    EXPECT_EQ(named, std::vector<std::string>{"failed\t" + pathByStart[kDamagedAt] +
+                                              "\t1 unreadable sectors written as zeros"})
+        << carve;
+    EXPECT_NE(carve.find("\nfailed\t1\n"), std::string::npos) << carve;
+    std::string expected = damaged;
+    std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(kBadInside * 512), 512, '\0');
+    EXPECT_TRUE(velta::test::ReadFileBytes(pathByStart[kDamagedAt]) == expected);
+    EXPECT_TRUE(velta::test::ReadFileBytes(pathByStart[kWholeAt]) == whole);
 }

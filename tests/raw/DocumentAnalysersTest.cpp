@@ -344,8 +344,9 @@ TEST_P(DocumentEnds, TextScanEndsAtTheDeviceEndAndWaitsAtDamageOrTheRingEnd) {
     ASSERT_NE(analyser, nullptr);
     using velta::test::ReadEnd;
     EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Device).size, c.atDeviceEnd);
-    EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Damage).size,
-              velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Zeros).size);
+    const uint64_t overZeros = velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Zeros).size;
+    EXPECT_NE(overZeros, 0u);
+    EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Damage).size, overZeros);
     EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Ring).size, 0u);
 }
 

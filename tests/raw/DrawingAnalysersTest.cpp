@@ -302,8 +302,9 @@ TEST_F(DrawingAnalysers, EndSearchesEndWithTheDevice) {
         ASSERT_EQ(bytes.size(), 2048u) << type;
         std::unique_ptr<IRawFileAnalyser> analyser = OnlyAnalyserForType(type);
         EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Device).size, 2048u) << type;
-        EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Damage).size,
-                  velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Zeros).size) << type;
+        const uint64_t overZeros = velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Zeros).size;
+        EXPECT_NE(overZeros, 0u) << type;
+        EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Damage).size, overZeros) << type;
         EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, bytes, ReadEnd::Ring).size, 0u) << type;
     }
 }

@@ -463,8 +463,9 @@ TEST_P(PspAtTheEnd, EndsWithTheDeviceOnly) {
     auto analyser = OnlyAnalyserForType(kPsp);
     ASSERT_NE(analyser, nullptr);
     EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Device).size, c.atDeviceEnd);
-    EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Damage).size,
-              velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Zeros).size);
+    const uint64_t overZeros = velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Zeros).size;
+    EXPECT_NE(overZeros, 0u);
+    EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Damage).size, overZeros);
     EXPECT_EQ(velta::test::MeasureFirstHit(*analyser, c.bytes, ReadEnd::Ring).size, 0u);
 }
 

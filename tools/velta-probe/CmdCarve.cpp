@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ProbeCommands.h"
@@ -61,15 +63,17 @@ public:
     int IsCancelled() override { return kCallbackContinue; }
 };
 
-// One line a carved file: its path under the recovered folder, its size and its first sector.
-void ListFiles(const CFileNode* node, const std::string& dir) {
+// One line a carved file: its path under the recovered folder, its size and its first sector. paths receives each
+// file's path.
+void ListFiles(const CFileNode* node, const std::string& dir, std::map<const CFileNode*, std::string>& paths) {
     for (const CFileNode* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
         const IFileProperties* properties = child->GetProperties();
         const std::string path = dir + "/" + properties->GetName();
         if (child->IsDirectory()) {
-            ListFiles(child, path);
+            ListFiles(child, path, paths);
             continue;
         }
+        paths[child] = path;
         std::unique_ptr<IDataRunList> runs(properties->CreateDataRunList());
         const long long start = runs && runs->GetRunCount() > 0 ? static_cast<long long>(runs->Runs()[0].start) : -1;
         std::printf("file\t%s\t%lld\t%lld\n", path.c_str(), static_cast<long long>(properties->GetFileSize()), start);
@@ -115,13 +119,19 @@ int CmdCarve(int argc, char** argv) {
     RecoverTreeJob job;
     ProbeRecoverProgress recoverProgress;
     const int walked = RecoverCheckedTree(&recoverProgress, device.get(), job, root, out.c_str(), nullptr, ProbeJobRunner());
+    std::map<const CFileNode*, std::string> paths;
     if (walked == 1) {
         std::printf("folder\t%s\n", job.createdFolder.c_str());
-        ListFiles(root, job.createdFolder);
+        ListFiles(root, job.createdFolder, paths);
     }
     std::printf("carved\t%d\n", job.filesRecovered.load());
     const int failed = job.filesFailed.load();
     if (failed != 0) std::printf("failed\t%d\n", failed);
+    // Which files those are, so a script can tell the damaged ones: a file written with zeros is there but failed.
+    for (const RecoverTreeJob::FailedFile& f : job.failedFiles) {
+        const auto path = paths.find(f.node);
+        if (path != paths.end()) std::printf("failed\t%s\t%s\n", path->second.c_str(), f.reason.c_str());
+    }
     if (walked != 1) {
         std::fprintf(stderr, "velta-probe: cannot write into %s\n", out.c_str());
         return 1;

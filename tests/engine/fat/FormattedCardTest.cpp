@@ -4,6 +4,7 @@
 // listed and recovered by their paths under "Raw Files".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -135,12 +136,11 @@ TEST_F(FormattedFat32Card, LongNameSplitFromItsFolderKeepsItsShortName) {
                               "100CANON", "Kamera", "Sommer 2021", "ビデオ"})
         EXPECT_EQ(names.count(whole), 1u) << whole;
 
+    const auto archive = std::find_if(m_files.begin(), m_files.end(),
+                                      [](const CardFile& f) { return f.path == "Archive/deb-go119-dd.zip"; });
+    ASSERT_NE(archive, m_files.end()) << "the card's manifest has no Archive/deb-go119-dd.zip";
     const Recovered r = RecoverCandidate("--path '*/DEB-GO~1.ZIP'");
-    for (const CardFile& f : m_files) {
-        if (f.path == "Archive/deb-go119-dd.zip") {
-            EXPECT_TRUE(HasFile(r, f)) << Listed(r);
-        }
-    }
+    EXPECT_TRUE(HasFile(r, *archive)) << Listed(r);
 }
 
 // The carved files are listed under "Raw Files" with their type folders, and a path from that listing picks the

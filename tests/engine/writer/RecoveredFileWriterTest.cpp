@@ -406,7 +406,10 @@ TEST(TreeRecovery, RunsPastTheDeviceEndAreZerosWithoutReadingForever) {
 class CountingImageDevice : public CImageFileDevice {
 public:
     using CImageFileDevice::CImageFileDevice;
-    // Every read of the device, ReadSectors too, comes here.
+    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override {
+        readStarts.push_back(firstSector);
+        return CImageFileDevice::ReadSectors(buffer, firstSector, sectorCount);
+    }
     bool ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
                                      std::vector<SectorRun>& unreadable) override {
         readStarts.push_back(firstSector);
@@ -458,12 +461,9 @@ TEST_P(ImageFileCopy, GivesWhatTheSectorReadsGive) {
     }
     EXPECT_EQ(ReadFileBytes(got.folder + "/long"), memory.Bytes(10, 3 * 65536 + 777));
     EXPECT_EQ(ReadFileBytes(got.folder + "/tail"), memory.Bytes(kSectors - 4, 4 * 512) + std::string(4 * 512, '\0'));
-    // Beside the image the kernel copies every chunk that lies on the device; only the run off its end is read,
-    // once: the device names the sectors past its end without being asked for them one by one.
-    if (GetParam().outputParent == nullptr) {
-        EXPECT_EQ(file.readStarts.size(), 1u);
-        for (uint64_t start : file.readStarts) EXPECT_GE(start, kSectors - 4);
-    }
+    // Beside the image the kernel copies every chunk that lies on the device; only the run into its end is read,
+    // once: the device gives zeros past the end without asking for them.
+    if (GetParam().outputParent == nullptr) EXPECT_EQ(file.readStarts, std::vector<uint64_t>{kSectors - 4});
     std::error_code ignored;
     if (GetParam().outputParent != nullptr) fs::remove_all(out, ignored);
 }

@@ -87,10 +87,11 @@ TEST(CUnreadableSectors, AFailedReadKeepsEveryReadableSectorAndAsksForABadOneTwi
     EXPECT_EQ(device.UnreadableRecord()->Runs(), bad);
 }
 
-TEST(CUnreadableSectors, AReadPastTheEndIsNoUnreadableSector) {
+TEST(CUnreadableSectors, AReadPastTheEndIsZerosAndNoUnreadableSector) {
     MemoryDevice device = FailingDevice(50, {});
-    std::vector<uint8_t> buffer(20 * kSectorSize);
+    std::vector<uint8_t> buffer(20 * kSectorSize, 0xCC);
     EXPECT_FALSE(device.ReadSectors(buffer.data(), 40, 20));
+    for (uint64_t s = 0; s < 20; ++s) EXPECT_TRUE(IsZero(&buffer[s * kSectorSize])) << "sector " << s + 40;
     EXPECT_EQ(device.reads.size(), 1u);
     EXPECT_TRUE(device.UnreadableRecord()->Runs().empty());
     EXPECT_TRUE(device.ReadSectors(buffer.data(), 40, 10));
@@ -158,4 +159,24 @@ TEST(CUnreadableSectors, TheBlockCacheTakesTheSalvageOfADeviceThatKeepsARecord) 
         // The block read and the device's own salvage; the cache reads none of them again.
         EXPECT_LE(device.ReadsOf(s), 2u) << "sector " << s;
     }
+}
+
+// A truncated image claims sectors it does not hold: the block that runs past its end is zeros there, not the bytes
+// of the block loaded before it.
+TEST(CUnreadableSectors, TheBlockCacheHandsOnZerosForABlockReadPastTheEnd) {
+    MemoryDevice device = FailingDevice(1500, {});
+    device.ClaimSectors(3000);
+    CStorageDeviceWithCache cache(&device);
+    ASSERT_TRUE(cache.LoadBlock(0));
+    ASSERT_TRUE(cache.LoadBlock(1));
+    EXPECT_FALSE(cache.IsLoadedBlockIntact());
+    const uint8_t* block = cache.ViewLoadedSectors(1000, 1000, 1000);
+    ASSERT_NE(block, nullptr);
+    for (uint64_t s = 1500; s < 2000; ++s) ASSERT_TRUE(IsZero(block + (s - 1000) * kSectorSize)) << "sector " << s;
+    std::vector<uint8_t> buffer(1000 * kSectorSize, 0xCC);
+    std::vector<SectorRun> unreadable;
+    EXPECT_FALSE(cache.ReadSectorsNotingUnreadable(buffer.data(), 1000, 1000, unreadable));
+    for (uint64_t s = 1500; s < 2000; ++s) ASSERT_TRUE(IsZero(&buffer[(s - 1000) * kSectorSize])) << "sector " << s;
+    ASSERT_FALSE(unreadable.empty());
+    EXPECT_EQ(unreadable.back().firstSector + unreadable.back().sectorCount, 2000u);
 }

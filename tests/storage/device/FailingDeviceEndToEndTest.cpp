@@ -88,8 +88,24 @@ TEST(FailingDevice, ALoopDeviceOverAFailingCardGivesItsTreeAndAnImageOfEveryRead
     for (const auto& [first, count] : bad) config << "bad " << first << " " << count << "\n";
     WriteFileBytes(work + "/faults.conf", config.str());
 
+    uint64_t badSectors = 0;
+    for (const auto& [first, count] : bad) badSectors += count;
+
     FailingCard card(work, work + "/faults.conf");
     ASSERT_FALSE(card.Loop().empty()) << ReadFileBytes(work + "/fs.err");
+    // Every bad sector with the reads that touched it since the counts were last set to zero.
+    auto checkReadsOfBadSectors = [&](const char* phase, uint64_t fewest) {
+        std::string reads;
+        ASSERT_EQ(RunShell("cat '" + card.Mount() + "/reads'", &reads), 0);
+        std::istringstream lines(reads);
+        uint64_t sector = 0, count = 0, listed = 0;
+        while (lines >> sector >> count) {
+            ++listed;
+            EXPECT_GE(count, fewest) << phase << ", sector " << sector;
+            EXPECT_LE(count, 2u) << phase << ", sector " << sector;
+        }
+        EXPECT_EQ(listed, badSectors) << phase;
+    };
 
     // The tree of the card as the image file of it gives it: none of the bad sectors lies on its way.
     std::string tree, healthyTree;
@@ -97,22 +113,14 @@ TEST(FailingDevice, ALoopDeviceOverAFailingCardGivesItsTreeAndAnImageOfEveryRead
     EXPECT_NE(healthyTree.find("D\t2000\tDocs/"), std::string::npos) << healthyTree;
     EXPECT_EQ(RunShell("'" + ProbePath() + "' tree '" + card.Loop() + "'", &tree), 0);
     EXPECT_EQ(tree, healthyTree);
+    checkReadsOfBadSectors("tree", 0);
 
     ASSERT_EQ(RunShell("cat '" + card.Mount() + "/reset'"), 0);
     std::string created;
     const std::string edi = work + "/card.edi";
     EXPECT_EQ(RunShell("'" + ProbePath() + "' image-create '" + card.Loop() + "' '" + edi + "' 2>/dev/null", &created), 1);
-    EXPECT_NE(created.find("unreadable\t67\n"), std::string::npos) << created;
-    std::string reads;
-    ASSERT_EQ(RunShell("cat '" + card.Mount() + "/reads'", &reads), 0);
-    std::istringstream lines(reads);
-    uint64_t sector = 0, count = 0, listed = 0;
-    while (lines >> sector >> count) {
-        ++listed;
-        EXPECT_GE(count, 1u) << "sector " << sector;
-        EXPECT_LE(count, 2u) << "sector " << sector;
-    }
-    EXPECT_EQ(listed, 67u);
+    EXPECT_NE(created.find("unreadable\t" + std::to_string(badSectors) + "\n"), std::string::npos) << created;
+    checkReadsOfBadSectors("image", 1);
 
     std::string expected = image;
     for (const auto& [first, n] : bad) expected.replace(first * kSectorSize, n * kSectorSize, n * kSectorSize, '\0');

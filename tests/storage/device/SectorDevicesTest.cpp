@@ -14,6 +14,7 @@
 #include "storage/device/CStorageDeviceWithCache.h"
 #include "storage/device/CVolumeDevice.h"
 #include "storage/device/SearchBlockReader.h"
+#include "support/FailingDiskFile.h"
 #include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 #include "support/ParamName.h"
@@ -309,6 +310,30 @@ TEST(CImageFileDevice, LongPathsAreAccepted) {
     EXPECT_EQ(device.GetTotalSectors(), 4u);
 }
 
+// A card that failed, then another in the same reader: what the first could not give says nothing of the second.
+TEST(CImageFileDevice, OpenedAgainItForgetsTheSectorsThatFailed) {
+    const std::string skip = velta::test::FailingDiskSkipReason();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    const std::string image = StampedImage("reopened", 64);
+    const std::string work = velta::test::ScratchDir("reopened-card");
+    velta::test::FailingDiskFile failing(work, image, {{3, 2}});
+    ASSERT_FALSE(failing.Path().empty()) << failing.Error();
+    const std::string reader = work + "/reader.img";
+    std::filesystem::create_symlink(failing.Path(), reader);
+    CImageFileDevice device(reader.c_str());
+    auto buffer = Sectors(8);
+    ASSERT_FALSE(device.ReadSectors(buffer.data(), 0, 8));
+    EXPECT_TRUE(AllBytes(&buffer[3 * kSectorSize], 2 * kSectorSize, 0));
+
+    device.Close();
+    std::filesystem::remove(reader);
+    std::filesystem::create_symlink(image, reader);
+    ASSERT_TRUE(device.Open());
+    buffer = Sectors(8);
+    EXPECT_TRUE(device.ReadSectors(buffer.data(), 0, 8));
+    for (uint64_t s = 0; s < 8; ++s) EXPECT_TRUE(MemoryDevice::IsStamped(&buffer[s * kSectorSize], s)) << "sector " << s;
+}
+
 class DiskOverImages : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -319,7 +344,9 @@ protected:
     std::string m_image;
 };
 
-TEST_F(DiskOverImages, NoReadBeforeSizeIsKnownThenClippedReadZerosTail) {
+// A read that runs past the end succeeds with what lies inside, as it always has, and zeros behind it: the buffer's
+// old bytes would pass for sectors of the disk.
+TEST_F(DiskOverImages, NoReadBeforeSizeIsKnownThenClippedReadZerosTheTail) {
     CDiskDevice disk(0);
     ASSERT_TRUE(disk.IsOpen());
     auto buffer = Sectors(10);
@@ -327,10 +354,12 @@ TEST_F(DiskOverImages, NoReadBeforeSizeIsKnownThenClippedReadZerosTail) {
     EXPECT_EQ(disk.GetTotalSectors(), 100u);
     EXPECT_TRUE(disk.ReadSectors(buffer.data(), 95, 10));
     EXPECT_TRUE(MemoryDevice::IsStamped(&buffer[4 * kSectorSize], 99));
-    // What lies past the end is zeros, never the buffer's old bytes.
     EXPECT_TRUE(AllBytes(&buffer[5 * kSectorSize], 5 * kSectorSize, 0));
+    buffer = Sectors(10);
     EXPECT_FALSE(disk.ReadSectors(buffer.data(), 100, 1));
-    EXPECT_FALSE(disk.ReadSectors(buffer.data(), 0, 0));
+    EXPECT_TRUE(AllBytes(buffer.data(), kSectorSize, 0));
+    // Nothing asked, nothing missing: as an image file answers.
+    EXPECT_TRUE(disk.ReadSectors(buffer.data(), 0, 0));
 }
 
 TEST_F(DiskOverImages, IdentityAndNumbering) {
