@@ -1,6 +1,7 @@
 // A real failing disk: a FAT32 card served by a FUSE file system of ours that fails chosen sectors, seen through a
 // read-only loop device as a card in a reader is. The probe finds its tree and images every readable sector,
 // asking the device for each bad sector at most twice.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,9 +11,17 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/fat/CFATSearchController.h"
+#include "engine/ntfs/CNTFSSearchController.h"
+#include "engine/search/CIntelligentSearchController.h"
+#include "engine/volume/FileSystemOpeners.h"
 #include "platform/ByteReader.h"
+#include "raw/CRAWSearchController.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
+#include "storage/image/ImageTestSupport.h"
 #include "support/FixtureCache.h"
+#include "support/MemoryDevice.h"
+#include "support/ParamName.h"
 #include "support/TestSupport.h"
 
 using namespace velta::test;
@@ -125,5 +134,97 @@ TEST(FailingDevice, ALoopDeviceOverAFailingCardGivesItsTreeAndAnImageOfEveryRead
         ASSERT_EQ(back.compare(s * kSectorSize, kSectorSize, expected, s * kSectorSize, kSectorSize), 0) << "sector " << s;
     }
 }
+
+// Every reader of the card in-process, on the program's own failing device: the reads asked of the failing copy
+// stay within those of a clean copy (a quarter more), the one salvage of each failed read of several sectors (a
+// read a sector), and 4 a bad sector read; no bad sector is read more than twice.
+struct ReaderCase {
+    const char* name;
+    const char* volume;  // fat32.img or ntfs.img of the fixture
+    void (*run)(IStorageDevice& device, const std::string& work);
+};
+
+void Search(IStorageDevice& device, SearchControllerList controllers) {
+    CIntelligentSearchController search;
+    search.SetDevice(&device);
+    for (IFileSystemSearchController* c : controllers) search.AddController(c);
+    CRawFileInfoList hits;
+    SetRawFileInfoListForAll(search.controllers, &hits);
+    EXPECT_TRUE(RunIntelligentSearch(nullptr, &search));
+    for (IFileSystemSearchController* c : search.controllers) delete c;
+}
+
+void Tree(IStorageDevice& device, FileSystemFamily family) {
+    const FileSystemOpener& opener = FileSystemOpenerOf(family);
+    const uint32_t type = opener.treeType(&device);
+    ASSERT_NE(type, static_cast<uint32_t>(kFsUnknown));
+    const QuickTreeBuild build = opener.buildQuickTree(type, &device, nullptr, {});
+    EXPECT_NE(build.root, nullptr) << build.failure;
+}
+
+class ReaderReads : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReaderReads, AskTheFailingCardForLittleMoreThanTheCleanOne) {
+    const ReaderCase& c = GetParam();
+    std::string why;
+    const std::string folder = CachedFixture("make-failing-device-volumes.sh", "", "failing-device-volumes", why);
+    ASSERT_FALSE(folder.empty()) << why;
+    const std::string image = ReadFileBytes(folder + "/" + c.volume);
+    velta::ByteReader boot(reinterpret_cast<const uint8_t*>(image.data()), kSectorSize);
+    std::vector<SectorRun> bad{{FileSector(image, "small.txt") + 2, 1}, {FileSector(image, "big.bin") + 100, 64}};
+    if (std::string(c.volume) == "fat32.img") {
+        bad.push_back({boot.le16(0x0E) + 1u, 1});  // the first FAT
+    } else {
+        const uint64_t clusterSectors = boot.u8(0x0D) * uint64_t{boot.le16(0x0B)} / kSectorSize;
+        bad.push_back({boot.le64(0x30) * clusterSectors + 70, 2});  // an MFT record
+    }
+    const std::string work = ScratchDir(std::string("reader-reads-") + c.name);
+    MemoryDevice clean(image);
+    clean.KeepUnreadableRecord();
+    c.run(clean, work + "/clean");
+    MemoryDevice failing(image);
+    for (const SectorRun& r : bad) failing.AddBadSectors(r.firstSector, r.sectorCount);
+    failing.KeepUnreadableRecord();
+    c.run(failing, work + "/failing");
+
+    auto touchesBad = [&](uint64_t first, uint64_t count) {
+        return std::any_of(bad.begin(), bad.end(), [&](const SectorRun& r) {
+            return first < r.firstSector + r.sectorCount && r.firstSector < first + count;
+        });
+    };
+    uint64_t salvage = 0;
+    for (const auto& [first, count] : failing.reads) {
+        if (count > 1 && touchesBad(first, count)) salvage += count;
+    }
+    uint64_t badRead = 0;
+    for (const SectorRun& r : bad) {
+        for (uint64_t s = r.firstSector; s < r.firstSector + r.sectorCount; ++s) {
+            const uint64_t reads = failing.ReadsOf(s);
+            EXPECT_LE(reads, 2u) << "sector " << s;
+            if (reads != 0) ++badRead;
+        }
+    }
+    EXPECT_GT(badRead, 0u) << "the reader never met a bad sector";
+    const double budget = 1.25 * static_cast<double>(clean.reads.size()) + static_cast<double>(salvage + 4 * badRead);
+    EXPECT_LE(static_cast<double>(failing.reads.size()), budget)
+        << "clean " << clean.reads.size() << ", salvage " << salvage << ", bad sectors read " << badRead;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderReads,
+    ::testing::Values(
+        ReaderCase{"fat_tree", "fat32.img", [](IStorageDevice& d, const std::string&) { Tree(d, FileSystemFamily::kFat); }},
+        ReaderCase{"ntfs_tree", "ntfs.img", [](IStorageDevice& d, const std::string&) { Tree(d, FileSystemFamily::kNtfs); }},
+        ReaderCase{"carve", "fat32.img", [](IStorageDevice& d, const std::string&) { Search(d, {new CRAWSearchController}); }},
+        ReaderCase{"deep_scan", "ntfs.img",
+                   [](IStorageDevice& d, const std::string&) {
+                       Search(d, {new CNTFSSearchController, new CFATSearchController, new CRAWSearchController});
+                   }},
+        ReaderCase{"image", "fat32.img",
+                   [](IStorageDevice& d, const std::string& work) {
+                       std::filesystem::create_directories(work);
+                       WriteImage(d, work + "/card.edi", ImageOptions{});
+                   }}),
+    velta::test::ParamName());
 
 }  // namespace

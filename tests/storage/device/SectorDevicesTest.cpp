@@ -319,7 +319,7 @@ protected:
     std::string m_image;
 };
 
-TEST_F(DiskOverImages, NoReadBeforeSizeIsKnownThenClippedReadLeavesTail) {
+TEST_F(DiskOverImages, NoReadBeforeSizeIsKnownThenClippedReadZeroesTail) {
     CDiskDevice disk(0);
     ASSERT_TRUE(disk.IsOpen());
     auto buffer = Sectors(10);
@@ -327,9 +327,11 @@ TEST_F(DiskOverImages, NoReadBeforeSizeIsKnownThenClippedReadLeavesTail) {
     EXPECT_EQ(disk.GetTotalSectors(), 100u);
     EXPECT_TRUE(disk.ReadSectors(buffer.data(), 95, 10));
     EXPECT_TRUE(MemoryDevice::IsStamped(&buffer[4 * kSectorSize], 99));
-    EXPECT_TRUE(AllBytes(&buffer[5 * kSectorSize], 5 * kSectorSize, 0xCC));
+    // What lies past the end is zeros, never what the buffer held before.
+    EXPECT_TRUE(AllBytes(&buffer[5 * kSectorSize], 5 * kSectorSize, 0));
     EXPECT_FALSE(disk.ReadSectors(buffer.data(), 100, 1));
-    EXPECT_FALSE(disk.ReadSectors(buffer.data(), 0, 0));
+    // An empty read has nothing to fail, as on an image file.
+    EXPECT_TRUE(disk.ReadSectors(buffer.data(), 0, 0));
 }
 
 TEST_F(DiskOverImages, IdentityAndNumbering) {
