@@ -79,8 +79,7 @@ PY
   mv "$disk.tmp" "$disk"
 fi
 
-# The bad ranges, found in the disk itself. The deleted pictures are found before their deletion by their first
-# sector, which free space still holds.
+# The bad ranges, found in the disk itself; the deleted pictures by the first sectors noted before their deletion.
 python3 - "$disk" "$fat_start" "$ntfs_start" "$work/deleted-pictures.txt" > "$work/bad.txt" <<'PY'
 import struct, sys
 path, fat_start, ntfs_start = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
@@ -96,7 +95,7 @@ reserved = struct.unpack_from('<H', boot, 14)[0]
 fat_size = struct.unpack_from('<I', boot, 36)[0]
 fat1 = fat_start + reserved
 ranges = [('fat', fat1 + 3, 1), ('fat-far', fat1 + fat_size // 2, 2)]
-# A directory cluster: the one holding the Docs folder's 20th entry.
+# A sector of the Docs folder: the one holding DOC020.TXT's entry.
 entry = data.find(b'DOC020  TXT', fat_start * 512)
 ranges.append(('directory', entry // 512, 1))
 for name, off, n in (('DOC011.BIN', 3, 1), ('DOC033.BIN', 20, 16), ('DOC057.BIN', 40, 64)):
