@@ -41,7 +41,8 @@ TEST(SectorWindowReader, HitNearTheEndOfAnImageReadsWhatIsLeft) {
     EXPECT_FALSE(r.GetAt(500 * 512).has_value());
     EXPECT_FALSE(r.PastDeviceEnd(499 * 512 + 511));
     EXPECT_TRUE(r.PastDeviceEnd(500 * 512));
-    EXPECT_EQ(device.reads, (std::vector<std::pair<uint64_t, uint64_t>>{{2500, 1025}, {2500, 500}}));
+    // Only what lies on the device is asked for.
+    EXPECT_EQ(device.reads, (std::vector<std::pair<uint64_t, uint64_t>>{{2500, 500}}));
     EXPECT_FALSE(r.GetAt(kRawWindowBytes).has_value());
     EXPECT_FALSE(r.GetAt(~0ull).has_value());
 }

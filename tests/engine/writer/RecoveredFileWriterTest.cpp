@@ -406,9 +406,11 @@ TEST(TreeRecovery, RunsPastTheDeviceEndAreZerosWithoutReadingForever) {
 class CountingImageDevice : public CImageFileDevice {
 public:
     using CImageFileDevice::CImageFileDevice;
-    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override {
+    // Every read of the device comes here, ReadSectors too.
+    bool ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                                     std::vector<SectorRun>& unreadable) override {
         readStarts.push_back(firstSector);
-        return CImageFileDevice::ReadSectors(buffer, firstSector, sectorCount);
+        return CImageFileDevice::ReadSectorsNotingUnreadable(buffer, firstSector, sectorCount, unreadable);
     }
     std::vector<uint64_t> readStarts;
 };
@@ -456,10 +458,10 @@ TEST_P(ImageFileCopy, GivesWhatTheSectorReadsGive) {
     }
     EXPECT_EQ(ReadFileBytes(got.folder + "/long"), memory.Bytes(10, 3 * 65536 + 777));
     EXPECT_EQ(ReadFileBytes(got.folder + "/tail"), memory.Bytes(kSectors - 4, 4 * 512) + std::string(4 * 512, '\0'));
-    // Beside the image the kernel copies every chunk that lies on the device; only the run off its end is read
-    // (whole, then sector by sector).
+    // Beside the image the kernel copies every chunk that lies on the device; only the run off its end is read,
+    // once: what lies past the end is zeros without asking again.
     if (GetParam().outputParent == nullptr) {
-        EXPECT_EQ(file.readStarts.size(), 9u);
+        EXPECT_EQ(file.readStarts.size(), 1u);
         for (uint64_t start : file.readStarts) EXPECT_GE(start, kSectors - 4);
     }
     std::error_code ignored;
