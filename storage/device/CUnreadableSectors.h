@@ -60,5 +60,5 @@ private:
     std::atomic<bool> m_empty{true};      // most devices never fail: their reads take no lock
     std::atomic<uint64_t> m_goneAt{kNotGone};
     std::atomic<uint32_t> m_granule{1};
-    std::mutex m_salvage;                 // one sector-by-sector salvage at a time, so two threads do not both find a sector
+    std::mutex m_salvage;                 // one salvage at a time, so two threads do not both find a bad block
 };
