@@ -18,9 +18,7 @@ bool CDiskDevice::Open() {
     if (!velta::DescribeDisk(m_diskNumber, source)) return false;
     m_path = source.path;
     m_mediaType = source.mediaType;
-    // Another card may be in the reader now: nothing found unreadable before says anything of it.
-    m_unreadable.Clear();
-    return m_file.Open(source.path);
+    return OpenForSectorReads(m_file, m_unreadable, source.path);
 }
 
 bool CDiskDevice::Close() {

@@ -11,8 +11,7 @@ CImageFileDevice::CImageFileDevice(const char* path) {
 
 bool CImageFileDevice::Open() {
     if (m_path.empty()) return false;
-    m_unreadable.Clear();
-    const bool opened = m_file.Open(m_path);
+    const bool opened = OpenForSectorReads(m_file, m_unreadable, m_path);
     m_plainFile = opened && !m_file.IsBlockDevice();
     return opened;
 }

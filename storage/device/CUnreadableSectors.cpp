@@ -75,6 +75,8 @@ void CUnreadableSectors::Clear() {
     m_goneAt.store(kNotGone, std::memory_order_release);
 }
 
+void CUnreadableSectors::SetReadGranule(uint32_t sectors) { m_granule.store(std::max<uint32_t>(sectors, 1)); }
+
 bool CUnreadableSectors::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount, const RawRead& raw,
                                      std::vector<SectorRun>* zeroed) {
     if (zeroed != nullptr) zeroed->clear();
@@ -127,26 +129,34 @@ bool CUnreadableSectors::ReadPiece(uint8_t* buffer, uint64_t firstSector, uint64
         MarkGone(firstSector);
         return leaveZeros(firstSector);
     }
-    if (sectorCount == 1) {
-        Add(firstSector, 1);
+    const uint64_t granule = m_granule.load(std::memory_order_relaxed);
+    const uint64_t end = firstSector + sectorCount;
+    auto blockOf = [granule](uint64_t sector) { return sector / granule * granule; };
+    // A read inside one block is all the device can be asked: the block is unreadable.
+    if (blockOf(firstSector) == blockOf(end - 1)) {
+        Add(blockOf(firstSector), granule);
         return leaveZeros(firstSector);
     }
     std::lock_guard<std::mutex> salvage(m_salvage);
     bool all = true;
-    for (uint64_t s = 0; s < sectorCount; ++s) {
-        const uint64_t at = firstSector + s;
+    for (uint64_t at = firstSector; at < end;) {
+        const uint64_t next = std::min(end, blockOf(at) + granule);
+        const uint64_t n = next - at;
         if (GoneAt()) return leaveZeros(at);
-        uint8_t* sector = buffer + s * kSectorSize;
-        const RawSectorRead one = Contains(at) ? RawSectorRead::kFailed : raw(sector, at, 1);
-        if (one == RawSectorRead::kRead) continue;
-        all = false;
-        if (one == RawSectorRead::kGone) {
-            MarkGone(at);
-            return leaveZeros(at);
+        uint8_t* piece = buffer + (at - firstSector) * kSectorSize;
+        // Another thread's salvage may have found this block meanwhile.
+        const RawSectorRead one = RunsIn(at, n).empty() ? raw(piece, at, n) : RawSectorRead::kFailed;
+        if (one != RawSectorRead::kRead) {
+            all = false;
+            if (one == RawSectorRead::kGone) {
+                MarkGone(at);
+                return leaveZeros(at);
+            }
+            std::memset(piece, 0, n * kSectorSize);
+            if (zeroed != nullptr) AppendSectorRun(*zeroed, at, n);
+            if (one == RawSectorRead::kFailed) Add(blockOf(at), granule);
         }
-        std::memset(sector, 0, kSectorSize);
-        if (zeroed != nullptr) AppendSectorRun(*zeroed, at, 1);
-        if (one == RawSectorRead::kFailed) Add(at, 1);
+        at = next;
     }
     return all;
 }

@@ -43,6 +43,10 @@ public:
     std::optional<uint64_t> GoneAt() const;
     // Forgets every run and that the device was gone: the device was opened again, maybe with another medium.
     void Clear();
+    // The fewest sectors the device reads at once, aligned to their own size (a 4096-byte logical block holds 8):
+    // a failed read is salvaged a block at a time, and a block that fails is recorded whole, since no read of a
+    // part of it can succeed. 1 unless set.
+    void SetReadGranule(uint32_t sectors);
 
 private:
     bool ReadPiece(uint8_t* buffer, uint64_t firstSector, uint64_t sectorCount, const RawRead& raw,
@@ -55,5 +59,6 @@ private:
     std::map<uint64_t, uint64_t> m_runs;  // first sector -> one past the last, disjoint and not touching
     std::atomic<bool> m_empty{true};      // most devices never fail: their reads take no lock
     std::atomic<uint64_t> m_goneAt{kNotGone};
-    std::mutex m_salvage;                 // one sector-by-sector salvage at a time, so two threads do not both find a sector
+    std::atomic<uint32_t> m_granule{1};
+    std::mutex m_salvage;                 // one salvage at a time, so two threads do not both find a bad block
 };

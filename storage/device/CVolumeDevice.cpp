@@ -20,9 +20,8 @@ bool CVolumeDevice::Open() {
     const int upper = std::toupper(static_cast<unsigned char>(m_letter));
     if (upper < 'A' || upper > 'Z') return false;
     Close();
-    m_unreadable.Clear();
     m_path = velta::DevicePathOfLetter(m_letter);
-    return m_file.Open(m_path);
+    return OpenForSectorReads(m_file, m_unreadable, m_path);
 }
 
 bool CVolumeDevice::Close() {

@@ -18,3 +18,11 @@ RawSectorRead ReadFileSectors(const velta::ReadOnlyFile& file, void* buffer, uin
     }
     return RawSectorRead::kFailed;
 }
+
+bool OpenForSectorReads(velta::ReadOnlyFile& file, CUnreadableSectors& record, const std::string& path) {
+    record.Clear();
+    if (!file.Open(path)) return false;
+    const uint32_t block = file.LogicalSectorSize();
+    record.SetReadGranule(block > kSectorSize && block % kSectorSize == 0 ? block / kSectorSize : 1);
+    return true;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "CUnreadableSectors.h"
 #include "platform/ReadOnlyFile.h"
@@ -9,3 +10,7 @@
 // kPastEnd when the file ends before the last sector, kFailed when the device fails the read, kGone when it is no
 // longer there.
 RawSectorRead ReadFileSectors(const velta::ReadOnlyFile& file, void* buffer, uint64_t firstSector, uint64_t sectorCount);
+
+// Opens path for reads of sectors with a new record: nothing found unreadable before says anything of what is there
+// now (another card may be in the reader), and a failed read is salvaged in the device's own logical blocks.
+bool OpenForSectorReads(velta::ReadOnlyFile& file, CUnreadableSectors& record, const std::string& path);

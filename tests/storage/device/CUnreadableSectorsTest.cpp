@@ -1,7 +1,10 @@
 // The record of unreadable sectors: runs merge, reads split around them, a bad sector reaches the device at most
 // twice, and threads share one record.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -95,6 +98,122 @@ TEST(CUnreadableSectors, AReadPastTheEndIsZerosAndNoUnreadableSector) {
     EXPECT_EQ(device.reads.size(), 1u);
     EXPECT_TRUE(device.UnreadableRecord()->Runs().empty());
     EXPECT_TRUE(device.ReadSectors(buffer.data(), 40, 10));
+}
+
+// A raw read over stamped sectors that logs each call, fails those touching a bad sector and, like a device,
+// leaves bytes of its own in the buffer when it fails or runs past the end.
+struct LoggedRaw {
+    LoggedRaw(uint64_t sectors, std::vector<SectorRun> badRuns) : total(sectors), bad(std::move(badRuns)) {}
+    RawSectorRead operator()(void* to, uint64_t first, uint64_t count) {
+        calls.push_back({first, count});
+        std::memset(to, 0xEE, count * kSectorSize);
+        if (first + count > total) return RawSectorRead::kPastEnd;
+        for (const SectorRun& r : bad) {
+            if (first < r.firstSector + r.sectorCount && r.firstSector < first + count) return RawSectorRead::kFailed;
+        }
+        for (uint64_t s = 0; s < count; ++s) MemoryDevice::Stamp(static_cast<uint8_t*>(to) + s * kSectorSize, first + s);
+        return RawSectorRead::kRead;
+    }
+    uint64_t total;
+    std::vector<SectorRun> bad;
+    std::vector<SectorRun> calls;
+};
+
+struct ZeroedCase {
+    const char* name;
+    uint32_t granule;
+    std::vector<SectorRun> bad;
+    SectorRun read;                       // asked after the record learnt from a first read of 0..63
+    std::vector<SectorRun> zeroed;        // what the second read names as zeros
+    std::vector<SectorRun> record;        // the record after both
+    std::vector<SectorRun> secondCalls;   // what the second read asked the device for
+};
+
+class ZeroedRuns : public ::testing::TestWithParam<ZeroedCase> {};
+
+// The first read of 0..63 fails and is salvaged once; the second read names the zeros from the record and asks
+// only for the sectors around them. Every sector not named is the device's, every named one is zeros.
+TEST_P(ZeroedRuns, NameTheZerosAndAskOnlyAroundTheKnownOnes) {
+    const ZeroedCase& c = GetParam();
+    CUnreadableSectors record;
+    record.SetReadGranule(c.granule);
+    LoggedRaw raw(100, c.bad);
+    std::vector<uint8_t> buffer(64 * kSectorSize, 0xCC);
+    std::vector<SectorRun> zeroed{{999, 1}};
+    const CUnreadableSectors::RawRead read = std::ref(raw);
+    EXPECT_EQ(record.ReadSectors(buffer.data(), 0, 64, read, &zeroed), c.bad.empty());
+    // The failed read, then one read a block.
+    EXPECT_EQ(raw.calls.size(), c.bad.empty() ? 1u : 1u + 64 / c.granule);
+    raw.calls.clear();
+    EXPECT_EQ(record.ReadSectors(buffer.data(), c.read.firstSector, c.read.sectorCount, read, &zeroed), c.zeroed.empty());
+    EXPECT_EQ(zeroed, c.zeroed);
+    EXPECT_EQ(raw.calls, c.secondCalls);
+    EXPECT_EQ(record.Runs(), c.record);
+    for (uint64_t s = 0; s < c.read.sectorCount; ++s) {
+        const uint64_t at = c.read.firstSector + s;
+        const bool named = std::any_of(c.zeroed.begin(), c.zeroed.end(), [at](const SectorRun& r) {
+            return at >= r.firstSector && at < r.firstSector + r.sectorCount;
+        });
+        const uint8_t* sector = &buffer[s * kSectorSize];
+        EXPECT_TRUE(named ? IsZero(sector) : MemoryDevice::IsStamped(sector, at)) << "sector " << at;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZeroedRuns,
+    ::testing::Values(
+        ZeroedCase{"healthy", 1, {}, {10, 20}, {}, {}, {{10, 20}}},
+        ZeroedCase{"one_bad_sector", 1, {{13, 1}}, {10, 20}, {{13, 1}}, {{13, 1}}, {{10, 3}, {14, 16}}},
+        ZeroedCase{"all_on_record", 1, {{20, 8}}, {21, 4}, {{21, 4}}, {{20, 8}}, {}},
+        ZeroedCase{"two_runs", 1, {{5, 2}, {40, 3}}, {0, 50}, {{5, 2}, {40, 3}}, {{5, 2}, {40, 3}},
+                   {{0, 5}, {7, 33}, {43, 7}}},
+        // A device of 4096-byte blocks: the salvage reads a block at a time and loses the bad sector's whole block.
+        ZeroedCase{"block_of_eight", 8, {{13, 1}}, {9, 2}, {{9, 2}}, {{8, 8}}, {}},
+        ZeroedCase{"block_of_eight_around", 8, {{13, 1}}, {4, 16}, {{8, 8}}, {{8, 8}}, {{4, 4}, {16, 4}}}),
+    velta::test::ParamName());
+
+TEST(CUnreadableSectors, WhatLiesPastTheEndIsZerosNotTheBufferBefore) {
+    CUnreadableSectors record;
+    LoggedRaw raw(50, {});
+    const CUnreadableSectors::RawRead read = std::ref(raw);
+    std::vector<uint8_t> buffer(20 * kSectorSize, 0xCC);
+    std::vector<SectorRun> zeroed;
+    // Bounded by the device's size: the part inside is read, the rest is zeros without asking.
+    EXPECT_TRUE(record.ReadInside(50, buffer.data(), 40, 20, read, &zeroed));
+    EXPECT_EQ(raw.calls, (std::vector<SectorRun>{{40, 10}}));
+    EXPECT_EQ(zeroed, (std::vector<SectorRun>{{50, 10}}));
+    for (uint64_t s = 0; s < 20; ++s) {
+        const uint8_t* sector = &buffer[s * kSectorSize];
+        EXPECT_TRUE(s < 10 ? MemoryDevice::IsStamped(sector, 40 + s) : IsZero(sector)) << "sector " << 40 + s;
+    }
+    // A device that ends before it said: what its short read left is not handed on, and no sector is recorded.
+    raw.total = 45;
+    std::fill(buffer.begin(), buffer.end(), 0xCC);
+    EXPECT_FALSE(record.ReadSectors(buffer.data(), 40, 10, read, &zeroed));
+    EXPECT_EQ(zeroed, (std::vector<SectorRun>{{40, 10}}));
+    for (uint64_t s = 0; s < 10; ++s) EXPECT_TRUE(IsZero(&buffer[s * kSectorSize])) << "sector " << 40 + s;
+    EXPECT_TRUE(record.Runs().empty());
+}
+
+TEST(CUnreadableSectors, ClearForgetsTheBadSectorsAndThatTheDeviceWasGone) {
+    CUnreadableSectors record;
+    LoggedRaw raw(100, {{3, 1}});
+    const CUnreadableSectors::RawRead read = std::ref(raw);
+    std::vector<uint8_t> buffer(10 * kSectorSize);
+    EXPECT_FALSE(record.ReadSectors(buffer.data(), 0, 10, read));
+    ASSERT_EQ(record.Runs(), (std::vector<SectorRun>{{3, 1}}));
+    const CUnreadableSectors::RawRead gone = [](void*, uint64_t, uint64_t) { return RawSectorRead::kGone; };
+    EXPECT_FALSE(record.ReadSectors(buffer.data(), 50, 1, gone));
+    ASSERT_EQ(record.GoneAt(), std::optional<uint64_t>(50));
+    record.Clear();
+    EXPECT_TRUE(record.Runs().empty());
+    EXPECT_FALSE(record.GoneAt().has_value());
+    // Another card in the reader: its sector 3 is read, and read whole.
+    raw.bad.clear();
+    raw.calls.clear();
+    EXPECT_TRUE(record.ReadSectors(buffer.data(), 0, 10, read));
+    EXPECT_EQ(raw.calls, (std::vector<SectorRun>{{0, 10}}));
+    EXPECT_TRUE(MemoryDevice::IsStamped(&buffer[3 * kSectorSize], 3));
 }
 
 TEST(CUnreadableSectors, ThreadsReadingOneDeviceShareOneRecord) {

@@ -1,6 +1,7 @@
 // A real failing disk: a FAT32 card served by a FUSE file system of ours that fails chosen sectors, seen through a
 // read-only loop device as a card in a reader is. The probe finds its tree and images every readable sector,
 // asking the device for each bad sector at most twice.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,9 +11,19 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/fat/CFATSearchController.h"
+#include "engine/model/CFileNode.h"
+#include "engine/ntfs/CNTFSSearchController.h"
+#include "engine/search/CIntelligentSearchController.h"
+#include "engine/volume/FileSystemOpeners.h"
+#include "engine/writer/RecoveredFileWriter.h"
 #include "platform/ByteReader.h"
+#include "raw/CRAWSearchController.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
+#include "storage/image/ImageTestSupport.h"
 #include "support/FixtureCache.h"
+#include "support/MemoryDevice.h"
+#include "support/ParamName.h"
 #include "support/TestSupport.h"
 
 using namespace velta::test;
@@ -133,5 +144,166 @@ TEST(FailingDevice, ALoopDeviceOverAFailingCardGivesItsTreeAndAnImageOfEveryRead
         ASSERT_EQ(back.compare(s * kSectorSize, kSectorSize, expected, s * kSectorSize, kSectorSize), 0) << "sector " << s;
     }
 }
+
+// The card through a loop device of 4096-byte logical blocks, as many USB disks are: each read reaches the card a
+// block at a time, so the salvage of a failed read goes a block at a time too, and a bad sector is still asked for
+// at most twice.
+TEST(FailingDevice, ALoopDeviceOfLargeBlocksAsksForEachBadSectorTwiceAtMost) {
+    const std::string skip = SkipReason();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    std::string why;
+    const std::string folder = CachedFixture("make-failing-device-volumes.sh", "", "failing-device-volumes", why);
+    ASSERT_FALSE(folder.empty()) << why;
+    const std::string imagePath = folder + "/fat32.img";
+    const std::string image = ReadFileBytes(imagePath);
+    const std::vector<std::pair<uint64_t, uint64_t>> bad{{FileSector(image, "small.txt") + 2, 1},
+                                                        {FileSector(image, "big.bin") + 100, 64}};
+    const std::string work = ScratchDir("failing-device-4k");
+    std::ostringstream config;
+    config << "image " << imagePath << "\n";
+    for (const auto& [first, count] : bad) config << "bad " << first << " " << count << "\n";
+    WriteFileBytes(work + "/faults.conf", config.str());
+    FailingCard card(work, work + "/faults.conf");
+    ASSERT_FALSE(card.Loop().empty()) << ReadFileBytes(work + "/fs.err");
+    std::string loop;
+    ASSERT_EQ(RunShell("losetup -r -b 4096 -f --show '" + card.Mount() + "/disk.img'", &loop), 0);
+    while (!loop.empty() && loop.back() == '\n') loop.pop_back();
+    struct Detach {
+        std::string loop;
+        ~Detach() { RunShell("losetup -d '" + loop + "'"); }
+    } detach{loop};
+
+    ASSERT_EQ(RunShell("cat '" + card.Mount() + "/reset'"), 0);
+    std::string created;
+    const std::string edi = work + "/card.edi";
+    EXPECT_EQ(RunShell("'" + ProbePath() + "' image-create '" + loop + "' '" + edi + "' 2>/dev/null", &created), 1);
+    std::string reads;
+    ASSERT_EQ(RunShell("cat '" + card.Mount() + "/reads'", &reads), 0);
+    std::istringstream lines(reads);
+    uint64_t sector = 0, count = 0, listed = 0;
+    while (lines >> sector >> count) {
+        ++listed;
+        EXPECT_LE(count, 2u) << "sector " << sector;
+    }
+    EXPECT_EQ(listed, 65u);
+    // The blocks that hold a bad sector are lost whole, and nothing else.
+    CImageFileDeviceWithDecompress written(edi.c_str());
+    const uint64_t total = image.size() / kSectorSize;
+    ASSERT_EQ(written.GetTotalSectors(), total);
+    std::string back(image.size(), '\0');
+    written.ReadSectors(back.data(), 0, total);
+    for (uint64_t s = 0; s < total; ++s) {
+        const bool lost = std::any_of(bad.begin(), bad.end(), [s](const auto& r) {
+            return s / 8 >= r.first / 8 && s / 8 <= (r.first + r.second - 1) / 8;
+        });
+        const std::string want = lost ? std::string(kSectorSize, '\0') : image.substr(s * kSectorSize, kSectorSize);
+        ASSERT_EQ(back.compare(s * kSectorSize, kSectorSize, want), 0) << "sector " << s;
+    }
+}
+
+// Every reader of the card in-process, on the program's own failing device: the reads asked of the failing copy
+// stay within those of a clean copy (a quarter more), the one salvage of each failed read of several sectors (a
+// read a sector), and 4 a bad sector read; no bad sector is read more than twice.
+struct ReaderCase {
+    const char* name;
+    const char* volume;  // fat32.img or ntfs.img of the fixture
+    void (*run)(IStorageDevice& device, const std::string& work);
+};
+
+void Search(IStorageDevice& device, SearchControllerList controllers) {
+    CIntelligentSearchController search;
+    search.SetDevice(&device);
+    for (IFileSystemSearchController* c : controllers) search.AddController(c);
+    CRawFileInfoList hits;
+    SetRawFileInfoListForAll(search.controllers, &hits);
+    EXPECT_TRUE(RunIntelligentSearch(nullptr, &search));
+    for (IFileSystemSearchController* c : search.controllers) delete c;
+}
+
+void Tree(IStorageDevice& device, FileSystemFamily family) {
+    const FileSystemOpener& opener = FileSystemOpenerOf(family);
+    const uint32_t type = opener.treeType(&device);
+    ASSERT_NE(type, static_cast<uint32_t>(kFsUnknown));
+    const QuickTreeBuild build = opener.buildQuickTree(type, &device, nullptr, {});
+    EXPECT_NE(build.root, nullptr) << build.failure;
+}
+
+// The FAT tree, then every file of it written out.
+void Recover(IStorageDevice& device, const std::string& work) {
+    const FileSystemOpener& opener = FileSystemOpenerOf(FileSystemFamily::kFat);
+    QuickTreeBuild build = opener.buildQuickTree(opener.treeType(&device), &device, nullptr, {});
+    ASSERT_NE(build.root, nullptr) << build.failure;
+    CFileNode* root = build.root.get();
+    static_cast<CFileSystemNode*>(root)->ToggleCheck(root, false);
+    std::filesystem::create_directories(work);
+    RecoverTreeJob job;
+    EXPECT_EQ(RecoverCheckedTree(nullptr, &device, job, root, work.c_str(), nullptr), 1);
+}
+
+class ReaderReads : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReaderReads, AskTheFailingCardForLittleMoreThanTheCleanOne) {
+    const ReaderCase& c = GetParam();
+    std::string why;
+    const std::string folder = CachedFixture("make-failing-device-volumes.sh", "", "failing-device-volumes", why);
+    ASSERT_FALSE(folder.empty()) << why;
+    const std::string image = ReadFileBytes(folder + "/" + c.volume);
+    velta::ByteReader boot(reinterpret_cast<const uint8_t*>(image.data()), kSectorSize);
+    std::vector<SectorRun> bad{{FileSector(image, "small.txt") + 2, 1}, {FileSector(image, "big.bin") + 100, 64}};
+    if (std::string(c.volume) == "fat32.img") {
+        bad.push_back({boot.le16(0x0E) + 1u, 1});  // the first FAT
+    } else {
+        const uint64_t clusterSectors = boot.u8(0x0D) * uint64_t{boot.le16(0x0B)} / kSectorSize;
+        bad.push_back({boot.le64(0x30) * clusterSectors + 70, 2});  // an MFT record
+    }
+    const std::string work = ScratchDir(std::string("reader-reads-") + c.name);
+    MemoryDevice clean(image);
+    clean.KeepUnreadableRecord();
+    c.run(clean, work + "/clean");
+    MemoryDevice failing(image);
+    for (const SectorRun& r : bad) failing.AddBadSectors(r.firstSector, r.sectorCount);
+    failing.KeepUnreadableRecord();
+    c.run(failing, work + "/failing");
+
+    auto touchesBad = [&](uint64_t first, uint64_t count) {
+        return std::any_of(bad.begin(), bad.end(), [&](const SectorRun& r) {
+            return first < r.firstSector + r.sectorCount && r.firstSector < first + count;
+        });
+    };
+    uint64_t salvage = 0;
+    for (const auto& [first, count] : failing.reads) {
+        if (count > 1 && touchesBad(first, count)) salvage += count;
+    }
+    uint64_t badRead = 0;
+    for (const SectorRun& r : bad) {
+        for (uint64_t s = r.firstSector; s < r.firstSector + r.sectorCount; ++s) {
+            const uint64_t reads = failing.ReadsOf(s);
+            EXPECT_LE(reads, 2u) << "sector " << s;
+            if (reads != 0) ++badRead;
+        }
+    }
+    EXPECT_GT(badRead, 0u) << "the reader never met a bad sector";
+    const double budget = 1.25 * static_cast<double>(clean.reads.size()) + static_cast<double>(salvage + 4 * badRead);
+    EXPECT_LE(static_cast<double>(failing.reads.size()), budget)
+        << "clean " << clean.reads.size() << ", salvage " << salvage << ", bad sectors read " << badRead;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderReads,
+    ::testing::Values(
+        ReaderCase{"fat_tree", "fat32.img", [](IStorageDevice& d, const std::string&) { Tree(d, FileSystemFamily::kFat); }},
+        ReaderCase{"ntfs_tree", "ntfs.img", [](IStorageDevice& d, const std::string&) { Tree(d, FileSystemFamily::kNtfs); }},
+        ReaderCase{"fat_recover", "fat32.img", Recover},
+        ReaderCase{"carve", "fat32.img", [](IStorageDevice& d, const std::string&) { Search(d, {new CRAWSearchController}); }},
+        ReaderCase{"deep_scan", "ntfs.img",
+                   [](IStorageDevice& d, const std::string&) {
+                       Search(d, {new CNTFSSearchController, new CFATSearchController, new CRAWSearchController});
+                   }},
+        ReaderCase{"image", "fat32.img",
+                   [](IStorageDevice& d, const std::string& work) {
+                       std::filesystem::create_directories(work);
+                       WriteImage(d, work + "/card.edi", ImageOptions{});
+                   }}),
+    velta::test::ParamName());
 
 }  // namespace
