@@ -69,6 +69,10 @@ bool VolumeReadsFirstSector(const DeviceListItem& item) {
 }
 
 std::string ListVolumesOnDisk(const DeviceEntryList& volumes, CDiskDevice* disk) {
+    if (disk != nullptr) {
+        const std::string note = SectorSizeNote(disk->GetLogicalSectorSize());
+        if (!note.empty()) return note;
+    }
     std::string text;
     for (const DeviceListItem* item : volumes) {
         if (item == nullptr || !HasExtentOn(*item, disk)) continue;

@@ -25,5 +25,6 @@ public:
 
 // True when the entry's device reads its first sector: the stand-in for "the volume is mounted and usable".
 bool VolumeReadsFirstSector(const DeviceListItem& item);
-// The volume names on a disk, one "%c : %s  (%s)" line each, or "RAW" when none lies on it.
+// The volume names on a disk, one "%c : %s  (%s)" line each, or "RAW" when none lies on it; for a disk whose
+// sectors are not 512 bytes, the note that says it is read only whole.
 std::string ListVolumesOnDisk(const DeviceEntryList& volumes, CDiskDevice* disk);

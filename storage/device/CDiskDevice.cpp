@@ -40,6 +40,11 @@ uint32_t CDiskDevice::GetTracksPerCylinder() {
     return GetGeometry(&g) ? g.TracksPerCylinder : kSynthesisedHeads;
 }
 
+uint32_t CDiskDevice::GetLogicalSectorSize() {
+    DISK_GEOMETRY g;
+    return GetGeometry(&g) ? g.LogicalBytesPerSector : kSectorSize;
+}
+
 uint64_t CDiskDevice::GetTotalSectors() {
     DISK_GEOMETRY g;
     if (!m_file.IsOpen() || !GetGeometry(&g)) return 0;

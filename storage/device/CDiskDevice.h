@@ -28,6 +28,8 @@ public:
     int GetDiskNumber() const;
     bool GetGeometry(DISK_GEOMETRY* out);
     uint32_t GetTracksPerCylinder();
+    // The drive's own logical sector size (512 when the geometry cannot be read).
+    uint32_t GetLogicalSectorSize();
     bool GetDiskInfo(DiskInfo* out);
 
     // The Linux device (or image) behind the disk number, and its device number for mount-table lookups.

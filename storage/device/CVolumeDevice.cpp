@@ -37,7 +37,8 @@ bool CVolumeDevice::GetGeometry(DISK_GEOMETRY& out) {
     out.Cylinders = static_cast<int64_t>(bytes / kSectorSize);
     out.TracksPerCylinder = 1;
     out.SectorsPerTrack = 1;
-    out.BytesPerSector = m_file.LogicalSectorSize();
+    out.BytesPerSector = kSectorSize;
+    out.LogicalBytesPerSector = m_file.LogicalSectorSize();
     const bool floppy = std::toupper(static_cast<unsigned char>(m_letter)) <= 'B';
     out.MediaType = floppy ? (bytes == kFloppy144Bytes ? velta::kMediaF3_1Pt44_512 : velta::kMediaRemovable)
                            : velta::kMediaFixed;

@@ -5,10 +5,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "CCollectFloppyDiskDevice.h"
 #include "platform/DriveLetters.h"
 #include "platform/Log.h"
+#include "storage/device/CBasicPartitionDevice.h"
 #include "storage/util/CElapsedTimeTrace.h"
 
 namespace {
@@ -23,24 +25,30 @@ char LetterOrStar(char letter) { return letter != 0 ? letter : '*'; }
 void CCollectAllBasicPartitionandDynamicVolume::CollectAllBasicPartitionandDynamicVolume(DeviceList& volumes, DiskList& disks) {
     CElapsedTimeTrace trace("CCollectAllBasicPartitionandDynamicVolume::CollectAllBasicPartitionandDynamicVolume");
     if (disks.empty()) return;
+    // A drive of other than 512-byte sectors has its tables in its own unit, which every read here misplaces: it is
+    // listed whole, to be carved.
+    std::vector<CDiskDevice*> readable, rawOnly;
+    for (CDiskDevice* disk : disks) {
+        if (disk != nullptr) (ReadsPartitionsOfSectorSize(disk->GetLogicalSectorSize()) ? readable : rawOnly).push_back(disk);
+    }
     // Letters follow disk number and start sector over basic and dynamic volumes alike, so both are read before
     // any entry is made.
-    DiskPartitions basic = ReadBasicPartitions(disks);
+    DiskPartitions basic = ReadBasicPartitions(readable);
     std::vector<DynamicVolumeRecord> dynamic;
     std::vector<CDiskDevice*> scratch;
-    BuildDynamicVolumeDevices(disks, scratch, dynamic);
+    BuildDynamicVolumeDevices(readable, scratch, dynamic);
     AssignLetters(basic, dynamic);
     CollectBasicVolumes(volumes, basic);
     CollectDynamicVolumes(volumes, dynamic);
+    CollectRawOnlyDisks(volumes, rawOnly);
     CCollectFloppyDiskDevice().CollectFloppyDiskDevice(volumes);
     sort(volumes);
 }
 
 CCollectAllBasicPartitionandDynamicVolume::DiskPartitions CCollectAllBasicPartitionandDynamicVolume::ReadBasicPartitions(
-    DiskList& disks) {
+    const std::vector<CDiskDevice*>& disks) {
     DiskPartitions result;
     for (CDiskDevice* disk : disks) {
-        if (disk == nullptr) continue;
         PartitionList records;
         if (HasLdmPartitionType(disk)) continue;
         if (IsProtectiveMbr(disk)) {
@@ -148,6 +156,28 @@ void CCollectAllBasicPartitionandDynamicVolume::CollectDynamicVolumes(DeviceList
     }
     dynamic.clear();
     LogInfo("-----------------------------end collect dynamic volume-------------------------------------\r\n");
+}
+
+void CCollectAllBasicPartitionandDynamicVolume::CollectRawOnlyDisks(DeviceList& volumes, const std::vector<CDiskDevice*>& disks) {
+    for (CDiskDevice* disk : disks) {
+        const uint64_t total = disk->GetTotalSectors();
+        if (total == 0) continue;
+        const std::string note = SectorSizeNote(disk->GetLogicalSectorSize());
+        OwnedDeviceEntry item(new DeviceListItem);
+        item->kind = kDeviceEntryVolume;
+        // Counted in 512-byte sectors like every device, so carving covers the whole drive.
+        item->device = new CBasicPartitionDevice(disk, 0, total);
+        item->fileSystemType = kFsRaw;
+        DiskInfo info;
+        item->usb = disk->GetDiskInfo(&info) && info.busType == kBusUsb ? 1 : 0;
+        item->extents[0] = {0, total, disk};
+        char description[kDiskDescriptionSize];
+        DescribeDisk(disk, description, sizeof description);
+        std::snprintf(item->description, sizeof item->description, "%s%s%s", description, description[0] != 0 ? "\n" : "",
+                      note.c_str());
+        volumes.push_back(std::move(item));
+        LogInfo("Disk %d: %s\r\n", disk->GetDiskNumber(), note.c_str());
+    }
 }
 
 void CCollectAllBasicPartitionandDynamicVolume::sort(DeviceList& volumes) {

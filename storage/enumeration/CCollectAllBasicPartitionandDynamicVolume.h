@@ -1,4 +1,5 @@
-// The device list of the wizard's device pages: basic volumes, dynamic volumes and floppy drives, by drive letter.
+// The device list of the wizard's device pages: basic volumes, dynamic volumes, drives read only whole (their sectors
+// are not 512 bytes) and floppy drives, by drive letter.
 #pragma once
 
 #include <utility>
@@ -19,8 +20,10 @@ public:
 private:
     using DiskPartitions = std::vector<std::pair<CDiskDevice*, PartitionList>>;
 
-    DiskPartitions ReadBasicPartitions(DiskList& disks);
+    DiskPartitions ReadBasicPartitions(const std::vector<CDiskDevice*>& disks);
     void AssignLetters(DiskPartitions& basic, std::vector<DynamicVolumeRecord>& dynamic);
     void CollectBasicVolumes(DeviceList& volumes, DiskPartitions& basic);
     void CollectDynamicVolumes(DeviceList& volumes, std::vector<DynamicVolumeRecord>& dynamic);
+    // One RAW entry over each whole drive, without a letter, its description followed by the sector-size note.
+    void CollectRawOnlyDisks(DeviceList& volumes, const std::vector<CDiskDevice*>& disks);
 };

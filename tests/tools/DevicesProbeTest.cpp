@@ -1,13 +1,11 @@
-// velta-probe devices over a fixed set of image disks, compared with a golden listing.
+// velta-probe devices over a fixed set of image disks, compared with a golden listing, and devices and disks over a
+// drive of 4096-byte sectors.
 #include <gtest/gtest.h>
 
+#include "support/FourKibibyteSectorDisk.h"
 #include "support/TestSupport.h"
 
 using namespace velta::test;
-
-namespace {
-
-}  // namespace
 
 TEST(ProbeDevices, ListingEqualsGoldenFile) {
     ASSERT_TRUE(ToolsInstalled({"sfdisk", "sgdisk", "mkfs.fat", "mke2fs", "mkntfs", "mkfs.exfat", "jq"}));
@@ -48,4 +46,26 @@ TEST(ProbeDevices, FloppyImageCarryingAnEntryForItselfIsListedOnce) {
     std::string out;
     ASSERT_EQ(RunShell("VELTA_DISK_IMAGES='" + image + "' " + ProbePath() + " devices", &out), 0);
     EXPECT_EQ(out, "0\tC\tFAT12\tMFORMATVOL\t0\t0\t0\t0:0+2880\tfloppy.img\n");
+}
+
+// An sfdisk table and a FAT volume in 4096-byte units, which read in 512-byte sectors would be partitions at an
+// eighth of their offsets: the drive is one RAW entry over all its 512-byte sectors, named for what is not read, and
+// the carve still finds the picture.
+TEST(ProbeDevices, DriveOfFourKibibyteSectorsIsListedWholeForCarvingWithItsNote) {
+    FourKibibyteSectorDisk disk;
+    if (disk.device.empty()) GTEST_SKIP() << disk.why;
+    const std::string probe = "VELTA_DISK_IMAGES='" + disk.device + "' " + ProbePath();
+    std::string out;
+    ASSERT_EQ(RunShell(probe + " devices", &out), 0);
+    EXPECT_EQ(out, "0\t*\tRAW\t\t0\t0\t0\t0:0+131072\t" + disk.Name() + " | " + kFourKibibyteSectorNote + "\n");
+    ASSERT_EQ(RunShell(probe + " disks", &out), 0);
+    EXPECT_EQ(out, "0\t131072\t512\t0\t\t" + disk.Name() + "\t" + kFourKibibyteSectorNote + "\n");
+
+    const std::string carved = ScratchDir("carve-4k");
+    ASSERT_EQ(RunShell(probe + " carve disk:0 '" + carved + "' >/dev/null 2>&1"), 0);
+    const std::vector<std::vector<std::string>> manifest = ReadManifest(disk.image + ".manifest");
+    ASSERT_FALSE(manifest.empty());
+    bool found = false;
+    for (const auto& [path, hash] : Sha256Tree(carved)) found = found || hash == manifest[0][2];
+    EXPECT_TRUE(found) << manifest[0][1] << " was not carved";
 }

@@ -13,6 +13,7 @@
 #include "storage/enumeration/CCollectAllBasicPartitionandDynamicVolume.h"
 #include "storage/util/ListHelpers.h"
 #include "support/FixtureCache.h"
+#include "support/FourKibibyteSectorDisk.h"
 #include "support/TestSupport.h"
 #include "views/devices/CDeviceSelectCtrl.h"
 #include "views/devices/DeviceRowTexts.h"
@@ -71,6 +72,27 @@ TEST(DeviceListView, ListsTheVolumesOfImageDisks) {
     EXPECT_NE(ctrl.View().Row(4).cells[2].text.find("Acme"), std::string::npos);
 
     ctrl.View().RemoveAllRows();
+    volumes.clear();
+    disks.clear();
+    unsetenv("VELTA_DISK_IMAGES");
+    velta::SetDiskBackend(nullptr);
+}
+
+// A real drive of 4096-byte sectors: one row over the whole drive whose second line says why it has no volumes.
+TEST(DeviceListView, DriveOfFourKibibyteSectorsIsOneRawRowWithItsNote) {
+    FourKibibyteSectorDisk disk;
+    if (disk.device.empty()) GTEST_SKIP() << disk.why;
+    setenv("VELTA_DISK_IMAGES", disk.device.c_str(), 1);
+    velta::SetDiskBackend(nullptr);
+    DiskList disks;
+    CollectPhysicalDisks(disks);
+    DeviceList volumes;
+    CCollectAllBasicPartitionandDynamicVolume().CollectAllBasicPartitionandDynamicVolume(volumes, disks);
+    ASSERT_EQ(volumes.size(), 1u);
+    const DeviceRowInfo info = VolumeRowInfo(*volumes[0]);
+    EXPECT_EQ(info.name, "* :   (RAW)");
+    EXPECT_EQ(info.sizeInSectors, 131072u) << "64 MiB in 512-byte sectors";
+    EXPECT_EQ(info.information, disk.Name() + "\n" + kFourKibibyteSectorNote);
     volumes.clear();
     disks.clear();
     unsetenv("VELTA_DISK_IMAGES");

@@ -1,5 +1,5 @@
-// The device view: which mouse and key actions tell the page what, capacity and row-height rules, out-of-range
-// rows, and column drags with sideways scrolling that keep the header over the cells.
+// The device view: which mouse and key actions tell the page what, capacity and row-height rules, the tooltip of a
+// cut cell, out-of-range rows, and column drags with sideways scrolling that keep the header over the cells.
 #include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -148,6 +148,19 @@ TEST(DeviceView, RowsStackAndGrowForIconsAndLineFeeds) {
     view.RemoveRow(0);
     EXPECT_EQ(view.Row(0).top, 0);
     EXPECT_EQ(view.Row(1).top, view.Row(0).height);
+}
+
+TEST(DeviceView, ACellTooNarrowForItsTextGivesItWholeForTheTooltip) {
+    CDeviceSelectCtrl ctrl;
+    CDeviceSelectView& view = ctrl.View();
+    const std::string note = "4096-byte sectors: partitions and file systems are not read; RAW carving still works";
+    view.AddDeviceRow({-1, "* :   (RAW)", 131072, "loop0\n" + note, nullptr});
+    view.AddDeviceRow({-1, "C : CARD  (FAT32)", 2048, "Acme  Stick", nullptr});
+    const int information = 250 + 150 + 20;
+    EXPECT_EQ(view.CutTextAt(QPoint(information, view.Row(0).height / 2)), "loop0\n" + note);
+    EXPECT_EQ(view.CutTextAt(QPoint(20, view.Row(0).height / 2)), "") << "the name fits";
+    EXPECT_EQ(view.CutTextAt(QPoint(information, view.Row(1).top + 2)), "");
+    EXPECT_EQ(view.CutTextAt(QPoint(information, view.DocumentHeight() + 5)), "") << "below the rows";
 }
 
 TEST(DeviceView, OutOfRangeRowsChangeNothing) {

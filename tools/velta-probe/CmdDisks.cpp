@@ -1,5 +1,7 @@
-// velta-probe disks: number, total sectors, bytes per sector, bus type, vendor and product, tab-separated.
+// velta-probe disks: number, total sectors, bytes per sector (512), bus type, vendor and product, tab-separated, and
+// for a drive of other logical sectors the note that says how it is read.
 #include <cstdio>
+#include <string>
 
 #include "ProbeCommands.h"
 #include "platform/DiskBackend.h"
@@ -18,8 +20,11 @@ int CmdDisks(int /*argc*/, char** /*argv*/) {
         disk.GetGeometry(&geometry);
         DiskInfo info;
         disk.GetDiskInfo(&info);
-        std::printf("%zu\t%llu\t%u\t%u\t%s\t%s\n", n, static_cast<unsigned long long>(total), geometry.BytesPerSector,
+        std::printf("%zu\t%llu\t%u\t%u\t%s\t%s", n, static_cast<unsigned long long>(total), geometry.BytesPerSector,
                     info.busType, info.vendor, info.product);
+        const std::string note = SectorSizeNote(geometry.LogicalBytesPerSector);
+        if (!note.empty()) std::printf("\t%s", note.c_str());
+        std::printf("\n");
     }
     return 0;
 }

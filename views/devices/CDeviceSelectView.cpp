@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 
 #include "app/UiHelpers.h"
@@ -203,6 +204,34 @@ void CDeviceSelectView::DrawCell(QPainter& painter, const DeviceRow& row, const 
     const int height = painter.fontMetrics().boundingRect(QRect(), Qt::TextExpandTabs, text).height();
     textRect.setTop(textRect.top() + (row.height - height) / 2);
     DrawTextDt(painter, textRect, text, kMultiLine);
+}
+
+std::string CDeviceSelectView::CutTextAt(const QPoint& viewportPoint) const {
+    const QPoint point = viewportPoint + QPoint(ScrollX(), ScrollY());
+    const QFontMetrics metrics(m_font);
+    for (const DeviceRow& row : m_rows) {
+        if (point.y() < row.top || point.y() >= row.top + row.height) continue;
+        int left = 0;
+        for (const DeviceTextCell& cell : row.cells) {
+            if (point.x() >= left && point.x() < left + cell.width) {
+                const int icon = cell.icon != nullptr && !cell.icon->isNull() ? cell.icon->width() : 0;
+                const int needed = metrics.boundingRect(QRect(), Qt::TextExpandTabs, Qs(cell.text)).width();
+                return needed > cell.width - kTextLeft - icon ? cell.text : std::string();
+            }
+            left += cell.width;
+        }
+    }
+    return {};
+}
+
+bool CDeviceSelectView::viewportEvent(QEvent* e) {
+    if (e->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(e);
+    // A note or a description cut by its column is read whole where the pointer rests.
+    const auto* help = static_cast<QHelpEvent*>(e);
+    const std::string text = CutTextAt(help->pos());
+    if (text.empty()) QToolTip::hideText();
+    else QToolTip::showText(help->globalPos(), Qs(text), viewport());
+    return true;
 }
 
 void CDeviceSelectView::paintEvent(QPaintEvent*) {

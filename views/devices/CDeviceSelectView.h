@@ -45,6 +45,10 @@ public:
     // A column's drag ended: that column of every row takes the new width.
     void OnColumnTracked(int column, int newWidth);
 
+    // The whole text of the cell under a viewport point when its column is too narrow for it (what the tooltip
+    // shows); empty when it fits or no cell is there.
+    std::string CutTextAt(const QPoint& viewportPoint) const;
+
 signals:
     void horizontallyScrolled();  // the control keeps the header over the cells
     void selectionChanged();      // a press selected a row that was not selected
@@ -52,6 +56,7 @@ signals:
     void contextRequested();      // the right button released with a row selected
 
 protected:
+    bool viewportEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

@@ -13,7 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kSysfsSectorBytes = 512;
 // dm over md over partitions is three levels; a loop in a damaged or odd sysfs ends the walk here.
 constexpr int kMaxMemberDepth = 8;
 
@@ -131,14 +130,11 @@ SourcePlace PlaceOfSource(const DeviceListItem& entry, const std::string& sysDev
         if (::stat(e.disk->GetDevicePath().c_str(), &st) != 0) continue;
         // An image file presented as a disk keeps its deleted data inside the file.
         if (!S_ISBLK(st.st_mode)) continue;
-        DISK_GEOMETRY geometry{};
-        const uint64_t unit = e.disk->GetGeometry(&geometry) && geometry.BytesPerSector >= kSysfsSectorBytes
-                                  ? geometry.BytesPerSector / kSysfsSectorBytes
-                                  : 1;
+        // Extents count 512-byte sectors, as sysfs does, whatever the drive's logical sector size.
         DiskStretch s;
         s.disk = static_cast<uint64_t>(st.st_rdev);
-        s.startSector = wholeDisk ? 0 : e.startSector * unit;
-        s.sectorCount = wholeDisk ? UINT64_MAX : e.sectorCount * unit;
+        s.startSector = wholeDisk ? 0 : e.startSector;
+        s.sectorCount = wholeDisk ? UINT64_MAX : e.sectorCount;
         out.stretches.push_back(s);
     }
     return out;

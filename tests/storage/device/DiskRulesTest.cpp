@@ -1,4 +1,4 @@
-// The disk-size rule, device-text trim, bus names and the stored identity record.
+// The synthesised geometry, the disk-size rule, device-text trim, bus names and the stored identity record.
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -36,6 +36,34 @@ INSTANTIATE_TEST_SUITE_P(
                              return "chs" + std::to_string(c.chs) + (c.lengthKnown ? "_length" + std::to_string(c.length) : "_nolength") +
                                     "_targets" + std::to_string(c.cap0) + "_" + std::to_string(c.cap1);
                          });                            // smaller than a cylinder
+
+// Whatever the drive's own sector size, the geometry and the total count 512-byte sectors (a 256 MiB drive of
+// 4096-byte sectors has 524288 of them, not 524288 of 4096 bytes); only 512-byte drives have tables read.
+TEST(SynthesisedGeometry, CountsFiveHundredTwelveByteSectorsAndNamesAnyOtherLogicalSize) {
+    struct Case {
+        uint64_t lengthBytes;
+        uint32_t logical;
+        int64_t cylinders;
+        uint64_t total;
+        const char* note;
+    };
+    const Case cases[] = {
+        {256ull << 20, 512, 32, 524288, ""},
+        {256ull << 20, 4096, 32, 524288, "4096-byte sectors: partitions and file systems are not read; RAW carving still works"},
+        {1ull << 30, 2048, 130, 2097152, "2048-byte sectors: partitions and file systems are not read; RAW carving still works"},
+    };
+    for (const Case& c : cases) {
+        const DISK_GEOMETRY g = SynthesiseGeometry(c.lengthBytes, c.logical, 12);
+        EXPECT_EQ(g.BytesPerSector, 512u) << c.logical;
+        EXPECT_EQ(g.LogicalBytesPerSector, c.logical);
+        EXPECT_EQ(g.Cylinders, c.cylinders) << c.lengthBytes;
+        const uint64_t perCylinder = uint64_t{g.TracksPerCylinder} * g.SectorsPerTrack;
+        EXPECT_EQ(ChooseDiskTotal(static_cast<uint64_t>(g.Cylinders) * perCylinder, true, c.lengthBytes / 512, 0, 0, perCylinder),
+                  c.total);
+        EXPECT_EQ(ReadsPartitionsOfSectorSize(c.logical), c.logical == 512);
+        EXPECT_EQ(SectorSizeNote(c.logical), c.note);
+    }
+}
 
 struct TrimCase {
     const char* in;
