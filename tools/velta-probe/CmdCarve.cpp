@@ -100,6 +100,7 @@ int CmdCarve(int argc, char** argv) {
     GetScanSettings()->rawOnly = 1;
     ProbeDeepScan scan;
     if (!RunProbeDeepScan(device.get(), scan, true)) return 1;
+    if (ReportProbeDeviceGone(device.get())) return 1;
 
     RawTreeContext context;
     ProbeTreeProgress progress;
@@ -122,6 +123,7 @@ int CmdCarve(int argc, char** argv) {
     std::printf("carved\t%d\n", job.filesRecovered.load());
     const int failed = job.filesFailed.load();
     if (failed != 0) std::printf("failed\t%d\n", failed);
+    if (ReportProbeDeviceGone(device.get())) return 1;
     if (walked != 1) {
         std::fprintf(stderr, "velta-probe: cannot write into %s\n", out.c_str());
         return 1;
