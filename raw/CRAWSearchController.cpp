@@ -39,6 +39,7 @@ bool CRAWSearchController::Prepare() {
     m_archives.Reset();
     m_cancelled = false;
     m_appendedBlocks = 0;
+    m_nextSector = 0;
     const bool workers = m_threads > 1;
     // The ring gives the analysers' windows in place, also where one wraps round its end; with workers it keeps the
     // blocks that the windows they measure over still hold.
@@ -52,6 +53,14 @@ bool CRAWSearchController::Prepare() {
 }
 
 void CRAWSearchController::EndSearch() {
+    // A device that went away ends the pass while the windows of its last hits were still filling. They are measured
+    // as a read of the rest would have given it, over what was read and zeros after.
+    if (!m_cancelled && m_zeroBlock && m_device != nullptr && m_device->GoneAtSector()) {
+        for (uint64_t n = 0; n <= kRawRingBlocks && !m_pendingHits.empty(); ++n) {
+            AppendToRing(m_zeroBlock.get(), m_nextSector, m_stepSectors, false);
+            m_nextSector += m_stepSectors;
+        }
+    }
     m_workers.Finish(m_cancelled);
     m_pendingHits.clear();
     m_zeroBlock.reset();
@@ -113,6 +122,12 @@ bool CRAWSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
         if (hit->size == 0 && !RawTypeMeasuredOnlyOnDevice(hit->typeCode)) m_pendingHits.push_back(hit);
     }
 
+    AppendToRing(buffer, firstSector, count, intact);
+    m_nextSector = firstSector + count;
+    return true;
+}
+
+void CRAWSearchController::AppendToRing(const uint8_t* buffer, uint64_t firstSector, uint64_t count, bool intact) {
     if (m_ringWindow.IsFull()) MeasurePendingHits(count);
     // The block goes where the oldest spare one lay: the windows that still held that one must be measured.
     if (m_workers.Running() && m_appendedBlocks >= kRawSpareRingBlocks) m_workers.WaitThrough(m_appendedBlocks - kRawSpareRingBlocks);
@@ -120,7 +135,6 @@ bool CRAWSearchController::AnalyzeSectors(uint64_t firstSector, uint64_t count, 
     ++m_appendedBlocks;
     while (!m_damagedBlocks.empty() && m_damagedBlocks.front().first < m_ringWindow.GetStartSector()) m_damagedBlocks.pop_front();
     if (!intact) m_damagedBlocks.emplace_back(firstSector, m_stepSectors);
-    return true;
 }
 
 void CRAWSearchController::MeasurePendingHits(uint64_t count) {

@@ -44,12 +44,15 @@ public:
 
 private:
     void MeasurePendingHits(uint64_t count);
+    // Adds a block of count sectors from firstSector to the ring, measuring the hits whose window is then full.
+    void AppendToRing(const uint8_t* buffer, uint64_t firstSector, uint64_t count, bool intact);
 
     IStorageDevice* m_device = nullptr;
     uint32_t m_stepSectors = 0;
     unsigned m_threads = 1;
     bool m_cancelled = false;
     uint64_t m_appendedBlocks = 0;
+    uint64_t m_nextSector = 0;  // where the block after the last one searched starts
     CRawFileInfoList* m_hitList = nullptr;
     RawAnalyserDispatch m_dispatch;  // rebuilt whenever the registry changed
     CBufferStorageDevice m_ringWindow;

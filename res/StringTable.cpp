@@ -180,6 +180,7 @@ constexpr StringEntry kStrings[] = {
     {61217, "No more files found."},
     {61218, "No files found"},
     {61219, "%llu sectors could not be read: the Disk Image holds zeros in their place."},
+    {61220, "The device stopped answering after %llu MB. Was it removed?"},
     {61230, "Select a partition to recover, please."},
     // The progress dialogs, the save result and the link control.
     {61300, "Cancelling..."},

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "app/dialogs/CMessageBoxDlg.h"
 #include "app/dialogs/CRecoveringDlg.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/IFileProperties.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Seams.h"
 #include "storage/device/DeviceListItem.h"
 #include "storage/device/DiskListItem.h"
+#include "storage/device/IStorageDevice.h"
 #include "wizard/CFileSelectPage.h"
 #include "wizard/CWizardSheet.h"
 #include "wizard/DeepScanRuns.h"
@@ -131,6 +133,8 @@ void CFileSelectController::GoNext() {
     m_recovered = recovering.FilesRecovered();
     LogRecoveredCount(m_recovered, m_toRecover, path);
     m_outputFolders = recovering.OutputFolders();
+    // The files written before the device went stay, but the save result would call the run a success.
+    if (ShowDeviceGoneMessage(GetSelectedStorageDevice())) return;
     m_page->ShowSaveDialog();
     m_page->SaveDialog().Link().OnClicked();
 }

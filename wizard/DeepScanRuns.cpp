@@ -4,6 +4,7 @@
 #include "app/dialogs/CBuildDirectoryDlg.h"
 #include "app/dialogs/CDIRBuildCallback.h"
 #include "app/dialogs/CIntelligentSearchingDialog.h"
+#include "app/dialogs/CMessageBoxDlg.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/CRawFileInfo.h"
 #include "engine/model/CScanSettings.h"
@@ -35,6 +36,8 @@ void RunIntelligentSearchWithProgress(IStorageDevice* device, SearchControllerLi
         dialog.Run(&search);
         dialog.DestroyWindow();
     }
+    // What was found before the device went is shown all the same, after the user is told.
+    ShowDeviceGoneMessage(device);
     // The pass deletes a searcher whose Prepare failed; the ones left are the caller's again.
     searchers = std::move(search.controllers);
     search.controllers.clear();

@@ -2,13 +2,16 @@
 #include "CMessageBoxDlg.h"
 
 #include <QPainter>
+#include <optional>
 
 #include "app/UiHelpers.h"
+#include "app/dialogs/ProgressTexts.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Seams.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Window.h"
+#include "storage/device/IStorageDevice.h"
 
 using namespace velta::ui;
 
@@ -139,4 +142,12 @@ int ShowMessageBox(int icon, uint16_t buttons, CMessageBoxDlg& box, const char* 
     box.m_titleOffset = 0;
     box.m_textOffset = textOffset;
     return box.DoModal();
+}
+
+bool ShowDeviceGoneMessage(IStorageDevice* device) {
+    const std::optional<uint64_t> gone = device != nullptr ? device->GoneAtSector() : std::nullopt;
+    if (!gone) return false;
+    CMessageBoxDlg box;
+    ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_OK, box, nullptr, DeviceGoneText(*gone), 0);
+    return true;
 }

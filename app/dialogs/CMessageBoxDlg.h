@@ -13,6 +13,8 @@
 #include "app/dialogs/CSearchSuperDlg.h"
 #include "res/dialogs/Dlg515MessageBox.h"
 
+class IStorageDevice;
+
 enum MessageBoxIcon { MB_WARNING_ICON = 0, MB_ERROR_ICON = 1, MB_INFORMATION_ICON = 2, MB_SUCCESS_ICON = 3, MB_QUESTION_ICON = 4 };
 enum MessageBoxButtons : uint16_t { MB_BUTTON_OK = 1, MB_BUTTON_YES = 2, MB_BUTTON_CANCEL = 4, MB_BUTTON_NO = 8 };
 
@@ -66,3 +68,5 @@ private:
 
 // Stores the fields (picture and title offsets 0), runs the box and returns its result.
 int ShowMessageBox(int icon, uint16_t buttons, CMessageBoxDlg& box, const char* title, const std::string& text, int textOffset);
+// When a read found device gone, tells the user how far it answered and returns true; else shows nothing.
+bool ShowDeviceGoneMessage(IStorageDevice* device);

@@ -16,6 +16,7 @@
 #include "platform/ui/UiClock.h"
 #include "platform/ui/Window.h"
 #include "res/Dialogs.h"
+#include "storage/device/IStorageDevice.h"
 
 using namespace velta::ui;
 namespace ids = velta::res::recovering;
@@ -77,6 +78,7 @@ bool CRecoveringDlg::OnInitDialog() {
          child != nullptr && child->IsFileSystemNode(); child = child->GetNextSibling()) {
         IFileProperties* props = child->GetProperties();
         if (props == nullptr || props->GetCheckState() == kCheckNone) continue;
+        if (m_device != nullptr && m_device->GoneAtSector()) break;
         std::string created;
         if (RunRecovery(&callback, static_cast<CFileSystemNode*>(child), created) == 1) m_outputFolders.push_back(created);
     }

@@ -8,6 +8,7 @@
 
 #include "platform/ui/Resources.h"
 #include "platform/ui/Text.h"
+#include "storage/device/DeviceGone.h"
 
 namespace {
 
@@ -105,6 +106,13 @@ std::string HmsShortText(int hours, int minutes, int seconds) {
 std::string DisplayPath(const std::string& folder) {
     if (velta::ui::CharCount(folder) <= kPathChars) return folder;
     return velta::ui::LeftChars(folder, kPathChars) + velta::ui::LoadStr(kStrPathCut);
+}
+
+std::string DeviceGoneText(uint64_t goneAtSector) {
+    char text[160];
+    std::snprintf(text, sizeof text, velta::ui::LoadStr(kStrDeviceGone).c_str(),
+                  static_cast<unsigned long long>(MegabytesBeforeSector(goneAtSector)));
+    return text;
 }
 
 SaveResultLook SaveResultFor(int recovered, int toRecover) {

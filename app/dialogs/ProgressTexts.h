@@ -21,6 +21,7 @@ inline constexpr int kStrLoadingFile = 244;
 inline constexpr int kStrFailedToRecoverFile = 245;
 inline constexpr int kStrQuitRecovering = 246;
 inline constexpr int kStrAllRecovered = 285;
+inline constexpr int kStrDeviceGone = 61220;
 inline constexpr int kStrCancelling = 61300;
 inline constexpr int kStrRecoveringTitle = 61301;
 inline constexpr int kStrLoadingTitle = 61302;
@@ -73,6 +74,9 @@ uint64_t CalcProgressScale(int64_t span);
 int64_t EstimateRemainingMs(int64_t maximum, int64_t position, uint64_t elapsedMs);
 // "%d:%d:%d" without leading zeros.
 std::string HmsShortText(int hours, int minutes, int seconds);
+
+// What a job tells when its device stopped answering at goneAtSector: how far it was read, in whole megabytes.
+std::string DeviceGoneText(uint64_t goneAtSector);
 
 // The link text of a destination folder: the path, or its first 40 characters (never half a UTF-8 sequence)
 // followed by ". . .".

@@ -71,6 +71,8 @@ bool CIntelligentSearchController::IntelligentSearchThread() {
     if (!pass.Run(total, *stats, callback)) {
         LogInfo("Intelligent search was cancelled by user!");
         for (IFileSystemSearchController* c : controllers) ContainSearcherFault("CancelSearch", [c] { c->CancelSearch(); });
+    } else if (const std::optional<uint64_t> gone = device->GoneAtSector()) {
+        LogInfo("Intelligent search ended at sector %" PRIu64 ": the device stopped answering", *gone);
     }
 
     for (IFileSystemSearchController* c : controllers) ContainSearcherFault("EndSearch", [c] { c->EndSearch(); });

@@ -101,6 +101,8 @@ bool SearchBlockPipeline::Run(uint64_t total, SearchStats& stats, IIntelligentSe
     return RunInTurn(blocks, stats, callback);
 }
 
+bool SearchBlockPipeline::DeviceGone() { return m_reads->GoneAtSector().has_value(); }
+
 void SearchBlockPipeline::Reset(Slot& slot, uint64_t block) {
     slot.stagesDone = 0;
     slot.skipped = false;
@@ -145,7 +147,10 @@ bool SearchBlockPipeline::RunInTurn(uint64_t blocks, SearchStats& stats, IIntell
     Slot& slot = *m_slots.front();
     for (uint64_t i = 0; i < blocks; ++i) {
         if (IsCancelledBy(callback)) return false;
+        if (DeviceGone()) return true;
         slot.cache.LoadBlock(i);
+        // A block read after the device went is zeros, not what it holds: the pass ends with what it found.
+        if (DeviceGone()) return true;
         Reset(slot, i);
         bool result = false;
         for (auto& stage : m_stages) {
@@ -281,9 +286,14 @@ bool SearchBlockPipeline::RunOnThreads(uint64_t blocks, SearchStats& stats, IInt
             ++reported;
             continue;
         }
-        // No searcher looks at a free slot.
+        // No searcher looks at a free slot. Once the device is gone no block is loaded: the searchers finish the
+        // ones they have and the pass ends.
+        if (!DeviceGone()) free->cache.LoadBlock(next);
+        if (DeviceGone()) {
+            blocks = next;
+            continue;
+        }
         {
-            free->cache.LoadBlock(next);
             std::lock_guard<std::mutex> lock(m_mutex);
             Reset(*free, next);
             m_loaded = ++next;

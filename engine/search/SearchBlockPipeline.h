@@ -31,7 +31,8 @@ public:
     // A searcher that did not prepare leaves the pass.
     void RemoveSearcher(IFileSystemSearchController* searcher);
 
-    // The pass over blocks [0, ceil(total / blockSectors)); false when it was cancelled. Every searcher adds to
+    // The pass over blocks [0, ceil(total / blockSectors)); false when it was cancelled. It ends early, true, once
+    // the device is gone. Every searcher adds to
     // stats (on threads, a counter of its own that stats gets as each block is reported). In builds that see
     // faults a searcher's exception ends the pass after the blocks before it and comes out of here.
     bool Run(uint64_t total, SearchStats& stats, IIntelligentSearchCallback* callback);
@@ -50,6 +51,7 @@ private:
     // The slot holds block, loaded, for the first searcher.
     void Reset(Slot& slot, uint64_t block);
     bool IsReady(const Slot& slot, uint64_t block, size_t stage) const;
+    bool DeviceGone();
 
     class SerializedReads;
     std::unique_ptr<SerializedReads> m_reads;

@@ -34,6 +34,9 @@ void ReadSectorsSalvaging(RecoveryContext& ctx, uint8_t* buffer, uint64_t first,
     state.unreadableSectors += ReadSectorsKeepingReadable(ctx.device, buffer, first, count);
 }
 
+// Once the device is gone every read is zeros: the copy ends there and the file counts as failed.
+bool DeviceGone(const RecoveryContext& ctx) { return ctx.device != nullptr && ctx.device->GoneAtSector().has_value(); }
+
 // The device sector of a run's cluster, or false when the run points nowhere on the device.
 bool RunSector(const RecoveryContext& ctx, int64_t startCluster, uint64_t& out) {
     if (startCluster < 0 || ctx.cluster0Sector < 0) return false;
@@ -114,6 +117,7 @@ private:
         const uint64_t copied = CopyInKernel(sector, sectors, n, readBytes);
         if (copied < n) {
             ReadSectorsSalvaging(m_ctx, m_buffer.get(), sector, sectors, m_state);
+            if (DeviceGone(m_ctx)) return kRecoverFailed;
             if (readBytes < n) std::memset(m_buffer.get() + readBytes, 0, static_cast<size_t>(n - readBytes));
             if (!m_out.Write(m_buffer.get() + copied, static_cast<size_t>(n - copied))) return kRecoverFailed;
         }
@@ -257,6 +261,7 @@ private:
                     std::memset(m_in.get(), 0, static_cast<size_t>(bytes));
                 } else {
                     ReadPiece(piece, m_in.get(), m_readable - m_position);
+                    if (DeviceGone(m_ctx)) return kRecoverFailed;
                 }
                 if (int r = Emit(m_in.get(), bytes); r != kRecoverDone) return r;
             }
@@ -270,6 +275,7 @@ private:
             ReadPiece(piece, m_in.get() + read);
             read += static_cast<size_t>(piece.count * clusterBytes);
         }
+        if (DeviceGone(m_ctx)) return kRecoverFailed;
         const auto unitBytes = static_cast<size_t>(kUnitClusters * clusterBytes);
         std::memset(m_decoded.get(), 0, unitBytes);
         if (read >= 2 && m_in[0] == 0 && m_in[1] == 0) {
@@ -322,10 +328,9 @@ WriteOutcome NoDataRuns(uint64_t size) {
     return {kRecoverFailed, "no data runs"};
 }
 
-}  // namespace
-
-WriteOutcome CopyFileData(RecoveryContext& ctx, CFileNode* node, const IFileProperties& props, OutputFile& out,
-                          uint64_t amount, CopyState& state) {
+// The copy in the mode the file's attributes and kind call for.
+WriteOutcome CopyFileDataFromRuns(RecoveryContext& ctx, CFileNode* node, const IFileProperties& props, OutputFile& out,
+                                  uint64_t amount, CopyState& state) {
     const uint16_t attributes = props.GetAttributes();
     const auto size = static_cast<uint64_t>(props.GetFileSize());
     const std::unique_ptr<IDataRunList> runs(props.CreateDataRunList());
@@ -340,4 +345,13 @@ WriteOutcome CopyFileData(RecoveryContext& ctx, CFileNode* node, const IFileProp
         return {RunCopy(ctx, out, amount, readable, state).Run(runs.get(), false), {}};
     }
     return {CompressedCopy(ctx, out, amount, readable, state).Run(runs.get()), {}};
+}
+
+}  // namespace
+
+WriteOutcome CopyFileData(RecoveryContext& ctx, CFileNode* node, const IFileProperties& props, OutputFile& out,
+                          uint64_t amount, CopyState& state) {
+    WriteOutcome outcome = CopyFileDataFromRuns(ctx, node, props, out, amount, state);
+    if (DeviceGone(ctx)) outcome = {kRecoverFailed, kDeviceGoneReason};
+    return outcome;
 }

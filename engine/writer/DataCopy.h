@@ -25,8 +25,11 @@ struct WriteOutcome {
     std::string reason;
 };
 
+// Why a file counts as failed when the device stopped answering while it was copied.
+inline constexpr const char* kDeviceGoneReason = "the device stopped answering";
+
 // Sectors that cannot be read and data that cannot be decoded are written as zeros and counted in state.
 // Reports BytesDone as it writes; the file's attributes and kind choose the mode: an Ext2 file with holes, a file
-// without runs, a resident value, plain runs, or NTFS compression units.
+// without runs, a resident value, plain runs, or NTFS compression units. Once the device is gone the copy ends and the file has failed.
 WriteOutcome CopyFileData(RecoveryContext& ctx, CFileNode* node, const IFileProperties& props, velta::OutputFile& out,
                           uint64_t amount, CopyState& state);

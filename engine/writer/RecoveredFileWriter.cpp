@@ -233,6 +233,8 @@ int RecoverChildren(RecoveryContext& ctx, RecoverTreeJob& job, CFileNode* root, 
     std::vector<Frame> stack;
     stack.push_back({root->GetFirstChild(), nullptr, true});
     while (!stack.empty()) {
+        // A device that stopped answering has nothing more to give: the files written so far stay.
+        if (ctx.device != nullptr && ctx.device->GoneAtSector()) return kRecoverDone;
         Frame& top = stack.back();
         CFileNode* child = top.next;
         if (child == nullptr) {

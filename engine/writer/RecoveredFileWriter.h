@@ -51,7 +51,7 @@ bool RecoverFileToPath(RecoverFileJob& job);
 
 // Every ticked file under job.node into job.outputFolder/"Recovered data Y-M-D-h-m-s"/ with the folders between,
 // here. 1 when the tree was walked, 0 when the root is not ticked or the folder could not be made; job.result
-// then tells done (0) or cancelled (2).
+// then tells done (0) or cancelled (2). The walk ends once the device is gone (its GoneAtSector tells).
 int RecoverTreeToFolder(RecoverTreeJob& job);
 
 // Fills the job and runs RecoverFileToPath here, or through runner (empty: a worker thread) while this thread waits.

@@ -196,6 +196,7 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
     m_error.clear();
     m_unreadableSectors = 0;
     m_unreadableRun = {};
+    m_goneAt.reset();
     m_blocksInSlice = m_bytesInSlice = m_sliceCount = m_blockIndex = 0;
     if (m_source == nullptr) return Fail("There is no source to image");
     if (m_imagePath.empty()) return Fail("There is no image path");
@@ -220,14 +221,19 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
     Pipeline pipeline(slotCount, m_threads > 1 ? m_threads : 0, m_compressor != nullptr, m_method, m_level);
     const bool parallel = pipeline.WorkerCount() > 0;
     uint64_t nextRead = 0;
+    uint64_t readable = blocks;  // the blocks before the one whose read found the device gone
     auto readAhead = [&](uint64_t upTo) {
-        for (; nextRead < upTo && nextRead < blocks; ++nextRead) {
+        for (; nextRead < upTo && nextRead < readable; ++nextRead) {
             Pipeline::Slot& s = pipeline.slots[nextRead % slotCount];
             const uint64_t first = m_firstSector + nextRead * kImageBlockSectors;
             const uint64_t left = m_sectorCount - nextRead * kImageBlockSectors;
             const uint32_t sectors = left < kImageBlockSectors ? static_cast<uint32_t>(left) : kImageBlockSectors;
             std::memset(s.source.data(), 0, s.source.size());
             ReadBlock(s.source.data(), first, sectors);
+            if (m_source->GoneAtSector()) {
+                readable = nextRead;
+                break;
+            }
             s.sourceBytes = sectors * kSectorSize;
             if (parallel) pipeline.Submit(nextRead % slotCount);
         }
@@ -238,6 +244,7 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
         if (callback != nullptr && callback->IsCancelled() != 0) break;
         m_newSliceRequest = callback != nullptr ? static_cast<uint32_t>(callback->IsNewSliceRequested()) : 0;
         readAhead(i + slotCount);
+        if (i >= readable) break;
         Pipeline::Slot& s = pipeline.slots[i % slotCount];
         if (parallel) {
             pipeline.WaitReady(i % slotCount);
@@ -256,6 +263,12 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
         }
     }
     LogUnreadableRun();
+    // The header counts the blocks written, so the image reaches as far as the device answered and no further.
+    m_goneAt = m_source->GoneAtSector();
+    if (m_goneAt) {
+        LogInfo("Disk image: the device stopped answering at sector %llu; the image holds its first %u blocks",
+                static_cast<unsigned long long>(*m_goneAt), m_blockIndex);
+    }
     if (!m_image->UpdateImageHeader(m_blocksInSlice, m_sliceCount)) return Fail(m_image->GetError());
     if (!m_image->CloseWritten()) return Fail(m_image->GetError());
     return true;
@@ -264,7 +277,8 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
 void CCompressController::ReadBlock(uint8_t* buffer, uint64_t firstSector, uint32_t sectors) {
     // The image keeps every sector that can be read, and zeros for the others, which the device names.
     std::vector<SectorRun> unreadable;
-    if (m_source->ReadSectorsNotingUnreadable(buffer, firstSector, sectors, unreadable)) return;
+    // A block the device went away in is not kept, so its zeros are not counted.
+    if (m_source->ReadSectorsNotingUnreadable(buffer, firstSector, sectors, unreadable) || m_source->GoneAtSector()) return;
     for (const SectorRun& run : unreadable) {
         for (uint64_t s = 0; s < run.sectorCount; ++s) NoteUnreadable(run.firstSector + s);
     }

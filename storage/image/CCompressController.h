@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CImageFile.h"
@@ -30,11 +31,16 @@ public:
     void SetThreadCount(unsigned threads) { m_threads = threads == 0 ? 1 : threads; }
 
     // Writes the whole image. False, with GetError() telling why, when a file cannot be created or written;
-    // a cancel is not a failure and leaves a valid image of the blocks written.
+    // a cancel is not a failure and leaves a valid image of the blocks written. A device found gone ends the run
+    // the same way: the image holds the blocks read before it went, and GetGoneAtSector() says where.
     bool CreateDiskImage(ICompressCallBack* callback);
     const std::string& GetError() const { return m_error; }
     // Sectors of the last run that could not be read: the image holds zeros for them.
     uint64_t GetUnreadableSectors() const { return m_unreadableSectors; }
+    // The blocks the last run wrote.
+    uint32_t GetBlocksWritten() const { return m_blockIndex; }
+    // The source's sector whose read found it gone in the last run, if one did.
+    std::optional<uint64_t> GetGoneAtSector() const { return m_goneAt; }
 
     // One block as stored: a complete stream of the compressor, else the raw bytes. Returns the stored size.
     static uint32_t CompressBlock(ICompressor* compressor, int level, const uint8_t* source, uint32_t length,
@@ -72,4 +78,5 @@ private:
     std::string m_error;
     uint64_t m_unreadableSectors = 0;
     SectorRun m_unreadableRun;  // the run being found, logged once it ends
+    std::optional<uint64_t> m_goneAt;
 };

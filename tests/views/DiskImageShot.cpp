@@ -1,5 +1,6 @@
 // diskimage-shot: the disk-image wizards on one page, for screenshots of what a user sees.
-//   diskimage-shot create PAGE WORKDIR   PAGE: mode, path, adpath, region, summary, run, done, done-unreadable
+//   diskimage-shot create PAGE WORKDIR   PAGE: mode, path, adpath, region, summary, run, done, done-unreadable,
+//                                        pulled-out (the card went halfway: the message box over the run page)
 //   diskimage-shot open PAGE WORKDIR     PAGE: info, path, slices, done
 #include <QApplication>
 #include <QTimer>
@@ -42,13 +43,17 @@ private:
 };
 
 int ShowCreate(const std::string& page, const std::string& work) {
-    const bool done = page == "done" || page == "done-unreadable";
+    const bool done = page == "done" || page == "done-unreadable" || page == "pulled-out";
     SlowDevice source(MemoryDevice::Stamped(done ? 8192 : 131072));
     source.slow = page == "run";
     // A failing card: a run of bad sectors and one alone.
     if (page == "done-unreadable") {
         source.AddBadSectors(3000, 64);
         source.AddBadSectors(5001, 1);
+        source.KeepUnreadableRecord();
+    }
+    if (page == "pulled-out") {
+        source.GoneFrom(5000);
         source.KeepUnreadableRecord();
     }
     CImageDiskMasterDlg wizard(&source, "DISKIMG (C:\\ FAT32)", 255);

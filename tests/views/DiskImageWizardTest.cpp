@@ -281,6 +281,28 @@ TEST_F(DiskImageWizardTest, TheLastPageSaysHowManySectorsCouldNotBeRead) {
     }
 }
 
+TEST_F(DiskImageWizardTest, ACardPulledOutDuringTheRunIsToldInAMessageBoxAndTheImageReachesAsFarAsItAnswered) {
+    MemoryDevice source = MemoryDevice::Stamped(6000);
+    source.KeepUnreadableRecord();
+    // The read of block 11 (sectors 2816 to 3071) finds it gone.
+    source.GoneFrom(3000);
+    const std::string edi = dir + "/pulled.edi";
+    CImageDiskMasterDlg wizard(&source, "CARD", 255);
+    int pageAfterRun = -1;
+    QTimer::singleShot(0, &wizard, [&] {
+        wizard.Next();
+        wizard.PathPage().SetPath(edi);
+        wizard.Next();
+        wizard.Next();
+        pageAfterRun = wizard.CurrentPage();
+    });
+    wizard.DoModal();
+    EXPECT_NE(pageAfterRun, CImageDiskMasterDlg::kPageDone) << "no success page";
+    EXPECT_EQ(messages, std::vector<std::string>{"The device stopped answering after 1 MB. Was it removed?"});
+    MemoryDevice card = MemoryDevice::Stamped(6000);
+    EXPECT_TRUE(ReadsBackAs(edi, card, 0, 2816));
+}
+
 TEST_F(DiskImageWizardTest, LowSpaceContinuesInASecondFolder) {
     // 30 MiB, so the watch is armed; the writer is held inside block 40 while the space runs out.
     GatedDevice source(MemoryDevice::Stamped(61440), 40 * 256);

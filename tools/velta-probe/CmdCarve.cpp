@@ -104,6 +104,7 @@ int CmdCarve(int argc, char** argv) {
     GetScanSettings()->rawOnly = 1;
     ProbeDeepScan scan;
     if (!RunProbeDeepScan(device.get(), scan, true)) return 1;
+    if (ReportProbeDeviceGone(device.get())) return 1;
 
     RawTreeContext context;
     ProbeTreeProgress progress;
@@ -132,6 +133,7 @@ int CmdCarve(int argc, char** argv) {
         const auto path = paths.find(f.node);
         if (path != paths.end()) std::printf("failed\t%s\t%s\n", path->second.c_str(), f.reason.c_str());
     }
+    if (ReportProbeDeviceGone(device.get())) return 1;
     if (walked != 1) {
         std::fprintf(stderr, "velta-probe: cannot write into %s\n", out.c_str());
         return 1;

@@ -198,6 +198,7 @@ int CmdDeepScan(int argc, char** argv) {
     }
     PrintProbeCandidates(scan.candidates);
     PrintProbeHits(scan.hits);
+    // What was found before the device went is printed and saved all the same.
     if (savePath != nullptr && !SaveProbeDeepScan(savePath, scan)) return 1;
-    return 0;
+    return ReportProbeDeviceGone(device.get()) ? 1 : 0;
 }

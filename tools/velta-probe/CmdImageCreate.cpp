@@ -123,12 +123,15 @@ int CmdImageCreate(int argc, char** argv) {
         std::fprintf(stderr, "velta-probe: %s\n", controller.GetError().c_str());
         return 1;
     }
-    const uint64_t blocks = (count + kImageBlockSectors - 1) / kImageBlockSectors;
+    const uint64_t blocks = controller.GetGoneAtSector() ? controller.GetBlocksWritten()
+                                                         : (count + kImageBlockSectors - 1) / kImageBlockSectors;
     std::printf("image\t%s\nblocks\t%llu\n", imagePath.c_str(), static_cast<unsigned long long>(blocks));
     // An image with holes is no full copy: say how many sectors are zeros in it, and fail.
     const uint64_t unreadable = controller.GetUnreadableSectors();
     if (unreadable != 0) std::printf("unreadable\t%llu\n", static_cast<unsigned long long>(unreadable));
     if (std::fflush(stdout) != 0) return 1;
+    // The image holds the blocks read before the device went, and says so in its header.
+    if (ReportProbeDeviceGone(device.get())) return 1;
     if (unreadable != 0) {
         std::fprintf(stderr, "velta-probe: %llu sectors of %s could not be read; the image holds zeros for them\n",
                      static_cast<unsigned long long>(unreadable), source.c_str());

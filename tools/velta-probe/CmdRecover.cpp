@@ -97,7 +97,11 @@ int CmdRecover(int argc, char** argv) {
     const char* outDir = positional[1];
 
     ProbeVolumeTree tree;
-    if (!OpenProbeVolumeTree(source, tree, candidate)) return 1;
+    if (!OpenProbeVolumeTree(source, tree, candidate)) {
+        ReportProbeDeviceGone(tree.device.get());
+        return 1;
+    }
+    if (ReportProbeDeviceGone(tree.device.get())) return 1;
     CFileNode* root = tree.root.get();
     IStorageDevice* volume = tree.volume;
     const int ticked = TickFiles(root, selection);
@@ -107,6 +111,7 @@ int CmdRecover(int argc, char** argv) {
     std::printf("%d File are to be recovered, recovered %d\n", ticked, job.filesRecovered.load());
     if (walked == 1) std::printf("Files are saved in %s\n", job.createdFolder.c_str());
     if (std::fflush(stdout) != 0) return 1;
+    if (ReportProbeDeviceGone(tree.device.get())) return 1;
     if (ticked > 0 && walked != 1) {
         std::fprintf(stderr, "velta-probe: could not make the recovery folder in %s\n", outDir);
         return 1;

@@ -93,7 +93,12 @@ int CmdTree(int argc, char** argv) {
     }
     if (source == nullptr) return ProbeCommandUsage("tree");
     ProbeVolumeTree tree;
-    if (!OpenProbeVolumeTree(source, tree, candidate)) return 1;
+    if (!OpenProbeVolumeTree(source, tree, candidate)) {
+        ReportProbeDeviceGone(tree.device.get());
+        return 1;
+    }
+    // The tree read before the device went is printed, and the exit status says it is not whole.
     PrintProbeTree(tree.root.get(), deletedOnly);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) != 0) return 1;
+    return ReportProbeDeviceGone(tree.device.get()) ? 1 : 0;
 }

@@ -29,6 +29,9 @@ int ProbeCommandUsage(const char* command);
 // Opens SOURCE read-only: "disk:N", a block device, an ".edi" disk image or a raw image file. Prints why on failure.
 std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);
 
+// True, with the line that says so on standard error, when a read found device gone (pulled out, no medium).
+bool ReportProbeDeviceGone(IStorageDevice* device);
+
 // How every command runs an engine job: in place on the probe's one thread, which has no window to keep alive.
 const velta::JobRunner& ProbeJobRunner();
 

@@ -2,17 +2,27 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "ProbeCommands.h"
 #include "platform/AsciiCase.h"
 #include "storage/device/CDiskDevice.h"
 #include "storage/device/CImageFileDevice.h"
+#include "storage/device/DeviceGone.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
 
 const velta::JobRunner& ProbeJobRunner() {
     static const velta::JobRunner inPlace = [](const std::function<void()>& job) { job(); };
     return inPlace;
+}
+
+bool ReportProbeDeviceGone(IStorageDevice* device) {
+    const std::optional<uint64_t> gone = device != nullptr ? device->GoneAtSector() : std::nullopt;
+    if (!gone) return false;
+    std::fprintf(stderr, "The device stopped answering after %llu MB. Was it removed?\n",
+                 static_cast<unsigned long long>(MegabytesBeforeSector(*gone)));
+    return true;
 }
 
 bool ParseProbeNumber(const char* text, const char* what, uint64_t& out) {

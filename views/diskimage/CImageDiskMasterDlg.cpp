@@ -205,18 +205,21 @@ void CImageDiskMasterDlg::StartRun() {
     settings.level = m_level;
     settings.sliceSectors = m_sliceSectors;
     settings.imagePath = m_imagePath;
-    if (m_runPage.StartDiskImaging(settings) == 1) {
+    const bool written = m_runPage.StartDiskImaging(settings) == 1;
+    // An image of a device that went away holds only what was read before: that is no success.
+    const bool gone = ShowDeviceGoneMessage(m_source);
+    if (written && !gone) {
         m_donePage.SetItemText(velta::res::image_success::kPath, RunPathText(m_imagePath));
         m_donePage.SetItemText(velta::res::image_success::kUnreadable, UnreadableSectorsText(m_runPage.UnreadableSectors()));
         EnableItem(m_nextId, true);
         SetWizardTitle(LoadStr(kStrImageWizard));
         ShowOnly(kPageDone);
-    } else {
+    } else if (!gone) {
         Tell(MB_INFORMATION_ICON, MB_BUTTON_OK, kStrFail);
     }
     EnableItem(m_cancelId, true);
     m_running = false;
-    if (m_runPage.IsOutOfSpace()) EndDialog(IDCANCEL);
+    if (gone || m_runPage.IsOutOfSpace()) EndDialog(IDCANCEL);
 }
 
 void CImageDiskMasterDlg::OnCancel() {

@@ -21,6 +21,8 @@
 #include "engine/model/IFileProperties.h"
 #include "engine/scanstate/CRSData.h"
 #include "platform/Log.h"
+#include "storage/util/ListHelpers.h"
+#include "support/MemoryDevice.h"
 #include "support/MenuPick.h"
 #include "views/properties/PropertyRows.h"
 #include "wizard/CCompleteRecoveryPartitionDeviceSelectController.h"
@@ -30,6 +32,7 @@
 #include "wizard/CFileSelectController.h"
 #include "wizard/CFileSelectPage.h"
 #include "wizard/CRecoveryModeSelectController.h"
+#include "wizard/DeepScanRuns.h"
 #include "wizard/SessionCommands.h"
 #include "wizard/scanstate/ControllerChain.h"
 #include "wizard/state/DeviceRecordSections.h"
@@ -328,6 +331,21 @@ TEST_F(DeepScanFlow, AllZeroImageFindsNothing) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "No files found!");
     EXPECT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+}
+
+TEST_F(DeepScanFlow, ACardPulledOutDuringTheScanIsToldInAMessageBox) {
+    MemoryDevice card(ReadFileBytes(images + "/raw.img"));
+    card.KeepUnreadableRecord();
+    // The scan reads blocks of 1000 sectors: the one from sector 5000 on finds the card gone, 2.4 MB in.
+    card.GoneFrom(5000);
+    ASSERT_GT(card.GetTotalSectors(), 6000u);
+    SearchControllerList searchers;
+    CreateFileSystemSearchControllers(searchers, true);
+    CandidateList candidates;
+    RunIntelligentSearchWithProgress(&card, searchers, candidates);
+    DeleteOwnedListObjects(searchers);
+    EXPECT_EQ(messages, std::vector<std::string>{"The device stopped answering after 2 MB. Was it removed?"});
+    EXPECT_NE(Log().find("Intelligent search ended at sector 5000: the device stopped answering"), std::string::npos);
 }
 
 TEST_F(DeepScanFlow, AGridRowOpensItsCandidatesProperties) {
