@@ -71,12 +71,5 @@ bool CVolumeDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sec
 
 bool CVolumeDevice::ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
                                                 std::vector<SectorRun>& unreadable) {
-    // Sectors past the end are zeros and fail the read without asking the device.
-    const uint64_t total = GetTotalSectors();
-    const bool inside = firstSector < total && sectorCount <= total - firstSector;
-    const bool read = m_unreadable.ReadInside(
-        total, buffer, firstSector, sectorCount,
-        [this](void* to, uint64_t first, uint64_t count) { return ReadFileSectors(m_file, to, first, count); },
-        &unreadable);
-    return read && inside;
+    return ReadRecordedFileSectors(m_file, m_unreadable, GetTotalSectors(), buffer, firstSector, sectorCount, unreadable);
 }

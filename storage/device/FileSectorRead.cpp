@@ -19,6 +19,17 @@ RawSectorRead ReadFileSectors(const velta::ReadOnlyFile& file, void* buffer, uin
     return RawSectorRead::kFailed;
 }
 
+bool ReadRecordedFileSectors(const velta::ReadOnlyFile& file, CUnreadableSectors& record, uint64_t totalSectors,
+                             void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                             std::vector<SectorRun>& unreadable) {
+    const bool inside = firstSector < totalSectors && sectorCount <= totalSectors - firstSector;
+    const bool read = record.ReadInside(
+        totalSectors, buffer, firstSector, sectorCount,
+        [&file](void* to, uint64_t first, uint64_t count) { return ReadFileSectors(file, to, first, count); },
+        &unreadable);
+    return read && inside;
+}
+
 bool OpenForSectorReads(velta::ReadOnlyFile& file, CUnreadableSectors& record, const std::string& path) {
     record.Clear();
     if (!file.Open(path)) return false;
