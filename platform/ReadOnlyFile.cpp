@@ -42,6 +42,8 @@ bool ReadOnlyFile::Open(const std::string& path) {
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) return false;
     if (IsBlockDevice()) {
+        uint64_t bytes = 0;
+        SizeBytes(bytes);
         const uint32_t block = LogicalSectorSize();
         // A device that refuses O_DIRECT is read through the page cache, as a file is.
         if (block != 0 && (block & (block - 1)) == 0 && block <= kMaxDirectBlock) {
@@ -59,10 +61,13 @@ void ReadOnlyFile::Close() {
     m_directFd = -1;
     m_directBlock = 0;
     m_directRefused = false;
+    m_blockDeviceBytes = 0;
+    m_gone = false;
 }
 
 ReadOnlyFile::ReadOutcome ReadOnlyFile::ReadExact(void* buffer, size_t length, uint64_t byteOffset) const {
     if (m_fd < 0 || byteOffset > static_cast<uint64_t>(INT64_MAX) - length) return ReadOutcome::kFailed;
+    if (Gone()) return ReadOutcome::kGone;
     if (m_directFd >= 0 && !m_directRefused.load(std::memory_order_relaxed)) {
         return TellGone(ReadDirect(buffer, length, byteOffset));
     }
@@ -70,10 +75,14 @@ ReadOnlyFile::ReadOutcome ReadOnlyFile::ReadExact(void* buffer, size_t length, u
 }
 
 ReadOnlyFile::ReadOutcome ReadOnlyFile::TellGone(ReadOutcome outcome) const {
+    if (outcome == ReadOutcome::kGone) m_gone = true;
     if (outcome == ReadOutcome::kComplete || outcome == ReadOutcome::kGone) return outcome;
     // A reader whose card was pulled out often answers EIO or an early end, and its size reads 0 from then on.
     uint64_t bytes = 0;
-    if (IsBlockDevice() && SizeBytes(bytes) && bytes == 0) return ReadOutcome::kGone;
+    if (IsBlockDevice() && SizeBytes(bytes) && (bytes == 0 || Gone())) {
+        m_gone = true;
+        return ReadOutcome::kGone;
+    }
     return outcome;
 }
 
@@ -153,6 +162,13 @@ bool ReadOnlyFile::SizeBytes(uint64_t& out) const {
     if (S_ISBLK(st.st_mode)) {
         uint64_t bytes = 0;
         if (::ioctl(m_fd, BLKGETSIZE64, &bytes) != 0) return false;
+        const uint64_t known = m_blockDeviceBytes.load(std::memory_order_relaxed);
+        if (bytes == 0 && known != 0) {
+            m_gone = true;
+            bytes = known;
+        } else if (bytes != 0 && bytes != known) {
+            m_blockDeviceBytes.store(bytes, std::memory_order_relaxed);
+        }
         out = bytes;
         return true;
     }

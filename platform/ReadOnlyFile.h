@@ -31,8 +31,12 @@ public:
     // fails only the reads that touch it; where the device refuses that, it is read as a file is.
     ReadOutcome ReadExact(void* buffer, size_t length, uint64_t byteOffset) const;
 
-    // Size of a regular file, or of a block device (BLKGETSIZE64).
+    // Size of a regular file, or of a block device (BLKGETSIZE64). A block device that had sectors and whose size
+    // now reads 0 has lost its medium: it is gone from then on, and its last size is kept, so that its readers go on
+    // asking for sectors and are told it is gone, instead of taking every sector for past the end.
     bool SizeBytes(uint64_t& out) const;
+    // A read or a size found the device or its medium gone; reads fail as kGone without asking it. Open clears it.
+    bool Gone() const { return m_gone.load(std::memory_order_relaxed); }
 
     bool IsBlockDevice() const;
     uint32_t LogicalSectorSize() const;  // BLKSSZGET, 512 for files
@@ -49,6 +53,8 @@ private:
     int m_directFd = -1;        // the block device again, opened O_DIRECT
     uint32_t m_directBlock = 0;  // its logical block size: every direct read is aligned to it
     mutable std::atomic<bool> m_directRefused{false};
+    mutable std::atomic<uint64_t> m_blockDeviceBytes{0};  // the last non-zero size of a block device
+    mutable std::atomic<bool> m_gone{false};
 };
 
 }  // namespace velta

@@ -1,5 +1,6 @@
 // failing-device-fs CONFIG MOUNTPOINT [FUSE options]: serves one disk image, read-only, as a failing disk answers.
 // CONFIG lines: "image PATH" (served as /disk.img), "bad FIRST COUNT" (reads touching these sectors fail with EIO),
+// "bad FIRST COUNT ERRNO" (they fail with that error number instead, as a device that went away answers ENXIO),
 // "slow FIRST COUNT MICROSECONDS" (reads touching them wait that long). Every read that touches a bad sector is
 // counted; reading /reads gives "SECTOR<TAB>READS" a bad sector, opening /reset sets the counts to zero. Reads
 // are passed through unchanged (direct I/O), so the counts are the reads the device was asked for.
@@ -34,6 +35,7 @@ struct Served {
     int fd = -1;
     uint64_t size = 0;
     std::map<uint64_t, uint64_t> readsOfBad;  // every bad sector, with the reads that touched it
+    std::map<uint64_t, int> errorOfBad;       // the bad sectors that answer other than EIO
     std::vector<SlowRun> slow;
     std::mutex lock;
 };
@@ -97,20 +99,23 @@ int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_in
     if (at >= g_served.size || size == 0) return 0;
     const uint64_t length = std::min<uint64_t>(size, g_served.size - at);
     const uint64_t first = at / kSector, last = (at + length - 1) / kSector;
-    bool failed = false;
+    int error = 0;
     uint64_t wait = 0;
     {
         std::lock_guard<std::mutex> hold(g_served.lock);
         for (auto it = g_served.readsOfBad.lower_bound(first); it != g_served.readsOfBad.end() && it->first <= last; ++it) {
             ++it->second;
-            failed = true;
+            if (error == 0) {
+                const auto own = g_served.errorOfBad.find(it->first);
+                error = own != g_served.errorOfBad.end() ? own->second : EIO;
+            }
         }
         for (const SlowRun& s : g_served.slow) {
             if (first < s.first + s.count && s.first <= last) wait = std::max(wait, s.micros);
         }
     }
     if (wait != 0) ::usleep(static_cast<useconds_t>(wait));
-    if (failed) return -EIO;
+    if (error != 0) return -error;
     const ssize_t got = ::pread(g_served.fd, buffer, length, offset);
     return got < 0 ? -errno : static_cast<int>(got);
 }
@@ -132,7 +137,15 @@ bool LoadConfig(const char* path) {
         } else if (key == "bad") {
             uint64_t first = 0, count = 0;
             if (!(words >> first >> count)) return false;
-            for (uint64_t s = first; s < first + count; ++s) g_served.readsOfBad[s] = 0;
+            int error = EIO;
+            if (int given = 0; words >> given) {
+                if (given <= 0) return false;
+                error = given;
+            }
+            for (uint64_t s = first; s < first + count; ++s) {
+                g_served.readsOfBad[s] = 0;
+                if (error != EIO) g_served.errorOfBad[s] = error;
+            }
         } else if (key == "slow") {
             SlowRun s{};
             if (!(words >> s.first >> s.count >> s.micros)) return false;

@@ -2,9 +2,14 @@
 // read-only loop device as a card in a reader is. The probe finds its tree and images every readable sector,
 // asking the device for each bad sector at most twice.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +24,7 @@
 #include "engine/writer/RecoveredFileWriter.h"
 #include "platform/ByteReader.h"
 #include "raw/CRAWSearchController.h"
+#include "storage/device/CImageFileDevice.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
 #include "storage/image/ImageTestSupport.h"
 #include "support/FixtureCache.h"
@@ -305,5 +311,154 @@ INSTANTIATE_TEST_SUITE_P(
                        WriteImage(d, work + "/card.edi", ImageOptions{});
                    }}),
     velta::test::ParamName());
+
+}  // namespace
+
+namespace {
+
+// The errors a read can meet, from a real descriptor: those of a device or medium that went away end every read of
+// it, and EIO is a bad sector that leaves the sectors around it readable.
+struct ReadErrorCase {
+    const char* name;
+    int error;
+    bool gone;
+};
+
+class ReadErrors : public ::testing::TestWithParam<ReadErrorCase> {};
+
+TEST_P(ReadErrors, OfADeviceThatWentAwayEndItsReadsAndEioIsABadSector) {
+    const std::string skip = SkipReason();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    const ReadErrorCase& c = GetParam();
+    std::string why;
+    const std::string folder = CachedFixture("make-failing-device-volumes.sh", "", "failing-device-volumes", why);
+    ASSERT_FALSE(folder.empty()) << why;
+    const std::string imagePath = folder + "/fat32.img";
+    const std::string image = ReadFileBytes(imagePath);
+    const uint64_t failing = FileSector(image, "big.bin") + 4;
+    const std::string work = ScratchDir(std::string("read-errors-") + c.name);
+    WriteFileBytes(work + "/faults.conf", "image " + imagePath + "\nbad " + std::to_string(failing) + " 1 " +
+                                              std::to_string(c.error) + "\n");
+    FailingCard card(work, work + "/faults.conf");
+    ASSERT_FALSE(card.Loop().empty()) << ReadFileBytes(work + "/fs.err");
+    // The served file itself: a loop device over it would answer EIO for every error.
+    CImageFileDevice device((card.Mount() + "/disk.img").c_str());
+    std::string buffer(16 * kSectorSize, 'x');
+    std::vector<SectorRun> unreadable;
+    EXPECT_FALSE(device.ReadSectorsNotingUnreadable(buffer.data(), failing - 8, 16, unreadable));
+    if (c.gone) {
+        EXPECT_EQ(device.GoneAtSector(), std::optional<uint64_t>(failing - 8));
+        EXPECT_EQ(buffer, std::string(buffer.size(), '\0'));
+    } else {
+        EXPECT_EQ(device.GoneAtSector(), std::nullopt);
+        EXPECT_EQ(unreadable, std::vector<SectorRun>({{failing, 1}}));
+        std::string expected = image.substr((failing - 8) * kSectorSize, buffer.size());
+        expected.replace(8 * kSectorSize, kSectorSize, kSectorSize, '\0');
+        EXPECT_TRUE(buffer == expected) << "the sectors around the bad one are not read";
+    }
+    // Neither is asked for again, and a bad sector does not stop the reads of the rest as a gone device does.
+    EXPECT_FALSE(device.ReadSectors(buffer.data(), failing - 8, 16));
+    EXPECT_EQ(device.ReadSectors(buffer.data(), 0, 16), !c.gone);
+    std::string reads;
+    ASSERT_EQ(RunShell("cat '" + card.Mount() + "/reads'", &reads), 0);
+    EXPECT_EQ(reads, std::to_string(failing) + (c.gone ? "\t1\n" : "\t2\n")) << "the one read and its salvage";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadErrors,
+                         ::testing::Values(ReadErrorCase{"ENXIO", ENXIO, true}, ReadErrorCase{"ENODEV", ENODEV, true},
+                                           ReadErrorCase{"ENOMEDIUM", ENOMEDIUM, true},
+                                           ReadErrorCase{"EIO", EIO, false}),
+                         velta::test::ParamName());
+
+// A card reader whose card is pulled out between two files: the loop device's file is emptied and its size read
+// again (losetup -c), so the device's size reads 0 from then on, as a reader's does. The recovery ends in the next
+// file, and the device says how far it was read.
+class ShrinkingLoop : public IStorageDevice {
+public:
+    ShrinkingLoop(const std::string& loop, const std::string& file, uint64_t lastSectorBefore)
+        : m_device(loop.c_str()), m_loop(loop), m_file(file), m_last(lastSectorBefore) {}
+    bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
+        std::vector<SectorRun> unreadable;
+        return ReadSectorsNotingUnreadable(buffer, first, count, unreadable);
+    }
+    bool ReadSectorsNotingUnreadable(void* buffer, uint64_t first, uint64_t count,
+                                     std::vector<SectorRun>& unreadable) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_shrunk) ++readsAfter;
+        const bool read = m_device.ReadSectorsNotingUnreadable(buffer, first, count, unreadable);
+        if (!m_shrunk && first <= m_last && m_last < first + count) {
+            m_shrunk = RunShell("truncate -s 0 '" + m_file + "' && losetup -c '" + m_loop + "'") == 0;
+            shrunk = m_shrunk && RunShell("blockdev --getsize64 '" + m_loop + "' | grep -qx 0") == 0;
+        }
+        return read;
+    }
+    uint64_t GetTotalSectors() override { return m_device.GetTotalSectors(); }
+    bool Open() override { return m_device.Open(); }
+    bool Close() override { return m_device.Close(); }
+    std::optional<uint64_t> GoneAtSector() override { return m_device.GoneAtSector(); }
+
+    bool shrunk = false;
+    uint64_t readsAfter = 0;
+
+private:
+    CImageFileDevice m_device;
+    std::string m_loop, m_file;
+    uint64_t m_last;
+    std::mutex m_lock;
+    bool m_shrunk = false;
+};
+
+TEST(PulledOutReader, ADeviceWhoseSizeDropsTo0IsGoneAndTheRecoveryEndsInTheNextFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+    if (!std::filesystem::exists("/dev/loop-control") || RunShell("command -v losetup >/dev/null") != 0) {
+        GTEST_SKIP() << "there are no loop devices or no losetup here";
+    }
+    std::string why;
+    const std::string folder = CachedFixture("make-pulled-card.sh", "", "pulled-card", why);
+    ASSERT_FALSE(folder.empty()) << why;
+    const std::string work = ScratchDir("shrinking-loop");
+    const std::string file = work + "/card.img";
+    std::filesystem::copy_file(folder + "/card.img", file, std::filesystem::copy_options::overwrite_existing);
+    // The deleted files in the order the recovery walks them: four pictures, the big file, four pictures.
+    std::map<std::string, std::string> shaOf;
+    uint64_t bigEnds = 0;
+    for (const auto& row : ReadManifest(folder + "/manifest")) {
+        shaOf[row[2]] = row[3];
+        if (row[2] == "Middle/big.bin") bigEnds = std::stoull(row[4]) + (std::stoull(row[1]) + 511) / 512 - 1;
+    }
+    ASSERT_NE(bigEnds, 0u);
+    std::string loop;
+    ASSERT_EQ(RunShell("losetup -r -f --show '" + file + "'", &loop), 0);
+    while (!loop.empty() && loop.back() == '\n') loop.pop_back();
+    struct Detach {
+        std::string loop;
+        ~Detach() { RunShell("losetup -d '" + loop + "'"); }
+    } detach{loop};
+
+    ShrinkingLoop reader(loop, file, bigEnds);
+    const uint64_t sectors = reader.GetTotalSectors();
+    ASSERT_GT(sectors, 0u);
+    const FileSystemOpener& opener = FileSystemOpenerOf(FileSystemFamily::kFat);
+    QuickTreeBuild build = opener.buildQuickTree(opener.treeType(&reader), &reader, nullptr, {});
+    ASSERT_NE(build.root, nullptr) << build.failure;
+    CFileNode* root = build.root.get();
+    static_cast<CFileSystemNode*>(root)->ToggleCheck(root, false);
+    RecoverTreeJob job;
+    EXPECT_EQ(RecoverCheckedTree(nullptr, &reader, job, root, (work + "/out").c_str(), nullptr), 1);
+    ASSERT_TRUE(reader.shrunk) << "the loop device's size did not drop to 0";
+
+    EXPECT_TRUE(reader.GoneAtSector().has_value()) << "a device whose size dropped to 0 is not taken for gone";
+    EXPECT_EQ(reader.GetTotalSectors(), sectors) << "its sectors are not all past its end now";
+    EXPECT_LE(reader.readsAfter, 64u);
+    EXPECT_EQ(job.filesRecovered.load(), 5);
+    EXPECT_EQ(job.filesFailed.load(), 1) << "the file being written when the card went";
+    const std::map<std::string, std::string> written = Sha256Tree(job.createdFolder);
+    EXPECT_EQ(written.size(), 6u) << "a file is written after the one in flight";
+    std::multiset<std::string> whole;
+    for (const auto& [path, sha] : written) whole.insert(sha);
+    for (const char* path : {"Before/a1.jpg", "Before/a2.jpg", "Before/a3.jpg", "Before/a4.jpg", "Middle/big.bin"}) {
+        EXPECT_EQ(whole.count(shaOf[path]), 1u) << path << " is not whole";
+    }
+}
 
 }  // namespace
