@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 CRaid5VolumeDevice::CRaid5VolumeDevice(const DynamicVolumeInfo& info, std::vector<DynamicMember> members, uint32_t typeCode)
@@ -76,17 +77,21 @@ void CRaid5VolumeDevice::ReadInside(uint8_t* out, uint64_t first, uint64_t count
         lost.clear();
         ReadUnit(m_members[index], rowSector, chunk, out, pos, lost);
         // What the unit's member could not give is the XOR of the same sectors of the others.
+        std::optional<uint64_t> goneAt;
         for (const SectorRun& run : lost) {
             const uint64_t at = run.firstSector - pos;
-            if (Rebuild(index, rowSector + at, run, out + at * kSectorSize, unreadable)) continue;
-            // With two members down, the rest cannot be rebuilt either.
-            if (CountMembersDown() >= 2) {
-                MarkGone(run.firstSector);
-                AppendSectorRun(unreadable, run.firstSector + run.sectorCount, end - (run.firstSector + run.sectorCount));
-                return;
+            if (!Rebuild(index, rowSector + at, run, out + at * kSectorSize, unreadable) && !goneAt &&
+                CountMembersDown() >= 2) {
+                goneAt = run.firstSector;
             }
         }
         pos += chunk;
         out += chunk * kSectorSize;
+        // With two members down, little more can be rebuilt.
+        if (goneAt) {
+            MarkGone(*goneAt);
+            AppendSectorRun(unreadable, pos, end - pos);
+            return;
+        }
     }
 }

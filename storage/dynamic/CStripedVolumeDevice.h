@@ -12,7 +12,6 @@ public:
     static std::unique_ptr<CStripedVolumeDevice> Create(const DynamicVolumeInfo& info, std::vector<DynamicMember> members,
                                        uint32_t typeCode = kDynamicStriped);
 
-
 protected:
     void ReadInside(uint8_t* buffer, uint64_t first, uint64_t count, std::vector<SectorRun>& unreadable) override;
 };

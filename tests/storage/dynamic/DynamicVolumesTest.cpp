@@ -318,7 +318,7 @@ struct MemberDisks {
 
     DynamicMember Member(size_t disk, uint64_t start, uint64_t volumeOffset) const {
         DynamicMember m;
-        m.disk = disks[disk].get();
+        m.disk = notFound[disk] ? nullptr : disks[disk].get();
         m.startSector = start;
         m.volumeOffset = volumeOffset;
         m.sectorCount = kMemberSectors;
@@ -357,9 +357,12 @@ struct MemberDisks {
 
     std::vector<std::unique_ptr<MemoryDevice>> devices;
     std::vector<std::unique_ptr<MemoryDiskDevice>> disks;
+    bool notFound[3] = {};
 };
 
-// Sectors of one disk that fail; with count 0, the disk is gone for every read that reaches first.
+// Sectors of one disk that fail; with count 0, the disk is gone for every read that reaches first, or was never
+// found when first is kDiskNotFound.
+constexpr uint64_t kDiskNotFound = UINT64_MAX;
 struct MemberDamage {
     size_t disk;
     uint64_t first;
@@ -382,7 +385,9 @@ TEST_P(FailingMember, AReadOfTheWholeVolumeNamesWhatNoMemberGave) {
     const FailingMemberCase& c = GetParam();
     MemberDisks clean, damaged;
     for (const MemberDamage& d : c.damage) {
-        if (d.count == 0) {
+        if (d.first == kDiskNotFound) {
+            damaged.notFound[d.disk] = true;
+        } else if (d.count == 0) {
             damaged.devices[d.disk]->GoneFrom(d.first);
         } else {
             damaged.devices[d.disk]->AddBadSectors(d.first, d.count);
@@ -441,5 +446,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailingMemberCase{"Raid5ReadsOnWithOneMemberGone", VolumeKind::kRaid5, {{1, 0, 0}}, {}, std::nullopt},
         FailingMemberCase{"Raid5NamesWhatItCannotRebuildWithOneMemberGone", VolumeKind::kRaid5, {{1, 0, 0}, {2, 2105, 1}},
                           {{133, 1}}, std::nullopt},
-        FailingMemberCase{"Raid5IsGoneWithTwoMembers", VolumeKind::kRaid5, {{0, 0, 0}, {1, 0, 0}}, {{0, 1024}}, 0}),
+        FailingMemberCase{"Raid5IsGoneWithTwoMembers", VolumeKind::kRaid5, {{0, 0, 0}, {1, 0, 0}}, {{0, 1024}}, 0},
+        // With member 2's disk not found, sector 5 cannot be rebuilt once member 1 is gone; the rest of the unit
+        // read from member 0 is kept.
+        FailingMemberCase{"Raid5IsGoneWithAMemberGoneAndOneMissing", VolumeKind::kRaid5,
+                          {{0, 105, 1}, {1, 0, 0}, {2, kDiskNotFound, 0}}, {{5, 1}, {128, 896}}, 5}),
     ParamName());
