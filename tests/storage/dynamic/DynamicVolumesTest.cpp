@@ -360,9 +360,10 @@ struct MemberDisks {
     bool notFound[3] = {};
 };
 
-// Sectors of one disk that fail; with count 0, the disk is gone for every read that reaches first, or was never
-// found when first is kDiskNotFound.
 constexpr uint64_t kDiskNotFound = UINT64_MAX;
+
+// Sectors of one disk that fail; with count 0, the disk is gone for every read that reaches first, or is not found
+// at all when first is kDiskNotFound.
 struct MemberDamage {
     size_t disk;
     uint64_t first;
@@ -407,12 +408,10 @@ TEST_P(FailingMember, AReadOfTheWholeVolumeNamesWhatNoMemberGave) {
     EXPECT_EQ(volume->GoneAtSector(), c.goneAt);
     // The named sectors are zeros; every other one holds what the undamaged volume holds there.
     for (const SectorRun& run : c.unreadable) {
-        std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(run.firstSector * kSectorSize), run.sectorCount * kSectorSize, 0);
+        std::fill_n(&expected[run.firstSector * kSectorSize], run.sectorCount * kSectorSize, 0);
     }
     for (uint64_t s = 0; s < size; ++s) {
-        ASSERT_TRUE(std::equal(got.begin() + static_cast<std::ptrdiff_t>(s * kSectorSize), got.begin() + static_cast<std::ptrdiff_t>((s + 1) * kSectorSize),
-                               expected.begin() + static_cast<std::ptrdiff_t>(s * kSectorSize)))
-            << "volume sector " << s;
+        ASSERT_EQ(std::memcmp(&got[s * kSectorSize], &expected[s * kSectorSize], kSectorSize), 0) << "volume sector " << s;
     }
 
     if (c.goneAt) {
@@ -420,6 +419,21 @@ TEST_P(FailingMember, AReadOfTheWholeVolumeNamesWhatNoMemberGave) {
         EXPECT_FALSE(volume->ReadSectorsNotingUnreadable(got.data(), 0, 1, unreadable));
         EXPECT_EQ(unreadable, (std::vector<SectorRun>{{0, 1}}));
         EXPECT_EQ(damaged.ReadCalls(), calls) << "a volume that is gone asks no member";
+    }
+}
+
+TEST(HealthyMembers, AReadOfTheWholeVolumeAsksOneMemberForEachUnit) {
+    // Spanned: one read a member; striped and RAID-5: one a stripe unit of 128 sectors; mirror: one a chunk of 63.
+    const std::pair<VolumeKind, uint64_t> kinds[] = {
+        {VolumeKind::kSpanned, 3}, {VolumeKind::kStriped, 12}, {VolumeKind::kRaid5, 8}, {VolumeKind::kMirror, 9}};
+    for (const auto& [kind, reads] : kinds) {
+        MemberDisks disks;
+        const std::unique_ptr<IDynamicDevice> volume = disks.Volume(kind);
+        ASSERT_TRUE(volume);
+        std::vector<uint8_t> buffer(volume->GetTotalSectors() * kSectorSize);
+        std::vector<SectorRun> unreadable;
+        EXPECT_TRUE(volume->ReadSectorsNotingUnreadable(buffer.data(), 0, volume->GetTotalSectors(), unreadable));
+        EXPECT_EQ(disks.ReadCalls(), reads) << static_cast<int>(kind);
     }
 }
 
