@@ -1,6 +1,7 @@
 // Shared parts of the dynamic volume devices.
 #include "CDynamicVolumeDevice.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -14,18 +15,71 @@ CDynamicVolumeDevice::CDynamicVolumeDevice(const DynamicVolumeInfo& info, std::v
                                            uint32_t typeCode)
     : m_info(info), m_members(std::move(members)), m_typeCode(typeCode) {}
 
-bool CDynamicVolumeDevice::StartRead(void* buffer, uint64_t first, uint64_t count, uint64_t& n) {
-    if (buffer == nullptr) return false;
-    std::memset(buffer, 0, static_cast<size_t>(count) * kSectorSize);
-    const uint64_t size = m_info.sizeSectors;
-    if (first > size || count > size) return false;
-    n = count > size - first ? size - first : count;
-    return true;
+bool CDynamicVolumeDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
+    std::vector<SectorRun> unreadable;
+    return ReadSectorsNotingUnreadable(buffer, firstSector, sectorCount, unreadable);
 }
 
-bool CDynamicVolumeDevice::ReadMemberSectors(const DynamicMember& m, uint64_t memberSector, uint64_t count, void* buffer) {
-    if (m.disk == nullptr || memberSector > m.sectorCount || count > m.sectorCount - memberSector) return false;
-    return m.disk->ReadSectors(buffer, m.startSector + memberSector, count);
+bool CDynamicVolumeDevice::ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                                                       std::vector<SectorRun>& unreadable) {
+    unreadable.clear();
+    if (buffer == nullptr) return false;
+    auto* out = static_cast<uint8_t*>(buffer);
+    std::memset(out, 0, static_cast<size_t>(sectorCount) * kSectorSize);
+    const uint64_t size = m_info.sizeSectors;
+    if (firstSector > size || sectorCount > size) {
+        AppendSectorRun(unreadable, firstSector, sectorCount);
+        return false;
+    }
+    const uint64_t n = std::min(sectorCount, size - firstSector);
+    if (GoneAtSector()) {
+        AppendSectorRun(unreadable, firstSector, n);
+    } else {
+        ReadInside(out, firstSector, n, unreadable);
+    }
+    const bool whole = unreadable.empty();
+    AppendSectorRun(unreadable, firstSector + n, sectorCount - n);
+    return whole;
+}
+
+std::optional<uint64_t> CDynamicVolumeDevice::GoneAtSector() {
+    const uint64_t at = m_goneAt.load(std::memory_order_acquire);
+    if (at == kNotGone) return std::nullopt;
+    return at;
+}
+
+void CDynamicVolumeDevice::MarkGone(uint64_t volumeSector) {
+    uint64_t expected = kNotGone;
+    m_goneAt.compare_exchange_strong(expected, volumeSector, std::memory_order_acq_rel);
+}
+
+CDynamicVolumeDevice::MemberRead CDynamicVolumeDevice::ReadMember(const DynamicMember& m, uint64_t memberSector,
+                                                                  uint64_t count, uint8_t* buffer, uint64_t volumeSector,
+                                                                  std::vector<SectorRun>& unreadable) {
+    if (count == 0) return MemberRead::kWhole;
+    // A member without a disk gives nothing; past its own sectors lies whatever follows it on the disk.
+    const uint64_t inside =
+        m.disk == nullptr || memberSector >= m.sectorCount ? 0 : std::min(count, m.sectorCount - memberSector);
+    std::memset(buffer + inside * kSectorSize, 0, static_cast<size_t>(count - inside) * kSectorSize);
+    bool whole = inside == count;
+    bool gone = false;
+    if (inside != 0) {
+        const uint64_t diskSector = m.startSector + memberSector;
+        std::vector<SectorRun> lost;
+        m.disk->ReadSectorsNotingUnreadable(buffer, diskSector, inside, lost);
+        for (const SectorRun& run : lost) {
+            AppendSectorRun(unreadable, volumeSector + (run.firstSector - diskSector), run.sectorCount);
+        }
+        whole = whole && lost.empty();
+        gone = !lost.empty() && IsMemberGone(m);
+    }
+    AppendSectorRun(unreadable, volumeSector + inside, count - inside);
+    if (gone) return MemberRead::kGone;
+    return whole ? MemberRead::kWhole : MemberRead::kPart;
+}
+
+bool CDynamicVolumeDevice::IsMemberGone(const DynamicMember& m) {
+    return m.disk != nullptr && m.disk->GoneAtSector().has_value();
 }
 
 bool CDynamicVolumeDevice::IsSameVolume(IDynamicDevice* other) {

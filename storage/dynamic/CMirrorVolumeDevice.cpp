@@ -1,7 +1,7 @@
-// Mirrored volumes: chunks of 63 sectors from the first plex that reads them, sector by sector when neither does.
+// Mirrored volumes: chunks of 63 sectors from the first plex, and what it cannot give from the next.
 #include "CMirrorVolumeDevice.h"
 
-#include <cstring>
+#include <algorithm>
 
 CMirrorVolumeDevice::CMirrorVolumeDevice(const DynamicVolumeInfo& info, std::unique_ptr<IDynamicDevice> first,
                                          std::unique_ptr<IDynamicDevice> second)
@@ -20,29 +20,36 @@ void CMirrorVolumeDevice::GetMembers(std::vector<const DynamicMember*>& members)
     for (const auto& plex : m_plexes) plex->GetMembers(members);
 }
 
-bool CMirrorVolumeDevice::ReadFromAnyPlex(void* buffer, uint64_t first, uint64_t count) {
+bool CMirrorVolumeDevice::AllPlexesGone() {
     for (const auto& plex : m_plexes) {
-        if (plex->ReadSectors(buffer, first, count)) return true;
-    }
-    return false;
-}
-
-bool CMirrorVolumeDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
-    uint64_t rem = 0;
-    if (!StartRead(buffer, firstSector, sectorCount, rem)) return false;
-    uint64_t pos = firstSector;
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    while (rem != 0) {
-        const uint64_t chunk = rem < kMirrorChunkSectors ? rem : kMirrorChunkSectors;
-        if (!ReadFromAnyPlex(out, pos, chunk)) {
-            for (uint64_t i = 0; i < chunk; ++i) {
-                uint8_t* sector = out + i * kSectorSize;
-                if (!ReadFromAnyPlex(sector, pos + i, 1)) std::memset(sector, 0, kSectorSize);
-            }
-        }
-        pos += chunk;
-        rem -= chunk;
-        out += chunk * kSectorSize;
+        if (!plex->GoneAtSector()) return false;
     }
     return true;
+}
+
+void CMirrorVolumeDevice::ReadInside(uint8_t* buffer, uint64_t first, uint64_t count, std::vector<SectorRun>& unreadable) {
+    const uint64_t end = first + count;
+    std::vector<SectorRun> missing, lost, stillMissing;
+    for (uint64_t pos = first; pos < end;) {
+        const uint64_t chunk = std::min(end - pos, kMirrorChunkSectors);
+        missing.assign(1, {pos, chunk});
+        // Each plex is asked only for the sectors the plexes before it could not give.
+        for (const auto& plex : m_plexes) {
+            stillMissing.clear();
+            for (const SectorRun& run : missing) {
+                plex->ReadSectorsNotingUnreadable(buffer + (run.firstSector - first) * kSectorSize, run.firstSector,
+                                                  run.sectorCount, lost);
+                stillMissing.insert(stillMissing.end(), lost.begin(), lost.end());
+            }
+            missing.swap(stillMissing);
+            if (missing.empty()) break;
+        }
+        for (const SectorRun& run : missing) AppendSectorRun(unreadable, run.firstSector, run.sectorCount);
+        pos += chunk;
+        if (!missing.empty() && AllPlexesGone()) {
+            MarkGone(missing.front().firstSector);
+            AppendSectorRun(unreadable, pos, end - pos);
+            return;
+        }
+    }
 }

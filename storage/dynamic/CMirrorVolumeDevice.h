@@ -1,4 +1,4 @@
-// A dynamic volume held twice: the first plex that reads a chunk delivers it.
+// A dynamic volume held twice: each sector comes from the first plex that reads it.
 #pragma once
 
 #include <memory>
@@ -12,11 +12,13 @@ public:
     static std::unique_ptr<CMirrorVolumeDevice> Create(const DynamicVolumeInfo& info, std::unique_ptr<IDynamicDevice> first,
                                                        std::unique_ptr<IDynamicDevice> second);
 
-    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
     void GetMembers(std::vector<const DynamicMember*>& members) override;
 
+protected:
+    void ReadInside(uint8_t* buffer, uint64_t first, uint64_t count, std::vector<SectorRun>& unreadable) override;
+
 private:
-    bool ReadFromAnyPlex(void* buffer, uint64_t first, uint64_t count);
+    bool AllPlexesGone();
 
     std::vector<std::unique_ptr<IDynamicDevice>> m_plexes;
 };

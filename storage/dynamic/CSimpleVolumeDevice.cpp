@@ -10,9 +10,10 @@ std::unique_ptr<CSimpleVolumeDevice> CSimpleVolumeDevice::Create(const DynamicVo
     return std::make_unique<CSimpleVolumeDevice>(info, std::move(members), typeCode);
 }
 
-bool CSimpleVolumeDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
-    uint64_t n = 0;
-    if (!StartRead(buffer, firstSector, sectorCount, n)) return false;
-    if (m_members.empty() || m_members.front().disk == nullptr) return false;
-    return ReadMemberSectors(m_members.front(), firstSector, n, buffer);
+void CSimpleVolumeDevice::ReadInside(uint8_t* buffer, uint64_t first, uint64_t count, std::vector<SectorRun>& unreadable) {
+    if (m_members.empty()) {
+        AppendSectorRun(unreadable, first, count);
+        return;
+    }
+    if (ReadMember(m_members.front(), first, count, buffer, first, unreadable) == MemberRead::kGone) MarkGone(first);
 }

@@ -10,21 +10,21 @@ std::unique_ptr<CSpannedVolumeDevice> CSpannedVolumeDevice::Create(const Dynamic
     return std::make_unique<CSpannedVolumeDevice>(info, std::move(members), typeCode);
 }
 
-bool CSpannedVolumeDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
-    uint64_t rem = 0;
-    if (!StartRead(buffer, firstSector, sectorCount, rem)) return false;
-    uint64_t pos = firstSector;
-    uint8_t* out = static_cast<uint8_t*>(buffer);
+void CSpannedVolumeDevice::ReadInside(uint8_t* out, uint64_t first, uint64_t count, std::vector<SectorRun>& unreadable) {
+    uint64_t pos = first;
+    uint64_t rem = count;
     for (const DynamicMember& m : m_members) {
-        if (rem == 0) return true;
+        if (rem == 0) return;
         if (pos < m.volumeOffset || pos - m.volumeOffset >= m.sectorCount) continue;
         const uint64_t left = m.sectorCount - (pos - m.volumeOffset);
         const uint64_t chunk = rem < left ? rem : left;
-        // A member that cannot be read leaves its chunk zero.
-        ReadMemberSectors(m, pos - m.volumeOffset, chunk, out);
+        const MemberRead read = ReadMember(m, pos - m.volumeOffset, chunk, out, pos, unreadable);
+        if (read == MemberRead::kGone) MarkGone(pos);
         pos += chunk;
         rem -= chunk;
         out += chunk * kSectorSize;
+        if (read == MemberRead::kGone) break;
     }
-    return rem == 0;
+    // What no member holds, or lies behind a member that is gone, is not read.
+    AppendSectorRun(unreadable, pos, rem);
 }

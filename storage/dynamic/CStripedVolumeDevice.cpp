@@ -10,28 +10,32 @@ std::unique_ptr<CStripedVolumeDevice> CStripedVolumeDevice::Create(const Dynamic
     return std::make_unique<CStripedVolumeDevice>(info, std::move(members), typeCode);
 }
 
-bool CStripedVolumeDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
-    uint64_t rem = 0;
-    if (!StartRead(buffer, firstSector, sectorCount, rem)) return false;
+void CStripedVolumeDevice::ReadInside(uint8_t* out, uint64_t first, uint64_t count, std::vector<SectorRun>& unreadable) {
     const uint64_t n = m_members.size();
-    if (n == 0) return false;
+    if (n == 0) {
+        AppendSectorRun(unreadable, first, count);
+        return;
+    }
     const uint64_t s = kDynamicStripeSectors;
-    uint64_t pos = firstSector;
-    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint64_t pos = first;
+    uint64_t rem = count;
     while (rem != 0) {
         const uint64_t row = pos / (s * n);
         const DynamicMember& m = m_members[(pos / s) % n];
         const uint64_t chunk = rem < s - pos % s ? rem : s - pos % s;
         const uint64_t inMember = row * s + pos % s;
         // A stripe unit outside the member's own sectors would read whatever follows the member on its disk.
-        if (inMember < m.volumeOffset || inMember - m.volumeOffset > m.sectorCount ||
-            chunk > m.sectorCount - (inMember - m.volumeOffset)) {
-            return false;
+        MemberRead read = MemberRead::kPart;
+        if (inMember < m.volumeOffset) {
+            AppendSectorRun(unreadable, pos, chunk);
+        } else {
+            read = ReadMember(m, inMember - m.volumeOffset, chunk, out, pos, unreadable);
         }
-        if (m.disk != nullptr) ReadMemberSectors(m, inMember - m.volumeOffset, chunk, out);
+        if (read == MemberRead::kGone) MarkGone(pos);
         pos += chunk;
         rem -= chunk;
         out += chunk * kSectorSize;
+        if (read == MemberRead::kGone) break;
     }
-    return true;
+    AppendSectorRun(unreadable, pos, rem);
 }

@@ -12,5 +12,6 @@ public:
     static std::unique_ptr<CStripedVolumeDevice> Create(const DynamicVolumeInfo& info, std::vector<DynamicMember> members,
                                        uint32_t typeCode = kDynamicStriped);
 
-    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
+protected:
+    void ReadInside(uint8_t* buffer, uint64_t first, uint64_t count, std::vector<SectorRun>& unreadable) override;
 };

@@ -1,7 +1,11 @@
 // Dynamic volumes from generated dynamic-disk databases: listing, member mapping, XOR rebuild and damaged records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <ostream>
 
 #include "platform/DiskBackend.h"
 #include "platform/Log.h"
@@ -11,12 +15,18 @@
 #include "storage/dynamic/CMirrorVolumeDevice.h"
 #include "storage/dynamic/CRaid5VolumeDevice.h"
 #include "storage/dynamic/CSimpleVolumeDevice.h"
+#include "storage/dynamic/CSpannedVolumeDevice.h"
+#include "storage/dynamic/CStripedVolumeDevice.h"
 #include "storage/partition/LdmDatabase.h"
 #include "support/LdmImageWriter.h"
 #include "support/MemoryDevice.h"
+#include "support/MemoryDiskDevice.h"
+#include "support/ParamName.h"
 #include "support/TestSupport.h"
 
 using namespace velta::test;
+
+void PrintTo(const SectorRun& run, std::ostream* os) { *os << "{" << run.firstSector << ", " << run.sectorCount << "}"; }
 
 namespace {
 
@@ -148,9 +158,8 @@ TEST_F(DynamicDisks, MirrorTakesEachSectorFromAPlexThatReadsIt) {
     ASSERT_EQ(m_disks.size(), 3u);
     DynamicVolumeInfo info;
     info.sizeSectors = 100;
-    // The first plex holds 70 sectors, the second 90. The first chunk (0-62) comes whole from the first; neither
-    // reads the second chunk (63-99) whole, so sector by sector 63-69 come from the first, 70-89 from the second,
-    // and 90-99 read as zero.
+    // The first plex holds 70 sectors, the second 90: 0-69 come from the first, 70-89 from the second, and 90-99,
+    // which neither holds, read as zero and are named.
     DynamicMember first, second;
     first.disk = m_disks[0];
     first.startSector = 1000;
@@ -162,7 +171,9 @@ TEST_F(DynamicDisks, MirrorTakesEachSectorFromAPlexThatReadsIt) {
                                               CSimpleVolumeDevice::Create(info, {second}, kDynamicMirror));
     ASSERT_TRUE(mirror);
     std::vector<uint8_t> buffer(101 * kSectorSize, 0xEE);
-    ASSERT_TRUE(mirror->ReadSectors(buffer.data(), 0, 100));
+    std::vector<SectorRun> unreadable;
+    EXPECT_FALSE(mirror->ReadSectorsNotingUnreadable(buffer.data(), 0, 100, unreadable));
+    EXPECT_EQ(unreadable, (std::vector<SectorRun>{{90, 10}}));
     EXPECT_EQ(StampOf(&buffer[0]), 1000u);
     EXPECT_EQ(StampOf(&buffer[69 * kSectorSize]), 1069u);
     EXPECT_EQ(StampOf(&buffer[70 * kSectorSize]), 3070u);
@@ -276,3 +287,182 @@ TEST_F(DynamicDisks, DeviceListHasLetteredDynamicEntriesAndLogsItsTables) {
         EXPECT_NE(log.find(banner), std::string::npos) << banner;
     }
 }
+
+namespace {
+
+// Three member disks of stamped sectors with members of 512 sectors at 100 on disk 0, 1100 on disk 1 and 2100 on
+// disk 2. The third member holds the XOR of the first two, so that any one of the three is the XOR of the others,
+// as in a RAID-5 whichever member holds a row's parity. Disk 1 holds a copy of the first member at 1700: the mirror's
+// second plex.
+constexpr uint64_t kMemberSectors = 512;
+constexpr uint64_t kMemberStart[] = {100, 1100, 2100};
+constexpr uint64_t kMirrorCopyStart = 1700;
+
+enum class VolumeKind { kSpanned, kStriped, kMirror, kRaid5 };
+
+struct MemberDisks {
+    MemberDisks() {
+        for (int d = 0; d < 3; ++d) devices.push_back(std::make_unique<MemoryDevice>(MemoryDevice::Stamped(3000)));
+        for (uint64_t s = 0; s < kMemberSectors; ++s) {
+            const uint8_t* a = devices[0]->Sector(kMemberStart[0] + s);
+            const uint8_t* b = devices[1]->Sector(kMemberStart[1] + s);
+            uint8_t* parity = devices[2]->Sector(kMemberStart[2] + s);
+            for (size_t i = 0; i < kSectorSize; ++i) parity[i] = a[i] ^ b[i];
+            std::memcpy(devices[1]->Sector(kMirrorCopyStart + s), a, kSectorSize);
+        }
+        for (auto& d : devices) {
+            d->KeepUnreadableRecord();
+            disks.push_back(std::make_unique<MemoryDiskDevice>(*d));
+        }
+    }
+
+    DynamicMember Member(size_t disk, uint64_t start, uint64_t volumeOffset) const {
+        DynamicMember m;
+        m.disk = notFound[disk] ? nullptr : disks[disk].get();
+        m.startSector = start;
+        m.volumeOffset = volumeOffset;
+        m.sectorCount = kMemberSectors;
+        return m;
+    }
+
+    std::unique_ptr<IDynamicDevice> Volume(VolumeKind kind) const {
+        DynamicVolumeInfo info;
+        switch (kind) {
+        case VolumeKind::kSpanned:
+            info.sizeSectors = 3 * kMemberSectors;
+            return CSpannedVolumeDevice::Create(info, {Member(0, kMemberStart[0], 0), Member(1, kMemberStart[1], 512),
+                                                       Member(2, kMemberStart[2], 1024)});
+        case VolumeKind::kStriped:
+            info.sizeSectors = 3 * kMemberSectors;
+            return CStripedVolumeDevice::Create(info, {Member(0, kMemberStart[0], 0), Member(1, kMemberStart[1], 0),
+                                                       Member(2, kMemberStart[2], 0)});
+        case VolumeKind::kRaid5:
+            info.sizeSectors = 2 * kMemberSectors;
+            return CRaid5VolumeDevice::Create(info, {Member(0, kMemberStart[0], 0), Member(1, kMemberStart[1], 0),
+                                                     Member(2, kMemberStart[2], 0)});
+        case VolumeKind::kMirror:
+            info.sizeSectors = kMemberSectors;
+            return CMirrorVolumeDevice::Create(
+                info, CSimpleVolumeDevice::Create(info, {Member(0, kMemberStart[0], 0)}, kDynamicMirror),
+                CSimpleVolumeDevice::Create(info, {Member(1, kMirrorCopyStart, 0)}, kDynamicMirror));
+        }
+        return nullptr;
+    }
+
+    uint64_t ReadCalls() const {
+        uint64_t n = 0;
+        for (const auto& d : devices) n += d->readCalls;
+        return n;
+    }
+
+    std::vector<std::unique_ptr<MemoryDevice>> devices;
+    std::vector<std::unique_ptr<MemoryDiskDevice>> disks;
+    bool notFound[3] = {};
+};
+
+constexpr uint64_t kDiskNotFound = UINT64_MAX;
+
+// Sectors of one disk that fail; with count 0, the disk is gone for every read that reaches first, or is not found
+// at all when first is kDiskNotFound.
+struct MemberDamage {
+    size_t disk;
+    uint64_t first;
+    uint64_t count;
+};
+
+struct FailingMemberCase {
+    const char* name;
+    VolumeKind kind;
+    std::vector<MemberDamage> damage;
+    std::vector<SectorRun> unreadable;  // of one read of the whole volume, in volume sectors
+    std::optional<uint64_t> goneAt;
+};
+
+class FailingMember : public ::testing::TestWithParam<FailingMemberCase> {};
+
+}  // namespace
+
+TEST_P(FailingMember, AReadOfTheWholeVolumeNamesWhatNoMemberGave) {
+    const FailingMemberCase& c = GetParam();
+    MemberDisks clean, damaged;
+    for (const MemberDamage& d : c.damage) {
+        if (d.first == kDiskNotFound) {
+            damaged.notFound[d.disk] = true;
+        } else if (d.count == 0) {
+            damaged.devices[d.disk]->GoneFrom(d.first);
+        } else {
+            damaged.devices[d.disk]->AddBadSectors(d.first, d.count);
+        }
+    }
+    const std::unique_ptr<IDynamicDevice> reference = clean.Volume(c.kind);
+    const std::unique_ptr<IDynamicDevice> volume = damaged.Volume(c.kind);
+    ASSERT_TRUE(reference && volume);
+    const uint64_t size = volume->GetTotalSectors();
+    std::vector<uint8_t> expected(size * kSectorSize), got(size * kSectorSize, 0xEE);
+    std::vector<SectorRun> unreadable;
+    ASSERT_TRUE(reference->ReadSectorsNotingUnreadable(expected.data(), 0, size, unreadable));
+    ASSERT_TRUE(unreadable.empty());
+
+    EXPECT_EQ(volume->ReadSectorsNotingUnreadable(got.data(), 0, size, unreadable), c.unreadable.empty());
+    EXPECT_EQ(unreadable, c.unreadable);
+    EXPECT_EQ(volume->GoneAtSector(), c.goneAt);
+    // The named sectors are zeros; every other one holds what the undamaged volume holds there.
+    for (const SectorRun& run : c.unreadable) {
+        std::fill_n(&expected[run.firstSector * kSectorSize], run.sectorCount * kSectorSize, 0);
+    }
+    for (uint64_t s = 0; s < size; ++s) {
+        ASSERT_EQ(std::memcmp(&got[s * kSectorSize], &expected[s * kSectorSize], kSectorSize), 0) << "volume sector " << s;
+    }
+
+    if (c.goneAt) {
+        const uint64_t calls = damaged.ReadCalls();
+        EXPECT_FALSE(volume->ReadSectorsNotingUnreadable(got.data(), 0, 1, unreadable));
+        EXPECT_EQ(unreadable, (std::vector<SectorRun>{{0, 1}}));
+        EXPECT_EQ(damaged.ReadCalls(), calls) << "a volume that is gone asks no member";
+    }
+}
+
+TEST(HealthyMembers, AReadOfTheWholeVolumeAsksOneMemberForEachUnit) {
+    // Spanned: one read a member; striped and RAID-5: one a stripe unit of 128 sectors; mirror: one a chunk of 63.
+    const std::pair<VolumeKind, uint64_t> kinds[] = {
+        {VolumeKind::kSpanned, 3}, {VolumeKind::kStriped, 12}, {VolumeKind::kRaid5, 8}, {VolumeKind::kMirror, 9}};
+    for (const auto& [kind, reads] : kinds) {
+        MemberDisks disks;
+        const std::unique_ptr<IDynamicDevice> volume = disks.Volume(kind);
+        ASSERT_TRUE(volume);
+        std::vector<uint8_t> buffer(volume->GetTotalSectors() * kSectorSize);
+        std::vector<SectorRun> unreadable;
+        EXPECT_TRUE(volume->ReadSectorsNotingUnreadable(buffer.data(), 0, volume->GetTotalSectors(), unreadable));
+        EXPECT_EQ(disks.ReadCalls(), reads) << static_cast<int>(kind);
+    }
+}
+
+// Member sector 5 of disk 1 lies in volume sector 517 of the spanned volume and in 128 + 5 of the striped one (its
+// second stripe unit); member sector 131 of disk 2 in the striped volume's sixth unit, 5 × 128 + 3. In the RAID-5,
+// volume sector 5 lies on member 0 and 133 on member 1, both in the row whose parity is on member 2.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FailingMember,
+    ::testing::Values(
+        FailingMemberCase{"SpannedNamesEachMembersBadSectors", VolumeKind::kSpanned, {{0, 105, 1}, {1, 1105, 2}},
+                          {{5, 1}, {517, 2}}, std::nullopt},
+        FailingMemberCase{"SpannedIsGoneWithAMember", VolumeKind::kSpanned, {{1, 0, 0}}, {{512, 1024}}, 512},
+        FailingMemberCase{"StripedNamesBadSectorsWhereTheirUnitsLie", VolumeKind::kStriped, {{1, 1105, 2}, {2, 2231, 1}},
+                          {{133, 2}, {643, 1}}, std::nullopt},
+        FailingMemberCase{"StripedIsGoneWithAMember", VolumeKind::kStriped, {{1, 0, 0}}, {{128, 1408}}, 128},
+        FailingMemberCase{"MirrorTakesBadSectorsFromTheOtherPlex", VolumeKind::kMirror, {{0, 105, 2}}, {}, std::nullopt},
+        FailingMemberCase{"MirrorNamesOnlySectorsNeitherPlexGives", VolumeKind::kMirror, {{0, 105, 2}, {1, 1706, 2}},
+                          {{6, 1}}, std::nullopt},
+        FailingMemberCase{"MirrorReadsOnWithOnePlexGone", VolumeKind::kMirror, {{0, 0, 0}}, {}, std::nullopt},
+        FailingMemberCase{"MirrorIsGoneWithBothPlexes", VolumeKind::kMirror, {{0, 0, 0}, {1, 0, 0}}, {{0, 512}}, 0},
+        FailingMemberCase{"Raid5RebuildsABadSectorFromTheOthers", VolumeKind::kRaid5, {{1, 1105, 2}}, {}, std::nullopt},
+        FailingMemberCase{"Raid5NamesSectorsTwoMembersLose", VolumeKind::kRaid5, {{0, 105, 2}, {1, 1105, 2}},
+                          {{5, 2}, {133, 2}}, std::nullopt},
+        FailingMemberCase{"Raid5ReadsOnWithOneMemberGone", VolumeKind::kRaid5, {{1, 0, 0}}, {}, std::nullopt},
+        FailingMemberCase{"Raid5NamesWhatItCannotRebuildWithOneMemberGone", VolumeKind::kRaid5, {{1, 0, 0}, {2, 2105, 1}},
+                          {{133, 1}}, std::nullopt},
+        FailingMemberCase{"Raid5IsGoneWithTwoMembers", VolumeKind::kRaid5, {{0, 0, 0}, {1, 0, 0}}, {{0, 1024}}, 0},
+        // With member 2's disk not found, sector 5 cannot be rebuilt once member 1 is gone; the rest of the unit
+        // read from member 0 is kept.
+        FailingMemberCase{"Raid5IsGoneWithAMemberGoneAndOneMissing", VolumeKind::kRaid5,
+                          {{0, 105, 1}, {1, 0, 0}, {2, kDiskNotFound, 0}}, {{5, 1}, {128, 896}}, 5}),
+    ParamName());
