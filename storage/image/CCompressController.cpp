@@ -1,6 +1,7 @@
 // The image writer: reads the range block by block, compresses each block, appends it to the current slice.
 #include "CCompressController.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -216,6 +217,12 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
     if (listPath == m_imagePath) return Fail("The image path " + m_imagePath + " names the image's slice list");
     if (!CreateFiles()) return false;
     KeepCoderMemoryInHeap();
+    m_sourceSectors = m_source->GetTotalSectors();
+    if (m_firstSector + m_sectorCount > m_sourceSectors) {
+        LogInfo("Disk image: the range ends at sector %llu, past the source's end at %llu; the image holds zeros there",
+                static_cast<unsigned long long>(m_firstSector + m_sectorCount),
+                static_cast<unsigned long long>(m_sourceSectors));
+    }
 
     const size_t slotCount = m_threads > 1 ? 2 * static_cast<size_t>(m_threads) : 1;
     Pipeline pipeline(slotCount, m_threads > 1 ? m_threads : 0, m_compressor != nullptr, m_method, m_level);
@@ -275,13 +282,18 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
 }
 
 void CCompressController::ReadBlock(uint8_t* buffer, uint64_t firstSector, uint32_t sectors) {
-    // The image keeps every sector that can be read, and zeros for the others, which the device names.
+    // The image keeps every sector that can be read, and zeros for the others, which the device names. A device may
+    // answer a read that runs past its end with zeros and true: what lies past the end is not asked for, and is
+    // counted with the unreadable sectors.
+    const uint64_t inside = firstSector < m_sourceSectors ? std::min<uint64_t>(sectors, m_sourceSectors - firstSector) : 0;
     std::vector<SectorRun> unreadable;
+    if (inside != 0) m_source->ReadSectorsNotingUnreadable(buffer, firstSector, inside, unreadable);
     // A block the device went away in is not kept, so its zeros are not counted.
-    if (m_source->ReadSectorsNotingUnreadable(buffer, firstSector, sectors, unreadable) || m_source->GoneAtSector()) return;
+    if (m_source->GoneAtSector()) return;
     for (const SectorRun& run : unreadable) {
         for (uint64_t s = 0; s < run.sectorCount; ++s) NoteUnreadable(run.firstSector + s);
     }
+    for (uint64_t s = firstSector + inside; s < firstSector + sectors; ++s) NoteUnreadable(s);
 }
 
 void CCompressController::NoteUnreadable(uint64_t sector) {

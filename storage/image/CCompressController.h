@@ -68,6 +68,7 @@ private:
     uint32_t m_tracksPerCylinder = kImageDefaultTracks;
     uint64_t m_firstSector = 0;
     uint64_t m_sectorCount = 0;
+    uint64_t m_sourceSectors = 0;  // the source's size when the run began
 
     std::unique_ptr<ICompressor> m_compressor;
     uint32_t m_method = 0;

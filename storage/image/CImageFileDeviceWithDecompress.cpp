@@ -1,7 +1,9 @@
 // Reads image blocks through the index: each block is found from the slices' block counts, decompressed or raw.
 #include "CImageFileDeviceWithDecompress.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <sys/stat.h>
 
 #include "platform/Log.h"
@@ -65,31 +67,79 @@ bool CImageFileDeviceWithDecompress::VerifySliceFiles() {
 }
 
 bool CImageFileDeviceWithDecompress::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
-    if (firstSector > m_totalSectors || sectorCount > m_totalSectors) return false;
-    const uint64_t n = sectorCount < m_totalSectors - firstSector ? sectorCount : m_totalSectors - firstSector;
+    std::vector<SectorRun> unreadable;
+    return ReadSectorsNotingUnreadable(buffer, firstSector, sectorCount, unreadable);
+}
+
+bool CImageFileDeviceWithDecompress::ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector,
+                                                                 uint64_t sectorCount, std::vector<SectorRun>& unreadable) {
+    unreadable.clear();
+    if (sectorCount > std::numeric_limits<size_t>::max() / kSectorSize) return false;
     auto* out = static_cast<uint8_t*>(buffer);
-    // Sectors that no block delivers (beyond the end, or in a slice that is missing) read as zeros.
-    std::memset(out, 0, sectorCount * kSectorSize);
-    std::vector<uint8_t>& block = m_block;
-    std::memset(block.data(), 0, block.size());
-    uint64_t pos = firstSector;
-    int64_t rem = static_cast<int64_t>(n);
-    do {
-        const uint64_t w = pos % kImageBlockSectors;
-        const uint64_t b = pos / kImageBlockSectors;
-        const uint64_t u = kImageBlockSectors - w;
-        size_t s = 0;
-        while (s < m_blocksPerSlice.size() && m_firstBlockOfSlice[s + 1] < b + 1) ++s;
-        if (s == m_blocksPerSlice.size()) break;
-        ReadBlock(static_cast<uint32_t>(s), static_cast<uint32_t>(b), block.data());
-        const uint64_t take = static_cast<uint64_t>(rem) < u ? static_cast<uint64_t>(rem) : u;
-        std::memcpy(out, block.data() + w * kSectorSize, take * kSectorSize);
-        std::memset(block.data(), 0, block.size());
-        out += take * kSectorSize;
-        pos += take;
-        rem -= static_cast<int64_t>(u);
-    } while (rem > 0);
-    return true;
+    if (firstSector > m_totalSectors || sectorCount > m_totalSectors) {
+        std::memset(out, 0, static_cast<size_t>(sectorCount) * kSectorSize);
+        AppendSectorRun(unreadable, firstSector, sectorCount);
+        return false;
+    }
+    const uint64_t inside = std::min(sectorCount, m_totalSectors - firstSector);
+    for (uint64_t at = firstSector; at < firstSector + inside;) {
+        const uint64_t block = at / kImageBlockSectors;
+        const uint64_t next = std::min(firstSector + inside, (block + 1) * kImageBlockSectors);
+        uint8_t* piece = out + (at - firstSector) * kSectorSize;
+        const size_t bytes = static_cast<size_t>(next - at) * kSectorSize;
+        if (LoadBlock(block)) {
+            std::memcpy(piece, m_block.data() + (at - block * kImageBlockSectors) * kSectorSize, bytes);
+        } else {
+            std::memset(piece, 0, bytes);
+            AppendSectorRun(unreadable, at, next - at);
+        }
+        at = next;
+    }
+    // Sectors past the end read as zeros; they are named, but do not fail a read that starts inside.
+    if (inside < sectorCount) {
+        std::memset(out + inside * kSectorSize, 0, static_cast<size_t>(sectorCount - inside) * kSectorSize);
+        AppendSectorRun(unreadable, firstSector + inside, sectorCount - inside);
+    }
+    return unreadable.empty() || unreadable.front().firstSector >= m_totalSectors;
+}
+
+bool CImageFileDeviceWithDecompress::LoadBlock(uint64_t block) {
+    // Every record is of whole blocks, so its first sector tells.
+    if (m_unreadable.Contains(block * kImageBlockSectors)) return false;
+    size_t s = 0;
+    while (s < m_blocksPerSlice.size() && m_firstBlockOfSlice[s + 1] < block + 1) ++s;
+    if (s == m_blocksPerSlice.size()) {
+        const uint64_t from = m_firstBlockOfSlice.empty() ? 0 : m_firstBlockOfSlice.back();
+        const uint64_t blocks = m_totalSectors / kImageBlockSectors;
+        LogInfo("Disk image %s: no slice holds blocks %llu to %llu, they read as zeros", m_image.GetIndexPath().c_str(),
+                static_cast<unsigned long long>(from), static_cast<unsigned long long>(blocks - 1));
+        RecordUnreadable(from, blocks - from);
+        return false;
+    }
+    std::memset(m_block.data(), 0, m_block.size());
+    if (!m_image.OpenSliceFile(static_cast<uint32_t>(s), kFileOpenRead)) {
+        // A slice that cannot be opened loses all its blocks at once: one line, and no second try.
+        LogInfo("Disk image %s: slice %zu cannot be opened, its blocks %llu to %llu read as zeros",
+                m_image.GetIndexPath().c_str(), s, static_cast<unsigned long long>(m_firstBlockOfSlice[s]),
+                static_cast<unsigned long long>(m_firstBlockOfSlice[s + 1] - 1));
+        RecordUnreadable(m_firstBlockOfSlice[s], m_blocksPerSlice[s]);
+        return false;
+    }
+    if (ReadBlock(static_cast<uint32_t>(s), static_cast<uint32_t>(block), m_block.data())) return true;
+    RecordUnreadable(block, 1);
+    return false;
+}
+
+void CImageFileDeviceWithDecompress::RecordUnreadable(uint64_t firstBlock, uint64_t blockCount) {
+    m_unreadable.Add(firstBlock * kImageBlockSectors, blockCount * kImageBlockSectors);
+}
+
+bool CImageFileDeviceWithDecompress::StoredRaw(uint64_t block, uint32_t length) const {
+    // Nothing marks a block stored raw, but a raw block holds whole sectors of the source: 256 of them, or fewer in
+    // the last block of the image. A compressed block that no longer decodes is almost never that long.
+    if (length == kImageBlockBytes) return true;
+    const bool last = block + 1 == m_totalSectors / kImageBlockSectors;
+    return last && length < kImageBlockBytes && length % kSectorSize == 0;
 }
 
 bool CImageFileDeviceWithDecompress::GetBlockLocation(uint32_t slice, uint32_t block, uint32_t& start, uint32_t& length) {
@@ -99,21 +149,20 @@ bool CImageFileDeviceWithDecompress::GetBlockLocation(uint32_t slice, uint32_t b
     start = 0;
     if (block > m_firstBlockOfSlice[slice] && !m_image.ReadIndexEntry(block - 1, start)) return false;
     if (end < start || end - start > kImageStoredBlockRoom || end - start == 0) return false;
-    if (static_cast<uint64_t>(end) > m_image.SliceDataBytes()) return false;
     length = end - start;
     return true;
 }
 
 bool CImageFileDeviceWithDecompress::ReadBlock(uint32_t slice, uint32_t block, uint8_t* output) {
-    if (!m_image.OpenSliceFile(slice, kFileOpenRead)) {
-        LogInfo("Disk image %s: slice %u cannot be opened, block %u reads as zeros", m_image.GetIndexPath().c_str(), slice,
-                block);
-        return false;
-    }
     uint32_t start = 0, length = 0;
     if (!GetBlockLocation(slice, block, start, length)) {
         LogInfo("Disk image %s: block %u has a damaged index entry and reads as zeros", m_image.GetIndexPath().c_str(),
                 block);
+        return false;
+    }
+    if (static_cast<uint64_t>(start) + length > m_image.SliceDataBytes()) {
+        LogInfo("Disk image %s: block %u lies past the end of slice %u and reads as zeros",
+                m_image.GetIndexPath().c_str(), block, slice);
         return false;
     }
     std::memset(m_data.data(), 0, length);
@@ -121,15 +170,21 @@ bool CImageFileDeviceWithDecompress::ReadBlock(uint32_t slice, uint32_t block, u
         LogInfo("Disk image %s: block %u cannot be read and reads as zeros", m_image.GetIndexPath().c_str(), block);
         return false;
     }
-    bool decoded = false;
     if (m_decompressor) {
         m_decompressor->Init();
         m_decompressor->SetInput(m_data.data(), length);
         m_decompressor->SetOutput(output, kImageBlockBytes);
-        decoded = m_decompressor->Run() >= 0;
+        // Only a stream that reaches its end is whole: a damaged one stops early or runs on into garbage.
+        const bool decoded = m_decompressor->Run() > 0;
         m_decompressor->End();
+        if (decoded) return true;
+        // What the stream decoded before it failed is not the block's.
+        std::memset(output, 0, kImageBlockBytes);
+        if (!StoredRaw(block, length)) {
+            LogInfo("Disk image %s: block %u does not decode and reads as zeros", m_image.GetIndexPath().c_str(), block);
+            return false;
+        }
     }
-    // Nothing marks a block stored raw: a block that does not decode is taken as it is.
-    if (!decoded) std::memcpy(output, m_data.data(), length);
+    std::memcpy(output, m_data.data(), length);
     return true;
 }

@@ -7,13 +7,18 @@
 
 #include "CImageFile.h"
 #include "storage/codec/ICompressor.h"
+#include "storage/device/CUnreadableSectors.h"
 #include "storage/device/IStorageDevice.h"
 
 class CImageFileDeviceWithDecompress : public IStorageDevice {
 public:
     explicit CImageFileDeviceWithDecompress(const char* indexPath);
 
+    // A read that runs past the end gives the sectors inside and true, as it always has; one that meets a block the
+    // image cannot give (its slice missing, its index entry or stored bytes damaged) is false.
     bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
+    bool ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
+                                     std::vector<SectorRun>& unreadable) override;
     uint64_t GetTotalSectors() override { return m_totalSectors; }
     bool Open() override { return true; }
     bool Close() override { return true; }
@@ -29,7 +34,11 @@ public:
     uint32_t ReadTracksPerCylinder() { return m_image.ReadTracksPerCylinder(); }
 
 private:
+    // Fills m_block with block b; false when it cannot be given, which is then recorded and logged.
+    bool LoadBlock(uint64_t block);
     bool ReadBlock(uint32_t slice, uint32_t block, uint8_t* output);
+    bool StoredRaw(uint64_t block, uint32_t length) const;
+    void RecordUnreadable(uint64_t firstBlock, uint64_t blockCount);
     bool GetBlockLocation(uint32_t slice, uint32_t block, uint32_t& start, uint32_t& length);
 
     CImageFile m_image;
@@ -42,4 +51,6 @@ private:
     std::vector<uint64_t> m_firstBlockOfSlice;  // cumulative block counts, one more entry than slices
     std::vector<uint8_t> m_data;   // one stored block as read from its slice
     std::vector<uint8_t> m_block;  // one block as delivered
+    // Whole blocks that could not be given: each is tried and logged once.
+    CUnreadableSectors m_unreadable;
 };

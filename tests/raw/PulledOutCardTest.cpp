@@ -239,9 +239,17 @@ TEST_F(PulledOutCard, EveryJobEndsKeepsWhatItHadAndAsksTheCardAtMost64TimesMore)
              CImageFileDeviceWithDecompress image(edi.c_str());
              EXPECT_TRUE(image.IsOpen() && image.VerifySliceFiles());
              EXPECT_EQ(image.GetTotalSectors(), blocks * kImageBlockSectors);
-             std::string back(blocks * kImageBlockBytes, '\0');
-             EXPECT_TRUE(image.ReadSectors(back.data(), 0, blocks * kImageBlockSectors));
+             // Every sector it holds is the card's; a read that runs past its end names the sectors it cannot give.
+             const uint64_t held = blocks * kImageBlockSectors;
+             std::string back(held * kSectorSize, '\x5a');
+             std::vector<SectorRun> unreadable;
+             EXPECT_TRUE(image.ReadSectorsNotingUnreadable(back.data(), 0, held, unreadable));
+             EXPECT_TRUE(unreadable.empty());
              EXPECT_TRUE(back == t.card.bytes.substr(0, back.size())) << "the image differs from the card";
+             std::string tail(8 * kSectorSize, '\x5a');
+             EXPECT_TRUE(image.ReadSectorsNotingUnreadable(tail.data(), held - 4, 8, unreadable));
+             EXPECT_EQ(unreadable, (std::vector<SectorRun>{{held, 4}}));
+             EXPECT_TRUE(tail == t.card.bytes.substr((held - 4) * kSectorSize, 4 * kSectorSize) + std::string(4 * kSectorSize, '\0'));
          }},
     };
     for (const JobRun& job : jobs) {

@@ -17,12 +17,20 @@ int CmdImageRead(int argc, char** argv) {
     const uint64_t total = image.GetTotalSectors();
     constexpr uint64_t kChunk = 2048;
     std::vector<uint8_t> buffer(kChunk * kSectorSize);
+    std::vector<SectorRun> unreadable;
+    uint64_t undecoded = 0;
     for (uint64_t done = 0; done < total;) {
         const uint64_t n = total - done < kChunk ? total - done : kChunk;
-        if (!image.ReadSectors(buffer.data(), done, n)) return 1;
+        // Sectors the image cannot give are written as zeros, so the output keeps every sector in its place.
+        image.ReadSectorsNotingUnreadable(buffer.data(), done, n, unreadable);
+        for (const SectorRun& run : unreadable) undecoded += run.sectorCount;
         if (std::fwrite(buffer.data(), kSectorSize, n, stdout) != n) return 1;
         done += n;
     }
     if (std::fflush(stdout) != 0) return 1;
-    return complete ? 0 : 1;
+    if (undecoded != 0) {
+        std::fprintf(stderr, "velta-probe: %llu sectors of %s could not be decoded; they read as zeros\n",
+                     static_cast<unsigned long long>(undecoded), argv[0]);
+    }
+    return complete && undecoded == 0 ? 0 : 1;
 }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "ImageTestSupport.h"
+#include "platform/Log.h"
+#include "storage/device/CBasicPartitionDevice.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
 
 using namespace velta::test;
@@ -223,4 +225,35 @@ TEST(ImageWriter, TracksPerCylinderAndSourceNameRoundTrip) {
     char name[kImageSourceNameSize];
     image.ReadSourceName(name);
     EXPECT_STREQ(name, "test source");
+}
+
+// A range that runs past the source's end: the zeros there are counted with the unreadable sectors, whether the
+// source's read past its end fails (an image file) or succeeds with zeros (a partition window), and the source is
+// not asked for them.
+TEST(ImageWriter, ARangePastTheSourcesEndCountsItsZerosAsUnreadable) {
+    for (bool window : {false, true}) {
+        SCOPED_TRACE(window ? "window" : "image file");
+        const std::string dir = ScratchDir("img");
+        MemoryDevice disk = MemoryDevice::Stamped(window ? 1000 : 600);
+        CBasicPartitionDevice partition(&disk, 0, 600);
+        IStorageDevice& source = window ? static_cast<IStorageDevice&>(partition) : disk;
+        CCompressController c;
+        c.SetSource(&source, "short", 500, 256, kImageDefaultTracks);
+        c.SetMethod(kCompressZlib);
+        c.SetCompressor(CreateCompressor(kCompressZlib));
+        c.SetImagePath((dir + "/p.edi").c_str());
+        std::string log;
+        {
+            const velta::LogCapture capture(log);
+            ASSERT_TRUE(c.CreateDiskImage(nullptr)) << c.GetError();
+        }
+        EXPECT_EQ(c.GetUnreadableSectors(), 156u);
+        EXPECT_NE(log.find("156 sectors from sector 600 could not be read"), std::string::npos) << log;
+        for (const auto& [first, count] : disk.reads) EXPECT_LE(first + count, 600u) << "read from " << first;
+        CImageFileDeviceWithDecompress image((dir + "/p.edi").c_str());
+        std::string back(256 * kSectorSize, '\x5a');
+        EXPECT_TRUE(image.ReadSectors(back.data(), 0, 256));
+        EXPECT_TRUE(back.substr(0, 100 * kSectorSize) == disk.Contents(500, 100 * kSectorSize));
+        EXPECT_EQ(back.substr(100 * kSectorSize), std::string(156 * kSectorSize, '\0'));
+    }
 }

@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ImageTestSupport.h"
 #include "platform/Log.h"
@@ -32,10 +34,12 @@ class ImageRoundTrip : public ::testing::TestWithParam<MethodCase> {};
 
 TEST_P(ImageRoundTrip, EverySectorComesBackAndTheTailReadsAsZeros) {
     const std::string dir = ScratchDir("img");
-    // Stamped sectors compress; a block of noise in the middle has to be stored raw even in a compressed image.
+    // Stamped sectors compress; noise in a block in the middle and in the short last block may have to be stored raw
+    // even in a compressed image.
     MemoryDevice source = MemoryDevice::Stamped(1000);
     const std::string noise = NoiseBytes(kImageBlockBytes, 3);
     source.Put(256, noise);
+    source.Put(768, NoiseBytes(232 * kSectorSize, 4));
     ImageOptions o;
     o.method = GetParam().method;
     o.level = GetParam().level;
@@ -45,9 +49,10 @@ TEST_P(ImageRoundTrip, EverySectorComesBackAndTheTailReadsAsZeros) {
     EXPECT_EQ(image.GetMethod(), GetParam().method);
     EXPECT_EQ(image.GetTotalSectors(), 1024u);
     EXPECT_TRUE(image.VerifySliceFiles());
-    bool ok = false;
-    const std::string all = Read(image, 0, 1024, &ok);
-    EXPECT_TRUE(ok);
+    std::string all(1024 * kSectorSize, '\x5a');
+    std::vector<SectorRun> unreadable;
+    EXPECT_TRUE(image.ReadSectorsNotingUnreadable(all.data(), 0, 1024, unreadable));
+    EXPECT_TRUE(unreadable.empty());
     EXPECT_TRUE(all.substr(0, 1000 * 512) == source.Contents());
     EXPECT_EQ(all.substr(1000 * 512), std::string(24 * 512, '\0'));
 }
@@ -55,7 +60,9 @@ TEST_P(ImageRoundTrip, EverySectorComesBackAndTheTailReadsAsZeros) {
 INSTANTIATE_TEST_SUITE_P(Methods, ImageRoundTrip,
                          ::testing::Values(MethodCase{"stored", 0, 1}, MethodCase{"zlib1", 2, 1},
                                            MethodCase{"zlib5", 2, 5}, MethodCase{"zlib9", 2, 9},
-                                           MethodCase{"bzip2", 1, 9}, MethodCase{"lzma", 3, 5}),
+                                           MethodCase{"bzip2", 1, 9}, MethodCase{"lzma", 3, 5},
+                                           // A level zlib refuses: every block of the zlib image is stored raw.
+                                           MethodCase{"zlib_refused_level", 2, 10}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageDevice, ReadsAcrossBlocksSlicesAndTheEnd) {
@@ -77,6 +84,12 @@ TEST(ImageDevice, ReadsAcrossBlocksSlicesAndTheEnd) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(tail.substr(0, 4 * 512), source.Contents(2044, 4 * 512));
     EXPECT_EQ(tail.substr(4 * 512), std::string(6 * 512, '\0'));
+    // The sectors past the end are named, though the read that runs into them succeeds.
+    std::string buffer(10 * kSectorSize, '\x5a');
+    std::vector<SectorRun> unreadable;
+    EXPECT_TRUE(image.ReadSectorsNotingUnreadable(buffer.data(), 2044, 10, unreadable));
+    EXPECT_EQ(buffer, tail);
+    EXPECT_EQ(unreadable, (std::vector<SectorRun>{{2048, 6}}));
 
     EXPECT_EQ(Read(image, 2048, 1, &ok), std::string(512, '\0'));
     EXPECT_TRUE(ok);
@@ -111,7 +124,9 @@ TEST(ImageDevice, ADeletedSliceFailsVerificationAndReadsAsZeros) {
     ASSERT_EQ(std::remove((dir + "/d.part1.edf").c_str()), 0);
     CImageFileDeviceWithDecompress image((dir + "/d.edi").c_str());
     EXPECT_FALSE(image.VerifySliceFiles());
-    const std::string all = Read(image, 0, 2048);
+    bool ok = true;
+    const std::string all = Read(image, 0, 2048, &ok);
+    EXPECT_FALSE(ok);
     EXPECT_TRUE(all.substr(0, 7 * 256 * 512) == source.Contents().substr(0, 7 * 256 * 512));
     EXPECT_EQ(all.substr(7 * 256 * 512), std::string(256 * 512, '\0'));
 }
@@ -168,9 +183,11 @@ TEST(ImageDevice, DamagedIndexValuesReadAsZerosWithALogLine) {
         const std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("slices"), std::string::npos) << log;
         EXPECT_FALSE(image.VerifySliceFiles());
-        bool ok = false;
-        EXPECT_EQ(Read(image, 0, 1024, &ok), std::string(1024 * 512, '\0'));
-        EXPECT_TRUE(ok);
+        std::string all(1024 * kSectorSize, '\x5a');
+        std::vector<SectorRun> unreadable;
+        EXPECT_FALSE(image.ReadSectorsNotingUnreadable(all.data(), 0, 1024, unreadable));
+        EXPECT_EQ(all, std::string(1024 * 512, '\0'));
+        EXPECT_EQ(unreadable, (std::vector<SectorRun>{{0, 1024}}));
     }
 
     bad = good;
@@ -200,6 +217,101 @@ TEST(ImageDevice, DamagedIndexValuesReadAsZerosWithALogLine) {
     }
     velta::SetLogToStderr(false);
 }
+
+namespace {
+
+// Overwrites count bytes in the middle of block b's stored bytes, found from the index (slice 0 only).
+void DamageStoredBlock(const std::string& edi, uint32_t block, size_t count) {
+    const std::string index = ReadFileBytes(edi);
+    const uint32_t end = Le32At(index, 512 + 4 * block);
+    const uint32_t start = block == 0 ? 0 : Le32At(index, 512 + 4 * (block - 1));
+    const std::string slicePath = edi.substr(0, edi.size() - 3) + "part0.edf";
+    std::string slice = ReadFileBytes(slicePath);
+    const size_t at = 512 + start + (end - start) / 2 - count / 2;
+    slice.replace(at, count, NoiseBytes(count, block));
+    WriteFileBytes(slicePath, slice);
+}
+
+struct DamageCase {
+    const char* name;
+    uint32_t method;
+    uint32_t sliceSectors;
+    std::function<void(const std::string& dir)> damage;
+    std::vector<SectorRun> lost;
+    const char* logged;  // the log line of the damage, written once however often the lost sectors are read
+};
+
+class DamagedImage : public ::testing::TestWithParam<DamageCase> {};
+
+}  // namespace
+
+TEST_P(DamagedImage, SectorsItCannotGiveAreNamedLoggedOnceAndFailTheRead) {
+    const DamageCase& c = GetParam();
+    const std::string dir = ScratchDir("img");
+    MemoryDevice source = MemoryDevice::Stamped(8 * 256);
+    ImageOptions o;
+    o.method = c.method;
+    o.level = c.method == kCompressBzip2 ? 9 : 1;
+    o.sliceSectors = c.sliceSectors;
+    ASSERT_TRUE(WriteImage(source, dir + "/i.edi", o));
+    c.damage(dir);
+
+    CImageFileDeviceWithDecompress image((dir + "/i.edi").c_str());
+    ASSERT_EQ(image.GetTotalSectors(), 2048u);
+    std::string log;
+    std::string all(2048 * kSectorSize, '\x5a');
+    std::vector<SectorRun> lost;
+    {
+        const velta::LogCapture capture(log);
+        // Reads of 100 sectors, twice over: every lost block is asked for several times.
+        for (int pass = 0; pass < 2; ++pass) {
+            lost.clear();
+            for (uint64_t at = 0; at < 2048; at += 100) {
+                const uint64_t n = std::min<uint64_t>(100, 2048 - at);
+                std::vector<SectorRun> runs;
+                const bool ok = image.ReadSectorsNotingUnreadable(all.data() + at * kSectorSize, at, n, runs);
+                EXPECT_EQ(ok, runs.empty()) << "sectors " << at;
+                for (const SectorRun& r : runs) AppendSectorRun(lost, r.firstSector, r.sectorCount);
+            }
+        }
+        bool ok = true;
+        Read(image, 0, 2048, &ok);
+        EXPECT_FALSE(ok);
+    }
+    EXPECT_EQ(lost, c.lost);
+    std::string expected = source.Contents();
+    for (const SectorRun& r : c.lost) {
+        expected.replace(r.firstSector * kSectorSize, r.sectorCount * kSectorSize, r.sectorCount * kSectorSize, '\0');
+    }
+    EXPECT_TRUE(all == expected);
+    size_t lines = 0;
+    for (size_t at = log.find(c.logged); at != std::string::npos; at = log.find(c.logged, at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedImage,
+    ::testing::Values(
+        DamageCase{"zlib_stream", kCompressZlib, kImageMaxSliceSectors,
+                   [](const std::string& dir) { DamageStoredBlock(dir + "/i.edi", 2, 64); }, {{512, 256}},
+                   "block 2 does not decode"},
+        DamageCase{"bzip2_stream", kCompressBzip2, kImageMaxSliceSectors,
+                   [](const std::string& dir) { DamageStoredBlock(dir + "/i.edi", 5, 64); }, {{1280, 256}},
+                   "block 5 does not decode"},
+        DamageCase{"lzma_stream", kCompressLzma, kImageMaxSliceSectors,
+                   [](const std::string& dir) { DamageStoredBlock(dir + "/i.edi", 0, 64); }, {{0, 256}},
+                   "block 0 does not decode"},
+        // A slice cut inside block 6: blocks 6 and 7 lie beyond its end.
+        DamageCase{"cut_slice", kCompressZlib, kImageMaxSliceSectors,
+                   [](const std::string& dir) {
+                       const std::string index = ReadFileBytes(dir + "/i.edi");
+                       ASSERT_EQ(::truncate((dir + "/i.part0.edf").c_str(), 512 + Le32At(index, 512 + 4 * 6) - 10), 0);
+                   },
+                   {{1536, 512}}, "block 6 lies past the end of slice 0"},
+        DamageCase{"deleted_slice", kCompressNone, 2048,
+                   [](const std::string& dir) { ASSERT_EQ(std::remove((dir + "/i.part1.edf").c_str()), 0); },
+                   {{1792, 256}}, "slice 1 cannot be opened, its blocks 7 to 7 read as zeros"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageDevice, AMissingIndexGivesAnEmptyDevice) {
     const std::string dir = ScratchDir("img");
