@@ -7,11 +7,13 @@
 
 #include "app/dialogs/CBuildDirectoryDlg.h"
 #include "app/dialogs/CDIRBuildCallback.h"
+#include "app/dialogs/CMessageBoxDlg.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/FileSystemType.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/UiThread.h"
+#include "storage/device/IStorageDevice.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
 #include "views/devices/DeviceRowTexts.h"
 #include "views/diskimage/ImageSourceGuard.h"
@@ -123,6 +125,9 @@ void CDeleteRecoveryPartitionDeviceSelectController::GoNext() {
         // The view shares the scanned tree's properties, so the scanned tree stays until the view has gone.
         m_scannedTree = std::move(build.root);
     }
+    // The deleted files read before the device went are shown, after the user is told; "no deleted files" would
+    // not say why.
+    const bool gone = ShowDeviceGoneMessage(m_chosenEntry->device);
     if (view && view->GetFirstChild() != nullptr) {
         CFileSelectController* files = CFileSelectController::GetInstance();
         files->SetPrevious(this);
@@ -132,6 +137,7 @@ void CDeleteRecoveryPartitionDeviceSelectController::GoNext() {
     }
     view.reset();
     ReleaseScannedTree();
+    if (gone) return;
     ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_page->MessageBox(), nullptr, velta::ui::LoadStr(kStrNoDeletedFiles), 0);
 }
 

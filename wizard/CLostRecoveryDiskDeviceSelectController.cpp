@@ -195,7 +195,11 @@ void CLostRecoveryDiskDeviceSelectController::GoNext() {
         LostPartitionSearcher search;
         RunLostPartitionSearch(search, *entry, found);
     }
-    if (found.empty()) {
+    // A disk that stopped answering is no whole-disk partition to scan: the partitions met before it went are
+    // listed, after the user is told.
+    if (ShowDeviceGoneMessage(entry->device)) {
+        if (found.empty()) return;
+    } else if (found.empty()) {
         if (FoundPartitionPtr whole = WholeDiskPartition(*entry)) found.push_back(std::move(whole));
     }
     CLostRecoveryPartitionDeviceSelectController* lost = CLostRecoveryPartitionDeviceSelectController::GetInstance();

@@ -109,9 +109,15 @@ void CScanPartitionControllerBase<Interface>::GoNext() {
     IStorageDevice* device = nullptr;
     if (!TreeDevice(device)) return;
     FileTreeHandle<CFileSystemNode> root;
-    switch (m_results.BuildTickedTrees(*m_page, device, m_mode.windowPerTree, root)) {
+    const TreeBuildOutcome outcome = m_results.BuildTickedTrees(*m_page, device, m_mode.windowPerTree, root);
+    // The trees read before the device went are shown, after the user is told why they are not whole; "no files
+    // found" would not say why.
+    const bool gone = outcome != TreeBuildOutcome::Cancelled && ShowDeviceGoneMessage(device);
+    switch (outcome) {
     case TreeBuildOutcome::Built: ShowTreeOnFilePage(this, std::move(root)); break;
-    case TreeBuildOutcome::Empty: TellNoFilesFound(*m_page); break;
+    case TreeBuildOutcome::Empty:
+        if (!gone) TellNoFilesFound(*m_page);
+        break;
     case TreeBuildOutcome::Cancelled: break;
     }
 }

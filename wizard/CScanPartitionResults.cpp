@@ -13,6 +13,7 @@
 #include "platform/WorkerJob.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/UiThread.h"
+#include "storage/device/IStorageDevice.h"
 #include "wizard/CScanPartitionDeviceSelectPage.h"
 #include "wizard/DeepScanRuns.h"
 
@@ -94,6 +95,8 @@ TreeBuildOutcome CScanPartitionResults::BuildTickedTrees(CScanPartitionDeviceSel
     for (int row = 0; row < page.GetFoundPartitionCount(); ++row) {
         CSearchedPartitionInfo* candidate = page.GetFoundPartition(row);
         if (!page.Grid().IsPartitionChecked(row) || candidate == nullptr) continue;
+        // A device that went away has no further tree to give.
+        if (device->GoneAtSector()) break;
         LogInfo("Building directory tree on partition %d", row);
         std::unique_ptr<TreeWindow> own;
         if (windowPerTree) own = std::make_unique<TreeWindow>();

@@ -39,7 +39,8 @@ bool CRBClickRecoverFileDlg::OnInitDialog() {
         EndDialog(IDOK);
         return true;
     }
-    if (status == kRecoverFailed) {
+    // A device that went away is the reason the copy failed: the box says so.
+    if (status == kRecoverFailed && !ShowDeviceGoneMessage(m_device)) {
         CMessageBoxDlg box;
         ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_OK, box, nullptr, LoadStr(kStrFailedToRecoverFile), 0);
     }

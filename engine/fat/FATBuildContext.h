@@ -35,6 +35,8 @@ struct FATBuildContext {
     uint64_t ClusterCount() const { return layout.ClusterCount(); }
     bool IsClusterInside(uint64_t cluster) const { return layout.IsClusterInside(cluster); }
     uint64_t ClusterToSector(uint64_t cluster) const { return layout.ClusterToSector(cluster); }
+    // The device stopped answering: the build ends with the folders read so far.
+    bool DeviceGone() const { return device != nullptr && device->GoneAtSector().has_value(); }
     void MarkClusterUnit(uint64_t unit);
     bool IsClusterUnitMarked(uint64_t unit) const;
 };

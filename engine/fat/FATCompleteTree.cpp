@@ -139,7 +139,8 @@ bool BuildFolderNodes(FATBuildContext* c, RecordIterator first, RecordIterator l
     const bool exfat = kind != WalkKind::FAT;
     const uint64_t rootFirst = exfat ? ExFatRootFirstSector(c) : 0;
     FATDirectoryQueue queue;
-    for (auto it = first; it != last; ++it) {
+    // The folders read before the device went are kept, and linked as any others.
+    for (auto it = first; it != last && !c->DeviceGone(); ++it) {
         Advance(c->callback, 1);
         const FATDirSectorRecord& rec = it->second;
         if (!IsFirstSectorOfCluster(c, rec.sector)) continue;
@@ -264,7 +265,7 @@ bool LostFiles(const FATDirSectorMap& records, FATBuildContext* c, CFileNode* co
     const uint32_t bufferSectors = std::min(spc, kDirectoryPieceSectors);
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(bufferSectors) * kSectorBytes]);
     FATDirectoryQueue queue;
-    for (auto it = first; it != last; ++it) {
+    for (auto it = first; it != last && !c->DeviceGone(); ++it) {
         Advance(c->callback, 1);
         const FATDirSectorRecord& rec = it->second;
         if (rec.IsFirstSector()) continue;

@@ -307,7 +307,7 @@ bool ReadFATDirectoryChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNo
             ++count;
             n = c->fatTable->NextCluster(cl + count - 1);
         }
-        if (Cancelled(c)) return false;
+        if (Cancelled(c) || c->DeviceGone()) return false;
         if (!c->IsClusterInside(cl)) return true;
         // A cluster read before means a loop or a cluster shared with another directory.
         if (c->visitedClusters.count(cl) != 0) return false;
@@ -352,7 +352,7 @@ bool ReadExFATChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* nod
     while (true) {
         if (!c->IsClusterInside(cl)) return true;
         if (c->ClusterToSector(cl) < rootFirstSector || c->visitedClusters.count(cl) != 0) return false;
-        if (Cancelled(c)) return false;
+        if (Cancelled(c) || c->DeviceGone()) return false;
         // The root of small clusters is read in runs of consecutive clusters; everything else cluster by cluster.
         uint32_t count = 1;
         uint32_t n;
@@ -369,7 +369,7 @@ bool ReadExFATChain(FATDirectoryQueue& queue, FATBuildContext* c, CFileNode* nod
         }
         for (uint32_t k = 0; k < count; ++k) c->visitedClusters.insert(cl + k);
         const uint64_t sectors = static_cast<uint64_t>(count) * spc;
-        for (uint64_t done = 0; done < sectors; done += kDirectoryPieceSectors) {
+        for (uint64_t done = 0; done < sectors && !c->DeviceGone(); done += kDirectoryPieceSectors) {
             const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(kDirectoryPieceSectors, sectors - done));
             bool ended = false;
             // A piece that cannot be read at all holds no entries; the pieces after it are still read.
@@ -396,7 +396,7 @@ FATDirectoryReader::FATDirectoryReader(FATDirectoryQueue& queue, FATBuildContext
 
 bool FATDirectoryReader::Read(uint64_t first, uint32_t sectors) {
     m_length = 0;
-    if (m_c->device == nullptr) return false;
+    if (m_c->device == nullptr || m_c->DeviceGone()) return false;
     // Entries on a sector that cannot be read are lost (its zeros hold none); the sectors around it still count.
     if (ReadSectorsKeepingReadable(m_c->device, m_buffer.get() + m_carry, first, sectors, &m_unreadable) == sectors) {
         m_carry = 0;
@@ -560,7 +560,8 @@ CFileSystemNode* BuildTreeFromRoot(FATBuildContext* c, bool listAll) {
     FATDirectoryQueue queue;
     if (ReadRootDirectory(c, c->rootNode, queue, listAll) != 0) {
         uint64_t k = 1;
-        while (!queue.empty()) {
+        // The folders read before the device went stay in the tree; the ones still queued stay empty.
+        while (!queue.empty() && !c->DeviceGone()) {
             const uint64_t q = queue.size();
             const int progress = static_cast<int>(100 * (k + 1) / (k + q + 1));
             if (progress > p) {

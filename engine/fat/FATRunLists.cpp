@@ -94,7 +94,7 @@ bool ContiguousExFATRun(FATBuildContext* c, CFATDataRunList* list, uint32_t a, i
 
 bool ReadFirstSector(FATBuildContext* c, uint32_t cluster, uint8_t* sector) {
     std::memset(sector, 0, 512);
-    return c->device != nullptr && c->device->ReadSectors(sector, c->ClusterToSector(cluster), 1);
+    return c->device != nullptr && !c->DeviceGone() && c->device->ReadSectors(sector, c->ClusterToSector(cluster), 1);
 }
 
 bool HeaderPasses(FATBuildContext* c, uint32_t cluster, RawFileType type, uint64_t size) {

@@ -102,7 +102,8 @@ IRealFATTable::IRealFATTable(IStorageDevice* device, uint64_t firstSector, uint3
 
 void IRealFATTable::FillUnreadableFrom(uint64_t otherFirstSector) {
     if (!m_buffer || m_unreadableCount == 0) return;
-    for (uint32_t i = 0; i < m_sectorCount && i < m_unreadable.size(); ++i) {
+    // A device that went away has no mirror to give either.
+    for (uint32_t i = 0; i < m_sectorCount && i < m_unreadable.size() && !m_device->GoneAtSector(); ++i) {
         if (!m_unreadable[i]) continue;
         if (!m_device->ReadSectors(m_buffer.get() + static_cast<size_t>(i) * kSectorBytes, otherFirstSector + i, 1)) {
             std::memset(m_buffer.get() + static_cast<size_t>(i) * kSectorBytes, 0, kSectorBytes);

@@ -291,6 +291,8 @@ void CNTFSFoundTreeBuilder::ReadFoundRecords(const std::vector<FileRecordRun>& r
     }
     ChunkWalker walker(ranges, m_start, total);
     for (RecordChunk chunk; walker.Next(chunk);) {
+        // A device that went away gives nothing more: the tree is built from the records read before it.
+        if (m_device->GoneAtSector()) return;
         if (!UsedChunk(chunk, end, deviceSectors)) continue;
         if (!ReadAndScanChunk(chunk)) {
             m_stopped = true;

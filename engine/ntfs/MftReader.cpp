@@ -69,7 +69,7 @@ public:
           m_places(kMftChunkSectors, -1) {}
 
     // What of the run lies on the device is read; the rest (a hole, or past the end) holds no records, yet the
-    // table's numbering goes on past it. False once the reading stops.
+    // table's numbering goes on past it. False once the reading stops, or the device went away.
     bool ReadRun(const NTFSRun& run) {
         if (m_stop) return false;
         if (run.length <= 0) return true;
@@ -85,6 +85,8 @@ public:
                 m_stop = true;
                 break;
             }
+            // A device that went away gives nothing more: the records read before it are still taken.
+            if (m_device->GoneAtSector()) return false;
             const uint32_t piece =
                 static_cast<uint32_t>(std::min<__int128>(readable - done, kMftChunkSectors - m_filled));
             ReadPiece(static_cast<uint64_t>(first) + static_cast<uint64_t>(done), piece);

@@ -175,8 +175,10 @@ void LostPartitionSearcher::AddAlgorithms(uint32_t heads) {
     if (heads == kAlternateHeads) m_algorithms.push_back(std::make_unique<CPartitionSearchAccordingTo240Head>(m_totalSectors));
 }
 
+bool LostPartitionSearcher::DeviceGone() const { return m_device != nullptr && m_device->GoneAtSector().has_value(); }
+
 bool LostPartitionSearcher::ProbeAt(uint64_t position) {
-    if (m_device == nullptr || !m_device->ReadSectors(m_sector.get(), position, 1)) return false;
+    if (m_device == nullptr || DeviceGone() || !m_device->ReadSectors(m_sector.get(), position, 1)) return false;
     for (IPartitionFileSystemSearchController* checker : m_checkers) {
         if (checker->CheckSector(m_sector.get(), position, m_record.get())) return true;
     }
@@ -224,9 +226,10 @@ void LostPartitionSearcher::SearchAll() {
         }
         return true;
     };
+    // A device that stopped answering ends both walks: the partitions met before it went are kept.
     for (auto& a : m_algorithms) {
         const uint64_t cylinders = a->GetCylinderCount();
-        for (uint64_t j = 0; j < cylinders; ++j) {
+        for (uint64_t j = 0; j < cylinders && !DeviceGone(); ++j) {
             if (!step()) {
                 m_done.store(1);
                 return;
@@ -242,7 +245,7 @@ void LostPartitionSearcher::SearchAll() {
         }
     }
     // Then each boundary once: one the cylinder walks have read is not read again.
-    for (uint64_t k = 0; k < boundaries; ++k) {
+    for (uint64_t k = 0; k < boundaries && !DeviceGone(); ++k) {
         if (!step()) {
             m_done.store(1);
             return;

@@ -93,7 +93,7 @@ public:
     void AddAlgorithms(uint32_t heads);
     // Runs the walk as a job of runner (empty: a worker thread joined here); false when no thread started.
     bool Run(IPartitionSearchCallback* callback, const velta::JobRunner& runner = {});
-    // The walk itself, on the calling thread.
+    // The walk itself, on the calling thread. It ends early once the device is gone (its GoneAtSector tells).
     void SearchAll();
     bool ProbeAt(uint64_t position);
     // Whether a cylinder walk reads this position, so the boundary walk need not read it again.
@@ -101,6 +101,8 @@ public:
     bool IsDone() const { return m_done.load() != 0; }
 
 private:
+    bool DeviceGone() const;
+
     IStorageDevice* m_device = nullptr;
     uint64_t m_totalSectors = 0;
     std::vector<IPartitionFileSystemSearchController*> m_checkers;

@@ -1,13 +1,16 @@
 // failing-device-fs CONFIG MOUNTPOINT [FUSE options]: serves one disk image, read-only, as a failing disk answers.
 // CONFIG lines: "image PATH" (served as /disk.img), "bad FIRST COUNT" (reads touching these sectors fail with EIO),
 // "bad FIRST COUNT ERRNO" (they fail with that error number instead, as a device that went away answers ENXIO),
-// "slow FIRST COUNT MICROSECONDS" (reads touching them wait that long). Every read that touches a bad sector is
-// counted; reading /reads gives "SECTOR<TAB>READS" a bad sector, opening /reset sets the counts to zero. Reads
-// are passed through unchanged (direct I/O), so the counts are the reads the device was asked for.
+// "slow FIRST COUNT MICROSECONDS" (reads touching them wait that long), "gone FIRST ENXIO|ENODEV|ENOMEDIUM" (the
+// disk is pulled out: the first read that reaches sector FIRST, and every read after it, fails with that error).
+// Every read that touches a bad sector is counted; reading /reads gives "SECTOR<TAB>READS" a bad sector, /gone the
+// number of reads that found the disk gone, and opening /reset sets the counts to zero and plugs the disk in again.
+// Reads are passed through unchanged (direct I/O), so the counts are the reads the device was asked for.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -26,6 +29,7 @@ constexpr uint64_t kSector = 512;
 const char* const kDisk = "/disk.img";
 const char* const kReads = "/reads";
 const char* const kReset = "/reset";
+const char* const kGone = "/gone";
 
 struct SlowRun {
     uint64_t first, count, micros;
@@ -37,6 +41,10 @@ struct Served {
     std::map<uint64_t, uint64_t> readsOfBad;  // every bad sector, with the reads that touched it
     std::map<uint64_t, int> errorOfBad;       // the bad sectors that answer other than EIO
     std::vector<SlowRun> slow;
+    uint64_t goneFrom = UINT64_MAX;
+    int goneError = 0;
+    bool gone = false;
+    uint64_t goneReads = 0;
     std::mutex lock;
 };
 
@@ -58,7 +66,7 @@ int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
         st->st_mode = S_IFREG | 0444;
         st->st_nlink = 1;
         st->st_size = static_cast<off_t>(g_served.size);
-    } else if (std::strcmp(path, kReads) == 0 || std::strcmp(path, kReset) == 0) {
+    } else if (std::strcmp(path, kReads) == 0 || std::strcmp(path, kReset) == 0 || std::strcmp(path, kGone) == 0) {
         st->st_mode = S_IFREG | 0444;
         st->st_nlink = 1;
         st->st_size = 0;
@@ -70,7 +78,8 @@ int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
 
 int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags) {
     if (std::strcmp(path, "/") != 0) return -ENOENT;
-    for (const char* name : {".", "..", kDisk + 1, kReads + 1, kReset + 1}) fill(buffer, name, nullptr, 0, FUSE_FILL_DIR_PLUS);
+    for (const char* name : {".", "..", kDisk + 1, kReads + 1, kReset + 1, kGone + 1})
+        fill(buffer, name, nullptr, 0, FUSE_FILL_DIR_PLUS);
     return 0;
 }
 
@@ -79,7 +88,9 @@ int Open(const char* path, fuse_file_info* fi) {
     if (std::strcmp(path, kReset) == 0) {
         std::lock_guard<std::mutex> hold(g_served.lock);
         for (auto& entry : g_served.readsOfBad) entry.second = 0;
-    } else if (std::strcmp(path, kDisk) != 0 && std::strcmp(path, kReads) != 0) {
+        g_served.goneReads = 0;
+        g_served.gone = false;
+    } else if (std::strcmp(path, kDisk) != 0 && std::strcmp(path, kReads) != 0 && std::strcmp(path, kGone) != 0) {
         return -ENOENT;
     }
     fi->direct_io = 1;
@@ -87,8 +98,14 @@ int Open(const char* path, fuse_file_info* fi) {
 }
 
 int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info*) {
-    if (std::strcmp(path, kReads) == 0) {
-        const std::string text = ReadsText();
+    if (std::strcmp(path, kReads) == 0 || std::strcmp(path, kGone) == 0) {
+        std::string text;
+        if (std::strcmp(path, kReads) == 0) {
+            text = ReadsText();
+        } else {
+            std::lock_guard<std::mutex> hold(g_served.lock);
+            text = std::to_string(g_served.goneReads) + "\n";
+        }
         if (static_cast<size_t>(offset) >= text.size()) return 0;
         const size_t n = std::min(size, text.size() - static_cast<size_t>(offset));
         std::memcpy(buffer, text.data() + offset, n);
@@ -103,6 +120,11 @@ int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_in
     uint64_t wait = 0;
     {
         std::lock_guard<std::mutex> hold(g_served.lock);
+        if (g_served.gone || last >= g_served.goneFrom) {
+            g_served.gone = true;
+            ++g_served.goneReads;
+            return -g_served.goneError;
+        }
         for (auto it = g_served.readsOfBad.lower_bound(first); it != g_served.readsOfBad.end() && it->first <= last; ++it) {
             ++it->second;
             if (error == 0) {
@@ -146,6 +168,14 @@ bool LoadConfig(const char* path) {
                 g_served.readsOfBad[s] = 0;
                 if (error != EIO) g_served.errorOfBad[s] = error;
             }
+        } else if (key == "gone") {
+            std::string error;
+            if (!(words >> g_served.goneFrom >> error)) return false;
+            g_served.goneError = error == "ENXIO"     ? ENXIO
+                                 : error == "ENODEV"    ? ENODEV
+                                 : error == "ENOMEDIUM" ? ENOMEDIUM
+                                                        : 0;
+            if (g_served.goneError == 0) return false;
         } else if (key == "slow") {
             SlowRun s{};
             if (!(words >> s.first >> s.count >> s.micros)) return false;

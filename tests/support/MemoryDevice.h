@@ -90,7 +90,10 @@ private:
         const uint64_t held = HeldSectors();
         const uint64_t total = m_zerosPastBytes ? m_claimedSectors : held;
         if (m_goneSeen || (m_goneFrom && firstSector + sectorCount > *m_goneFrom)) {
-            if (!m_goneSeen) m_goneAt = firstSector;
+            if (!m_goneSeen) {
+                m_goneAt = firstSector;
+                m_goneRead = reads.size();
+            }
             m_goneSeen = true;
             return RawSectorRead::kGone;
         }
@@ -131,6 +134,8 @@ public:
     // The device is pulled out: from the first read that reaches sector first on, every read finds it gone (as ENXIO,
     // ENODEV or ENOMEDIUM tell) and fails.
     void GoneFrom(uint64_t first) { m_goneFrom = first; }
+    // The reads asked after the one that found the device gone.
+    uint64_t ReadsAfterGone() const { return m_goneSeen ? reads.size() - m_goneRead : 0; }
     // Sectors [first, first + count) fail every read that touches them.
     void AddBadSectors(uint64_t first, uint64_t count) { m_bad.emplace_back(first, count); }
     // The device reports sectors in all but holds only the bytes it was given: reads past them fail, as on a
@@ -159,4 +164,5 @@ private:
     std::optional<uint64_t> m_goneFrom;
     bool m_goneSeen = false;
     uint64_t m_goneAt = 0;
+    size_t m_goneRead = 0;  // the reads logged up to the one that found the device gone, that one too
 };

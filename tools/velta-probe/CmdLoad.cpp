@@ -99,10 +99,13 @@ int CmdLoad(int argc, char** argv) {
     FileTreeHandle<> root = BuildFileTreeByFsType(scan.controllers, scan.candidates[candidate - 1], device.get(),
                                                   static_cast<int>(candidate - 1), nullptr);
     if (root == nullptr) {
+        if (ReportProbeDeviceGone(device.get())) return 1;
         std::fprintf(stderr, "velta-probe: %s: no tree for candidate %llu\n", files[0],
                      static_cast<unsigned long long>(candidate));
         return 1;
     }
+    // The tree read before the device went is printed, and the exit status says it is not whole.
     PrintProbeTree(root.get(), deletedOnly);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) != 0) return 1;
+    return ReportProbeDeviceGone(device.get()) ? 1 : 0;
 }

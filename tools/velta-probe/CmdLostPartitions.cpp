@@ -59,5 +59,7 @@ int CmdLostPartitions(int argc, char** argv) {
         std::printf("partition\t%u\t%llu\t%llu\t%s\n", p.fileSystemType, static_cast<unsigned long long>(p.start),
                     static_cast<unsigned long long>(p.sectors), p.label);
     }
-    return 0;
+    // The partitions met before the device went are listed all the same, and the exit status says the walk ended.
+    if (std::fflush(stdout) != 0) return 1;
+    return ReportProbeDeviceGone(device.get()) ? 1 : 0;
 }
