@@ -6,6 +6,9 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "raw/AnalyserTools.h"
 #include "raw/SectorWindowReader.h"
@@ -71,18 +74,43 @@ std::optional<uint32_t> StoredChecksum(std::span<const uint8_t> header) {
     return value;
 }
 
+struct BlockSums {
+    uint32_t unsignedSum;
+    int32_t signedSum;
+};
+
+// The sums of a block's bytes read unsigned and signed. Every header of an archive is summed, so where the
+// processor has them, sums of absolute differences from zero add sixteen bytes at a time; a byte with its top bit
+// flipped is its signed value plus 128.
+BlockSums ByteSums(std::span<const uint8_t> block) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    __m128i sums = zero, flipped = zero;
+    for (size_t i = 0; i < kBlockBytes; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + i));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
+        flipped = _mm_add_epi64(flipped, _mm_sad_epu8(_mm_xor_si128(bytes, flip), zero));
+    }
+    const auto total = [](__m128i v) { return static_cast<uint32_t>(_mm_cvtsi128_si64(v) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); };
+    return {total(sums), static_cast<int32_t>(total(flipped)) - 128 * static_cast<int32_t>(kBlockBytes)};
+#else
+    BlockSums s{0, 0};
+    for (size_t i = 0; i < kBlockBytes; ++i) {
+        s.unsignedSum += block[i];
+        s.signedSum += static_cast<int8_t>(block[i]);
+    }
+    return s;
+#endif
+}
+
 // A header block: its checksum, the sum of its bytes with the checksum field read as spaces, holds. Old writers
 // summed signed bytes, so either sum counts.
 bool IsHeaderBlock(std::span<const uint8_t> block) {
     const std::optional<uint32_t> stored = StoredChecksum(block);
     if (!stored) return false;
-    // The whole block first, in a loop the compiler widens, then the field's bytes swapped for spaces.
-    uint32_t unsignedSum = 0;
-    int32_t signedSum = 0;
-    for (size_t i = 0; i < kBlockBytes; ++i) {
-        unsignedSum += block[i];
-        signedSum += static_cast<int8_t>(block[i]);
-    }
+    // The whole block first, then the field's bytes swapped for spaces.
+    auto [unsignedSum, signedSum] = ByteSums(block);
     for (size_t i = kChecksumOffset; i < kChecksumOffset + kChecksumChars; ++i) {
         unsignedSum += static_cast<uint32_t>(' ') - block[i];
         signedSum += ' ' - static_cast<int8_t>(block[i]);
@@ -166,11 +194,12 @@ RawWalkOutcome FileTARAnalyser::WalkLength(CRawFileInfo& hit, IStorageDevice* de
     uint64_t pos = walk.at;
     uint64_t zeroBlocks = walk.state[0] & 1;
     // From the pax header just walked, for the member after it.
-    std::optional<uint64_t> paxSize = (walk.state[0] & 2) != 0 ? std::optional<uint64_t>(walk.state[1]) : std::nullopt;
+    bool paxPending = (walk.state[0] & 2) != 0;
+    uint64_t paxSize = walk.state[1];
     const auto outOfBytes = [&] {
         walk.at = pos;
-        walk.state[0] = zeroBlocks | (paxSize ? 2 : 0);
-        walk.state[1] = paxSize.value_or(0);
+        walk.state[0] = zeroBlocks | (paxPending ? 2 : 0);
+        walk.state[1] = paxPending ? paxSize : 0;
         return RawWalkOutcome::OutOfBytes;
     };
     for (uint64_t step = 0; zeroBlocks < kEndBlocks; ++step) {
@@ -195,7 +224,7 @@ RawWalkOutcome FileTARAnalyser::WalkLength(CRawFileInfo& hit, IStorageDevice* de
         }
         const uint8_t type = block->u8(kTypeFlagOffset);
         const bool sparseExtended = type == kGnuSparseType && block->u8(kSparseExtendedInHeader) != 0;
-        const std::optional<uint64_t> size = paxSize ? paxSize : EntrySize(*block);
+        const std::optional<uint64_t> size = paxPending ? std::optional<uint64_t>(paxSize) : EntrySize(*block);
         if (!size) {
             if (pos == 0) return RawWalkOutcome::NoLength;
             break;
@@ -216,7 +245,8 @@ RawWalkOutcome FileTARAnalyser::WalkLength(CRawFileInfo& hit, IStorageDevice* de
             if (records.cut) return outOfBytes();
             nextPaxSize = records.size;
         }
-        paxSize = nextPaxSize;
+        paxPending = nextPaxSize.has_value();
+        paxSize = nextPaxSize.value_or(0);
         pos = next + (*size + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
         if (pos > maxBytes) return RawWalkOutcome::NoLength;
     }
