@@ -43,3 +43,10 @@ bool CallDetermineLength(IRawFileAnalyser& analyser, CRawFileInfo& hit, IStorage
     hit.size = 0;
     return false;
 }
+
+RawWalkOutcome CallWalkLength(IRawFileAnalyser& analyser, CRawFileInfo& hit, IStorageDevice* device, RawLengthWalk& walk) {
+    RawWalkOutcome outcome = RawWalkOutcome::NoLength;
+    if (Contained(analyser, "WalkLength", [&] { outcome = analyser.WalkLength(hit, device, walk); })) return outcome;
+    hit.size = 0;
+    return RawWalkOutcome::NoLength;
+}

@@ -9,3 +9,5 @@
 bool CallIdentify(IRawFileAnalyser& analyser, SectorBytes sector, CRawFileInfo& hit);
 // analyser.DetermineLength; false when it threw, and then hit.size is 0.
 bool CallDetermineLength(IRawFileAnalyser& analyser, CRawFileInfo& hit, IStorageDevice* device);
+// analyser.WalkLength; NoLength when it threw, and then hit.size is 0.
+RawWalkOutcome CallWalkLength(IRawFileAnalyser& analyser, CRawFileInfo& hit, IStorageDevice* device, RawLengthWalk& walk);

@@ -62,6 +62,8 @@ void CRAWSearchController::EndSearch() {
         }
     }
     m_workers.Finish(m_cancelled);
+    const bool gone = m_device == nullptr || m_device->GoneAtSector();
+    FinishOpenArchiveWalk(m_archives, m_cancelled || gone ? nullptr : m_device);
     m_pendingHits.clear();
     m_zeroBlock.reset();
     m_blockReader.Release();
@@ -146,8 +148,11 @@ void CRAWSearchController::MeasurePendingHits(uint64_t count) {
         m_pendingHits.pop_front();
         (RawArchiveMembers::FamilyOf(*hit) != RawArchiveMembers::Family::None ? batch.archiveHits : batch.hits).push_back(hit);
     }
-    if (RawLengthBatchItems(batch) == 0) return;
-    if (!batch.archiveHits.empty()) batch.archiveTurn = m_archives.Take();
+    // While an archive's walk may be open every block gets a turn, for the walk to go on in when it is due.
+    const bool archiveTurn = !batch.archiveHits.empty() || m_archives.WalkMayBeOpen();
+    if (batch.hits.empty() && !archiveTurn) return;
+    if (archiveTurn) batch.archiveTurn = m_archives.Take();
+    batch.dueEndSector = ringStart + count;
     batch.window = m_ringWindow.View();
     batch.damaged.assign(m_damagedBlocks.begin(), m_damagedBlocks.end());
     batch.archives = &m_archives;

@@ -287,7 +287,13 @@ void CreateRawAnalysersForType(uint32_t code, RawAnalyserList& list) {
 bool RawAnalyserKeepsLongLength(int classCode) { return RowCodeHasLength(classCode, kKeepsLongLength); }
 
 bool RawTypeMeasuredOnlyOnDevice(uint32_t type) {
-    return type <= kBuiltInTypeCount && RowCodeHasLength(static_cast<int>(type), kMeasuredOnDevice);
+    // Asked for every hit the scan makes: the rows are read once.
+    static const std::vector<bool> measured = [] {
+        std::vector<bool> byType(kBuiltInTypeCount + 1);
+        for (uint32_t t = 0; t <= kBuiltInTypeCount; ++t) byType[t] = RowCodeHasLength(static_cast<int>(t), kMeasuredOnDevice);
+        return byType;
+    }();
+    return type < measured.size() && measured[type];
 }
 
 std::span<const RawHeaderTest> RawHeaderTestsOfType(uint32_t type) {

@@ -51,6 +51,7 @@ void RawArchiveTurns::End() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_done;
+        m_walkOpen = open.hit != nullptr;
     }
     m_ended.notify_all();
 }
@@ -59,5 +60,12 @@ void RawArchiveTurns::Reset() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_taken = 0;
     m_done = 0;
+    m_walkOpen = false;
     members = {};
+    open = {};
+}
+
+bool RawArchiveTurns::WalkMayBeOpen() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_done < m_taken || m_walkOpen;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "IRawFileAnalyser.h"
 #include "engine/model/CRawFileInfo.h"
 
 // Every header of a tar and every local header of a ZIP that stands at a sector start is a hit, and each walks to
@@ -44,13 +45,25 @@ public:
     void End();
     // A new scan: no turn taken, none ended, no archive known.
     void Reset();
+    // A block made now may find a walk open: a turn is under way, or the last one ended with a walk open.
+    bool WalkMayBeOpen();
+
+    // An archive whose walk reached the end of the window it was measured over, before the archive's end: it goes
+    // on in the turn of the block that holds its place, so the archive is walked once as the ring moves on.
+    struct OpenWalk {
+        CRawFileInfo* hit = nullptr;  // not owned; null while no walk is open
+        RawLengthWalk walk;
+        bool damaged = false;  // it went over sectors that could not be read
+    };
 
     // Read and changed only by the holder of the turn.
     RawArchiveMembers members;
+    OpenWalk open;
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_ended;
     uint64_t m_taken = 0;
     uint64_t m_done = 0;
+    bool m_walkOpen = false;  // open.hit as the last turn left it
 };

@@ -33,22 +33,66 @@ void MeasureHit(RawLengthBatch& batch, CRawFileInfo& hit) {
     }
 }
 
+// The open walk goes on over the batch's window from where it stood; it stays open when the window ended first.
+void WalkOn(RawLengthBatch& batch, RawArchiveTurns& turns) {
+    RawArchiveTurns::OpenWalk& open = turns.open;
+    CRawFileInfo& hit = *open.hit;
+    const uint64_t from = open.walk.at;
+    const RawWalkOutcome outcome = CallWalkLength(*hit.analyser, hit, &batch.window, open.walk);
+    const uint64_t reached = outcome == RawWalkOutcome::Measured ? hit.size : open.walk.at;
+    if (reached > from && CrossesDamage(batch, hit.startSector + from / kSectorSize, reached - from)) open.damaged = true;
+    const uint64_t startByte = hit.startSector * kSectorSize;
+    if (outcome == RawWalkOutcome::OutOfBytes) {
+        turns.members.NoteArchive(hit, startByte + open.walk.at);
+        return;
+    }
+    if (outcome != RawWalkOutcome::Measured || open.damaged) hit.size = 0;
+    turns.members.NoteArchive(hit, hit.size != 0 ? startByte + hit.size : WindowEndByte(batch));
+    open = {};
+}
+
+void DropOpenWalk(RawArchiveTurns& turns) {
+    if (turns.open.hit != nullptr) turns.open.hit->size = 0;
+    turns.open = {};
+}
+
+// The open walk goes on when the batch's oldest block holds its place, and so reads each block once; a walk the ring
+// has moved past (it could not get past one window) is left for the tree to measure.
+void WalkOnWhenDue(RawLengthBatch& batch, RawArchiveTurns& turns) {
+    if (turns.open.hit == nullptr) return;
+    const uint64_t atSector = turns.open.hit->startSector + turns.open.walk.at / kSectorSize;
+    if (atSector < batch.window.GetStartSector()) {
+        DropOpenWalk(turns);
+    } else if (atSector < batch.dueEndSector) {
+        WalkOn(batch, turns);
+    }
+}
+
 // The archive hits in the batch's turn. A member of the archive before it is not measured: its walk would only go
 // over that archive's records again. An archive the ring could not measure holds back its members as far as the
-// ring reached: the tree measures it over the device and then knows them.
+// ring reached: the tree measures it over the device and then knows them. One whose walk can go on holds them back
+// as far as it went.
 void MeasureArchiveHits(RawLengthBatch& batch) {
     if (batch.archives == nullptr) {
         for (CRawFileInfo* hit : batch.archiveHits) MeasureHit(batch, *hit);
         return;
     }
-    batch.archives->Wait(batch.archiveTurn);
-    RawArchiveMembers& members = batch.archives->members;
+    RawArchiveTurns& turns = *batch.archives;
+    turns.Wait(batch.archiveTurn);
+    WalkOnWhenDue(batch, turns);
+    RawArchiveMembers& members = turns.members;
     for (CRawFileInfo* hit : batch.archiveHits) {
         if (members.IsMember(*hit)) continue;
+        if (hit->analyser != nullptr && hit->analyser->WalksOn()) {
+            DropOpenWalk(turns);
+            turns.open.hit = hit;
+            WalkOn(batch, turns);
+            continue;
+        }
         MeasureHit(batch, *hit);
         members.NoteArchive(*hit, hit->size != 0 ? hit->startSector * kSectorSize + hit->size : WindowEndByte(batch));
     }
-    batch.archives->End();
+    turns.End();
 }
 
 void MeasureBatchItem(RawLengthBatch& batch, size_t index) {
@@ -61,7 +105,10 @@ void MeasureBatchItem(RawLengthBatch& batch, size_t index) {
 
 }  // namespace
 
-size_t RawLengthBatchItems(const RawLengthBatch& batch) { return batch.hits.size() + (batch.archiveHits.empty() ? 0 : 1); }
+size_t RawLengthBatchItems(const RawLengthBatch& batch) {
+    const bool archiveItem = !batch.archiveHits.empty() || batch.archiveTurn != RawArchiveTurns::kNoTurn;
+    return batch.hits.size() + (archiveItem ? 1 : 0);
+}
 
 bool RawLengthItemReady(const RawLengthBatch& batch, size_t index) {
     return index < batch.hits.size() || batch.archives == nullptr || batch.archives->Ended(batch.archiveTurn);
@@ -69,6 +116,19 @@ bool RawLengthItemReady(const RawLengthBatch& batch, size_t index) {
 
 void MeasureRawLengthBatch(RawLengthBatch& batch) {
     for (size_t i = 0; i < RawLengthBatchItems(batch); ++i) MeasureBatchItem(batch, i);
+}
+
+void FinishOpenArchiveWalk(RawArchiveTurns& turns, IStorageDevice* device) {
+    RawArchiveTurns::OpenWalk& open = turns.open;
+    if (open.hit == nullptr) return;
+    // A walk over unreadable sectors of the ring saw zeros there: the tree reads them again.
+    if (device == nullptr || open.damaged) {
+        DropOpenWalk(turns);
+        return;
+    }
+    const RawWindowHelperScope helper;
+    if (CallWalkLength(*open.hit->analyser, *open.hit, device, open.walk) != RawWalkOutcome::Measured) open.hit->size = 0;
+    open = {};
 }
 
 bool RawLengthWorkers::Start(unsigned workers) {

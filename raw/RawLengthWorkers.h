@@ -18,11 +18,13 @@
 // Hits due at one block, measured over the window the ring held then.
 struct RawLengthBatch {
     uint64_t block = 0;                 // the searcher's block count when the batch was made
+    uint64_t dueEndSector = 0;          // one past the window's oldest block: the hits due are those before it
     std::vector<CRawFileInfo*> hits;    // not owned
     CBufferStorageDevice window;        // a view of the ring
     // Blocks of the window with sectors that could not be read: {first sector, count}.
     std::vector<std::pair<uint64_t, uint64_t>> damaged;
     // The tar and ZIP hits, measured in order by one worker in the batch's turn, after those of earlier batches.
+    // A batch has a turn also without them while an archive's walk may be open, for the walk to go on in.
     std::vector<CRawFileInfo*> archiveHits;  // not owned
     uint64_t archiveTurn = RawArchiveTurns::kNoTurn;
     RawArchiveTurns* archives = nullptr;  // not owned
@@ -36,6 +38,10 @@ bool RawLengthItemReady(const RawLengthBatch& batch, size_t index);
 
 // Measures one batch's hits in order; what the searcher does itself when it has no workers.
 void MeasureRawLengthBatch(RawLengthBatch& batch);
+// At the end of a scan whose turns all ended: the walk still open goes on over device, where the ring ended, and the
+// hit keeps the length it finds. device null (a cancelled scan, a device that went away): the walk is dropped and
+// the tree measures the hit.
+void FinishOpenArchiveWalk(RawArchiveTurns& turns, IStorageDevice* device);
 
 class RawLengthWorkers {
 public:

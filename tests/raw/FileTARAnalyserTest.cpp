@@ -1,5 +1,6 @@
 // The tar analyser on the headers GNU tar writes beyond plain ustar: sparse members and their extension blocks,
 // pax extended headers, a base-256 and a pax size for a member of 9 GiB; tar itself says where each archive ends.
+// An archive longer than the scan's ring is walked once as the ring moves on.
 #include "raw/analysers/FileTARAnalyser.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,15 @@
 #include <vector>
 
 #include "CarvingFixtures.h"
+#include "engine/model/CFileNode.h"
 #include "engine/model/CScanSettings.h"
+#include "engine/model/IDataRunList.h"
+#include "engine/model/IFileProperties.h"
 #include "engine/model/RawFileType.h"
+#include "raw/CRAWSearchController.h"
+#include "raw/RawTreeContext.h"
+#include "raw/SectorWindowReader.h"
+#include "storage/device/CBufferStorageDevice.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
 #include "support/TestSupport.h"
@@ -75,6 +83,40 @@ private:
     int64_t m_saved;
 };
 
+struct RingGrowth {
+    uint64_t size = 0;   // the length the walk came to; 0: none
+    uint64_t stops = 0;  // the times it ran out of bytes and went on later
+};
+
+// The walk of the hit at the start of bytes over a ring that gains a block at a time, going on after each block
+// from where it stood, as the scan walks an archive longer than its ring.
+RingGrowth WalkAsTheRingGrows(std::string bytes, uint64_t blockSectors) {
+    const std::unique_ptr<IRawFileAnalyser> analyser = velta::test::OnlyAnalyserForType(kRawTypeTar);
+    if (!analyser) return {};
+    RawWindowLease lease(RawWindowLease::Mode::Wait);
+    const uint64_t blockBytes = blockSectors * 512;
+    bytes += After((blockBytes - bytes.size() % blockBytes) % blockBytes);
+    const uint64_t blocks = bytes.size() / blockBytes;
+    CBufferStorageDevice ring;
+    EXPECT_TRUE(ring.Setup(0, static_cast<uint32_t>(blockSectors), blocks));
+    CRawFileInfo hit;
+    EXPECT_TRUE(analyser->Identify(SectorBytes(reinterpret_cast<const uint8_t*>(bytes.data()), 512), hit));
+    RawLengthWalk walk;
+    RingGrowth growth;
+    for (uint64_t b = 0; b < blocks; ++b) {
+        ring.AppendBlock(bytes.data() + b * blockBytes);
+        const uint64_t before = walk.at;
+        const RawWalkOutcome outcome = analyser->WalkLength(hit, &ring, walk);
+        if (outcome != RawWalkOutcome::OutOfBytes) {
+            growth.size = outcome == RawWalkOutcome::Measured ? hit.size : 0;
+            return growth;
+        }
+        EXPECT_GE(walk.at, before);
+        ++growth.stops;
+    }
+    return growth;
+}
+
 class GnuTarArchives : public ::testing::TestWithParam<const char*> {};
 
 }  // namespace
@@ -97,9 +139,26 @@ TEST_P(GnuTarArchives, MeasuredWhereTarEndsThem) {
     EXPECT_EQ(RunShell("diff -r " + dir + "/a " + dir + "/b"), 0);
 }
 
+// A walk that ran out of bytes goes on from where it stood: over a ring that gains a block at a time, of one sector
+// (every place a walk can stop: inside extension chains, pax records and long names) or of more, it ends where one
+// walk over the whole archive does.
+TEST_P(GnuTarArchives, AWalkGoingOnAsTheRingGrowsEndsWhereOneWalkDoes) {
+    const std::string name = GetParam();
+    const std::string file = TarSample(name);
+    ASSERT_FALSE(file.empty());
+    const uint64_t end = TarEndBytes(TarSamplesDir() + "/" + name);
+    for (const uint64_t blockSectors : {1u, 7u, 1000u}) {
+        const RingGrowth walked = WalkAsTheRingGrows(file + After(3000), blockSectors);
+        EXPECT_EQ(walked.size, end) << blockSectors;
+        if (blockSectors == 1) {
+            EXPECT_GT(walked.stops, end / 512 / 4);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tar, GnuTarArchives,
                          ::testing::Values("sparse-gnu.tar", "sparse-gnu-one-extension.tar", "sparse-pax.tar",
-                                           "long-names-pax.tar"),
+                                           "long-names-pax.tar", "folders-gnu.tar"),
                          [](const auto& info) { return velta::test::CaseName(info.param); });
 
 // The archives laid on an image between other bytes, carved by the probe: each comes back as tar wrote it up to
@@ -110,7 +169,7 @@ TEST(TarCarve, GnuTarArchivesBackFromAnImage) {
     const std::string dir = ScratchDir("tar-carve");
     ASSERT_EQ(velta::test::LayCarvingImage(samples, dir, "--copies 2 --seed 73"), 0);
     const std::vector<velta::test::LaidSample> originals = velta::test::ReadLaidSamples(dir + "/manifest.tsv");
-    ASSERT_EQ(originals.size(), 8u);
+    ASSERT_EQ(originals.size(), 10u);
     std::string out;
     ASSERT_EQ(RunShell(velta::test::ProbePath() + " carve " + dir + "/image.img " + dir + "/out --types 73 2>/dev/null", &out), 0);
     std::map<uint64_t, velta::test::CarvedFile> byOffset;
@@ -198,11 +257,13 @@ class TarHeaderEdges : public ::testing::TestWithParam<EdgeCase> {};
 
 }  // namespace
 
+// Over the device, and going on block after block of a growing ring.
 TEST_P(TarHeaderEdges, Measured) {
     const EdgeCase& c = GetParam();
     const Measured m = Measure(c.bytes());
     ASSERT_TRUE(m.identified);
     EXPECT_EQ(m.size, c.size);
+    EXPECT_EQ(WalkAsTheRingGrows(c.bytes(), 1).size, c.size);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,4 +310,120 @@ INSTANTIATE_TEST_SUITE_P(
                      return TarHeader('S', "00000002000", {{482, "\x01"}}) + ext + ext + ext;
                  },
                  0}),
+    [](const auto& info) { return velta::test::CaseName(info.param.name); });
+
+namespace {
+
+// Blocks of 100 sectors: the scan's ring then spans 1 MB, less than the archives laid here.
+constexpr uint64_t kSmallBlock = 100;
+
+// The tar hits of a scan of the device in small blocks, lengths measured by that many threads.
+void ScanInSmallBlocks(MemoryDevice& device, CRawFileInfoList& hits, unsigned threads) {
+    CRAWSearchController controller;
+    controller.SetDevice(&device);
+    controller.SetStepSectors(static_cast<int>(kSmallBlock));
+    controller.SetThreads(threads);
+    controller.SetRawFileInfoList(&hits);
+    ASSERT_TRUE(controller.Prepare());
+    const uint64_t total = device.GetTotalSectors();
+    for (uint64_t first = 0; first < total; first += kSmallBlock) {
+        ASSERT_TRUE(controller.AnalyzeSectors(first, std::min(kSmallBlock, total - first), nullptr));
+    }
+    controller.EndSearch();
+}
+
+// The carved lengths of the "Raw Files" tree, by start sector.
+std::map<uint64_t, int64_t> TreeLengths(IStorageDevice& device, CRawFileInfoList& hits) {
+    RawTreeContext ctx;
+    FileTreeHandle<> root = BuildRAWTree(&ctx, &device, &hits.iterator, nullptr, nullptr);
+    std::map<uint64_t, int64_t> out;
+    if (root == nullptr) return out;
+    std::function<void(const CFileNode*)> walk = [&](const CFileNode* node) {
+        for (const CFileNode* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+            if (child->IsDirectory()) {
+                walk(child);
+                continue;
+            }
+            std::unique_ptr<IDataRunList> runs(child->GetProperties()->CreateDataRunList());
+            out[static_cast<uint64_t>(runs->Runs()[0].start)] = child->GetProperties()->GetFileSize();
+        }
+    };
+    walk(root.get());
+    return out;
+}
+
+// The hits as the scan found them, with no length: the tree measures every one over the device.
+void CopyUnmeasured(const CRawFileInfoList& from, CRawFileInfoList& to) {
+    for (const CRawFileInfo* h : from.hits) {
+        auto copy = new CRawFileInfo(*h);
+        copy->size = 0;
+        to.Add(copy);
+    }
+}
+
+struct RingWalkCase {
+    const char* name;
+    const char* archive;
+    uint64_t keptBytes;     // of the archive, 0: all of it
+    uint64_t sectorsAfter;  // random bytes after it
+    int64_t badAt;          // an unreadable sector at this byte of the archive; -1: none
+    bool lengthFromScan;    // the scan measures it, and the tree reads nothing
+};
+
+class TarPastTheRing : public ::testing::TestWithParam<RingWalkCase> {
+protected:
+    void SetUp() override { m_saved = GetScanSettings()->selectedRawTypes; }
+    void TearDown() override { GetScanSettings()->selectedRawTypes = m_saved; }
+
+private:
+    std::vector<uint32_t> m_saved;
+};
+
+}  // namespace
+
+// An archive longer than the ring is walked once as the ring moves on, in the scan or at its end, and keeps that
+// length: the tree reads nothing for it and lists it once, as it does when it measures every hit over the device.
+// Unreadable sectors on the way, or the device's end before the archive's, leave the length to the tree.
+TEST_P(TarPastTheRing, WalkedOnceAsTheRingMovesOn) {
+    const RingWalkCase& c = GetParam();
+    std::string archive = TarSample(c.archive);
+    ASSERT_FALSE(archive.empty());
+    const uint64_t end = TarEndBytes(TarSamplesDir() + "/" + c.archive);
+    ASSERT_GT(end, 2 * kRawRingBlocks * kSmallBlock * 512);
+    if (c.keptBytes != 0) archive.resize(c.keptBytes);
+    constexpr uint64_t kStart = 333;  // inside a block
+    const std::string image = After(kStart * 512) + archive + After(c.sectorsAfter * 512);
+    GetScanSettings()->selectedRawTypes = {kRawTypeTar};
+    for (const unsigned threads : {1u, 4u}) {
+        MemoryDevice device(image);
+        if (c.badAt >= 0) device.AddBadSectors(kStart + static_cast<uint64_t>(c.badAt) / 512, 1);
+        CRawFileInfoList hits;
+        ScanInSmallBlocks(device, hits, threads);
+        ASSERT_GT(hits.hits.size(), 2u);
+        ASSERT_EQ(hits.hits[0]->startSector, kStart);
+        EXPECT_EQ(hits.hits[0]->size, c.lengthFromScan ? end : 0) << threads;
+        // Its members are never measured; past unreadable sectors they are not known to be members.
+        for (size_t i = 1; i < hits.hits.size() && c.badAt < 0; ++i) {
+            EXPECT_EQ(hits.hits[i]->size, 0u) << hits.hits[i]->startSector;
+        }
+        const uint64_t readsBefore = device.readCalls;
+        const std::map<uint64_t, int64_t> lengths = TreeLengths(device, hits);
+        if (c.lengthFromScan) {
+            EXPECT_EQ(device.readCalls, readsBefore) << threads;
+            ASSERT_EQ(lengths.size(), 1u);
+            EXPECT_EQ(lengths.begin()->second, static_cast<int64_t>(end));
+        }
+        CRawFileInfoList unmeasured;
+        CopyUnmeasured(hits, unmeasured);
+        EXPECT_EQ(lengths, TreeLengths(device, unmeasured)) << threads;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tar, TarPastTheRing,
+    ::testing::Values(RingWalkCase{"HeadersAndLongNamesWalkedOnInTheScan", "folders-gnu.tar", 0, 5000, -1, true},
+                      RingWalkCase{"HeadersAndLongNamesWalkedOnAtTheScansEnd", "folders-gnu.tar", 0, 150, -1, true},
+                      RingWalkCase{"AMemberLongerThanTheRing", "long-names-pax.tar", 0, 5000, -1, true},
+                      RingWalkCase{"AMemberPastTheDeviceEnd", "long-names-pax.tar", 2 << 20, 0, -1, false},
+                      RingWalkCase{"UnreadableSectorPastTheFirstWindow", "folders-gnu.tar", 0, 5000, 1536 << 10, false}),
     [](const auto& info) { return velta::test::CaseName(info.param.name); });
