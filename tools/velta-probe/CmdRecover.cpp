@@ -73,6 +73,17 @@ int TickFiles(CFileNode* root, const Selection& selection) {
     return ticked;
 }
 
+// A node's path from the volume's root, as --path takes it.
+std::string TreePath(const CFileNode* root, const CFileNode* node) {
+    std::string path;
+    for (const CFileNode* n = node; n != nullptr && n != root; n = n->GetParent()) {
+        const IFileProperties* p = n->GetProperties();
+        const std::string name = p != nullptr ? std::string(p->NameText()) : std::string();
+        path = path.empty() ? name : name + "/" + path;
+    }
+    return path;
+}
+
 }  // namespace
 
 int CmdRecover(int argc, char** argv) {
@@ -110,6 +121,10 @@ int CmdRecover(int argc, char** argv) {
     const int walked = RecoverCheckedTree(&progress, volume, job, root, outDir, nullptr, ProbeJobRunner());
     std::printf("%d File are to be recovered, recovered %d\n", ticked, job.filesRecovered.load());
     if (walked == 1) std::printf("Files are saved in %s\n", job.createdFolder.c_str());
+    // The files that failed, as carve names them, so a script can tell a file written with zeros from a whole one.
+    for (const RecoverTreeJob::FailedFile& f : job.failedFiles) {
+        std::printf("failed\t%s\t%s\n", TreePath(root, f.node).c_str(), f.reason.c_str());
+    }
     if (std::fflush(stdout) != 0) return 1;
     if (ReportProbeDeviceGone(tree.device.get())) return 1;
     if (ticked > 0 && walked != 1) {

@@ -197,6 +197,13 @@ TEST_F(DamagedCardImage, TheProbeSaysWhatTheImageCouldNotGive) {
     EXPECT_NE(out.find("120 File are to be recovered, recovered " + std::to_string(120 - damagedDeleted) + "\n"),
               std::string::npos)
         << out;
+    // Each damaged file is named with its reason.
+    size_t namedDamaged = 0;
+    std::istringstream recovered(out);
+    for (std::string line; std::getline(recovered, line);) {
+        if (line.rfind("failed\t", 0) == 0 && line.ends_with(" unreadable sectors written as zeros")) ++namedDamaged;
+    }
+    EXPECT_EQ(namedDamaged, damagedDeleted) << out;
 
     // The picture is carved at its whole length, with zeros for the block the image lost.
     const CardFile& picture = files.back();
