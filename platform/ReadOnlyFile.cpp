@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace velta {
@@ -34,6 +36,22 @@ uint8_t* ThreadBounceBuffer() {
 
 bool MeansGone(int error) { return error == ENODEV || error == ENXIO || error == ENOMEDIUM; }
 
+// The sysfs size file of the block device a file system lies on; "" for one that has none (tmpfs, FUSE, NFS), whose
+// going away cannot be told.
+std::string FileSystemDiskSizePath(dev_t device) {
+    const std::string path =
+        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device)) + "/size";
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? path : std::string();
+}
+
+// A size file that is gone or reads 0: its disk was pulled out, or a loop device lost its backing file.
+bool DiskSizeGone(const std::string& sizePath) {
+    std::ifstream in(sizePath);
+    uint64_t sectors = 0;
+    return !(in >> sectors) || sectors == 0;
+}
+
 }  // namespace
 
 bool ReadOnlyFile::Open(const std::string& path) {
@@ -41,6 +59,11 @@ bool ReadOnlyFile::Open(const std::string& path) {
     if (path.empty()) return false;
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) return false;
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        m_openedFileBytes = static_cast<uint64_t>(st.st_size);
+        m_fileDiskSize = FileSystemDiskSizePath(st.st_dev);
+    }
     if (IsBlockDevice()) {
         uint64_t bytes = 0;
         SizeBytes(bytes);
@@ -63,6 +86,8 @@ void ReadOnlyFile::Close() {
     m_directRefused = false;
     m_blockDeviceBytes = 0;
     m_gone = false;
+    m_openedFileBytes = 0;
+    m_fileDiskSize.clear();
 }
 
 ReadOnlyFile::ReadOutcome ReadOnlyFile::ReadExact(void* buffer, size_t length, uint64_t byteOffset) const {
@@ -78,12 +103,23 @@ ReadOnlyFile::ReadOutcome ReadOnlyFile::TellGone(ReadOutcome outcome) const {
     if (outcome == ReadOutcome::kGone) m_gone = true;
     if (outcome == ReadOutcome::kComplete || outcome == ReadOutcome::kGone) return outcome;
     // A reader whose card was pulled out often answers EIO or an early end, and its size reads 0 from then on.
-    uint64_t bytes = 0;
-    if (IsBlockDevice() && SizeBytes(bytes) && (bytes == 0 || Gone())) {
-        m_gone = true;
-        return ReadOutcome::kGone;
+    return CheckGone() ? ReadOutcome::kGone : outcome;
+}
+
+bool ReadOnlyFile::CheckGone() const {
+    if (m_fd < 0 || Gone()) return Gone();
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) return false;
+    if (S_ISBLK(st.st_mode)) {
+        uint64_t bytes = 0;
+        if (SizeBytes(bytes) && bytes == 0) m_gone = true;
+    } else if (S_ISREG(st.st_mode)) {
+        if (static_cast<uint64_t>(st.st_size) < m_openedFileBytes ||
+            (!m_fileDiskSize.empty() && DiskSizeGone(m_fileDiskSize))) {
+            m_gone = true;
+        }
     }
-    return outcome;
+    return Gone();
 }
 
 ReadOnlyFile::ReadOutcome ReadOnlyFile::ReadBuffered(void* buffer, size_t length, uint64_t byteOffset) const {

@@ -26,7 +26,8 @@ public:
     enum class ReadOutcome { kComplete, kShort, kFailed, kGone };
     // Reads exactly length bytes at byteOffset: kShort when the file ends first, kFailed when the device fails,
     // kGone when the device or its medium is no longer there (ENODEV, ENXIO, ENOMEDIUM, or a block device whose
-    // size dropped to 0).
+    // size dropped to 0). A file is gone when a read fails or ends early and the file has become shorter than it
+    // was when opened, or the disk under its file system is gone (see CheckGone).
     // A block device is read past the page cache (O_DIRECT, in whole logical blocks), so that one unreadable sector
     // fails only the reads that touch it; where the device refuses that, it is read as a file is.
     ReadOutcome ReadExact(void* buffer, size_t length, uint64_t byteOffset) const;
@@ -37,6 +38,11 @@ public:
     bool SizeBytes(uint64_t& out) const;
     // A read or a size found the device or its medium gone; reads fail as kGone without asking it. Open clears it.
     bool Gone() const { return m_gone.load(std::memory_order_relaxed); }
+    // Asked after a read failed: whether what was read from went away, marked gone when it did. A block device has
+    // gone when its size reads 0. A file has gone when it is shorter than when it was opened, or when the block device
+    // its file system lies on (from its device number) has left /sys/dev/block or its size reads 0: the file system
+    // of a pulled disk answers its files' reads with EIO, not ENXIO.
+    bool CheckGone() const;
 
     bool IsBlockDevice() const;
     uint32_t LogicalSectorSize() const;  // BLKSSZGET, 512 for files
@@ -55,6 +61,8 @@ private:
     mutable std::atomic<bool> m_directRefused{false};
     mutable std::atomic<uint64_t> m_blockDeviceBytes{0};  // the last non-zero size of a block device
     mutable std::atomic<bool> m_gone{false};
+    uint64_t m_openedFileBytes = 0;  // a regular file's size when it was opened
+    std::string m_fileDiskSize;      // the sysfs size of the block device under a file's file system, "" when none
 };
 
 }  // namespace velta

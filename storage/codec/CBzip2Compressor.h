@@ -33,6 +33,7 @@ public:
     void SetInput(const void* data, uint32_t length) override;
     void SetOutput(void* data, uint32_t room) override;
     uint32_t GetAvailOut() override { return m_stream.avail_out; }
+    uint32_t GetAvailIn() override { return m_stream.avail_in; }
     int Run() override;
     int End() override;
 

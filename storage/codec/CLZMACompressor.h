@@ -45,6 +45,7 @@ public:
     void SetInput(const void* data, uint32_t length) override;
     void SetOutput(void* data, uint32_t room) override;
     uint32_t GetAvailOut() override { return m_outRoom; }
+    uint32_t GetAvailIn() override { return m_inLeft; }
     int Run() override;
     int End() override { return 0; }
 

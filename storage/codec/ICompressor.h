@@ -33,6 +33,8 @@ public:
     virtual void SetInput(const void* data, uint32_t length) = 0;
     virtual void SetOutput(void* data, uint32_t room) = 0;
     virtual uint32_t GetAvailOut() = 0;
+    // Input bytes not taken: after a stream's end, what follows it.
+    virtual uint32_t GetAvailIn() = 0;
     virtual int Run() = 0;  // negative on failure
     virtual int End() = 0;
 };

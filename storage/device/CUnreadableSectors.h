@@ -41,6 +41,8 @@ public:
 
     // The sector whose read found the device gone, once one did.
     std::optional<uint64_t> GoneAt() const;
+    // A read at sector found the device gone; the first such sector is kept. For devices that read without ReadSectors.
+    void MarkGone(uint64_t sector);
     // Forgets every run and that the device was gone: the device was opened again, maybe with another medium.
     void Clear();
     // The fewest sectors the device reads at once, aligned to their own size (a 4096-byte logical block holds 8):
@@ -51,7 +53,6 @@ public:
 private:
     bool ReadPiece(uint8_t* buffer, uint64_t firstSector, uint64_t sectorCount, const RawRead& raw,
                    std::vector<SectorRun>* zeroed);
-    void MarkGone(uint64_t sector);
 
     static constexpr uint64_t kNotGone = UINT64_MAX;
 

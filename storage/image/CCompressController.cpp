@@ -154,7 +154,9 @@ uint32_t CCompressController::CompressBlock(ICompressor* compressor, int level, 
         }
     }
     if (compressor != nullptr) compressor->End();
-    if (!complete) {
+    // Nothing marks a raw record, so a stream is kept only when it is shorter than the block: a record of the block's
+    // own length is then always the block as it stands.
+    if (!complete || kImageStoredBlockRoom - avail >= length) {
         std::memcpy(output, source, length);
         return length;
     }

@@ -202,12 +202,15 @@ bool CImageFile::ReadHeader(uint8_t (&out)[kImageHeaderSize]) {
 bool CImageFile::ReadIndexEntry(uint32_t block, uint32_t& endOffset) {
     endOffset = 0;
     uint8_t entry[4];
-    if (!m_indexIn.IsOpen() || m_indexIn.ReadAt(entry, sizeof entry, kImageHeaderSize + 4ull * block) != 4) return false;
+    if (m_indexIn.ReadExact(entry, sizeof entry, kImageHeaderSize + 4ull * block) !=
+        velta::ReadOnlyFile::ReadOutcome::kComplete) {
+        return false;
+    }
     endOffset = velta::ByteReader(entry, sizeof entry).le32(0);
     return true;
 }
 
-int64_t CImageFile::ReadSliceData(void* buffer, uint32_t length, uint64_t offsetInData) {
-    if (!m_sliceIn.IsOpen()) return -1;
-    return m_sliceIn.ReadAt(buffer, length, kImageSliceLead + offsetInData);
+velta::ReadOnlyFile::ReadOutcome CImageFile::ReadSliceData(void* buffer, uint32_t length, uint64_t offsetInData) {
+    if (!m_sliceIn.IsOpen()) return velta::ReadOnlyFile::ReadOutcome::kFailed;
+    return m_sliceIn.ReadExact(buffer, length, kImageSliceLead + offsetInData);
 }

@@ -39,12 +39,17 @@ public:
 
     // Reading side.
     bool ReadHeader(uint8_t (&out)[kImageHeaderSize]);
+    // False when the entry cannot be read (the index is cut short, or its disk fails or went away).
     bool ReadIndexEntry(uint32_t block, uint32_t& endOffset);
     uint64_t IndexFileBytes() const { return m_indexBytes; }
     const std::vector<std::string>& SliceListLines() const { return m_listLines; }
     // Where slice N is: its listed path, else a file of the same name beside the index; empty when neither is a file.
     std::string LocateSlice(uint32_t slice) const;
-    int64_t ReadSliceData(void* buffer, uint32_t length, uint64_t offsetInData);
+    // Reads exactly length bytes of the open slice's data: kGone when the disk holding it went away.
+    velta::ReadOnlyFile::ReadOutcome ReadSliceData(void* buffer, uint32_t length, uint64_t offsetInData);
+    // Asked after a read or an open failed: whether the disk holding the image went away. A slice's read tells for
+    // its slice; the index file, kept open, tells for the folder a slice is looked for in.
+    bool SourceGone() const { return m_sliceIn.Gone() || m_indexIn.CheckGone(); }
     uint64_t SliceDataBytes() const { return m_sliceBytes > kImageSliceLead ? m_sliceBytes - kImageSliceLead : 0; }
     int GetOpenSlice() const { return m_openSlice; }
 

@@ -82,16 +82,28 @@ bool CImageFileDeviceWithDecompress::ReadSectorsNotingUnreadable(void* buffer, u
         return false;
     }
     const uint64_t inside = std::min(sectorCount, m_totalSectors - firstSector);
-    for (uint64_t at = firstSector; at < firstSector + inside;) {
+    const uint64_t end = firstSector + inside;
+    for (uint64_t at = firstSector; at < end;) {
         const uint64_t block = at / kImageBlockSectors;
-        const uint64_t next = std::min(firstSector + inside, (block + 1) * kImageBlockSectors);
+        const uint64_t next = std::min(end, (block + 1) * kImageBlockSectors);
         uint8_t* piece = out + (at - firstSector) * kSectorSize;
-        const size_t bytes = static_cast<size_t>(next - at) * kSectorSize;
-        if (LoadBlock(block)) {
-            std::memcpy(piece, m_block.data() + (at - block * kImageBlockSectors) * kSectorSize, bytes);
-        } else {
-            std::memset(piece, 0, bytes);
+        const BlockRead got = GoneAtSector() ? BlockRead::kGone : LoadBlock(block);
+        if (got == BlockRead::kRead) {
+            std::memcpy(piece, m_block.data() + (at - block * kImageBlockSectors) * kSectorSize,
+                        static_cast<size_t>(next - at) * kSectorSize);
+        } else if (got == BlockRead::kLost) {
+            std::memset(piece, 0, static_cast<size_t>(next - at) * kSectorSize);
             AppendSectorRun(unreadable, at, next - at);
+        } else {
+            // The disk holding the image went away: nothing more is asked of it, and the rest reads as zeros.
+            if (!GoneAtSector()) {
+                m_unreadable.MarkGone(at);
+                LogInfo("Disk image %s: the disk holding it stopped answering at block %llu; it is not read further",
+                        m_image.GetIndexPath().c_str(), static_cast<unsigned long long>(block));
+            }
+            std::memset(piece, 0, static_cast<size_t>(end - at) * kSectorSize);
+            AppendSectorRun(unreadable, at, end - at);
+            break;
         }
         at = next;
     }
@@ -103,9 +115,9 @@ bool CImageFileDeviceWithDecompress::ReadSectorsNotingUnreadable(void* buffer, u
     return unreadable.empty() || unreadable.front().firstSector >= m_totalSectors;
 }
 
-bool CImageFileDeviceWithDecompress::LoadBlock(uint64_t block) {
+CImageFileDeviceWithDecompress::BlockRead CImageFileDeviceWithDecompress::LoadBlock(uint64_t block) {
     // Every record is of whole blocks, so its first sector tells.
-    if (m_unreadable.Contains(block * kImageBlockSectors)) return false;
+    if (m_unreadable.Contains(block * kImageBlockSectors)) return BlockRead::kLost;
     size_t s = 0;
     while (s < m_blocksPerSlice.size() && m_firstBlockOfSlice[s + 1] < block + 1) ++s;
     if (s == m_blocksPerSlice.size()) {
@@ -114,20 +126,21 @@ bool CImageFileDeviceWithDecompress::LoadBlock(uint64_t block) {
         LogInfo("Disk image %s: no slice holds blocks %llu to %llu, they read as zeros", m_image.GetIndexPath().c_str(),
                 static_cast<unsigned long long>(from), static_cast<unsigned long long>(blocks - 1));
         RecordUnreadable(from, blocks - from);
-        return false;
+        return BlockRead::kLost;
     }
     std::memset(m_block.data(), 0, m_block.size());
     if (!m_image.OpenSliceFile(static_cast<uint32_t>(s), kFileOpenRead)) {
+        if (m_image.SourceGone()) return BlockRead::kGone;
         // A slice that cannot be opened loses all its blocks at once: one line, and no second try.
         LogInfo("Disk image %s: slice %zu cannot be opened, its blocks %llu to %llu read as zeros",
                 m_image.GetIndexPath().c_str(), s, static_cast<unsigned long long>(m_firstBlockOfSlice[s]),
                 static_cast<unsigned long long>(m_firstBlockOfSlice[s + 1] - 1));
         RecordUnreadable(m_firstBlockOfSlice[s], m_blocksPerSlice[s]);
-        return false;
+        return BlockRead::kLost;
     }
-    if (ReadBlock(static_cast<uint32_t>(s), static_cast<uint32_t>(block), m_block.data())) return true;
-    RecordUnreadable(block, 1);
-    return false;
+    const BlockRead got = ReadBlock(static_cast<uint32_t>(s), static_cast<uint32_t>(block), m_block.data());
+    if (got == BlockRead::kLost) RecordUnreadable(block, 1);
+    return got;
 }
 
 void CImageFileDeviceWithDecompress::RecordUnreadable(uint64_t firstBlock, uint64_t blockCount) {
@@ -138,8 +151,7 @@ bool CImageFileDeviceWithDecompress::StoredRaw(uint64_t block, uint32_t length) 
     // Nothing marks a block stored raw, but a raw block holds whole sectors of the source: 256 of them, or fewer in
     // the last block of the image. A compressed block that no longer decodes is almost never that long.
     if (length == kImageBlockBytes) return true;
-    const bool last = block + 1 == m_totalSectors / kImageBlockSectors;
-    return last && length < kImageBlockBytes && length % kSectorSize == 0;
+    return IsLastBlock(block) && length < kImageBlockBytes && length % kSectorSize == 0;
 }
 
 bool CImageFileDeviceWithDecompress::GetBlockLocation(uint32_t slice, uint32_t block, uint32_t& start, uint32_t& length) {
@@ -153,35 +165,52 @@ bool CImageFileDeviceWithDecompress::GetBlockLocation(uint32_t slice, uint32_t b
     return true;
 }
 
-bool CImageFileDeviceWithDecompress::ReadBlock(uint32_t slice, uint32_t block, uint8_t* output) {
+CImageFileDeviceWithDecompress::BlockRead CImageFileDeviceWithDecompress::ReadBlock(uint32_t slice, uint32_t block,
+                                                                                   uint8_t* output) {
     uint32_t start = 0, length = 0;
     if (!GetBlockLocation(slice, block, start, length)) {
+        if (m_image.SourceGone()) return BlockRead::kGone;
         LogInfo("Disk image %s: block %u has a damaged index entry and reads as zeros", m_image.GetIndexPath().c_str(),
                 block);
-        return false;
+        return BlockRead::kLost;
     }
     if (static_cast<uint64_t>(start) + length > m_image.SliceDataBytes()) {
         LogInfo("Disk image %s: block %u lies past the end of slice %u and reads as zeros",
                 m_image.GetIndexPath().c_str(), block, slice);
-        return false;
+        return BlockRead::kLost;
     }
     std::memset(m_data.data(), 0, length);
-    if (m_image.ReadSliceData(m_data.data(), length, start) != static_cast<int64_t>(length)) {
-        LogInfo("Disk image %s: block %u cannot be read and reads as zeros", m_image.GetIndexPath().c_str(), block);
-        return false;
+    switch (m_image.ReadSliceData(m_data.data(), length, start)) {
+        case velta::ReadOnlyFile::ReadOutcome::kComplete: break;
+        case velta::ReadOnlyFile::ReadOutcome::kGone: return BlockRead::kGone;
+        case velta::ReadOnlyFile::ReadOutcome::kShort:
+        case velta::ReadOnlyFile::ReadOutcome::kFailed:
+            LogInfo("Disk image %s: block %u cannot be read and reads as zeros", m_image.GetIndexPath().c_str(), block);
+            return BlockRead::kLost;
     }
+    return Decode(block, length, output) ? BlockRead::kRead : BlockRead::kLost;
+}
+
+bool CImageFileDeviceWithDecompress::Decode(uint64_t block, uint32_t length, uint8_t* output) {
     if (m_decompressor) {
         m_decompressor->Init();
         m_decompressor->SetInput(m_data.data(), length);
         m_decompressor->SetOutput(output, kImageBlockBytes);
-        // Only a stream that reaches its end is whole: a damaged one stops early or runs on into garbage.
-        const bool decoded = m_decompressor->Run() > 0;
+        // Only a stream that reaches its end is whole: a damaged one stops early or runs on into garbage. And a block
+        // stored raw may begin with a complete stream of its own (a small compressed file on the disk), so the
+        // record is the block's stream only when that stream fills the record and gives the whole block.
+        const bool ended = m_decompressor->Run() > 0;
+        const uint32_t given = kImageBlockBytes - m_decompressor->GetAvailOut();
+        const bool wholeBlock =
+            given == kImageBlockBytes || (IsLastBlock(block) && given != 0 && given % kSectorSize == 0);
+        const bool decoded = ended && m_decompressor->GetAvailIn() == 0 && wholeBlock;
         m_decompressor->End();
         if (decoded) return true;
-        // What the stream decoded before it failed is not the block's.
+        // What the stream decoded is not the block's.
         std::memset(output, 0, kImageBlockBytes);
         if (!StoredRaw(block, length)) {
-            LogInfo("Disk image %s: block %u does not decode and reads as zeros", m_image.GetIndexPath().c_str(), block);
+            LogInfo("Disk image %s: block %llu does not decode and reads as zeros", m_image.GetIndexPath().c_str(),
+                    static_cast<unsigned long long>(block));
             return false;
         }
     }

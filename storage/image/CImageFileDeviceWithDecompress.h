@@ -15,11 +15,13 @@ public:
     explicit CImageFileDeviceWithDecompress(const char* indexPath);
 
     // A read that runs past the end gives the sectors inside and true, as it always has; one that meets a block the
-    // image cannot give (its slice missing, its index entry or stored bytes damaged) is false.
+    // image cannot give (its slice missing, its index entry or stored bytes damaged) is false. Once the disk holding
+    // the image has gone away every read is zeros and false, without asking it.
     bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
     bool ReadSectorsNotingUnreadable(void* buffer, uint64_t firstSector, uint64_t sectorCount,
                                      std::vector<SectorRun>& unreadable) override;
     uint64_t GetTotalSectors() override { return m_totalSectors; }
+    std::optional<uint64_t> GoneAtSector() override { return m_unreadable.GoneAt(); }
     bool Open() override { return true; }
     bool Close() override { return true; }
 
@@ -34,9 +36,13 @@ public:
     uint32_t ReadTracksPerCylinder() { return m_image.ReadTracksPerCylinder(); }
 
 private:
-    // Fills m_block with block b; false when it cannot be given, which is then recorded and logged.
-    bool LoadBlock(uint64_t block);
-    bool ReadBlock(uint32_t slice, uint32_t block, uint8_t* output);
+    enum class BlockRead { kRead, kLost, kGone };
+    // Fills m_block with block b. A block that cannot be given is recorded and logged; kGone when the disk holding
+    // the image went away.
+    BlockRead LoadBlock(uint64_t block);
+    BlockRead ReadBlock(uint32_t slice, uint32_t block, uint8_t* output);
+    bool Decode(uint64_t block, uint32_t length, uint8_t* output);
+    bool IsLastBlock(uint64_t block) const { return block + 1 == m_totalSectors / kImageBlockSectors; }
     bool StoredRaw(uint64_t block, uint32_t length) const;
     void RecordUnreadable(uint64_t firstBlock, uint64_t blockCount);
     bool GetBlockLocation(uint32_t slice, uint32_t block, uint32_t& start, uint32_t& length);
@@ -51,6 +57,6 @@ private:
     std::vector<uint64_t> m_firstBlockOfSlice;  // cumulative block counts, one more entry than slices
     std::vector<uint8_t> m_data;   // one stored block as read from its slice
     std::vector<uint8_t> m_block;  // one block as delivered
-    // Whole blocks that could not be given: each is tried and logged once.
+    // Whole blocks that could not be given, each tried and logged once, and where the image's disk went away.
     CUnreadableSectors m_unreadable;
 };

@@ -1,10 +1,12 @@
 // A disk image served as a failing disk answers: the failing-device file system (FailingDeviceFs.cpp) serves it as
-// MOUNT/disk.img, reads that touch a bad sector failing with EIO, and takes the mount down however the test ends.
+// MOUNT/disk.img, reads that touch a bad sector failing with EIO and, when a gone sector is given, every read from the
+// first that reaches it failing as a pulled-out disk answers; the mount is taken down however the test ends.
 // A test program that uses it is set up by velta_uses_failing_device (tests/CMakeLists.txt).
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,13 +27,20 @@ inline std::string FailingDiskSkipReason() {
     return {};
 }
 
+struct DiskGoneFrom {
+    uint64_t sector = 0;
+    std::string error = "ENXIO";  // ENXIO, ENODEV or ENOMEDIUM
+};
+
 class FailingDiskFile {
 public:
-    FailingDiskFile(const std::string& work, const std::string& image, const std::vector<SectorRun>& bad)
+    FailingDiskFile(const std::string& work, const std::string& image, const std::vector<SectorRun>& bad,
+                    const std::optional<DiskGoneFrom>& gone = std::nullopt)
         : m_work(work), m_mount(work + "/mnt") {
         std::ostringstream config;
         config << "image " << image << "\n";
         for (const SectorRun& run : bad) config << "bad " << run.firstSector << " " << run.sectorCount << "\n";
+        if (gone) config << "gone " << gone->sector << " " << gone->error << "\n";
         WriteFileBytes(work + "/faults.conf", config.str());
         std::filesystem::create_directories(m_mount);
         m_served = RunShell("'" VELTA_FAILING_DEVICE_FS "' '" + work + "/faults.conf' '" + m_mount + "' -s 2>'" + work +
@@ -50,6 +59,11 @@ public:
     // The served disk, or "" when it could not be served (Error says why).
     const std::string& Path() const { return m_path; }
     std::string Error() const { return ReadFileBytes(m_work + "/fs.err"); }
+    // The reads that found the disk gone: the first one and every one after it.
+    uint64_t GoneReads() const {
+        const std::string text = ReadFileBytes(m_mount + "/gone");
+        return text.empty() ? 0 : std::stoull(text);
+    }
 
 private:
     std::string m_work;

@@ -12,6 +12,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "storage/image/ImageHeader.h"
+#include "support/ByteBuilders.h"
+#include "support/FailingDiskFile.h"
 #include "support/FixtureCache.h"
 #include "support/TestSupport.h"
 
@@ -147,6 +150,62 @@ TEST(ProbePulledOutDisk, ItsSearchAndTreesPrintWhatTheyFoundAndSayTheDiskWent) {
         for (const std::string& p : c.left) EXPECT_EQ(r.out.find(p), std::string::npos) << p << "\n" << r.out;
         EXPECT_GE(disk.GoneReads(), 1u);
         EXPECT_LE(disk.GoneReads(), kMostReadsAfterGone + 1);
+    }
+}
+
+// A zlib image of a card kept on a disk that is pulled out while it is read: its slice served by the failing disk,
+// gone from the first read inside the card's big file. Every job over the image keeps what it had, says how far the
+// image answered, exits 1 and asks the disk nothing more.
+TEST(ProbePulledOutDisk, EveryJobOverAnImageWhoseDiskWentSaysSo) {
+    const std::string skip = SkipReason();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    std::string why;
+    const std::string folder = CachedFixture("make-pulled-card.sh", "", "pulled-card", why);
+    ASSERT_FALSE(folder.empty()) << why;
+    uint64_t bigFirst = 0;
+    for (const auto& row : ReadManifest(folder + "/manifest")) {
+        if (row[2] == "Middle/big.bin") bigFirst = std::stoull(row[4]);
+    }
+    ASSERT_NE(bigFirst, 0u);
+    const std::string work = ScratchDir("probe-image-disk-gone");
+    const std::string edi = work + "/card.edi";
+    const ProbeRun made = Probe(work, "image-create '" + folder + "/card.img' '" + edi + "' --method zlib");
+    ASSERT_EQ(made.status, 0) << made.err;
+    // The slice's sector inside the record of the block a quarter into the big file.
+    const uint32_t block = static_cast<uint32_t>((bigFirst + 1024) / 256);
+    const std::string index = ReadFileBytes(edi);
+    const uint64_t goneFrom = (512 + Le32At(index, 512 + 4 * (block - 1))) / 512 + 1;
+
+    const std::vector<std::pair<const char*, std::string>> jobs = {
+        {"recover", "recover IMAGE '" + work + "/out' --deleted"},
+        {"deepscan", "deepscan IMAGE"},
+        {"carve", "carve IMAGE '" + work + "/carved' --types jpg"},
+        {"image-read", "image-read IMAGE"},
+        {"image-create", "image-create IMAGE '" + work + "/copy.edi'"},
+    };
+    const std::regex told("The device stopped answering after ([0-9]+) MB\\. Was it removed\\?\n");
+    for (const auto& [name, args] : jobs) {
+        SCOPED_TRACE(name);
+        const std::string caseWork = ScratchDir("probe-image-disk-gone-case");
+        FailingDiskFile disk(caseWork, work + "/card.part0.edf", {}, DiskGoneFrom{goneFrom});
+        ASSERT_FALSE(disk.Path().empty()) << disk.Error();
+        WriteFileBytes(work + "/card.edp", disk.Path() + "\r\n");
+        std::string line = args;
+        line.replace(line.find("IMAGE"), 5, "'" + edi + "'");
+        const ProbeRun r = Probe(caseWork, line);
+        EXPECT_EQ(r.status, 1) << r.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.err, m, told)) << r.err;
+        EXPECT_GE(std::stoull(m[1]), block * 256 / 2048) << "more than the image gave";
+        EXPECT_GE(disk.GoneReads(), 1u);
+        EXPECT_LE(disk.GoneReads(), kMostReadsAfterGone + 1);
+        if (std::string(name) == "image-read") {
+            EXPECT_EQ(r.out, ReadFileBytes(folder + "/card.img").substr(0, block * kImageBlockBytes))
+                << "the sectors before it went, and nothing after";
+        }
+        // The deleted-file tree checks every file's first sectors, the last pictures' past the big file: the disk
+        // goes while the tree is read, and nothing is written.
+        if (std::string(name) == "recover") EXPECT_FALSE(std::filesystem::exists(work + "/out")) << r.out;
     }
 }
 

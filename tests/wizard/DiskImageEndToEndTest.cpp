@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QTimer>
 #include <filesystem>
+#include <regex>
 #include <tuple>
 
 #include "WizardTestSupport.h"
+#include "support/FailingDiskFile.h"
 #include "engine/model/CFileNode.h"
 #include "views/devices/CDeviceSelectView.h"
 #include "views/diskimage/CImageDiskMasterDlg.h"
@@ -213,6 +215,46 @@ TEST_F(DiskImageEndToEnd, TheDeepScanPageCreatesAndOpensImagesToo) {
     Sheet().CompletePage().SendCommand(CDeviceSelectPage::kOpenImage);
     ASSERT_EQ(rows.GetRowCount(), before + 1);
     EXPECT_EQ(rows.Row(before).cells[0].text, "Image File, C : TESTVOL  (FAT32)");
+}
+
+// An image kept on a disk that is pulled out during the deep scan: opened with the open-image wizard from the deep
+// scan's device page, its slice served by our failing disk that goes away halfway. The scan tells it once in a
+// message box, as for a disk that went, and asks the disk nothing more.
+TEST_F(DiskImageEndToEnd, ADeepScanOfAnImageWhoseDiskWentSaysSoInAMessageBox) {
+    const std::string skip = FailingDiskSkipReason();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_EQ(RunShell("'" + ProbePath() + "' image-create '" + volume + "' '" + dir + "/away.edi' --method zlib"), 0);
+    const uint64_t sliceSectors = fs::file_size(dir + "/away.part0.edf") / 512;
+    FailingDiskFile disk(dir, dir + "/away.part0.edf", {}, DiskGoneFrom{sliceSectors / 2});
+    ASSERT_FALSE(disk.Path().empty()) << disk.Error();
+    WriteFileBytes(dir + "/away.edp", disk.Path() + "\r\n");
+
+    Click(SheetItem(CWizardSheet::kHome));
+    Click(Find<QWidget>(&Sheet().ModePage(), 1001));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+    CDeviceSelectView& rows = Sheet().CompletePage().DeviceView();
+    const int before = rows.GetRowCount();
+    QTimer::singleShot(0, [&] {
+        COpenDiskImageMasterDlg* wizard = ModalWizard<COpenDiskImageMasterDlg>();
+        ASSERT_NE(wizard, nullptr);
+        wizard->Next();
+        wizard->PathPage().SetPath(dir + "/away.edi");
+        wizard->Next();
+        ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageDone);
+        wizard->Next();
+    });
+    Sheet().CompletePage().SendCommand(CDeviceSelectPage::kOpenImage);
+    ASSERT_EQ(rows.GetRowCount(), before + 1);
+    rows.SelectRow(before);
+    messages.clear();
+    Click(SheetItem(CWizardSheet::kNext));
+    ASSERT_EQ(messages.size(), 1u);
+    const std::regex told("The device stopped answering after ([0-9]+) MB\\. Was it removed\\?");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(messages[0], m, told)) << messages[0];
+    EXPECT_LT(std::stoull(m[1]), kPartitionSectors / 2048) << "the whole image was read";
+    EXPECT_GE(disk.GoneReads(), 1u);
+    EXPECT_LE(disk.GoneReads(), 65u);
 }
 
 // The lost-disk page's image commands: the disk imaged whole and listed, the image opened again with the

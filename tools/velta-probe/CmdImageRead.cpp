@@ -1,5 +1,7 @@
 // velta-probe image-read IN.edi: every sector of the image, raw, on standard output.
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "ProbeCommands.h"
@@ -23,8 +25,15 @@ int CmdImageRead(int argc, char** argv) {
         const uint64_t n = total - done < kChunk ? total - done : kChunk;
         // Sectors the image cannot give are written as zeros, so the output keeps every sector in its place.
         image.ReadSectorsNotingUnreadable(buffer.data(), done, n, unreadable);
-        for (const SectorRun& run : unreadable) undecoded += run.sectorCount;
-        if (std::fwrite(buffer.data(), kSectorSize, n, stdout) != n) return 1;
+        // Once the image's disk has gone, the output ends with the sectors it gave.
+        const std::optional<uint64_t> gone = image.GoneAtSector();
+        const uint64_t given = gone ? std::clamp(*gone, done, done + n) - done : n;
+        for (const SectorRun& run : unreadable) {
+            const uint64_t end = std::min(run.firstSector + run.sectorCount, done + given);
+            if (run.firstSector < end) undecoded += end - run.firstSector;
+        }
+        if (std::fwrite(buffer.data(), kSectorSize, given, stdout) != given) return 1;
+        if (gone) break;
         done += n;
     }
     if (std::fflush(stdout) != 0) return 1;
@@ -32,5 +41,6 @@ int CmdImageRead(int argc, char** argv) {
         std::fprintf(stderr, "velta-probe: %llu sectors of %s could not be decoded; they read as zeros\n",
                      static_cast<unsigned long long>(undecoded), argv[0]);
     }
+    if (ReportProbeDeviceGone(&image)) return 1;
     return complete && undecoded == 0 ? 0 : 1;
 }

@@ -30,6 +30,7 @@
 #include "support/FixtureCache.h"
 #include "support/MemoryDevice.h"
 #include "support/ParamName.h"
+#include "support/PulledCardRecovery.h"
 #include "support/TestSupport.h"
 
 using namespace velta::test;
@@ -414,19 +415,11 @@ TEST(PulledOutReader, ADeviceWhoseSizeDropsTo0IsGoneAndTheRecoveryEndsInTheNextF
         GTEST_SKIP() << "there are no loop devices or no losetup here";
     }
     std::string why;
-    const std::string folder = CachedFixture("make-pulled-card.sh", "", "pulled-card", why);
-    ASSERT_FALSE(folder.empty()) << why;
+    const PulledCard card = LoadPulledCard(why);
+    ASSERT_FALSE(card.folder.empty()) << why;
     const std::string work = ScratchDir("shrinking-loop");
     const std::string file = work + "/card.img";
-    std::filesystem::copy_file(folder + "/card.img", file, std::filesystem::copy_options::overwrite_existing);
-    // The deleted files in the order the recovery walks them: four pictures, the big file, four pictures.
-    std::map<std::string, std::string> shaOf;
-    uint64_t bigEnds = 0;
-    for (const auto& row : ReadManifest(folder + "/manifest")) {
-        shaOf[row[2]] = row[3];
-        if (row[2] == "Middle/big.bin") bigEnds = std::stoull(row[4]) + (std::stoull(row[1]) + 511) / 512 - 1;
-    }
-    ASSERT_NE(bigEnds, 0u);
+    std::filesystem::copy_file(card.folder + "/card.img", file, std::filesystem::copy_options::overwrite_existing);
     std::string loop;
     ASSERT_EQ(RunShell("losetup -r -f --show '" + file + "'", &loop), 0);
     while (!loop.empty() && loop.back() == '\n') loop.pop_back();
@@ -435,30 +428,17 @@ TEST(PulledOutReader, ADeviceWhoseSizeDropsTo0IsGoneAndTheRecoveryEndsInTheNextF
         ~Detach() { RunShell("losetup -d '" + loop + "'"); }
     } detach{loop};
 
-    ShrinkingLoop reader(loop, file, bigEnds);
+    ShrinkingLoop reader(loop, file, card.bigFileEnds);
     const uint64_t sectors = reader.GetTotalSectors();
     ASSERT_GT(sectors, 0u);
-    const FileSystemOpener& opener = FileSystemOpenerOf(FileSystemFamily::kFat);
-    QuickTreeBuild build = opener.buildQuickTree(opener.treeType(&reader), &reader, nullptr, {});
-    ASSERT_NE(build.root, nullptr) << build.failure;
-    CFileNode* root = build.root.get();
-    static_cast<CFileSystemNode*>(root)->ToggleCheck(root, false);
     RecoverTreeJob job;
-    EXPECT_EQ(RecoverCheckedTree(nullptr, &reader, job, root, (work + "/out").c_str(), nullptr), 1);
+    RecoverPulledCard(reader, work + "/out", job);
     ASSERT_TRUE(reader.shrunk) << "the loop device's size did not drop to 0";
 
     EXPECT_TRUE(reader.GoneAtSector().has_value()) << "a device whose size dropped to 0 is not taken for gone";
     EXPECT_EQ(reader.GetTotalSectors(), sectors) << "its sectors are not all past its end now";
     EXPECT_LE(reader.readsAfter, 64u);
-    EXPECT_EQ(job.filesRecovered.load(), 5);
-    EXPECT_EQ(job.filesFailed.load(), 1) << "the file being written when the card went";
-    const std::map<std::string, std::string> written = Sha256Tree(job.createdFolder);
-    EXPECT_EQ(written.size(), 6u) << "a file is written after the one in flight";
-    std::multiset<std::string> whole;
-    for (const auto& [path, sha] : written) whole.insert(sha);
-    for (const char* path : {"Before/a1.jpg", "Before/a2.jpg", "Before/a3.jpg", "Before/a4.jpg", "Middle/big.bin"}) {
-        EXPECT_EQ(whole.count(shaOf[path]), 1u) << path << " is not whole";
-    }
+    ExpectThePulledCardEndedInTheFileAfterTheBigOne(job, card);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "ImageTestSupport.h"
 #include "platform/Log.h"
@@ -64,6 +65,105 @@ INSTANTIATE_TEST_SUITE_P(Methods, ImageRoundTrip,
                                            // A level zlib refuses: every block of the zlib image is stored raw.
                                            MethodCase{"zlib_refused_level", 2, 10}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A complete stream of method over text: what a small compressed file on a disk holds.
+std::string StreamOf(uint32_t method, const std::string& text) {
+    std::unique_ptr<ICompressor> compressor(CreateCompressor(static_cast<int>(method)));
+    std::string out(kImageStoredBlockRoom, '\0');
+    const uint32_t size =
+        CCompressController::CompressBlock(compressor.get(), 9, reinterpret_cast<const uint8_t*>(text.data()),
+                                           static_cast<uint32_t>(text.size()), reinterpret_cast<uint8_t*>(out.data()));
+    out.resize(size);
+    EXPECT_LT(size, text.size()) << "not compressed";
+    return out;
+}
+
+std::string Repeated(const std::string& words, size_t length) {
+    std::string out;
+    while (out.size() < length) out += words;
+    out.resize(length);
+    return out;
+}
+
+// Bytes that begin with stream and go on with noise to length, as another compressed file after it would.
+std::string StreamThenNoise(const std::string& stream, size_t length, uint32_t seed) {
+    return stream + NoiseBytes(length - stream.size(), seed);
+}
+
+}  // namespace
+
+// Nothing marks a block stored raw, so a raw block that begins with a complete stream of the image's own method
+// must not be taken for that stream: each comes back byte for byte, whatever the method.
+TEST_P(ImageRoundTrip, RawBlocksThatBeginWithACompleteStreamComeBackWhole) {
+    const std::string dir = ScratchDir("img");
+    const std::string hello = Repeated("hello bzip2 hello ", 3600);
+    const uint32_t streamMethod = GetParam().method == kCompressNone ? uint32_t{kCompressZlib} : GetParam().method;
+    const std::vector<std::string> blocks = {
+        Repeated("The quick brown fox jumps over the lazy dog. ", kImageBlockBytes),
+        StreamThenNoise(StreamOf(kCompressBzip2, hello), kImageBlockBytes, 1),
+        StreamThenNoise(StreamOf(kCompressZlib, hello), kImageBlockBytes, 2),
+        StreamThenNoise(StreamOf(kCompressLzma, hello), kImageBlockBytes, 3),
+        // A stream that gives exactly one block, then more.
+        StreamThenNoise(StreamOf(kCompressBzip2, Repeated("one block of text ", kImageBlockBytes)), kImageBlockBytes,
+                        4),
+        std::string(kImageBlockBytes, '\0'),
+        NoiseBytes(kImageBlockBytes, 5),
+        // The short last block, 100 sectors.
+        StreamThenNoise(StreamOf(streamMethod, hello), 100 * kSectorSize, 6),
+    };
+    std::string bytes;
+    for (const std::string& b : blocks) bytes += b;
+    MemoryDevice source(bytes);
+    ImageOptions o;
+    o.method = GetParam().method;
+    o.level = GetParam().level;
+    ASSERT_TRUE(WriteImage(source, dir + "/s.edi", o));
+    const std::string index = ReadFileBytes(dir + "/s.edi");
+    if (GetParam().method != kCompressNone) {
+        for (uint32_t b : {1u, 2u, 3u, 4u, 6u}) {
+            EXPECT_EQ(Le32At(index, 512 + 4 * b) - Le32At(index, 512 + 4 * (b - 1)), kImageBlockBytes)
+                << "block " << b << " is stored raw";
+        }
+    }
+
+    CImageFileDeviceWithDecompress image((dir + "/s.edi").c_str());
+    std::string all(image.GetTotalSectors() * kSectorSize, '\x5a');
+    std::vector<SectorRun> unreadable;
+    EXPECT_TRUE(image.ReadSectorsNotingUnreadable(all.data(), 0, image.GetTotalSectors(), unreadable));
+    EXPECT_TRUE(unreadable.empty());
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        EXPECT_TRUE(all.substr(b * kImageBlockBytes, blocks[b].size()) == blocks[b]) << "block " << b;
+    }
+}
+
+// Before, a block that did not compress could be kept as a stream a little longer than the block; such images read.
+TEST(ImageDevice, AStreamLongerThanTheBlockFromAnEarlierWriterDecodes) {
+    const std::string dir = ScratchDir("img");
+    const std::string noise = NoiseBytes(kImageBlockBytes, 9);
+    MemoryDevice source(noise);
+    ImageOptions o;
+    o.method = kCompressZlib;
+    ASSERT_TRUE(WriteImage(source, dir + "/o.edi", o));
+    uLongf size = compressBound(kImageBlockBytes);
+    std::string stream(size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(noise.data()),
+                        kImageBlockBytes, 1),
+              Z_OK);
+    stream.resize(size);
+    ASSERT_GT(stream.size(), kImageBlockBytes);
+    ASSERT_LE(stream.size(), kImageStoredBlockRoom);
+    WriteFileBytes(dir + "/o.part0.edf", std::string(kImageSliceLead, '\0') + stream);
+    std::string index = ReadFileBytes(dir + "/o.edi");
+    PutLe32(index, 512, static_cast<uint32_t>(stream.size()));
+    WriteFileBytes(dir + "/o.edi", index);
+
+    CImageFileDeviceWithDecompress image((dir + "/o.edi").c_str());
+    bool ok = false;
+    EXPECT_TRUE(Read(image, 0, 256, &ok) == noise);
+    EXPECT_TRUE(ok);
+}
 
 TEST(ImageDevice, ReadsAcrossBlocksSlicesAndTheEnd) {
     const std::string dir = ScratchDir("img");
