@@ -60,11 +60,12 @@ bool ReadOnlyFile::Open(const std::string& path) {
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) return false;
     struct stat st {};
-    if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const bool stated = ::fstat(m_fd, &st) == 0;
+    if (stated && S_ISREG(st.st_mode)) {
         m_openedFileBytes = static_cast<uint64_t>(st.st_size);
         m_fileDiskSize = FileSystemDiskSizePath(st.st_dev);
     }
-    if (IsBlockDevice()) {
+    if (stated && S_ISBLK(st.st_mode)) {
         uint64_t bytes = 0;
         SizeBytes(bytes);
         const uint32_t block = LogicalSectorSize();

@@ -148,12 +148,15 @@ TEST(ImageDiskGone, ASliceFileCutShortAfterItWasOpenedIsGone) {
     EXPECT_TRUE(after.bytes == Expected(source, after.zeroed));
 }
 
-// The files of a folder on an ext2 volume (mke2fs -d) on a read-only loop device, mounted. Pull empties the loop
-// device's file and has its size read again (losetup -c), as a USB disk pulled out: the reads of the files then fail
+// A zlib image of source on an ext2 volume (mke2fs -d) on a read-only loop device, mounted. Pull empties the loop
+// device's file and has its size read again (losetup -c), as a USB disk pulled out: the reads of the image then fail
 // with EIO. Needs root, loop devices and an ext2 mount: why says what is missing here, error what failed.
-class FilesOnALoopVolume {
+class ImageOnALoopVolume {
 public:
-    FilesOnALoopVolume(const std::string& work, const std::string& files) : m_volume(work + "/volume.img") {
+    ImageOnALoopVolume(const std::string& work, MemoryDevice& source) : m_volume(work + "/volume.img") {
+        const std::string files = work + "/files";
+        std::filesystem::create_directories(files);
+        WriteZlibImage(source, files);
         if (::geteuid() != 0) {
             why = "loop devices and mounts need root";
             return;
@@ -181,14 +184,15 @@ public:
             why = "ext2 cannot be mounted here";
             return;
         }
+        index = at + "/i.edi";
         mount = at;
     }
-    ~FilesOnALoopVolume() {
+    ~ImageOnALoopVolume() {
         if (!mount.empty()) RunShell("umount '" + mount + "' || umount -l '" + mount + "'");
         if (!m_loop.empty()) RunShell("losetup -d '" + m_loop + "'");
     }
-    FilesOnALoopVolume(const FilesOnALoopVolume&) = delete;
-    FilesOnALoopVolume& operator=(const FilesOnALoopVolume&) = delete;
+    ImageOnALoopVolume(const ImageOnALoopVolume&) = delete;
+    ImageOnALoopVolume& operator=(const ImageOnALoopVolume&) = delete;
 
     // True when the loop device's size now reads 0. The pages read before are dropped: they are not the disk's answer.
     bool Pull() {
@@ -199,22 +203,19 @@ public:
     }
 
     std::string why, error, mount;
+    std::string index;  // the image's index on the mounted volume
 
 private:
     std::string m_volume, m_loop;
 };
 
 TEST(ImageDiskGone, AnImageOnAMountedVolumeWhoseDiskSizeDropsTo0IsGone) {
-    const std::string work = ScratchDir("image-on-loop");
-    const std::string files = work + "/files";
-    std::filesystem::create_directories(files);
     MemoryDevice source = Source();
-    WriteZlibImage(source, files);
-    FilesOnALoopVolume disk(work, files);
+    ImageOnALoopVolume disk(ScratchDir("image-on-loop"), source);
     ASSERT_TRUE(disk.error.empty()) << disk.error;
     if (!disk.why.empty()) GTEST_SKIP() << disk.why;
     // The list names the slice where it was written; it is found beside the index.
-    CImageFileDeviceWithDecompress image((disk.mount + "/i.edi").c_str());
+    CImageFileDeviceWithDecompress image(disk.index.c_str());
     ASSERT_TRUE(image.VerifySliceFiles());
     ReadBack r;
     r.bytes.resize(kSectors * kSectorSize, '\x5a');
@@ -233,7 +234,7 @@ TEST(ImageDiskGone, AnImageOnAMountedVolumeWhoseDiskSizeDropsTo0IsGone) {
 // The image device, with the disk under it pulled out once a read reaches a sector; reads after that are counted.
 class PulledAtSector : public IStorageDevice {
 public:
-    PulledAtSector(CImageFileDeviceWithDecompress& image, FilesOnALoopVolume& disk, uint64_t lastSectorBefore)
+    PulledAtSector(CImageFileDeviceWithDecompress& image, ImageOnALoopVolume& disk, uint64_t lastSectorBefore)
         : m_image(image), m_disk(disk), m_last(lastSectorBefore) {}
     bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
         std::vector<SectorRun> unreadable;
@@ -256,7 +257,7 @@ public:
 
 private:
     CImageFileDeviceWithDecompress& m_image;
-    FilesOnALoopVolume& m_disk;
+    ImageOnALoopVolume& m_disk;
     uint64_t m_last;
 };
 
@@ -267,15 +268,12 @@ TEST(ImageDiskGone, ARecoveryFromAnImageWhoseDiskIsPulledOutEndsInTheNextFile) {
     const PulledCard card = LoadPulledCard(why);
     ASSERT_FALSE(card.folder.empty()) << why;
     const std::string work = ScratchDir("image-recovery-pulled");
-    const std::string files = work + "/files";
-    std::filesystem::create_directories(files);
     MemoryDevice source(ReadFileBytes(card.folder + "/card.img"));
-    WriteZlibImage(source, files);
-    FilesOnALoopVolume disk(work, files);
+    ImageOnALoopVolume disk(work, source);
     ASSERT_TRUE(disk.error.empty()) << disk.error;
     if (!disk.why.empty()) GTEST_SKIP() << disk.why;
 
-    CImageFileDeviceWithDecompress image((disk.mount + "/i.edi").c_str());
+    CImageFileDeviceWithDecompress image(disk.index.c_str());
     ASSERT_TRUE(image.VerifySliceFiles());
     PulledAtSector reader(image, disk, card.bigFileEnds);
     RecoverTreeJob job;
