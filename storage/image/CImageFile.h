@@ -47,9 +47,9 @@ public:
     std::string LocateSlice(uint32_t slice) const;
     // Reads exactly length bytes of the open slice's data: kGone when the disk holding it went away.
     velta::ReadOnlyFile::ReadOutcome ReadSliceData(void* buffer, uint32_t length, uint64_t offsetInData);
-    // Asked after a read or an open failed: whether the disk holding the image went away. A slice's read tells for
-    // its slice; the index file, kept open, tells for the folder a slice is looked for in.
-    bool SourceGone() const { return m_sliceIn.Gone() || m_indexIn.CheckGone(); }
+    // Asked after an index read or a slice open failed: whether the disk holding the image went away, as its index
+    // file, kept open, tells. A slice's own reads say so themselves (ReadSliceData).
+    bool SourceGone() const { return m_indexIn.CheckGone(); }
     uint64_t SliceDataBytes() const { return m_sliceBytes > kImageSliceLead ? m_sliceBytes - kImageSliceLead : 0; }
     int GetOpenSlice() const { return m_openSlice; }
 
