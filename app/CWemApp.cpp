@@ -14,6 +14,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Seams.h"
+#include "wizard/scanstate/StateFiles.h"
 
 CWemApp::CWemApp(velta::ISystemInfo& system) : m_system(system) {}
 
@@ -49,6 +50,8 @@ bool CWemApp::InitInstance() {
     LogEnvironmentReport(m_system);
     if (!folder.empty()) {
         for (const std::string& dump : velta::ListCrashReports(folder)) LogInfo("Crash report of an earlier run: %s", dump.c_str());
+        // Only this instance saves scan states, so a sibling left now is a save that was killed.
+        velta::scanstate::RemoveLeftoverStateSiblings();
     }
 
     m_frame = std::make_unique<CMainFrame>();

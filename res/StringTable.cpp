@@ -316,6 +316,7 @@ constexpr StringEntry kStrings[] = {
     {61464, "Results for \r\nPartition \"%c: %s (%s)\""},
     {61465, "Results for \r\nImage File \"%s\""},
     {61466, "Failed to save the recovery states."},
+    {61467, "Failed to save the recovery states: %s."},
     {61470, "Results for \r\nDisk \"%s\""},
     {61471, "%s (*%s)|*%s|All Files (*.*)|*.*||"},
     // The labels of the main frame's system menu, each under its system command's value.

@@ -71,7 +71,8 @@ void CFileSelectController::ShowFileTree(FileTreeHandle<CFileSystemNode> root) {
     LogRecoveryMode(kLogShowTree);
     // Modes other than the deleted-file mode keep their state with the tree.
     const int mode = GetRecoveryMode();
-    if (mode == kModeComplete || mode == kModeLost) SaveRecoveryStatesAsync(this);
+    std::string reason;
+    if ((mode == kModeComplete || mode == kModeLost) && !SaveRecoveryStatesAsync(this, &reason)) TellStateSaveFailed(reason);
 }
 
 bool CFileSelectController::SaveState(IRSData* file, IDIRBuildCallback* progress) {

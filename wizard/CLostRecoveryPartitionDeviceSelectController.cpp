@@ -23,6 +23,7 @@
 #include "wizard/RecoveryLog.h"
 #include "wizard/WizardStrings.h"
 #include "wizard/scanstate/StateFiles.h"
+#include "wizard/ScanStateProgress.h"
 #include "wizard/scanstate/StateRuns.h"
 
 namespace {
@@ -131,7 +132,10 @@ bool CLostRecoveryPartitionDeviceSelectController::SetLostPartitions(FoundPartit
         if (p != nullptr) m_foundPartitions.push_back(std::move(p));
     list.clear();
     ListFoundPartitions();
-    return velta::scanstate::SaveRecoveryStates(this, nullptr);
+    std::string reason;
+    if (velta::scanstate::SaveRecoveryStates(this, nullptr, &reason)) return true;
+    TellStateSaveFailed(reason);
+    return false;
 }
 
 bool CLostRecoveryPartitionDeviceSelectController::SaveState(IRSData* file, IDIRBuildCallback*) {

@@ -15,6 +15,7 @@
 #include "wizard/RecoveryLog.h"
 #include "wizard/WizardStrings.h"
 #include "wizard/scanstate/StateFiles.h"
+#include "wizard/ScanStateProgress.h"
 #include "wizard/scanstate/StateRuns.h"
 
 template <class Interface>
@@ -73,8 +74,11 @@ void CScanPartitionControllerBase<Interface>::TakeOverScan(CandidateList& candid
     Reset();
     m_results.TakeOver(candidates, searchers, hits, maxCandidates);
     ShowCandidates();
-    if (velta::scanstate::SaveRecoveryStates(this, nullptr) && GetRecoveryMode() != kModeDelete &&
-        m_firstArchive.exchange(false)) {
+    // The results stay on the page when their save fails; the user is told why they will not be offered later.
+    std::string reason;
+    if (!velta::scanstate::SaveRecoveryStates(this, nullptr, &reason)) {
+        if (GetRecoveryMode() != kModeDelete) TellStateSaveFailed(reason);
+    } else if (GetRecoveryMode() != kModeDelete && m_firstArchive.exchange(false)) {
         velta::scanstate::ArchiveTempStateFile(this);
     }
 }

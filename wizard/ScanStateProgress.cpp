@@ -3,9 +3,11 @@
 #include "wizard/ScanStateProgress.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "app/dialogs/CBuildDirectoryDlg.h"
 #include "app/dialogs/CDIRBuildCallback.h"
+#include "app/dialogs/CMessageBoxDlg.h"
 #include "platform/WorkerJob.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Resources.h"
@@ -17,6 +19,7 @@
 #include "wizard/CLostRecoveryDiskDeviceSelectController.h"
 #include "wizard/CLostRecoveryPartitionDeviceSelectController.h"
 #include "wizard/CLostRecoveryScanPartitionDeviceSelectController.h"
+#include "wizard/CWizardSheet.h"
 #include "wizard/WizardStrings.h"
 #include "wizard/scanstate/StateRuns.h"
 
@@ -73,18 +76,29 @@ bool RestoreRecoveryFromFile(IWizardPageController* controller, const std::strin
     return Restore(controller, &path) != nullptr;
 }
 
-bool SaveRecoveryStatesAsync(IWizardPageController* controller) {
+bool SaveRecoveryStatesAsync(IWizardPageController* controller, std::string* reason) {
     StateProgressWindow window(kStrSaveRecoveryStates);
     std::atomic<bool> saved{false};
+    std::string why;  // written by the worker, read only after it ended
     IDIRBuildCallback* callback = window.Callback();
     const bool ran = velta::RunJob(velta::ui::WaitForWorker, [&] {
-        saved.store(velta::scanstate::SaveRecoveryStates(controller, callback));
+        saved.store(velta::scanstate::SaveRecoveryStates(controller, callback, &why));
     });
+    if (!ran && why.empty()) why = "the save could not be started";
+    if (reason != nullptr) *reason = why;
     return ran && saved.load();
 }
 
-bool SaveRecoveryStatesToFile(const std::string& path, IWizardPageController* controller) {
+bool SaveRecoveryStatesToFile(const std::string& path, IWizardPageController* controller, std::string* reason) {
     if (path.empty()) return false;
     StateProgressWindow window(kStrSaveRecoveryStates);
-    return velta::scanstate::SaveRecoveryStatesTo(controller, path, window.Callback());
+    return velta::scanstate::SaveRecoveryStatesTo(controller, path, window.Callback(), reason);
+}
+
+void TellStateSaveFailed(const std::string& reason) {
+    CWizardSheet* sheet = CWizardSheet::GetInstance();
+    if (sheet == nullptr) return;
+    char text[512];
+    std::snprintf(text, sizeof text, velta::ui::LoadStr(kStrSaveStatesFailedBecause).c_str(), reason.c_str());
+    ShowMessageBox(MB_ERROR_ICON, MB_BUTTON_OK, sheet->MessageBox(), nullptr, text, 0);
 }

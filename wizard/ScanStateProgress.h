@@ -13,6 +13,8 @@ IWizardPageController* WizardChainController(int type);
 bool RestoreLastRecovery(IWizardPageController* controller);
 bool RestoreRecoveryFromFile(IWizardPageController* controller, const std::string& path);
 // The full save into the mode's temp file on a worker while this thread waits in its event loop.
-bool SaveRecoveryStatesAsync(IWizardPageController* controller);
+bool SaveRecoveryStatesAsync(IWizardPageController* controller, std::string* reason = nullptr);
 // The full save into path, behind the same window; false for an empty path.
-bool SaveRecoveryStatesToFile(const std::string& path, IWizardPageController* controller);
+bool SaveRecoveryStatesToFile(const std::string& path, IWizardPageController* controller, std::string* reason = nullptr);
+// Tells the user, over the wizard, that a save failed and why; the page stays as it is.
+void TellStateSaveFailed(const std::string& reason);

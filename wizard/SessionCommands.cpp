@@ -92,7 +92,9 @@ void SaveSession(CWizardSheet& sheet) {
         return;
     }
     // A save that failed must not look like one that worked.
-    if (current == nullptr || !SaveRecoveryStatesToFile(path, current)) Tell(sheet, kStrSaveStatesFailed);
+    std::string reason;
+    if (current == nullptr) Tell(sheet, kStrSaveStatesFailed);
+    else if (!SaveRecoveryStatesToFile(path, current, &reason)) TellStateSaveFailed(reason);
 }
 
 void StartDeepScan(CWizardSheet& sheet) {

@@ -78,6 +78,7 @@ inline constexpr int kStrSaveRecoveryStates = 61463;
 inline constexpr int kStrResultsForPartition = 61464;
 inline constexpr int kStrResultsForImage = 61465;
 inline constexpr int kStrSaveStatesFailed = 61466;
+inline constexpr int kStrSaveStatesFailedBecause = 61467;
 inline constexpr int kStrFailedToLoadLastDisk = 141;
 inline constexpr int kStrPreviousRecoveryDisk = 142;
 inline constexpr int kStrCannotFindAnyFiles = 399;

@@ -25,6 +25,7 @@ constexpr uint32_t kDeflateArea = 8190;
 constexpr int kDeflateLevel = 5;
 // A block is a 2-byte header and at least one data byte.
 constexpr uint64_t kMinBlockBytes = 3;
+constexpr int kInflateStreamEnd = 1;
 
 RdfFileHeader FreshHeader(uint32_t kind) {
     RdfFileHeader h{};
@@ -73,7 +74,10 @@ bool CRSData::WriteAt(const void* data, uint64_t length, uint64_t offset) {
     while (length > 0) {
         const ssize_t n = ::pwrite(m_fd, p, length, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            if (m_writeErrno == 0) m_writeErrno = n < 0 && errno != 0 ? errno : EIO;
+            return false;
+        }
         p += n;
         length -= static_cast<uint64_t>(n);
         offset += static_cast<uint64_t>(n);
@@ -99,6 +103,7 @@ bool CRSData::Open(const char* path, bool create) {
     Close();
     // A failed load must not poison every later save and load of the process.
     m_pendingError = 0;
+    m_writeErrno = 0;
     if (m_mode == kReader) {
         m_fd = ::open(path, O_RDONLY | O_CLOEXEC);
     } else {
@@ -109,7 +114,8 @@ bool CRSData::Open(const char* path, bool create) {
 
 bool CRSData::Close() {
     if (m_sectionStart >= 0 && m_mode == kWriter) DebugTrace("scan state closed with a section still open; its data is lost\n");
-    if (m_fd >= 0) ::close(m_fd);
+    // Some file systems report a failed write only when the file is closed.
+    if (m_fd >= 0 && ::close(m_fd) != 0 && m_mode == kWriter && m_writeErrno == 0) m_writeErrno = errno != 0 ? errno : EIO;
     m_fd = -1;
     ResetSectionState();
     return true;
@@ -123,7 +129,11 @@ bool CRSData::IsValidFile() {
 }
 
 bool CRSData::WriteHeader(const RdfFileHeader* header) {
-    if (m_mode != kWriter || header == nullptr || m_fd < 0) return false;
+    if (m_mode != kWriter || header == nullptr) return false;
+    if (m_fd < 0) {
+        if (m_writeErrno == 0) m_writeErrno = EBADF;
+        return false;
+    }
     uint8_t raw[kRdfHeaderSize];
     EncodeRdfHeader(*header, raw);
     return WriteAt(raw, kRdfHeaderSize, 0);
@@ -279,6 +289,29 @@ bool CRSData::Write(const void* data, uint32_t length) {
 
 bool CRSData::Flush() { return m_pendingError == 0; }
 
+bool DecodeRdfBlock(uint16_t header, const uint8_t* data, uint32_t stored, bool lastOfSection, IDecompressor& inflater,
+                    uint8_t* out, uint32_t& outLength) {
+    outLength = 0;
+    if ((header & kRdfBlockReservedBits) != 0 || stored == 0 || stored > kRdfChunkSize) return false;
+    if (inflater.Init() != 0) return false;
+    inflater.SetInput(data, stored);
+    inflater.SetOutput(out, kRdfChunkSize);
+    // Only the stream's end has checked its Adler-32; a stream cut short or followed by bytes is damage.
+    const bool whole = inflater.Run() == kInflateStreamEnd && inflater.GetAvailIn() == 0;
+    outLength = kRdfChunkSize - inflater.GetAvailOut();
+    inflater.End();
+    if ((header & kRdfBlockCompressed) == 0) {
+        // A raw block is a chunk the stream could not shrink; one that is exactly a checked zlib stream is a
+        // compressed block whose flag was lost.
+        if (whole) return false;
+        std::memcpy(out, data, stored);
+        outLength = stored;
+    } else if (!whole || outLength == 0) {
+        return false;
+    }
+    return lastOfSection || outLength == kRdfChunkSize;
+}
+
 CRSDataEx::CRSDataEx(Mode mode) : CRSData(mode) {}
 
 CRSDataEx::~CRSDataEx() = default;
@@ -364,24 +397,13 @@ void CRSDataEx::FetchBlock() {
         if (m_fill - m_position < stored + 2) Fail(kRdfErrorShortData);
     }
     const uint8_t* data = m_buffer.get() + m_position + 2;
-    bool decoded = false;
-    if ((header & kRdfBlockCompressed) != 0) {
-        if (!m_decompressor) m_decompressor.reset(CreateZlibDecompressor());
-        if (m_decompressor && m_decompressor->Init() == 0) {
-            m_decompressor->SetInput(data, stored);
-            m_decompressor->SetOutput(m_block, kRdfChunkSize);
-            const int rc = m_decompressor->Run();
-            if (rc >= 0) {
-                m_blockLength = kRdfChunkSize - m_decompressor->GetAvailOut();
-                decoded = true;
-            }
-            m_decompressor->End();
-        }
-    }
-    // A block that does not inflate is taken as it is; the loaders bound everything they read.
-    if (!decoded) {
-        std::memcpy(m_block, data, stored);
-        m_blockLength = stored;
+    // Refills never read past the payload, so the block is the section's last when nothing follows it.
+    const bool last = m_position + 2 + stored == m_fill && m_consumed == m_payloadLength;
+    if (!m_decompressor) m_decompressor.reset(CreateZlibDecompressor());
+    if (!m_decompressor || !DecodeRdfBlock(header, data, stored, last, *m_decompressor, m_block, m_blockLength)) {
+        m_blockLength = 0;
+        m_blockPosition = 0;
+        Fail(kRdfErrorDamaged);
     }
     m_position += stored + 2;
     m_blockPosition = 0;

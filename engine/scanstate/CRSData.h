@@ -13,6 +13,15 @@ inline constexpr uint32_t kRdfIoBufferSize = 0x80000;
 inline constexpr uint32_t kRdfChunkSize = 4096;
 inline constexpr uint16_t kRdfBlockCompressed = 0x8000;
 inline constexpr uint16_t kRdfBlockLengthMask = 0x0FFF;
+inline constexpr uint16_t kRdfBlockReservedBits = 0x7000;
+
+// Decodes one stored block of stored (1 to 4096) data bytes into out (4096 bytes). A compressed block counts only
+// when its zlib stream ends, check included, exactly at the block's end; a raw block has no check of its own, but
+// one whose bytes are such a stream lost its flag. Every block but
+// the last of its section holds a whole chunk, since the writer cuts a section only into such chunks and a last
+// shorter one. False for a block that breaks either rule: its bytes are damage, never scan data.
+bool DecodeRdfBlock(uint16_t header, const uint8_t* data, uint32_t stored, bool lastOfSection, IDecompressor& inflater,
+                    uint8_t* out, uint32_t& outLength);
 
 // Reads and writes payload bytes as they are; CRSDataEx adds the block encoding.
 class CRSData : public IRSData {
@@ -42,6 +51,10 @@ public:
 
     Mode GetMode() const { return m_mode; }
     bool IsSectionOpen() const { return m_sectionStart >= 0; }
+    // Whether any write or the close since Open failed, and the errno of the first that did: a save counts only
+    // when every write of it did, whatever its caller looked at.
+    bool WriteFailed() const { return m_writeErrno != 0; }
+    int WriteErrno() const { return m_writeErrno; }
 
 protected:
     [[noreturn]] void Fail(int code);
@@ -65,6 +78,7 @@ protected:
     uint64_t m_payloadLength = 0;  // writer: payload bytes written so far; reader: the stored length
     uint64_t m_consumed = 0;       // reader: payload bytes taken from the file so far
     int m_pendingError = 0;
+    int m_writeErrno = 0;
 };
 
 class CRSDataEx : public CRSData {

@@ -1,20 +1,62 @@
-// Checks the layout of a ".rdf" file block by block, reading it read-only; nothing is inflated.
+// Checks a ".rdf" file block by block, reading it read-only and decoding every block under the reader's rules.
 #include "RdfLayout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "CRSData.h"
+#include "ScanStateSections.h"
 #include "platform/ByteReader.h"
 #include "platform/ReadOnlyFile.h"
+#include "storage/codec/ICompressor.h"
 
 namespace {
+
+constexpr size_t kWindowBytes = 1 << 20;
 
 std::string At(const char* what, uint64_t offset) {
     char text[96];
     std::snprintf(text, sizeof text, "%s at offset %llu", what, static_cast<unsigned long long>(offset));
     return text;
 }
+
+// Sequential reads of one section's payload through a window, so a large section is never held whole.
+class PayloadWindow {
+public:
+    PayloadWindow(const velta::ReadOnlyFile& file, uint64_t start, uint64_t length)
+        : m_file(file), m_next(start), m_left(length), m_bytes(std::min<uint64_t>(kWindowBytes, length)) {}
+
+    // At least n bytes from the current position, or false when the payload or the file ends first.
+    bool Ensure(size_t n) {
+        if (m_fill - m_at >= n) return true;
+        std::memmove(m_bytes.data(), m_bytes.data() + m_at, m_fill - m_at);
+        m_fill -= m_at;
+        m_at = 0;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(m_bytes.size() - m_fill, m_left));
+        if (want > 0) {
+            const int64_t got = m_file.ReadAt(m_bytes.data() + m_fill, want, m_next);
+            if (got != static_cast<int64_t>(want)) return false;
+            m_fill += want;
+            m_next += want;
+            m_left -= want;
+        }
+        return m_fill - m_at >= n;
+    }
+    const uint8_t* Here() const { return m_bytes.data() + m_at; }
+    void Skip(size_t n) { m_at += n; }
+    bool AtEnd() const { return m_at == m_fill && m_left == 0; }
+    uint64_t Remaining() const { return (m_fill - m_at) + m_left; }
+
+private:
+    const velta::ReadOnlyFile& m_file;
+    uint64_t m_next;
+    uint64_t m_left;
+    std::vector<uint8_t> m_bytes;
+    size_t m_fill = 0;
+    size_t m_at = 0;
+};
 
 }  // namespace
 
@@ -26,7 +68,7 @@ std::string FormatRdfGuid(const RdfGuid& id) {
     return text;
 }
 
-bool ScanRdfLayout(const std::string& path, RdfFileSummary& out, std::string& error) {
+bool ScanRdfLayout(const std::string& path, RdfFileSummary& out, std::string& error, bool anyKind) {
     out = RdfFileSummary{};
     velta::ReadOnlyFile file;
     uint64_t size = 0;
@@ -44,7 +86,7 @@ bool ScanRdfLayout(const std::string& path, RdfFileSummary& out, std::string& er
         error = "not a scan-state file (wrong signature)";
         return false;
     }
-    if (out.header.stateKind < 1 || out.header.stateKind > kRdfMaxStateKind) {
+    if (!anyKind && (out.header.stateKind < 1 || out.header.stateKind > kRdfMaxStateKind)) {
         error = "state kind " + std::to_string(out.header.stateKind) + " is out of range";
         return false;
     }
@@ -52,7 +94,8 @@ bool ScanRdfLayout(const std::string& path, RdfFileSummary& out, std::string& er
         error = "description length " + std::to_string(out.header.descriptionLength) + " is out of range";
         return false;
     }
-    std::vector<uint8_t> payload;
+    std::unique_ptr<IDecompressor> inflater(CreateZlibDecompressor());
+    uint8_t chunk[kRdfChunkSize];
     for (uint64_t at = kRdfHeaderSize; at < size;) {
         uint8_t head[kRdfSectionHeaderSize];
         if (size - at < kRdfSectionHeaderSize || file.ReadAt(head, sizeof head, at) != static_cast<int64_t>(sizeof head)) {
@@ -71,27 +114,55 @@ bool ScanRdfLayout(const std::string& path, RdfFileSummary& out, std::string& er
             error = At("section payload runs past the end of the file", at);
             return false;
         }
-        payload.resize(s.payloadBytes);
-        if (s.payloadBytes > 0 && file.ReadAt(payload.data(), s.payloadBytes, at + kRdfSectionHeaderSize) != static_cast<int64_t>(s.payloadBytes)) {
-            error = At("cannot read the section", at);
-            return false;
-        }
-        for (size_t p = 0; p < payload.size();) {
-            if (payload.size() - p < 3) {
-                error = At("truncated block", at + kRdfSectionHeaderSize + p);
+        const uint64_t payloadStart = at + kRdfSectionHeaderSize;
+        PayloadWindow window(file, payloadStart, s.payloadBytes);
+        while (!window.AtEnd()) {
+            const uint64_t blockAt = payloadStart + s.payloadBytes - window.Remaining();
+            if (!window.Ensure(2) || window.Remaining() < 3) {
+                error = At("truncated block", blockAt);
                 return false;
             }
-            const uint16_t h = velta::ByteReader(payload.data() + p, 2).le16(0);
-            const size_t stored = (h & kRdfBlockLengthMask) + 1u;
-            if ((h & 0x7000) != 0 || stored > payload.size() - p - 2) {
-                error = At("damaged block", at + kRdfSectionHeaderSize + p);
+            const uint16_t h = velta::ByteReader(window.Here(), 2).le16(0);
+            const uint32_t stored = (h & kRdfBlockLengthMask) + 1u;
+            if (!window.Ensure(2 + stored)) {
+                error = At("truncated block", blockAt);
+                return false;
+            }
+            const bool last = window.Remaining() == 2 + stored;
+            uint32_t decoded = 0;
+            if (!inflater || !DecodeRdfBlock(h, window.Here() + 2, stored, last, *inflater, chunk, decoded)) {
+                error = At("damaged block", blockAt);
                 return false;
             }
             ((h & kRdfBlockCompressed) != 0 ? s.compressedBlocks : s.rawBlocks) += 1;
-            p += 2 + stored;
+            window.Skip(2 + stored);
         }
         out.sections.push_back(s);
-        at += kRdfSectionHeaderSize + s.payloadBytes;
+        at = payloadStart + s.payloadBytes;
+    }
+    return true;
+}
+
+std::vector<RdfGuid> RdfSectionsForKind(uint32_t kind) {
+    switch (kind) {
+    case 1: return {kControllerListSection, kRawHitSection, kPartitionInfoSection};
+    case 2: return {kFileTreeSection};
+    case 3: return {kDiskPartitionSection};
+    case 4: return {kDiskPartitionSection, kControllerListSection, kRawHitSection, kPartitionInfoSection};
+    default: return {};
+    }
+}
+
+bool HasRdfSection(const RdfFileSummary& summary, const RdfGuid& id) {
+    return std::any_of(summary.sections.begin(), summary.sections.end(), [&](const RdfSectionSummary& s) { return s.id == id; });
+}
+
+bool HasRdfSectionsForKind(const RdfFileSummary& summary, std::string& error) {
+    for (const RdfGuid& id : RdfSectionsForKind(summary.header.stateKind)) {
+        if (!HasRdfSection(summary, id)) {
+            error = "a state of kind " + std::to_string(summary.header.stateKind) + " lacks section " + FormatRdfGuid(id);
+            return false;
+        }
     }
     return true;
 }

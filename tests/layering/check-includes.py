@@ -72,7 +72,7 @@ RULES = {
     "views/": BELOW_WINDOWS + ["platform/ui/", "app/", "views/", "views documents"],
     "wizard interfaces": [],
     "wizard/state/": ["platform/", "storage/", "engine/scanstate/"],
-    "wizard/scanstate/": ["platform/", "storage/", "engine/", "wizard interfaces"],
+    "wizard/scanstate/": ["platform/", "storage/", "engine/", "wizard interfaces", "wizard/state/"],
     "wizard/rules/": ["platform/", "storage/", "engine/", "raw/", "views/filters/"],
     "wizard/": BELOW_WINDOWS + ["platform/ui/", "app/", "views/", "views documents", "wizard/", "wizard interfaces"],
     "app shell": BELOW_WINDOWS + ["platform/ui/", "app/", "views/", "views documents", "wizard/", "wizard interfaces"],

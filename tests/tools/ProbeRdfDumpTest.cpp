@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/scanstate/CRSData.h"
+#include "engine/scanstate/ScanStateSections.h"
 #include "support/TestSupport.h"
 
 using velta::test::ProbePath;
@@ -29,7 +30,8 @@ TEST(ProbeRdfDump, HeaderAndOneLineASection) {
         w.Write(noise.data(), 4096);
         w.Write(std::string(4096, 'a').data(), 4096);
         w.CloseSection();
-        w.OpenSection(&kId);
+        // A state of kind 3 needs a disk's partition list.
+        w.OpenSection(&kDiskPartitionSection);
         w.CloseSection();
         w.Close();
     }
@@ -38,7 +40,7 @@ TEST(ProbeRdfDump, HeaderAndOneLineASection) {
     const std::string bytes = ReadFileBytes(path);
     const std::string firstLength = std::to_string(bytes.size() - 124 - 36 - 36);
     EXPECT_EQ(out, "kind 3\ndescription Deep scan?of disk 0\nsection {01234567-89AB-CDEF-1020-304050607080} bytes " + firstLength +
-                       " raw 1 compressed 1\nsection {01234567-89AB-CDEF-1020-304050607080} bytes 0 raw 0 compressed 0\n");
+                       " raw 1 compressed 1\nsection {7DC06525-638A-4A8C-B7D1-6419641247DB} bytes 0 raw 0 compressed 0\n");
 
     struct Damage {
         const char* what;

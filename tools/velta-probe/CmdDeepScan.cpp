@@ -16,6 +16,7 @@
 #include "engine/search/CandidateRanking.h"
 #include "engine/scanstate/CRSData.h"
 #include "engine/scanstate/ScanStateSections.h"
+#include "engine/scanstate/StateFileCommit.h"
 #include "engine/scanstate/searchers/DeepScanSearchers.h"
 #include "engine/scanstate/searchers/SearchStateSections.h"
 #include "engine/model/CRawFileInfo.h"
@@ -111,27 +112,17 @@ void PrintProbeHits(const CRawFileInfoList& hits) {
 
 bool SaveProbeDeepScan(const char* path, ProbeDeepScan& scan) {
     CRSDataEx writer(CRSData::kWriter);
-    if (!writer.Open(path, true)) {
-        std::fprintf(stderr, "velta-probe: %s: cannot create the scan-state file\n", path);
-        return false;
-    }
-    try {
-        writer.SetStateKind(kProbeDeepScanStateKind);
-        if (!SaveControllerList(scan.controllers, &writer) || !writer.OpenSection(&kRawHitSection))
+    std::string reason;
+    const bool saved = velta::scanstate::SaveScanStateFile(writer, path, [&](IRSData& file) {
+        if (!file.SetStateKind(kProbeDeepScanStateKind) || !SaveControllerList(scan.controllers, &file) ||
+            !file.OpenSection(&kRawHitSection))
             throw CRSException(kRdfErrorWrite);
-        SaveRawFileInfoList(&scan.hits, &writer);
-        writer.CloseSection();
-        if (!SavePartitionInfoList(&writer, scan.candidates)) throw CRSException(kRdfErrorWrite);
-    } catch (const IRSException& e) {
-        writer.Close();
-        std::fprintf(stderr, "velta-probe: %s: cannot write the scan state (code %d)\n", path, e.GetErrorCode());
-        return false;
-    }
-    if (!writer.Close()) {
-        std::fprintf(stderr, "velta-probe: %s: cannot write the scan state\n", path);
-        return false;
-    }
-    return true;
+        SaveRawFileInfoList(&scan.hits, &file);
+        file.CloseSection();
+        if (!SavePartitionInfoList(&file, scan.candidates)) throw CRSException(kRdfErrorWrite);
+    }, reason);
+    if (!saved) std::fprintf(stderr, "velta-probe: %s: cannot write the scan state: %s\n", path, reason.c_str());
+    return saved;
 }
 
 bool RunProbeDeepScan(IStorageDevice* device, ProbeDeepScan& out, bool rawOnly, unsigned threads) {

@@ -1,4 +1,5 @@
-// velta-probe rdf-dump FILE: the header of a scan-state file and one line a section.
+// velta-probe rdf-dump FILE: the header of a scan-state file and one line a section; exit 1 when a block is damaged
+// or the file lacks a section its kind needs.
 #include <cstdio>
 #include <string>
 
@@ -22,6 +23,11 @@ int CmdRdfDump(int argc, char** argv) {
     std::printf("description %s\n", description.c_str());
     for (const RdfSectionSummary& s : summary.sections) {
         std::printf("section %s bytes %u raw %u compressed %u\n", FormatRdfGuid(s.id).c_str(), s.payloadBytes, s.rawBlocks, s.compressedBlocks);
+    }
+    if (!HasRdfSectionsForKind(summary, error)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "velta-probe: %s: damaged scan-state file: %s\n", argv[0], error.c_str());
+        return 1;
     }
     return 0;
 }

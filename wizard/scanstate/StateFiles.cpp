@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include "engine/scanstate/CRSData.h"
+#include "engine/scanstate/RdfLayout.h"
+#include "engine/scanstate/StateFileCommit.h"
 #include "platform/Log.h"
 #include "platform/ProgramFolder.h"
-#include "wizard/scanstate/StateFileCommit.h"
+#include "wizard/scanstate/ControllerChain.h"
+#include "wizard/state/DeviceRecordSections.h"
 
 namespace velta::scanstate {
 namespace {
@@ -29,10 +32,44 @@ struct ReaderSession {
     bool open;
 };
 
-bool IsValidStateFile(const std::string& path, bool& opened) {
-    ReaderSession s(path);
-    opened = s.open;
-    return s.open && s.reader->IsValidFile();
+// mkostemp's six characters after the name of a state file.
+bool IsSiblingOf(const std::string& name, const std::string& base) {
+    constexpr size_t kSuffix = 7;
+    if (name.size() != base.size() + kSuffix || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.')
+        return false;
+    for (size_t i = base.size() + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+// Removes the regular files of folder that are siblings of a name matched by isBase.
+template <class Match>
+void RemoveSiblingsIn(const std::string& folder, Match isSibling) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!isSibling(name) || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        if (::unlink(it->path().c_str()) == 0) ReleaseTrace("Removed %s, left by a save that did not end", it->path().c_str());
+    }
+}
+
+// The sections a restore of the mode as kind reads, over a file whose blocks all decoded.
+bool HoldsWholeScan(RdfFileSummary summary, int mode, uint32_t kind, std::string& reason) {
+    if (kind == kStateNone || kind > kRdfMaxStateKind) {
+        reason = "it holds no saved scan";
+        return false;
+    }
+    // Whole as the kind it is to be marked with, whatever it is marked with now.
+    summary.header.stateKind = kind;
+    if (!HasRdfSectionsForKind(summary, reason)) return false;
+    const RdfGuid& device = mode == kModeLost ? kDiskRecordSection : kVolumeRecordSection;
+    if (!HasRdfSection(summary, kControllerChainSection) || !HasRdfSection(summary, device)) {
+        reason = "it lacks the page chain or the device record";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -89,11 +126,27 @@ std::string MakeArchiveStatePath() {
     return folder.empty() ? std::string{} : folder + "/" + name;
 }
 
+bool StateFileReadsWhole(const std::string& path, int mode, uint32_t kind, std::string& reason) {
+    RdfFileSummary summary;
+    if (!ScanRdfLayout(path, summary, reason, true)) return false;
+    return HoldsWholeScan(summary, mode, kind, reason);
+}
+
+bool StateFileReadsWhole(const std::string& path, int mode, std::string& reason) {
+    RdfFileSummary summary;
+    if (!ScanRdfLayout(path, summary, reason)) return false;
+    return HoldsWholeScan(summary, mode, summary.header.stateKind, reason);
+}
+
 bool PromoteTempStateFile(IWizardPageController* controller) {
     StateFileNames files;
     if (!StateFilesFor(controller, files)) return false;
-    bool opened = false;
-    if (!IsValidStateFile(files.temp, opened)) return true;
+    if (::access(files.temp.c_str(), F_OK) != 0) return true;
+    std::string reason;
+    if (!StateFileReadsWhole(files.temp, controller->GetRecoveryMode(), reason)) {
+        ReleaseTrace("The scan state %s was set aside (%s); the last scan stays", files.temp.c_str(), reason.c_str());
+        return true;
+    }
     if (::rename(files.temp.c_str(), files.last.c_str()) != 0) {
         ReleaseTrace("Failed to repalce file, Error code:%d", errno);
         return false;
@@ -107,8 +160,8 @@ bool ArchiveTempStateFile(IWizardPageController* controller) {
     if (!StateFilesFor(controller, files)) return false;
     const std::string archive = MakeArchiveStatePath();
     if (archive.empty()) return false;
-    bool opened = false;
-    if (!IsValidStateFile(files.temp, opened)) return true;
+    std::string reason;
+    if (!StateFileReadsWhole(files.temp, controller->GetRecoveryMode(), reason)) return true;
     const std::string copy = CopyToSibling(files.temp, archive);
     if (copy.empty() || !CommitAsNew(copy, archive)) {
         ReleaseTrace("Failed to repalce file, Error code:%d", errno);
@@ -121,6 +174,12 @@ bool ReadLastResultInfo(IWizardPageController* controller, std::string& out) {
     out.clear();
     StateFileNames files;
     if (!StateFilesFor(controller, files)) return false;
+    std::string reason;
+    if (!StateFileReadsWhole(files.last, controller->GetRecoveryMode(), reason)) {
+        if (::access(files.last.c_str(), F_OK) == 0)
+            ReleaseTrace("The last scan %s is not offered (%s)", files.last.c_str(), reason.c_str());
+        return false;
+    }
     ReaderSession s(files.last);
     if (!s.open) return false;
     const bool valid = s.reader->IsValidFile();
@@ -135,6 +194,24 @@ bool ReadLastResultInfo(IWizardPageController* controller, std::string& out) {
         out = text;
     }
     return valid;
+}
+
+void RemoveLeftoverStateSiblings() {
+    const std::string folder = ProgramFolder();
+    if (folder.empty()) return;
+    const std::string fixed[] = {kCompleteTempName, kCompleteLastName, kLostTempName, kLostLastName};
+    RemoveSiblingsIn(folder, [&](const std::string& name) {
+        for (const std::string& base : fixed)
+            if (IsSiblingOf(name, base)) return true;
+        return false;
+    });
+    // Archive copies are named by the clock: any "...zarncstemp.rdf" followed by mkostemp's suffix.
+    const std::string tail = kCompleteTempName;
+    RemoveSiblingsIn(folder + "/" + kArchiveFolderName, [&](const std::string& name) {
+        const size_t dot = name.size() >= 7 ? name.size() - 7 : std::string::npos;
+        return dot != std::string::npos && dot >= tail.size() && name.compare(dot - tail.size(), tail.size(), tail) == 0 &&
+               IsSiblingOf(name, name.substr(0, dot));
+    });
 }
 
 bool DeleteLastStateFile(IWizardPageController* controller) {

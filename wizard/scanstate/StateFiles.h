@@ -2,6 +2,7 @@
 // "SaveScan/", and what the wizard does with them between runs.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -37,12 +38,23 @@ std::string MakeTimestampedStateName();
 // The archive path of now, in a created "SaveScan/"; empty when the clock, the folder or its creation fails.
 std::string MakeArchiveStatePath();
 
-// The previous run's temp file becomes the last one when it is a valid state; an invalid or missing one is left.
+// Whether the file at path holds a whole saved scan of the mode (1 complete, 2 lost) stored as kind: a valid header,
+// every section decoding to its end, the controller chain, the mode's device record and the engine's sections the
+// kind needs. False with the reason otherwise; kind 0 (nothing saved) is never whole.
+bool StateFileReadsWhole(const std::string& path, int mode, uint32_t kind, std::string& reason);
+// The same for the kind stored in the file's own header.
+bool StateFileReadsWhole(const std::string& path, int mode, std::string& reason);
+
+// The previous run's temp file becomes the last one only when it reads whole; otherwise the last one stays and
+// the log names the temp file set aside.
 bool PromoteTempStateFile(IWizardPageController* controller);
-// A valid temp file is copied into "SaveScan/" under the name of now, never over an existing copy.
+// A whole temp file is copied into "SaveScan/" under the name of now, never over an existing copy.
 bool ArchiveTempStateFile(IWizardPageController* controller);
-// The description of a valid last file.
+// The description of a last file that reads whole.
 bool ReadLastResultInfo(IWizardPageController* controller, std::string& out);
+// Removes what saves killed before their rename left beside the state files of both modes and the archive copies
+// ("zarncstemp.rdf.XXXXXX"); for the start of the program, before any save runs.
+void RemoveLeftoverStateSiblings();
 bool DeleteLastStateFile(IWizardPageController* controller);
 
 }  // namespace velta::scanstate

@@ -6,7 +6,7 @@
 #include "engine/model/EngineCallbacks.h"
 #include "engine/scanstate/CRSData.h"
 #include "platform/Log.h"
-#include "wizard/scanstate/StateFileCommit.h"
+#include "engine/scanstate/StateFileCommit.h"
 #include "wizard/scanstate/StateFiles.h"
 
 namespace velta::scanstate {
@@ -27,40 +27,32 @@ void End(IDIRBuildCallback* p) {
 }
 
 void WriteRecoveryMode(IWizardPageController* controller, IRSData* writer) {
-    writer->SetStateKind(StateKindForController(controller->GetControllerType()));
+    if (!writer->SetStateKind(StateKindForController(controller->GetControllerType()))) throw CRSException(kRdfErrorWrite);
 }
 
 // The chain into a new sibling of target, then renamed over it.
-bool SaveInto(IWizardPageController* controller, const std::string& target, IDIRBuildCallback* progress) {
+bool SaveInto(IWizardPageController* controller, const std::string& target, IDIRBuildCallback* progress,
+              std::string* reason) {
+    std::string why;
     const ControllerList chain = CollectChain(controller);
-    if (chain.empty()) return false;
-    const std::string written = MakeSiblingName(target);
-    if (written.empty()) return false;
-    CRSDataEx* writer = GetRdfWriter();
-    if (!writer->Open(written.c_str(), true)) {
-        ::unlink(written.c_str());
-        return false;
-    }
-    bool ok = true;
-    try {
-        WriteRecoveryMode(controller, writer);
-        Advance(progress, 5);
-        WriteControllerChain(writer, chain);
-        Advance(progress, 5);
-        for (IWizardPageController* c : chain) {
-            c->SaveState(writer, progress);
-            Advance(progress, 10);
-        }
-    } catch (const CRSException& e) {
-        ReleaseTrace("RS Exception:%d", e.GetErrorCode());
-        ok = false;
-    }
-    writer->Close();
+    bool ok = !chain.empty();
     if (!ok) {
-        ::unlink(written.c_str());
-        return false;
+        why = "there is no page to save";
+    } else {
+        ok = SaveScanStateFile(*GetRdfWriter(), target, [&](IRSData& writer) {
+            WriteRecoveryMode(controller, &writer);
+            Advance(progress, 5);
+            WriteControllerChain(&writer, chain);
+            Advance(progress, 5);
+            for (IWizardPageController* c : chain) {
+                c->SaveState(&writer, progress);
+                Advance(progress, 10);
+            }
+        }, why);
     }
-    return CommitOver(written, target);
+    if (!ok) ReleaseTrace("Failed to save recovery states to %s: %s", target.c_str(), why.c_str());
+    if (reason != nullptr) *reason = why;
+    return ok;
 }
 
 bool CopyOver(const std::string& source, const std::string& target) {
@@ -126,20 +118,28 @@ IWizardPageController* LoadFrom(IWizardPageController* controller, const std::st
 bool SaveCurrentMode(IWizardPageController* controller) {
     StateFileNames files;
     if (!StateFilesFor(controller, files)) return false;
+    const bool exists = ::access(files.temp.c_str(), F_OK) == 0;
+    // A file that holds no whole scan is never marked as one: it keeps kind 0, and so is never offered.
+    uint32_t kind = StateKindForController(controller->GetControllerType());
+    std::string reason;
+    if (kind != kStateNone && !(exists && StateFileReadsWhole(files.temp, controller->GetRecoveryMode(), kind, reason))) {
+        if (exists) ReleaseTrace("The scan state %s is not marked as a saved scan (%s)", files.temp.c_str(), reason.c_str());
+        kind = kStateNone;
+    }
     // The sections of the temp file stay; only its kind changes, on a copy that replaces it when written.
-    std::string written = ::access(files.temp.c_str(), F_OK) == 0 ? CopyToSibling(files.temp, files.temp)
-                                                                    : MakeSiblingName(files.temp);
+    std::string written = exists ? CopyToSibling(files.temp, files.temp) : MakeSiblingName(files.temp);
     if (written.empty()) return false;
     CRSDataEx* writer = GetRdfWriter();
     bool ok = writer->Open(written.c_str(), false);
     if (ok) {
         try {
-            ok = writer->SetStateKind(StateKindForController(controller->GetControllerType()));
+            ok = writer->SetStateKind(kind);
         } catch (const CRSException& e) {
             ReleaseTrace("Failed to set current controller status! Error code:%d.", e.GetErrorCode());
             ok = false;
         }
         writer->Close();
+        ok = ok && !writer->WriteFailed();
     }
     if (!ok) {
         ::unlink(written.c_str());
@@ -148,17 +148,28 @@ bool SaveCurrentMode(IWizardPageController* controller) {
     return CommitOver(written, files.temp);
 }
 
-bool SaveRecoveryStates(IWizardPageController* controller, IDIRBuildCallback* progress) {
+bool SaveRecoveryStates(IWizardPageController* controller, IDIRBuildCallback* progress, std::string* reason) {
     Begin(progress, kSavingText);
     StateFileNames files;
-    const bool ok = controller != nullptr && StateFilesFor(controller, files) && SaveInto(controller, files.temp, progress);
+    bool ok = false;
+    if (controller == nullptr || !StateFilesFor(controller, files)) {
+        if (reason != nullptr) *reason = "there is no program folder to save into";
+    } else {
+        ok = SaveInto(controller, files.temp, progress, reason);
+    }
     End(progress);
     return ok;
 }
 
-bool SaveRecoveryStatesTo(IWizardPageController* controller, const std::string& path, IDIRBuildCallback* progress) {
+bool SaveRecoveryStatesTo(IWizardPageController* controller, const std::string& path, IDIRBuildCallback* progress,
+                          std::string* reason) {
     Begin(progress, kSavingText);
-    const bool ok = controller != nullptr && !path.empty() && SaveInto(controller, path, progress);
+    bool ok = false;
+    if (controller == nullptr || path.empty()) {
+        if (reason != nullptr) *reason = "no file was named";
+    } else {
+        ok = SaveInto(controller, path, progress, reason);
+    }
     End(progress);
     return ok;
 }
@@ -179,6 +190,7 @@ IWizardPageController* LoadRecoveryStatesFrom(IWizardPageController* controller,
 
 bool SetResultInfo(IRSData* writer, const char* text) {
     try {
+        // A failed write counts through the writer: the save it belongs to then fails.
         writer->SetDescription(text);
     } catch (const CRSException& e) {
         ReleaseTrace("Failed to set reuslt info, Error code:%d", e.GetErrorCode());

@@ -10,14 +10,15 @@ class IDIRBuildCallback;
 
 namespace velta::scanstate {
 
-// Marks the mode's temp file with the kind of controller (creating the file when missing); false in the
-// deleted-file mode or when the file cannot be written.
+// Marks the mode's temp file with the kind of controller (creating the file when missing), or with kind 0 when
+// the file does not hold a whole scan of that kind; false in the deleted-file mode or when it cannot be written.
 bool SaveCurrentMode(IWizardPageController* controller);
 
 // The whole chain up to controller into the mode's temp file, or into path. The file is replaced only by a
-// complete save: a failed one leaves the old file as it was.
-bool SaveRecoveryStates(IWizardPageController* controller, IDIRBuildCallback* progress);
-bool SaveRecoveryStatesTo(IWizardPageController* controller, const std::string& path, IDIRBuildCallback* progress);
+// complete save: a failed one leaves the old file as it was, and reason (when given) says why.
+bool SaveRecoveryStates(IWizardPageController* controller, IDIRBuildCallback* progress, std::string* reason = nullptr);
+bool SaveRecoveryStatesTo(IWizardPageController* controller, const std::string& path, IDIRBuildCallback* progress,
+                          std::string* reason = nullptr);
 
 // Restores the chain stored in the mode's last file, or in path (opened read-only), starting at controller. The
 // last controller of the restored chain, or null; on failure the restored controllers are reset. A successful

@@ -9,6 +9,7 @@
 #include "support/ByteBuilders.h"
 #include "support/TestSupport.h"
 #include "engine/scanstate/CRSData.h"
+#include "engine/scanstate/RdfLayout.h"
 
 #include <zlib.h>
 
@@ -301,4 +302,141 @@ TEST(CRSData, SingletonsKeepTheirModes) {
     EXPECT_EQ(GetRdfReader(), GetRdfReader());
     EXPECT_EQ(GetRdfReader()->GetMode(), CRSData::kReader);
     EXPECT_EQ(GetRdfWriter()->GetMode(), CRSData::kWriter);
+}
+
+namespace {
+
+struct StoredBlock {
+    size_t at;  // of its 2-byte header in the file
+    uint16_t header;
+    size_t stored;
+};
+
+// The blocks of every section, walked from the stored lengths.
+std::vector<StoredBlock> BlocksOf(const std::string& bytes, std::vector<size_t>& sectionEnds) {
+    std::vector<StoredBlock> blocks;
+    for (size_t at = 124; at + 36 <= bytes.size();) {
+        const size_t end = at + 36 + Le32At(bytes, at + 32);
+        for (size_t p = at + 36; p < end;) {
+            const uint16_t h = Le16At(bytes, p);
+            blocks.push_back({p, h, (h & 0x0FFFu) + 1u});
+            p += 2 + blocks.back().stored;
+        }
+        sectionEnds.push_back(end);
+        at = end;
+    }
+    return blocks;
+}
+
+// Both sections as a load reads them, or the code it stopped with.
+int LoadBoth(const std::string& path, const std::string& a, const std::string& b) {
+    CRSDataEx r(CRSData::kReader);
+    if (!r.Open(path.c_str(), false)) return -1;
+    return ErrorOf([&] {
+        if (ReadSection(r, kSectionA, a.size()) != a || ReadSection(r, kSectionB, b.size()) != b) throw CRSException(-2);
+    });
+}
+
+}  // namespace
+
+// A damaged file is refused by the reader and by the whole-file check alike; it never reads as other bytes.
+TEST(CRSData, DamagedBlocksAreRefusedNeverReadAsOtherData) {
+    const std::string dir = ScratchDir("rdf");
+    const std::string path = dir + "/whole.rdf";
+    std::string noise(4096, '\0');
+    std::mt19937 rng(11);
+    for (char& ch : noise) ch = static_cast<char>(rng());
+    std::string text;
+    while (text.size() < 2 * 4096 + 1000) text += "candidate " + std::to_string(text.size() * 7919 % 100003) + " sector\n";
+    text.resize(2 * 4096 + 1000);
+    // Section A: two compressed whole chunks, a raw one, a short compressed last one; B: one short chunk.
+    const std::string a = text.substr(0, 8192) + noise + text.substr(8192);
+    const std::string b = text.substr(0, 700);
+    {
+        CRSDataEx w(CRSData::kWriter);
+        ASSERT_TRUE(w.Open(path.c_str(), true));
+        ASSERT_TRUE(w.SetStateKind(1));
+        WriteSection(w, kSectionA, a);
+        WriteSection(w, kSectionB, b);
+        w.Close();
+        ASSERT_FALSE(w.WriteFailed());
+    }
+    const std::string bytes = ReadFileBytes(path);
+    ASSERT_EQ(LoadBoth(path, a, b), 0);
+    RdfFileSummary summary;
+    std::string error;
+    ASSERT_TRUE(ScanRdfLayout(path, summary, error)) << error;
+    std::vector<size_t> sectionEnds;
+    const std::vector<StoredBlock> blocks = BlocksOf(bytes, sectionEnds);
+    ASSERT_EQ(blocks.size(), 5u);
+    ASSERT_EQ(blocks[2].header, 0x0FFF) << "the random chunk is stored raw";
+
+    const std::string bad = dir + "/bad.rdf";
+    // Each damage: refused by both, or (a flip in a stream's unused last bits) the same bytes for both.
+    auto check = [&](const std::string& damaged, const std::string& what, bool mustRefuse) {
+        WriteFileBytes(bad, damaged);
+        const int code = LoadBoth(bad, a, b);
+        RdfFileSummary s;
+        std::string e;
+        const bool whole = ScanRdfLayout(bad, s, e);
+        EXPECT_NE(code, -2) << what << ": read as other bytes";
+        EXPECT_EQ(code == 0, whole) << what << ": the check and the reader disagree (" << e << ")";
+        if (mustRefuse) {
+            EXPECT_NE(code, 0) << what;
+        }
+        return code != 0;
+    };
+    int refused = 0, flips = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const StoredBlock& blk = blocks[i];
+        std::string flagFlipped = bytes;
+        flagFlipped[blk.at + 1] = static_cast<char>(flagFlipped[blk.at + 1] ^ 0x80);
+        check(flagFlipped, "bit 15 of block " + std::to_string(i), true);
+        if (!(blk.header & 0x8000)) continue;
+        for (size_t k = 0; k < blk.stored; ++k) {
+            std::string flipped = bytes;
+            const size_t at = blk.at + 2 + k;
+            flipped[at] = static_cast<char>(flipped[at] ^ (1u << (k % 8)));
+            // The last four bytes are the Adler-32: no flip there leaves the stream's check whole.
+            refused += check(flipped, "byte " + std::to_string(k) + " of block " + std::to_string(i), k + 4 >= blk.stored);
+            ++flips;
+        }
+    }
+    EXPECT_GT(refused, flips * 9 / 10) << "only the unused bits of a stream's last byte may flip unseen";
+    // Cuts at every block and section boundary, and inside the last block.
+    for (const StoredBlock& blk : blocks) check(bytes.substr(0, blk.at), "cut at " + std::to_string(blk.at), true);
+    for (size_t end : sectionEnds) {
+        if (end == bytes.size()) continue;
+        WriteFileBytes(bad, bytes.substr(0, end));
+        EXPECT_EQ(LoadBoth(bad, a, b), kRdfErrorNoSection);
+        RdfFileSummary s;
+        ASSERT_TRUE(ScanRdfLayout(bad, s, error)) << error;
+        EXPECT_FALSE(HasRdfSection(s, kSectionB));
+    }
+    check(bytes.substr(0, bytes.size() - 1), "cut inside the last block", true);
+}
+
+// A whole chunk that gives fewer bytes is damage wherever it is not the section's last.
+TEST(CRSData, ShortBlockBeforeTheLastIsDamage) {
+    const std::string dir = ScratchDir("rdf");
+    // A hand-made section of two raw blocks: 10 bytes, then 5.
+    std::string bytes = ReadFileBytes(MakeGoldenFile(dir)).substr(0, 124);
+    std::string payload;
+    for (const std::string& chunk : {std::string("0123456789"), std::string("abcde")}) {
+        payload += static_cast<char>(chunk.size() - 1);
+        payload += '\0';
+        payload += chunk;
+    }
+    std::string head = bytes.substr(0, 16) + std::string(reinterpret_cast<const char*>(kSectionA.bytes), 16) + std::string(4, '\0');
+    head[32] = static_cast<char>(payload.size());
+    WriteFileBytes(dir + "/short.rdf", bytes + head + payload);
+    CRSDataEx r(CRSData::kReader);
+    ASSERT_TRUE(r.Open((dir + "/short.rdf").c_str(), false));
+    r.OpenSection(&kSectionA);
+    std::string out(15, '\0');
+    EXPECT_EQ(ErrorOf([&] { r.Read(out.data(), 15); }), kRdfErrorDamaged);
+    RdfFileSummary s;
+    std::string error;
+    EXPECT_FALSE(ScanRdfLayout(dir + "/short.rdf", s, error));
+    EXPECT_NE(error.find("damaged block"), std::string::npos) << error;
 }

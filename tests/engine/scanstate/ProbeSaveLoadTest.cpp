@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/scanstate/IRSData.h"
+#include "support/ByteBuilders.h"
 #include "support/FixtureCache.h"
 #include "support/TestSupport.h"
 
@@ -128,3 +129,95 @@ TEST(ProbeLoad, RefusesFilesAndArgumentsItCannotUse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 4 MiB disk that holds a PDF header every 64 KiB, so its scan state has hits and compressed blocks.
+std::string MakeHitDisk(const std::string& dir) {
+    const std::string disk = dir + "/disk.img";
+    EXPECT_EQ(RunShell("truncate -s 4M '" + disk + "' && for i in $(seq 0 63); do printf '%%PDF-1.4\\n' | dd of='" + disk +
+                       "' bs=65536 seek=$i conv=notrunc status=none; done"),
+              0);
+    return disk;
+}
+
+// Offsets of the data bytes of the file's compressed blocks.
+std::vector<size_t> CompressedBlockStarts(const std::string& bytes) {
+    std::vector<size_t> starts;
+    for (size_t at = 124; at + 36 <= bytes.size();) {
+        const size_t end = at + 36 + velta::test::Le32At(bytes, at + 32);
+        for (size_t p = at + 36; p + 2 < end;) {
+            const uint16_t h = velta::test::Le16At(bytes, p);
+            if (h & 0x8000) starts.push_back(p + 2);
+            p += 2 + (h & 0x0FFFu) + 1u;
+        }
+        at = end;
+    }
+    return starts;
+}
+
+}  // namespace
+
+// A damaged scan state is refused by load and rdf-dump alike, never loaded as another scan.
+TEST(ProbeLoad, DamagedStateIsRefusedByLoadAndRdfDump) {
+    const std::string dir = velta::test::ScratchDir("load-damaged");
+    const std::string disk = MakeHitDisk(dir), good = dir + "/good.rdf";
+    const std::string probe = "'" + ProbePath() + "' ";
+    ASSERT_EQ(RunShell(probe + "deepscan '" + disk + "' --save '" + good + "' >/dev/null 2>&1"), 0);
+    ASSERT_EQ(RunShell(probe + "rdf-dump '" + good + "' >/dev/null"), 0);
+    const std::string bytes = velta::test::ReadFileBytes(good);
+    const std::vector<size_t> compressed = CompressedBlockStarts(bytes);
+    ASSERT_FALSE(compressed.empty());
+    for (size_t start : compressed) {
+        std::string damaged = bytes;
+        damaged[start + 2] = static_cast<char>(damaged[start + 2] ^ 0x04);
+        velta::test::WriteFileBytes(dir + "/bad.rdf", damaged);
+        std::string out;
+        EXPECT_EQ(RunShell(probe + "load '" + dir + "/bad.rdf' '" + disk + "' 2>&1", &out), 1) << start << "\n" << out;
+        EXPECT_NE(out.find("damaged scan-state file"), std::string::npos) << start << "\n" << out;
+        EXPECT_EQ(RunShell(probe + "rdf-dump '" + dir + "/bad.rdf' >/dev/null 2>&1"), 1) << start;
+    }
+    // Whole blocks, but the candidate section is gone.
+    const size_t last = bytes.rfind(std::string(reinterpret_cast<const char*>(kRdfFileGuid.bytes), 16));
+    ASSERT_GT(last, 124u);
+    velta::test::WriteFileBytes(dir + "/partial.rdf", bytes.substr(0, last));
+    std::string err;
+    EXPECT_EQ(RunShell(probe + "rdf-dump '" + dir + "/partial.rdf' 2>&1 >/dev/null", &err), 1);
+    EXPECT_NE(err.find("lacks section {9332EB72-887D-4145-937D-C3C918EA09FE}"), std::string::npos) << err;
+}
+
+// A save that fails at its first, a middle or its last write says why, exits 1, and leaves the good file at its path
+// byte for byte, with nothing beside it.
+TEST(ProbeSave, FailedSaveKeepsTheGoodFile) {
+    ASSERT_TRUE(velta::test::ToolsInstalled({"strace"}));
+    const std::string dir = velta::test::ScratchDir("save-fails");
+    const std::string disk = MakeHitDisk(dir), state = dir + "/scan.rdf";
+    const std::string probe = "'" + ProbePath() + "' ";
+    ASSERT_EQ(RunShell(probe + "deepscan '" + disk + "' --save '" + state + "' >/dev/null 2>&1"), 0);
+    const std::string good = velta::test::ReadFileBytes(state);
+    // The leak checker cannot run under a tracer.
+    const std::string strace = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq ";
+    // The save's writes are pwrites of the state file; the scan writes none.
+    std::string trace;
+    ASSERT_EQ(RunShell(strace + "-e trace=pwrite64 -o '" + dir + "/writes' " + probe + "deepscan '" + disk +
+                       "' --save '" + dir + "/other.rdf' >/dev/null 2>&1 && grep -c pwrite64 '" + dir + "/writes'", &trace),
+              0);
+    const int writes = std::stoi(trace);
+    ASSERT_GT(writes, 4);
+    for (int when : {1, writes / 2, writes}) {
+        SCOPED_TRACE(when);
+        std::string err;
+        RunShell(strace + "-o /dev/null -e trace=pwrite64 -e inject=pwrite64:error=ENOSPC:when=" + std::to_string(when) +
+                     " " + probe + "deepscan '" + disk + "' --save '" + state + "' 2>&1 >/dev/null | grep -v '^deepscan:'",
+                 &err);
+        EXPECT_NE(err.find("cannot write the scan state: No space left on device"), std::string::npos) << err;
+        EXPECT_EQ(velta::test::ReadFileBytes(state), good);
+        std::string beside;
+        RunShell("ls '" + dir + "' | grep -c 'scan.rdf.' || true", &beside);
+        EXPECT_EQ(beside, "0\n");
+    }
+    // The exit code of the probe itself, under the first of them.
+    EXPECT_EQ(RunShell(strace + "-o /dev/null -e inject=pwrite64:error=ENOSPC:when=1 " + probe + "deepscan '" + disk +
+                       "' --save '" + state + "' >/dev/null 2>&1"),
+              1);
+}

@@ -348,6 +348,23 @@ TEST_F(DeepScanFlow, ACardPulledOutDuringTheScanIsToldInAMessageBox) {
     EXPECT_NE(Log().find("Intelligent search ended at sector 5000: the device stopped answering"), std::string::npos);
 }
 
+// The scan's own save cannot take the temp file's name (a folder has it): the user is told why, the candidates stay
+// on the page, and the next start finds no scan to promote.
+TEST_F(DeepScanFlow, AFailedSaveOfTheScanIsToldAndTheScanGoesOn) {
+    fs::create_directories(Temp());
+    StartDeepScanMode();
+    OpenRawImage(images + "/ntfs.img");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Failed to save the recovery states: Is a directory.");
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect);
+    EXPECT_FALSE(Rows().empty());
+    EXPECT_TRUE(fs::is_directory(Temp()));
+    EXPECT_FALSE(fs::exists(folder + "/zarncslast.rdf"));
+    EXPECT_FALSE(fs::exists(folder + "/SaveScan") && !fs::is_empty(folder + "/SaveScan")) << "nothing archived";
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_EQ(e.path().filename().string().rfind("zarncstemp.rdf.", 0), std::string::npos) << e.path();
+}
+
 TEST_F(DeepScanFlow, AGridRowOpensItsCandidatesProperties) {
     StartDeepScanMode();
     OpenRawImage(images + "/ntfs.img");
@@ -405,7 +422,8 @@ TEST_F(DeepScanFlow, SaveSessionWritesTheCandidatesAndReportsAFailure) {
 
     chooser->answers.push_back(folder + "/no/such/folder/s2.rdf");
     Click(SheetItem(CWizardSheet::kSaveSession));
-    EXPECT_EQ(messages.back(), "Failed to save the recovery states.");
+    EXPECT_EQ(messages.back(), "Failed to save the recovery states: No such file or directory.");
+    EXPECT_EQ(ReadState(session).kind, 1u);
     chooser->answers.push_back(folder + "/s3.txt");
     Click(SheetItem(CWizardSheet::kSaveSession));
     EXPECT_EQ(messages.back(), "Only Save RDF file");

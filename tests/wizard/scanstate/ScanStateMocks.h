@@ -8,38 +8,54 @@
 #include <vector>
 
 #include "engine/scanstate/CRSData.h"
+#include "engine/scanstate/ScanStateSections.h"
 #include "tests/support/ParamName.h"
 #include "tests/support/TestSupport.h"
 #include "wizard/CWizardPageControllerBase.h"
 #include "wizard/scanstate/ControllerChain.h"
 #include "wizard/scanstate/StateFiles.h"
+#include "wizard/state/DeviceRecordSections.h"
 
 namespace velta::test {
 
-inline RdfGuid MockSection(int type) {
-    const uint8_t tail[8] = {1, 2, 3, 4, 5, 6, 7, static_cast<uint8_t>(type)};
-    return RdfGuid::FromParts(0x5CA7E000u + static_cast<uint32_t>(type), 1, 2, tail);
+// The sections the real controller of a type writes, so the mode's files read whole as the wizard's do; the first
+// carries the mock's value. Types without a section of their own get one made up.
+inline std::vector<RdfGuid> MockSections(int type) {
+    switch (type) {
+    case kControllerCompletePartitionSelect: return {kVolumeRecordSection};
+    case kControllerCompleteScanPartitionSelect:
+    case kControllerLostScanPartitionSelect: return {kControllerListSection, kRawHitSection, kPartitionInfoSection};
+    case kControllerLostDiskSelect: return {kDiskRecordSection};
+    case kControllerLostPartitionSelect: return {kDiskPartitionSection};
+    case kControllerFileSelect: return {kFileTreeSection};
+    default: {
+        const uint8_t tail[8] = {1, 2, 3, 4, 5, 6, 7, static_cast<uint8_t>(type)};
+        return {RdfGuid::FromParts(0x5CA7E000u + static_cast<uint32_t>(type), 1, 2, tail)};
+    }
+    }
 }
 
 class MockController : public CWizardPageControllerBase<IWizardPageController> {
 public:
     MockController(int type, int mode)
-        : section(MockSection(type)), value(1000u + static_cast<uint32_t>(type)), m_type(type), m_mode(mode) {}
+        : sections(MockSections(type)), value(1000u + static_cast<uint32_t>(type)), m_type(type), m_mode(mode) {}
     void Activate() override {}
     void GoHome() override {}
     void GoBack() override {}
     void GoNext() override {}
     bool SaveState(IRSData* file, IDIRBuildCallback*) override {
         if (throwOnSave) throw CRSException(kRdfErrorWrite);
-        file->OpenSection(&section);
-        rdf::PutU32(file, value);
-        file->CloseSection();
+        for (const RdfGuid& id : sections) {
+            file->OpenSection(&id);
+            rdf::PutU32(file, value);
+            file->CloseSection();
+        }
         return true;
     }
     bool LoadState(IRSData* file, IDIRBuildCallback*) override {
         ++loads;
         if (failLoad) return false;
-        file->OpenSection(&section);
+        file->OpenSection(&sections.front());
         loaded = rdf::GetU32(file);
         file->CloseSection();
         return true;
@@ -51,7 +67,7 @@ public:
         loaded = 0;
     }
 
-    RdfGuid section;
+    std::vector<RdfGuid> sections;
     uint32_t value;
     uint32_t loaded = 0;
     int loads = 0;

@@ -61,6 +61,93 @@ TEST_F(StateFiles, KindZeroTempIsNeitherPromotedNorArchivedAndTheLastFileStays) 
     EXPECT_TRUE(FilesIn(folder + "/SaveScan").empty());
 }
 
+// The temp file replaces a good last scan only when it reads whole; "Previous Recovery..." is offered the same way.
+TEST_F(StateFiles, OnlyAWholeTempReplacesTheLastScan) {
+    SaveCandidates();
+    const std::string whole = ReadFileBytes(Temp());
+    ASSERT_TRUE(PromoteTempStateFile(&device));
+    const std::string last = ReadFileBytes(Last());
+    std::string headerOnly;
+    {
+        CRSDataEx w(CRSData::kWriter);
+        const std::string path = folder + "/header.rdf";
+        ASSERT_TRUE(w.Open(path.c_str(), true));
+        ASSERT_TRUE(w.SetStateKind(kStateCompleteScanPartitions));
+        w.Close();
+        headerOnly = ReadFileBytes(path);
+        fs::remove(path);
+    }
+    scan.sections = {kControllerListSection, kPartitionInfoSection};  // no hit list
+    ASSERT_TRUE(SaveRecoveryStates(&scan, nullptr));
+    const std::string lacksHits = ReadFileBytes(Temp());
+    std::string kindZero = whole, badSignature = whole;
+    kindZero[16] = 0;
+    badSignature[0] = static_cast<char>(badSignature[0] ^ 0x01);
+    struct Case {
+        const char* what;
+        std::string temp;
+        bool promoted;
+    };
+    const Case cases[] = {
+        {"header only, kind 1", headerOnly, false},
+        {"cut to half", whole.substr(0, whole.size() / 2), false},
+        {"a section missing", lacksHits, false},
+        {"kind 0", kindZero, false},
+        {"empty", "", false},
+        {"bad signature", badSignature, false},
+        {"whole", whole, true},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(Last(), last);
+        WriteFileBytes(Temp(), c.temp);
+        EXPECT_TRUE(PromoteTempStateFile(&device)) << c.what;
+        EXPECT_EQ(ReadFileBytes(Last()), c.promoted ? c.temp : last) << c.what;
+        EXPECT_EQ(fs::exists(Temp()), !c.promoted) << c.what << ": the temp file is set aside, not removed";
+        // The same file as the last scan is offered only when whole.
+        WriteFileBytes(Last(), c.temp);
+        std::string info;
+        EXPECT_EQ(ReadLastResultInfo(&device, info), c.promoted) << c.what;
+    }
+}
+
+// A temp file that holds no whole scan is never marked as one: a failed save leaves the device page's empty file,
+// and the scan page then finds nothing to mark.
+TEST_F(StateFiles, EmptyTempIsNotMarkedAsAScan) {
+    SaveCandidates();
+    ASSERT_TRUE(PromoteTempStateFile(&device));
+    const std::string last = ReadFileBytes(Last());
+    ASSERT_TRUE(SaveCurrentMode(&device));
+    ASSERT_EQ(fs::file_size(Temp()), 124u);
+    scan.throwOnSave = true;
+    ASSERT_FALSE(SaveRecoveryStates(&scan, nullptr));
+    ASSERT_TRUE(SaveCurrentMode(&scan));
+    EXPECT_EQ(ReadStoredState(Temp()).kind, kStateNone);
+    ASSERT_TRUE(PromoteTempStateFile(&device));
+    EXPECT_EQ(ReadFileBytes(Last()), last);
+    // A whole one is marked with the page's kind.
+    scan.throwOnSave = false;
+    files.SetPrevious(&scan);
+    ASSERT_TRUE(SaveRecoveryStates(&files, nullptr));
+    ASSERT_EQ(ReadStoredState(Temp()).kind, kStateFileTree);
+    ASSERT_TRUE(SaveCurrentMode(&scan));
+    EXPECT_EQ(ReadStoredState(Temp()).kind, kStateCompleteScanPartitions);
+}
+
+TEST_F(StateFiles, SiblingsLeftByKilledSavesAreRemoved) {
+    SetLocalTimeSource(FixedNoon);
+    const std::string archive = ArchiveFolder();
+    ASSERT_FALSE(archive.empty());
+    const std::string left[] = {Temp() + ".a1B2c3", Last() + ".ZZZZZZ", folder + "/zarnlpstemp.rdf.000000",
+                                archive + "/12-6-2026-12-5-9zarncstemp.rdf.Qw3rTy"};
+    const std::string kept[] = {Temp(), Temp() + ".bak", Temp() + ".a1B2c", folder + "/mine.rdf.a1B2c3",
+                                archive + "/12-6-2026-12-5-9zarncstemp.rdf", archive + "/notes.txt.a1B2c3"};
+    for (const std::string& f : left) WriteFileBytes(f, "x");
+    for (const std::string& f : kept) WriteFileBytes(f, "x");
+    RemoveLeftoverStateSiblings();
+    for (const std::string& f : left) EXPECT_FALSE(fs::exists(f)) << f;
+    for (const std::string& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
+}
+
 TEST_F(StateFiles, MissingTempIsNothingToDo) {
     LinkCompleteChain();
     EXPECT_TRUE(PromoteTempStateFile(&device));

@@ -2,9 +2,19 @@
 // beside the target, are flushed to the disk, and only then take the target's name.
 #pragma once
 
+#include <functional>
 #include <string>
 
+class CRSDataEx;
+class IRSData;
+
 namespace velta::scanstate {
+
+// Writes a scan state through writer into a new sibling of target and renames it over target only when every
+// write and the close succeeded and the file is synced. write throws the stream's CRSException on failure. On any
+// failure target keeps what it held, nothing is left beside it, and reason says why in plain words.
+bool SaveScanStateFile(CRSDataEx& writer, const std::string& target, const std::function<void(IRSData&)>& write,
+                       std::string& reason);
 
 // A new, empty file beside target ("target.XXXXXX"), closed again; empty when none can be made.
 std::string MakeSiblingName(const std::string& target);

@@ -1,12 +1,15 @@
 // New-name-then-rename commits of state files, with the flushes that make the rename mean the bytes are there.
-#include "wizard/scanstate/StateFileCommit.h"
+#include "engine/scanstate/StateFileCommit.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "engine/scanstate/CRSData.h"
 
 namespace velta::scanstate {
 namespace {
@@ -104,6 +107,43 @@ bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool SaveScanStateFile(CRSDataEx& writer, const std::string& target, const std::function<void(IRSData&)>& write,
+                       std::string& reason) {
+    reason.clear();
+    const std::string written = MakeSiblingName(target);
+    if (written.empty()) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (!writer.Open(written.c_str(), true)) {
+        reason = std::strerror(errno);
+        ::unlink(written.c_str());
+        return false;
+    }
+    int code = 0;
+    try {
+        write(writer);
+    } catch (const CRSException& e) {
+        code = e.GetErrorCode();
+    }
+    writer.Close();
+    // A failed write is told by its errno; any other stop by the stream's code.
+    if (writer.WriteFailed()) {
+        reason = std::strerror(writer.WriteErrno());
+    } else if (code != 0) {
+        reason = "the scan state cannot be written (code " + std::to_string(code) + ")";
+    }
+    if (!reason.empty()) {
+        ::unlink(written.c_str());
+        return false;
+    }
+    if (!CommitOver(written, target)) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace velta::scanstate
