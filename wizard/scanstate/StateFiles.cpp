@@ -44,7 +44,7 @@ bool IsSiblingOf(const std::string& name, const std::string& base) {
     return true;
 }
 
-// Removes the regular files of folder that are siblings of a name matched by isBase.
+// Removes the regular files of folder whose names isSibling accepts.
 template <class Match>
 void RemoveSiblingsIn(const std::string& folder, Match isSibling) {
     std::error_code ec;
