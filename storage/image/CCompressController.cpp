@@ -154,13 +154,17 @@ uint32_t CCompressController::CompressBlock(ICompressor* compressor, int level, 
         }
     }
     if (compressor != nullptr) compressor->End();
-    // Nothing marks a raw record, so a stream is kept only when it is shorter than the block: a record of the block's
-    // own length is then always the block as it stands.
-    if (!complete || kImageStoredBlockRoom - avail >= length) {
+    // A finished stream is kept however long, since it carries its codec's check and a raw record carries none. But
+    // nothing marks a raw record: the reader takes a record of a raw block's length for the block as it stands, so a
+    // stream of that length is stored raw, or damage to it would be handed back as the block.
+    const uint32_t streamSize = kImageStoredBlockRoom - avail;
+    const bool readAsRaw = streamSize == kImageBlockBytes ||
+                           (length < kImageBlockBytes && streamSize < kImageBlockBytes && streamSize % kSectorSize == 0);
+    if (!complete || readAsRaw) {
         std::memcpy(output, source, length);
         return length;
     }
-    return kImageStoredBlockRoom - avail;
+    return streamSize;
 }
 
 bool CCompressController::CreateFiles() {

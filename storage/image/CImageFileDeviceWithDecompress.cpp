@@ -21,6 +21,10 @@ CImageFileDeviceWithDecompress::CImageFileDeviceWithDecompress(const char* index
     m_indexLayout = IsImageIndexLayout(header, m_image.IndexFileBytes());
     m_method = header.method;
     m_decompressor.reset(CreateDecompressor(static_cast<int>(header.method)));
+    if (!m_decompressor && m_method != kCompressNone) {
+        LogInfo("Disk image %s: compression method %u is not known; only its records of a raw block's length are read",
+                m_image.GetIndexPath().c_str(), m_method);
+    }
     // Only entries the index file holds can be located; a larger count is damage, not zeros to scan through.
     const uint64_t indexBytes = m_image.IndexFileBytes();
     const uint64_t entries = indexBytes > kImageHeaderSize ? (indexBytes - kImageHeaderSize) / 4 : 0;
@@ -208,11 +212,17 @@ bool CImageFileDeviceWithDecompress::Decode(uint64_t block, uint32_t length, uin
         if (decoded) return true;
         // What the stream decoded is not the block's.
         std::memset(output, 0, kImageBlockBytes);
-        if (!StoredRaw(block, length)) {
+    }
+    // Without a decompressor the record is the block only when it has a raw block's length, as with one.
+    if (!StoredRaw(block, length)) {
+        if (m_decompressor) {
             LogInfo("Disk image %s: block %llu does not decode and reads as zeros", m_image.GetIndexPath().c_str(),
                     static_cast<unsigned long long>(block));
-            return false;
+        } else {
+            LogInfo("Disk image %s: block %llu has a record of %u bytes, no raw block's length, and reads as zeros",
+                    m_image.GetIndexPath().c_str(), static_cast<unsigned long long>(block), length);
         }
+        return false;
     }
     std::memcpy(output, m_data.data(), length);
     return true;

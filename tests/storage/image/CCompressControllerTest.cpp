@@ -257,3 +257,60 @@ TEST(ImageWriter, ARangePastTheSourcesEndCountsItsZerosAsUnreadable) {
         EXPECT_EQ(back.substr(100 * kSectorSize), std::string(156 * kSectorSize, '\0'));
     }
 }
+
+namespace {
+
+// The length of method's finished stream of bytes, with room to spare: what the writer would keep before its rule.
+size_t StreamLength(uint32_t method, const std::string& bytes) {
+    std::unique_ptr<ICompressor> c(CreateCompressor(static_cast<int>(method)));
+    std::vector<uint8_t> out(2 * bytes.size() + 4096);
+    if (c->Init(9, kImageDictionarySize) != 0) return 0;
+    c->SetInput(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    c->SetOutput(out.data(), static_cast<uint32_t>(out.size()));
+    while (c->HasInput() > 0) {
+        if (c->Code(false) < 0) return 0;
+    }
+    int rc = 0;
+    while ((rc = c->Code(true)) == 0) {
+    }
+    const size_t length = rc == 1 ? out.size() - c->GetAvailOut() : 0;
+    c->End();
+    return length;
+}
+
+}  // namespace
+
+// A record of whole sectors in the last block is read as the raw block, so a short last block whose stream has that
+// length is stored raw: damage to the stream would otherwise be handed back as the block.
+TEST(ImageWriter, AShortLastBlockWhoseStreamIsWholeSectorsIsStoredRaw) {
+    constexpr uint32_t kShortBytes = 100 * kSectorSize;
+    for (uint32_t method : {uint32_t{kCompressZlib}, uint32_t{kCompressBzip2}, uint32_t{kCompressLzma}}) {
+        // Text with more and more noise at its end, until the stream's length is whole sectors.
+        // Each noise byte adds about one byte to the stream: step by what is missing, then byte by byte.
+        std::string last;
+        size_t noise = 0;
+        for (int tries = 0; tries < 400 && last.empty() && noise < kShortBytes; ++tries) {
+            std::string bytes(kShortBytes - noise, '\0');
+            for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = "short last block text "[i % 22];
+            bytes += NoiseBytes(noise, 5);
+            const size_t length = StreamLength(method, bytes);
+            if (length != 0 && length % kSectorSize == 0) last = bytes;
+            const size_t missing = kSectorSize - length % kSectorSize;
+            noise += missing > 16 ? missing - 8 : 1;
+        }
+        ASSERT_FALSE(last.empty()) << "method " << method << ": no stream of whole sectors found";
+        const std::string dir = ScratchDir("img");
+        const std::string first = MemoryDevice::Stamped(256).Contents();
+        MemoryDevice source(first + last);
+        ImageOptions o;
+        o.method = method;
+        o.level = 9;
+        ASSERT_TRUE(WriteImage(source, dir + "/w.edi", o));
+        const std::string index = ReadFileBytes(dir + "/w.edi");
+        EXPECT_EQ(Le32At(index, 512 + 4) - Le32At(index, 512), kShortBytes) << "method " << method;
+        CImageFileDeviceWithDecompress image((dir + "/w.edi").c_str());
+        std::string all(512 * kSectorSize, '\x5a');
+        EXPECT_TRUE(image.ReadSectors(all.data(), 0, 512));
+        EXPECT_TRUE(all.substr(0, first.size() + last.size()) == first + last) << "method " << method;
+    }
+}
