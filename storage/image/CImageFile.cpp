@@ -147,6 +147,23 @@ bool CImageFile::WriteImageHeader(const char* sourceName, uint32_t method, uint3
     return m_indexOut.WriteAt(0, kImageHeaderSize, m_header) || Fail("Cannot write to", m_indexPath);
 }
 
+bool CImageFile::SyncWritten() {
+    std::string listPath;
+    MakeSliceListPath(m_indexPath, listPath);
+    errno = 0;
+    if (!m_sliceOut.Sync()) return Fail("Cannot write to", m_slicePath);
+    if (!m_listOut.Sync()) return Fail("Cannot write to", listPath);
+    if (!m_indexOut.Sync()) return Fail("Cannot write to", m_indexPath);
+    return true;
+}
+
+bool CImageFile::WriteHeader(const ImageHeader& header) {
+    uint8_t bytes[kImageHeaderSize];
+    EncodeImageHeader(header, bytes);
+    errno = 0;
+    return m_indexOut.WriteAt(0, kImageHeaderSize, bytes) || Fail("Cannot write to", m_indexPath);
+}
+
 bool CImageFile::UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount) {
     ImageHeader h = DecodeImageHeader(m_header);
     // The table has room for 59 slices; the writer never asks for more.
@@ -157,9 +174,22 @@ bool CImageFile::UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount) 
     h.totalBlocks += blocksInSlice;
     h.blocksInSlice[h.sliceCount] = blocksInSlice;
     h.sliceCount = sliceCount;
+    if (!SyncWritten() || !WriteHeader(h)) return false;
     EncodeImageHeader(h, m_header);
-    errno = 0;
-    return m_indexOut.WriteAt(0, kImageHeaderSize, m_header) || Fail("Cannot write to", m_indexPath);
+    return true;
+}
+
+bool CImageFile::CountOpenSlice(uint32_t blocksInOpenSlice) {
+    // m_header keeps the finished slices only; the open one is added to what is written.
+    ImageHeader h = DecodeImageHeader(m_header);
+    if (h.sliceCount >= kImageMaxSlices) {
+        m_error = "The image header has no room for another slice";
+        return false;
+    }
+    h.totalBlocks += blocksInOpenSlice;
+    h.blocksInSlice[h.sliceCount] = blocksInOpenSlice;
+    ++h.sliceCount;
+    return SyncWritten() && WriteHeader(h);
 }
 
 uint32_t CImageFile::ReadTracksPerCylinder() {
@@ -189,7 +219,8 @@ bool CImageFile::CloseWritten() {
     const bool slice = m_sliceOut.Close();
     if (!slice) return Fail("Cannot finish", m_slicePath);
     if (!m_listOut.Close()) return Fail("Cannot finish", listPath);
-    if (!m_indexOut.Close()) return Fail("Cannot finish", m_indexPath);
+    // The last header update follows its blocks to the disk.
+    if (!m_indexOut.Sync() || !m_indexOut.Close()) return Fail("Cannot finish", m_indexPath);
     return true;
 }
 

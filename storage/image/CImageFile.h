@@ -30,7 +30,13 @@ public:
     void SetSliceBasePath(const std::string& path) { m_sliceBase = path; }
 
     bool WriteImageHeader(const char* sourceName, uint32_t method, uint32_t tracksPerCylinder);
+    // Both count only blocks on the disk: the slice data, the slice list and the index entries are synced, in that
+    // order, before the header that counts them is written. An image cut off at any point then holds every block up
+    // to its last update.
+    // Adds a finished slice of blocksInSlice to the header, which then counts sliceCount slices.
     bool UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount);
+    // Counts the open slice's blocks so far beside the finished slices, while it is still being written.
+    bool CountOpenSlice(uint32_t blocksInOpenSlice);
     uint32_t ReadTracksPerCylinder();
     bool WriteIndexEntry(uint32_t block, uint32_t endOffset);
     bool WriteSliceBlock(uint32_t offsetInData, const void* data, uint32_t size);
@@ -55,6 +61,8 @@ public:
 
 private:
     bool Fail(const std::string& what, const std::string& path);
+    bool SyncWritten();
+    bool WriteHeader(const ImageHeader& header);
 
     std::string m_indexPath;
     std::string m_error;

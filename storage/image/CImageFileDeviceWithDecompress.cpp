@@ -34,6 +34,13 @@ CImageFileDeviceWithDecompress::CImageFileDeviceWithDecompress(const char* index
                 header.totalBlocks, static_cast<unsigned long long>(entries));
         blocks = entries;
     }
+    // The writer counts its blocks in the header every so often and at its end, after the blocks: more entries than
+    // that mean a run that was cut off, whose counted blocks are all there.
+    m_unfinished = entries > header.totalBlocks;
+    if (m_unfinished) {
+        LogInfo("Disk image %s was not finished: the header counts %u blocks, the index holds %llu",
+                m_image.GetIndexPath().c_str(), header.totalBlocks, static_cast<unsigned long long>(entries));
+    }
     m_totalSectors = blocks * kImageBlockSectors;
     if (header.sliceCount > kImageMaxSlices) {
         LogInfo("Disk image %s: the header counts %u slices, at most 59 fit", m_image.GetIndexPath().c_str(),

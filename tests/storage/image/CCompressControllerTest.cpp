@@ -1,8 +1,10 @@
 // The image writer: header and index bytes, slicing, the run page's cancel and new-slice requests, failures.
 #include "storage/image/CCompressController.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ImageTestSupport.h"
@@ -314,3 +316,105 @@ TEST(ImageWriter, AShortLastBlockWhoseStreamIsWholeSectorsIsStoredRaw) {
         EXPECT_TRUE(all.substr(0, first.size() + last.size()) == first + last) << "method " << method;
     }
 }
+
+namespace {
+
+// Stamped sectors made as they are read: a source of hundreds of megabytes that takes no memory.
+class StampedSource : public IStorageDevice {
+public:
+    explicit StampedSource(uint64_t sectors) : m_sectors(sectors) {}
+    bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
+        auto* out = static_cast<uint8_t*>(buffer);
+        for (uint64_t s = 0; s < count; ++s) MemoryDevice::Stamp(out + s * kSectorSize, first + s);
+        return first + count <= m_sectors;
+    }
+    uint64_t GetTotalSectors() override { return m_sectors; }
+    bool Open() override { return true; }
+    bool Close() override { return true; }
+
+private:
+    uint64_t m_sectors;
+};
+
+// A run page whose process is killed (SIGKILL) once a block is written: no destructor, no last header. It may ask
+// for a new slice every so many blocks.
+class KilledAt : public ICompressCallBack {
+public:
+    KilledAt(uint64_t block, uint64_t sliceEvery) : m_block(block), m_sliceEvery(sliceEvery) {}
+    void BlockDone(uint64_t block) override {
+        m_done = block + 1;
+        if (block == m_block) ::raise(SIGKILL);
+    }
+    int IsNewSliceRequested() override { return m_sliceEvery != 0 && m_done != 0 && m_done % m_sliceEvery == 0; }
+    int PumpMessages() override { return 0; }
+    int IsCancelled() override { return 0; }
+    void Begin(uint64_t, uint64_t) override {}
+    void BlockWritten(uint32_t) override {}
+
+private:
+    uint64_t m_block;
+    uint64_t m_sliceEvery;
+    uint64_t m_done = 0;
+};
+
+struct KillCase {
+    const char* name;
+    uint64_t sliceEvery;  // blocks a slice, 0 for one slice
+    uint64_t killedAfterBlock;
+    uint32_t blocksKept;  // the blocks the header counted when the run was killed
+};
+
+class ImageCutOffByAKill : public ::testing::TestWithParam<KillCase> {};
+
+}  // namespace
+
+// A run killed in the middle leaves an image of every block up to the header's last update (a slice switch, or
+// every 1024 blocks): it reads back as the source's first blocks and says it was not finished.
+TEST_P(ImageCutOffByAKill, ReadsBackAsTheSourcesFirstBlocksAndIsTold) {
+    const KillCase& c = GetParam();
+    const std::string dir = ScratchDir("img-killed");
+    const std::string edi = dir + "/k.edi";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StampedSource source(2000 * kImageBlockSectors);
+        KilledAt callback(c.killedAfterBlock, c.sliceEvery);
+        ImageOptions o;
+        o.method = kCompressZlib;
+        o.callback = &callback;
+        WriteImage(source, edi, o);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run was not killed";
+    EXPECT_EQ(FileSize(edi), 512 + 4 * (c.killedAfterBlock + 1)) << "every block written has its entry";
+
+    CImageFileDeviceWithDecompress image(edi.c_str());
+    EXPECT_TRUE(image.IsUnfinished());
+    EXPECT_TRUE(image.HasIndexLayout());
+    EXPECT_TRUE(image.VerifySliceFiles());
+    ASSERT_EQ(image.GetTotalSectors(), uint64_t{c.blocksKept} * kImageBlockSectors);
+    std::vector<uint8_t> block(kImageBlockBytes);
+    for (uint32_t b = 0; b < c.blocksKept; ++b) {
+        ASSERT_TRUE(image.ReadSectors(block.data(), uint64_t{b} * kImageBlockSectors, kImageBlockSectors)) << b;
+        for (uint32_t s = 0; s < kImageBlockSectors; ++s) {
+            ASSERT_TRUE(MemoryDevice::IsStamped(block.data() + s * kSectorSize, uint64_t{b} * kImageBlockSectors + s))
+                << "block " << b << " sector " << s;
+        }
+    }
+    std::string out, err;
+    EXPECT_EQ(RunShell(ProbePath() + " image-read " + edi + " 2>" + dir + "/err | wc -c", &out), 0);
+    err = ReadFileBytes(dir + "/err");
+    EXPECT_EQ(out, std::to_string(uint64_t{c.blocksKept} * kImageBlockBytes) + "\n");
+    EXPECT_NE(err.find(edi + " was not finished: it gives the first " + std::to_string(c.blocksKept / 8) + " MB"),
+              std::string::npos) << err;
+    EXPECT_EQ(RunShell(ProbePath() + " image-read " + edi + " >/dev/null 2>&1"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImageCutOffByAKill,
+                         ::testing::Values(
+                             // Slices of 10 blocks: killed in the third, the first two are counted.
+                             KillCase{"at_a_slice_switch", 10, 25, 20},
+                             KillCase{"every_1024_blocks", 0, 1100, 1024}),
+                         [](const auto& info) { return std::string(info.param.name); });
