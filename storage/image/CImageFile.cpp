@@ -242,6 +242,30 @@ bool CImageFile::ReadIndexEntry(uint32_t block, uint32_t& endOffset) {
 }
 
 velta::ReadOnlyFile::ReadOutcome CImageFile::ReadSliceData(void* buffer, uint32_t length, uint64_t offsetInData) {
-    if (!m_sliceIn.IsOpen()) return velta::ReadOnlyFile::ReadOutcome::kFailed;
-    return m_sliceIn.ReadExact(buffer, length, kImageSliceLead + offsetInData);
+    using Outcome = velta::ReadOnlyFile::ReadOutcome;
+    if (!m_sliceIn.IsOpen()) return Outcome::kFailed;
+    const Outcome got = m_sliceIn.ReadExact(buffer, length, kImageSliceLead + offsetInData);
+    // A slice opened after its disk left sysfs cannot tell by itself; the disk noted at the image's open can.
+    const auto slice = static_cast<size_t>(m_openSlice);
+    if ((got == Outcome::kShort || got == Outcome::kFailed) && slice < m_slicesAtOpen.size() &&
+        m_slicesAtOpen[slice].disk.HasGone()) {
+        return Outcome::kGone;
+    }
+    return got;
+}
+
+void CImageFile::NoteSlicesAtOpen(uint32_t sliceCount) {
+    m_slicesAtOpen.clear();
+    for (uint32_t s = 0; s < sliceCount && s < kImageMaxSlices; ++s) {
+        const std::string path = LocateSlice(s);
+        velta::ReadOnlyFile probe;
+        SliceAtOpen& at = m_slicesAtOpen.emplace_back();
+        at.there = !path.empty() && OpenRegularFileForReading(probe, path);
+        if (at.there) at.disk = velta::FileDisk::OfPath(path);
+    }
+}
+
+bool CImageFile::SliceGone(uint32_t slice) const {
+    if (slice >= m_slicesAtOpen.size()) return false;
+    return m_slicesAtOpen[slice].there;
 }

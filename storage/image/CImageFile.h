@@ -51,11 +51,18 @@ public:
     const std::vector<std::string>& SliceListLines() const { return m_listLines; }
     // Where slice N is: its listed path, else a file of the same name beside the index; empty when neither is a file.
     std::string LocateSlice(uint32_t slice) const;
-    // Reads exactly length bytes of the open slice's data: kGone when the disk holding it went away.
+    // Reads exactly length bytes of the open slice's data: kGone when the disk holding it went away (as the slice
+    // file tells, or its disk as noted when the image was opened).
     velta::ReadOnlyFile::ReadOutcome ReadSliceData(void* buffer, uint32_t length, uint64_t offsetInData);
     // Asked after an index read or a slice open failed: whether the disk holding the image went away, as its index
     // file, kept open, tells. A slice's own reads say so themselves (ReadSliceData).
     bool SourceGone() const { return m_indexIn.CheckGone(); }
+    // Notes which of the first sliceCount slices are there, and the disk each lies on: slices may lie on other disks
+    // than the index, and one may go away while another is read.
+    void NoteSlicesAtOpen(uint32_t sliceCount);
+    // Asked after slice N could not be opened: its disk went away when the slice was there when the image was
+    // opened. A slice missing from the start is only missing.
+    bool SliceGone(uint32_t slice) const;
     uint64_t SliceDataBytes() const { return m_sliceBytes > kImageSliceLead ? m_sliceBytes - kImageSliceLead : 0; }
     int GetOpenSlice() const { return m_openSlice; }
 
@@ -79,6 +86,11 @@ private:
     uint64_t m_indexBytes = 0;
     uint64_t m_sliceBytes = 0;
     std::vector<std::string> m_listLines;
+    struct SliceAtOpen {
+        bool there = false;
+        velta::FileDisk disk;
+    };
+    std::vector<SliceAtOpen> m_slicesAtOpen;
     int m_openSlice = -1;
 };
 

@@ -51,6 +51,7 @@ CImageFileDeviceWithDecompress::CImageFileDeviceWithDecompress(const char* index
     m_firstBlockOfSlice.push_back(0);
     for (uint32_t n : m_blocksPerSlice) m_firstBlockOfSlice.push_back(m_firstBlockOfSlice.back() + n);
     m_image.OpenSliceListFile(kFileOpenRead);
+    m_image.NoteSlicesAtOpen(header.sliceCount);
 }
 
 void CImageFileDeviceWithDecompress::ReadSourceName(char (&buffer)[kImageSourceNameSize]) {
@@ -141,7 +142,7 @@ CImageFileDeviceWithDecompress::BlockRead CImageFileDeviceWithDecompress::LoadBl
     }
     std::memset(m_block.data(), 0, m_block.size());
     if (!m_image.OpenSliceFile(static_cast<uint32_t>(s), kFileOpenRead)) {
-        if (m_image.SourceGone()) return BlockRead::kGone;
+        if (m_image.SourceGone() || m_image.SliceGone(static_cast<uint32_t>(s))) return BlockRead::kGone;
         // A slice that cannot be opened loses all its blocks at once: one line, and no second try.
         LogInfo("Disk image %s: slice %zu cannot be opened, its blocks %llu to %llu read as zeros",
                 m_image.GetIndexPath().c_str(), s, static_cast<unsigned long long>(m_firstBlockOfSlice[s]),
