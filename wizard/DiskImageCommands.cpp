@@ -33,13 +33,15 @@ bool OpenDiskImageToList(DiskImageToList& chosen) {
     image.ReadSourceName(name);
     chosen.caption = name;
     chosen.sectorCount = image.GetTotalSectors();
-    if (image.IsUnfinished()) {
-        // Its counted blocks are listed all the same: they may be all a failing disk still gave.
-        char text[200];
-        std::snprintf(text, sizeof text, velta::ui::LoadStr(kStrImageUnfinished).c_str(),
-                      static_cast<unsigned long long>(MegabytesBeforeSector(chosen.sectorCount)));
-        CMessageBoxDlg box;
-        ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, box, nullptr, text, 0);
-    }
+    // Its counted blocks are listed all the same: they may be all a failing disk still gave.
+    if (image.IsUnfinished()) TellUnfinishedImage(chosen.sectorCount);
     return true;
+}
+
+void TellUnfinishedImage(uint64_t sectorCount) {
+    char text[200];
+    std::snprintf(text, sizeof text, velta::ui::LoadStr(kStrImageUnfinished).c_str(),
+                  static_cast<unsigned long long>(MegabytesBeforeSector(sectorCount)));
+    CMessageBoxDlg box;
+    ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, box, nullptr, text, 0);
 }
