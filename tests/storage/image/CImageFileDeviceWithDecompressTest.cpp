@@ -149,7 +149,7 @@ TEST_P(CompressedRoundTrip, RawBlocksThatBeginWithACompleteStreamComeBackWhole) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, CompressedRoundTrip,
-                         ::testing::Values(MethodCase{"zlib1", 2, 1}, MethodCase{"zlib9", 2, 9},
+                         ::testing::Values(MethodCase{"zlib1", 2, 1}, MethodCase{"zlib5", 2, 5}, MethodCase{"zlib9", 2, 9},
                                            MethodCase{"bzip2", 1, 9}, MethodCase{"lzma", 3, 5},
                                            MethodCase{"zlib_refused_level", 2, 10}),
                          [](const auto& info) { return std::string(info.param.name); });
