@@ -36,23 +36,29 @@ uint8_t* ThreadBounceBuffer() {
 
 bool MeansGone(int error) { return error == ENODEV || error == ENXIO || error == ENOMEDIUM; }
 
-// The sysfs size file of the block device a file system lies on; "" for one that has none (tmpfs, FUSE, NFS), whose
-// going away cannot be told.
-std::string FileSystemDiskSizePath(dev_t device) {
-    const std::string path =
-        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device)) + "/size";
+}  // namespace
+
+FileDisk FileDisk::OfDeviceNumber(uint64_t device) {
+    const auto dev = static_cast<dev_t>(device);
+    const std::string path = "/sys/dev/block/" + std::to_string(major(dev)) + ":" + std::to_string(minor(dev)) + "/size";
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? path : std::string();
+    FileDisk disk;
+    if (::stat(path.c_str(), &st) == 0) disk.m_sizePath = path;
+    return disk;
 }
 
-// A size file that is gone or reads 0: its disk was pulled out, or a loop device lost its backing file.
-bool DiskSizeGone(const std::string& sizePath) {
-    std::ifstream in(sizePath);
+FileDisk FileDisk::OfPath(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+    return OfDeviceNumber(static_cast<uint64_t>(st.st_dev));
+}
+
+bool FileDisk::HasGone() const {
+    if (m_sizePath.empty()) return false;
+    std::ifstream in(m_sizePath);
     uint64_t sectors = 0;
     return !(in >> sectors) || sectors == 0;
 }
-
-}  // namespace
 
 bool ReadOnlyFile::Open(const std::string& path) {
     Close();
@@ -63,7 +69,7 @@ bool ReadOnlyFile::Open(const std::string& path) {
     const bool stated = ::fstat(m_fd, &st) == 0;
     if (stated && S_ISREG(st.st_mode)) {
         m_openedFileBytes = static_cast<uint64_t>(st.st_size);
-        m_fileDiskSize = FileSystemDiskSizePath(st.st_dev);
+        m_fileDisk = FileDisk::OfDeviceNumber(static_cast<uint64_t>(st.st_dev));
     }
     if (stated && S_ISBLK(st.st_mode)) {
         uint64_t bytes = 0;
@@ -88,7 +94,7 @@ void ReadOnlyFile::Close() {
     m_blockDeviceBytes = 0;
     m_gone = false;
     m_openedFileBytes = 0;
-    m_fileDiskSize.clear();
+    m_fileDisk = FileDisk();
 }
 
 ReadOnlyFile::ReadOutcome ReadOnlyFile::ReadExact(void* buffer, size_t length, uint64_t byteOffset) const {
@@ -115,8 +121,7 @@ bool ReadOnlyFile::CheckGone() const {
         uint64_t bytes = 0;
         if (SizeBytes(bytes) && bytes == 0) m_gone = true;
     } else if (S_ISREG(st.st_mode)) {
-        if (static_cast<uint64_t>(st.st_size) < m_openedFileBytes ||
-            (!m_fileDiskSize.empty() && DiskSizeGone(m_fileDiskSize))) {
+        if (static_cast<uint64_t>(st.st_size) < m_openedFileBytes || m_fileDisk.HasGone()) {
             m_gone = true;
         }
     }

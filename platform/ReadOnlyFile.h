@@ -8,6 +8,22 @@
 
 namespace velta {
 
+// The block device under a file's file system, as it was when noted: whether it has gone since. The file system of
+// a pulled disk answers its files' reads with EIO, not ENXIO, and the disk's sysfs entry leaves with it, so it is
+// noted while the disk is there. A file system with no block device (tmpfs, FUSE, NFS) cannot tell.
+class FileDisk {
+public:
+    FileDisk() = default;
+    // The disk under path's file system; none when path cannot be stat'ed.
+    static FileDisk OfPath(const std::string& path);
+    static FileDisk OfDeviceNumber(uint64_t device);
+    // It has left /sys/dev/block or its size reads 0 (a loop device that lost its backing file).
+    bool HasGone() const;
+
+private:
+    std::string m_sizePath;  // its sysfs size file, "" when none
+};
+
 class ReadOnlyFile {
 public:
     ReadOnlyFile() = default;
@@ -62,7 +78,7 @@ private:
     mutable std::atomic<uint64_t> m_blockDeviceBytes{0};  // the last non-zero size of a block device
     mutable std::atomic<bool> m_gone{false};
     uint64_t m_openedFileBytes = 0;  // a regular file's size when it was opened
-    std::string m_fileDiskSize;      // the sysfs size of the block device under a file's file system, "" when none
+    FileDisk m_fileDisk;             // the block device under a file's file system
 };
 
 }  // namespace velta

@@ -181,6 +181,7 @@ constexpr StringEntry kStrings[] = {
     {61218, "No files found"},
     {61219, "%llu sectors could not be read: the Disk Image holds zeros in their place."},
     {61220, "The device stopped answering after %llu MB. Was it removed?"},
+    {61221, "This Disk Image was not finished: it holds the first %llu MB of its source, written before it was cut off."},
     {61230, "Select a partition to recover, please."},
     // The progress dialogs, the save result and the link control.
     {61300, "Cancelling..."},

@@ -18,6 +18,7 @@
 #include "wizard/CCompleteRecoveryPartitionDeviceSelectPage.h"
 #include "wizard/CCompleteRecoveryScanPartitionDeviceSelectController.h"
 #include "wizard/DeepScanRuns.h"
+#include "wizard/DiskImageCommands.h"
 #include "wizard/CFileSelectController.h"
 #include "wizard/RecoveryLog.h"
 #include "wizard/ScanStateProgress.h"
@@ -179,6 +180,9 @@ void CCompleteRecoveryPartitionDeviceSelectController::OpenRawImageFile() {
     if (device == nullptr) {
         Tell(MB_WARNING_ICON, kStrInvalidImage);
         return;
+    }
+    if (auto* image = dynamic_cast<CImageFileDeviceWithDecompress*>(device.get()); image != nullptr && image->IsUnfinished()) {
+        TellUnfinishedImage(image->GetTotalSectors());
     }
     // The earlier raw entries are not referenced any more: their scans' controllers were reset when the user came
     // back to this page.

@@ -1,10 +1,15 @@
 // The creation and open-image wizards as a device page runs them, and what each hands back for the list.
 #include "wizard/DiskImageCommands.h"
 
+#include <cstdio>
 #include <utility>
 
+#include "app/dialogs/CMessageBoxDlg.h"
+#include "platform/ui/Resources.h"
+#include "storage/device/DeviceGone.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
 #include "views/diskimage/COpenDiskImageMasterDlg.h"
+#include "wizard/WizardStrings.h"
 
 bool CreateDiskImageToList(IStorageDevice* source, const std::string& caption, int tracksPerCylinder,
                            CImageDiskMasterDlg::DestinationGuard guard, DiskImageToList& made) {
@@ -28,5 +33,15 @@ bool OpenDiskImageToList(DiskImageToList& chosen) {
     image.ReadSourceName(name);
     chosen.caption = name;
     chosen.sectorCount = image.GetTotalSectors();
+    // Its counted blocks are listed all the same: they may be all a failing disk still gave.
+    if (image.IsUnfinished()) TellUnfinishedImage(chosen.sectorCount);
     return true;
+}
+
+void TellUnfinishedImage(uint64_t sectorCount) {
+    char text[200];
+    std::snprintf(text, sizeof text, velta::ui::LoadStr(kStrImageUnfinished).c_str(),
+                  static_cast<unsigned long long>(MegabytesBeforeSector(sectorCount)));
+    CMessageBoxDlg box;
+    ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, box, nullptr, text, 0);
 }

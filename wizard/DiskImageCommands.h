@@ -22,3 +22,5 @@ bool CreateDiskImageToList(IStorageDevice* source, const std::string& caption, i
 // Runs the open-image wizard; true when the user opened an image, with the source name and the sector count read
 // from its index (0 for an image that reads as empty).
 bool OpenDiskImageToList(DiskImageToList& chosen);
+// The message box that says an image's writing was cut off, and how much of its source it holds.
+void TellUnfinishedImage(uint64_t sectorCount);

@@ -70,6 +70,7 @@ inline constexpr int kStrLostGoBackToDeviceList = 144;
 inline constexpr int kStrLostChoosePartition = 145;
 inline constexpr int kStrInvalidImage = 283;
 inline constexpr int kStrImageDestroyed = 284;
+inline constexpr int kStrImageUnfinished = 61221;
 inline constexpr int kStrNoFilesFound = 398;
 inline constexpr int kStrRdfFilter = 61460;
 inline constexpr int kStrRawImageFilter = 61461;

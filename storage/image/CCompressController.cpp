@@ -18,6 +18,9 @@ namespace {
 constexpr size_t kMaxImagePathChars = 259;
 constexpr uint64_t kMaxBlocks = 0xFFFFFFFFull;
 constexpr int kHeapTrimThreshold = 32 << 20;
+// How often the header's counts catch up with the blocks written (128 MiB of source): a run cut off by a crash, a
+// kill or a pulled target keeps what it wrote up to then, at the cost of one sync.
+constexpr uint32_t kBlocksPerHeaderUpdate = 1024;
 
 // Every block's coder allocates and frees a few hundred KiB. Handing that back to the system after each block,
 // and faulting it in again for the next, costs more than compressing the block; keep it in the heap instead.
@@ -154,13 +157,17 @@ uint32_t CCompressController::CompressBlock(ICompressor* compressor, int level, 
         }
     }
     if (compressor != nullptr) compressor->End();
-    // Nothing marks a raw record, so a stream is kept only when it is shorter than the block: a record of the block's
-    // own length is then always the block as it stands.
-    if (!complete || kImageStoredBlockRoom - avail >= length) {
+    // A finished stream is kept however long, since it carries its codec's check and a raw record carries none. But
+    // nothing marks a raw record: the reader takes a record of a raw block's length for the block as it stands, so a
+    // stream of that length is stored raw, or damage to it would be handed back as the block.
+    const uint32_t streamSize = kImageStoredBlockRoom - avail;
+    const bool readAsRaw = streamSize == kImageBlockBytes ||
+                           (length < kImageBlockBytes && streamSize < kImageBlockBytes && streamSize % kSectorSize == 0);
+    if (!complete || readAsRaw) {
         std::memcpy(output, source, length);
         return length;
     }
-    return kImageStoredBlockRoom - avail;
+    return streamSize;
 }
 
 bool CCompressController::CreateFiles() {
@@ -188,10 +195,20 @@ bool CCompressController::AppendBlockToImage(const uint8_t* block, uint32_t stor
         m_blocksInSlice = 0;
         m_bytesInSlice = 0;
     }
+    if (!m_image->WriteIndexEntry(m_blockIndex, m_bytesInSlice + storedSize) ||
+        !m_image->WriteSliceBlock(m_bytesInSlice, block, storedSize)) {
+        // A full or failing target: the blocks before this one are still counted, so they stay readable.
+        const std::string why = m_image->GetError();
+        if (!m_image->CountOpenSlice(m_blocksInSlice)) {
+            LogInfo("Disk image: the header could not count the blocks written (%s)", m_image->GetError().c_str());
+        }
+        return Fail(why);
+    }
     ++m_blocksInSlice;
     m_bytesInSlice += storedSize;
-    if (!m_image->WriteIndexEntry(m_blockIndex, m_bytesInSlice)) return Fail(m_image->GetError());
-    if (!m_image->WriteSliceBlock(m_bytesInSlice - storedSize, block, storedSize)) return Fail(m_image->GetError());
+    if (m_blocksInSlice % kBlocksPerHeaderUpdate == 0 && !m_image->CountOpenSlice(m_blocksInSlice)) {
+        return Fail(m_image->GetError());
+    }
     return true;
 }
 

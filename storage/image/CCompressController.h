@@ -42,8 +42,8 @@ public:
     // The source's sector whose read found it gone in the last run, if one did.
     std::optional<uint64_t> GetGoneAtSector() const { return m_goneAt; }
 
-    // One block as stored: a complete stream of the compressor shorter than the block, else the raw bytes. Returns
-    // the stored size.
+    // One block as stored: a complete stream of the compressor that fits the room and whose length is not one the
+    // reader takes for a raw record, else the raw bytes. Returns the stored size.
     static uint32_t CompressBlock(ICompressor* compressor, int level, const uint8_t* source, uint32_t length,
                                   uint8_t* output);
 

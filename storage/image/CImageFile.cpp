@@ -147,6 +147,23 @@ bool CImageFile::WriteImageHeader(const char* sourceName, uint32_t method, uint3
     return m_indexOut.WriteAt(0, kImageHeaderSize, m_header) || Fail("Cannot write to", m_indexPath);
 }
 
+bool CImageFile::SyncWritten() {
+    std::string listPath;
+    MakeSliceListPath(m_indexPath, listPath);
+    errno = 0;
+    if (!m_sliceOut.Sync()) return Fail("Cannot write to", m_slicePath);
+    if (!m_listOut.Sync()) return Fail("Cannot write to", listPath);
+    if (!m_indexOut.Sync()) return Fail("Cannot write to", m_indexPath);
+    return true;
+}
+
+bool CImageFile::WriteHeader(const ImageHeader& header) {
+    uint8_t bytes[kImageHeaderSize];
+    EncodeImageHeader(header, bytes);
+    errno = 0;
+    return m_indexOut.WriteAt(0, kImageHeaderSize, bytes) || Fail("Cannot write to", m_indexPath);
+}
+
 bool CImageFile::UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount) {
     ImageHeader h = DecodeImageHeader(m_header);
     // The table has room for 59 slices; the writer never asks for more.
@@ -157,9 +174,22 @@ bool CImageFile::UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount) 
     h.totalBlocks += blocksInSlice;
     h.blocksInSlice[h.sliceCount] = blocksInSlice;
     h.sliceCount = sliceCount;
+    if (!SyncWritten() || !WriteHeader(h)) return false;
     EncodeImageHeader(h, m_header);
-    errno = 0;
-    return m_indexOut.WriteAt(0, kImageHeaderSize, m_header) || Fail("Cannot write to", m_indexPath);
+    return true;
+}
+
+bool CImageFile::CountOpenSlice(uint32_t blocksInOpenSlice) {
+    // m_header keeps the finished slices only; the open one is added to what is written.
+    ImageHeader h = DecodeImageHeader(m_header);
+    if (h.sliceCount >= kImageMaxSlices) {
+        m_error = "The image header has no room for another slice";
+        return false;
+    }
+    h.totalBlocks += blocksInOpenSlice;
+    h.blocksInSlice[h.sliceCount] = blocksInOpenSlice;
+    ++h.sliceCount;
+    return SyncWritten() && WriteHeader(h);
 }
 
 uint32_t CImageFile::ReadTracksPerCylinder() {
@@ -189,7 +219,8 @@ bool CImageFile::CloseWritten() {
     const bool slice = m_sliceOut.Close();
     if (!slice) return Fail("Cannot finish", m_slicePath);
     if (!m_listOut.Close()) return Fail("Cannot finish", listPath);
-    if (!m_indexOut.Close()) return Fail("Cannot finish", m_indexPath);
+    // The last header update follows its blocks to the disk.
+    if (!m_indexOut.Sync() || !m_indexOut.Close()) return Fail("Cannot finish", m_indexPath);
     return true;
 }
 
@@ -211,6 +242,30 @@ bool CImageFile::ReadIndexEntry(uint32_t block, uint32_t& endOffset) {
 }
 
 velta::ReadOnlyFile::ReadOutcome CImageFile::ReadSliceData(void* buffer, uint32_t length, uint64_t offsetInData) {
-    if (!m_sliceIn.IsOpen()) return velta::ReadOnlyFile::ReadOutcome::kFailed;
-    return m_sliceIn.ReadExact(buffer, length, kImageSliceLead + offsetInData);
+    using Outcome = velta::ReadOnlyFile::ReadOutcome;
+    if (!m_sliceIn.IsOpen()) return Outcome::kFailed;
+    const Outcome got = m_sliceIn.ReadExact(buffer, length, kImageSliceLead + offsetInData);
+    // A slice opened after its disk left sysfs cannot tell by itself; the disk noted at the image's open can.
+    const auto slice = static_cast<size_t>(m_openSlice);
+    if ((got == Outcome::kShort || got == Outcome::kFailed) && slice < m_slicesAtOpen.size() &&
+        m_slicesAtOpen[slice].disk.HasGone()) {
+        return Outcome::kGone;
+    }
+    return got;
+}
+
+void CImageFile::NoteSlicesAtOpen(uint32_t sliceCount) {
+    m_slicesAtOpen.clear();
+    for (uint32_t s = 0; s < sliceCount && s < kImageMaxSlices; ++s) {
+        const std::string path = LocateSlice(s);
+        velta::ReadOnlyFile probe;
+        SliceAtOpen& at = m_slicesAtOpen.emplace_back();
+        at.there = !path.empty() && OpenRegularFileForReading(probe, path);
+        if (at.there) at.disk = velta::FileDisk::OfPath(path);
+    }
+}
+
+bool CImageFile::SliceGone(uint32_t slice) const {
+    if (slice >= m_slicesAtOpen.size()) return false;
+    return m_slicesAtOpen[slice].there;
 }

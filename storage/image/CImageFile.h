@@ -30,7 +30,13 @@ public:
     void SetSliceBasePath(const std::string& path) { m_sliceBase = path; }
 
     bool WriteImageHeader(const char* sourceName, uint32_t method, uint32_t tracksPerCylinder);
+    // Both count only blocks on the disk: the slice data, the slice list and the index entries are synced, in that
+    // order, before the header that counts them is written. An image cut off at any point then holds every block up
+    // to its last update.
+    // Adds a finished slice of blocksInSlice to the header, which then counts sliceCount slices.
     bool UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount);
+    // Counts the open slice's blocks so far beside the finished slices, while it is still being written.
+    bool CountOpenSlice(uint32_t blocksInOpenSlice);
     uint32_t ReadTracksPerCylinder();
     bool WriteIndexEntry(uint32_t block, uint32_t endOffset);
     bool WriteSliceBlock(uint32_t offsetInData, const void* data, uint32_t size);
@@ -45,16 +51,25 @@ public:
     const std::vector<std::string>& SliceListLines() const { return m_listLines; }
     // Where slice N is: its listed path, else a file of the same name beside the index; empty when neither is a file.
     std::string LocateSlice(uint32_t slice) const;
-    // Reads exactly length bytes of the open slice's data: kGone when the disk holding it went away.
+    // Reads exactly length bytes of the open slice's data: kGone when the disk holding it went away (as the slice
+    // file tells, or its disk as noted when the image was opened).
     velta::ReadOnlyFile::ReadOutcome ReadSliceData(void* buffer, uint32_t length, uint64_t offsetInData);
     // Asked after an index read or a slice open failed: whether the disk holding the image went away, as its index
     // file, kept open, tells. A slice's own reads say so themselves (ReadSliceData).
     bool SourceGone() const { return m_indexIn.CheckGone(); }
+    // Notes which of the first sliceCount slices are there, and the disk each lies on: slices may lie on other disks
+    // than the index, and one may go away while another is read.
+    void NoteSlicesAtOpen(uint32_t sliceCount);
+    // Asked after slice N could not be opened: its disk went away when the slice was there when the image was
+    // opened. A slice missing from the start is only missing.
+    bool SliceGone(uint32_t slice) const;
     uint64_t SliceDataBytes() const { return m_sliceBytes > kImageSliceLead ? m_sliceBytes - kImageSliceLead : 0; }
     int GetOpenSlice() const { return m_openSlice; }
 
 private:
     bool Fail(const std::string& what, const std::string& path);
+    bool SyncWritten();
+    bool WriteHeader(const ImageHeader& header);
 
     std::string m_indexPath;
     std::string m_error;
@@ -71,6 +86,11 @@ private:
     uint64_t m_indexBytes = 0;
     uint64_t m_sliceBytes = 0;
     std::vector<std::string> m_listLines;
+    struct SliceAtOpen {
+        bool there = false;
+        velta::FileDisk disk;
+    };
+    std::vector<SliceAtOpen> m_slicesAtOpen;
     int m_openSlice = -1;
 };
 

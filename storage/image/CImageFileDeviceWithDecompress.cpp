@@ -21,6 +21,10 @@ CImageFileDeviceWithDecompress::CImageFileDeviceWithDecompress(const char* index
     m_indexLayout = IsImageIndexLayout(header, m_image.IndexFileBytes());
     m_method = header.method;
     m_decompressor.reset(CreateDecompressor(static_cast<int>(header.method)));
+    if (!m_decompressor && m_method != kCompressNone) {
+        LogInfo("Disk image %s: compression method %u is not known; only its records of a raw block's length are read",
+                m_image.GetIndexPath().c_str(), m_method);
+    }
     // Only entries the index file holds can be located; a larger count is damage, not zeros to scan through.
     const uint64_t indexBytes = m_image.IndexFileBytes();
     const uint64_t entries = indexBytes > kImageHeaderSize ? (indexBytes - kImageHeaderSize) / 4 : 0;
@@ -29,6 +33,13 @@ CImageFileDeviceWithDecompress::CImageFileDeviceWithDecompress(const char* index
         LogInfo("Disk image %s: the header counts %u blocks, the index holds %llu", m_image.GetIndexPath().c_str(),
                 header.totalBlocks, static_cast<unsigned long long>(entries));
         blocks = entries;
+    }
+    // The writer counts its blocks in the header every so often and at its end, after the blocks: more entries than
+    // that mean a run that was cut off, whose counted blocks are all there.
+    m_unfinished = entries > header.totalBlocks;
+    if (m_unfinished) {
+        LogInfo("Disk image %s was not finished: the header counts %u blocks, the index holds %llu",
+                m_image.GetIndexPath().c_str(), header.totalBlocks, static_cast<unsigned long long>(entries));
     }
     m_totalSectors = blocks * kImageBlockSectors;
     if (header.sliceCount > kImageMaxSlices) {
@@ -40,6 +51,7 @@ CImageFileDeviceWithDecompress::CImageFileDeviceWithDecompress(const char* index
     m_firstBlockOfSlice.push_back(0);
     for (uint32_t n : m_blocksPerSlice) m_firstBlockOfSlice.push_back(m_firstBlockOfSlice.back() + n);
     m_image.OpenSliceListFile(kFileOpenRead);
+    m_image.NoteSlicesAtOpen(header.sliceCount);
 }
 
 void CImageFileDeviceWithDecompress::ReadSourceName(char (&buffer)[kImageSourceNameSize]) {
@@ -130,7 +142,7 @@ CImageFileDeviceWithDecompress::BlockRead CImageFileDeviceWithDecompress::LoadBl
     }
     std::memset(m_block.data(), 0, m_block.size());
     if (!m_image.OpenSliceFile(static_cast<uint32_t>(s), kFileOpenRead)) {
-        if (m_image.SourceGone()) return BlockRead::kGone;
+        if (m_image.SourceGone() || m_image.SliceGone(static_cast<uint32_t>(s))) return BlockRead::kGone;
         // A slice that cannot be opened loses all its blocks at once: one line, and no second try.
         LogInfo("Disk image %s: slice %zu cannot be opened, its blocks %llu to %llu read as zeros",
                 m_image.GetIndexPath().c_str(), s, static_cast<unsigned long long>(m_firstBlockOfSlice[s]),
@@ -208,11 +220,17 @@ bool CImageFileDeviceWithDecompress::Decode(uint64_t block, uint32_t length, uin
         if (decoded) return true;
         // What the stream decoded is not the block's.
         std::memset(output, 0, kImageBlockBytes);
-        if (!StoredRaw(block, length)) {
+    }
+    // Without a decompressor the record is the block only when it has a raw block's length, as with one.
+    if (!StoredRaw(block, length)) {
+        if (m_decompressor) {
             LogInfo("Disk image %s: block %llu does not decode and reads as zeros", m_image.GetIndexPath().c_str(),
                     static_cast<unsigned long long>(block));
-            return false;
+        } else {
+            LogInfo("Disk image %s: block %llu has a record of %u bytes, no raw block's length, and reads as zeros",
+                    m_image.GetIndexPath().c_str(), static_cast<unsigned long long>(block), length);
         }
+        return false;
     }
     std::memcpy(output, m_data.data(), length);
     return true;

@@ -28,6 +28,9 @@ public:
     bool IsOpen() const { return m_indexOpen; }
     // Whether the file is laid out as an index at all (an open file of any kind reads leniently as one).
     bool HasIndexLayout() const { return m_indexLayout; }
+    // Whether the run that wrote the image was cut off (a crash, a kill, a full or pulled target): the image then
+    // gives the blocks it counted, the source's first ones.
+    bool IsUnfinished() const { return m_unfinished; }
     // The 260-byte source name field, always ending in a zero; untouched when the index is not open.
     void ReadSourceName(char (&buffer)[kImageSourceNameSize]);
     // True when the index exists and every slice the header counts can be found.
@@ -42,7 +45,8 @@ private:
     BlockRead LoadBlock(uint64_t block);
     BlockRead ReadBlock(uint32_t slice, uint32_t block, uint8_t* output);
     bool Decode(uint64_t block, uint32_t length, uint8_t* output);
-    bool IsLastBlock(uint64_t block) const { return block + 1 == m_totalSectors / kImageBlockSectors; }
+    // The last block of an unfinished image is a whole one: the range went on past it.
+    bool IsLastBlock(uint64_t block) const { return !m_unfinished && block + 1 == m_totalSectors / kImageBlockSectors; }
     bool StoredRaw(uint64_t block, uint32_t length) const;
     void RecordUnreadable(uint64_t firstBlock, uint64_t blockCount);
     bool GetBlockLocation(uint32_t slice, uint32_t block, uint32_t& start, uint32_t& length);
@@ -51,6 +55,7 @@ private:
     std::unique_ptr<IDecompressor> m_decompressor;
     bool m_indexOpen = false;
     bool m_indexLayout = false;
+    bool m_unfinished = false;
     uint32_t m_method = 0;
     uint64_t m_totalSectors = 0;
     std::vector<uint32_t> m_blocksPerSlice;

@@ -33,7 +33,9 @@ bool IsImageIndexLayout(const ImageHeader& header, uint64_t indexFileBytes) {
         return false;
     uint64_t blocks = 0;
     for (uint32_t i = 0; i < header.sliceCount; ++i) blocks += header.blocksInSlice[i];
-    return blocks == header.totalBlocks && indexFileBytes == kImageHeaderSize + 4ull * header.totalBlocks;
+    // A run that was cut off holds more entries than its header counts yet.
+    const uint64_t counted = kImageHeaderSize + 4ull * header.totalBlocks;
+    return blocks == header.totalBlocks && indexFileBytes >= counted && (indexFileBytes - counted) % 4 == 0;
 }
 
 namespace {

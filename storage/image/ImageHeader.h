@@ -40,7 +40,7 @@ struct ImageHeader {
 void EncodeImageHeader(const ImageHeader& header, uint8_t (&out)[kImageHeaderSize]);
 ImageHeader DecodeImageHeader(const uint8_t (&in)[kImageHeaderSize]);
 // Whether a file of indexFileBytes with this header is laid out as an index: a known method, slices that hold
-// every block, and one entry a block after the header. The header has no signature; a raw disk almost never
+// every block, and one entry a block after the header (more when the run that wrote it was cut off). The header has no signature; a raw disk almost never
 // matches all of that.
 bool IsImageIndexLayout(const ImageHeader& header, uint64_t indexFileBytes);
 

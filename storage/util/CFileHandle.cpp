@@ -48,6 +48,8 @@ bool CFileHandle::Close() {
     return rc == 0;
 }
 
+bool CFileHandle::Sync() { return m_fd >= 0 && ::fdatasync(m_fd) == 0; }
+
 bool CFileHandle::Write(uint32_t byteCount, const void* buffer) {
     if (m_fd < 0) return false;
     return WriteAll(m_fd, buffer, byteCount);

@@ -26,6 +26,8 @@ public:
     // Writes every byte at byteOffset without moving the file position.
     bool WriteAt(uint64_t byteOffset, uint32_t byteCount, const void* buffer);
     int Descriptor() const { return m_fd; }
+    // Puts what was written on the disk (fdatasync): false when the disk could not take it.
+    bool Sync();
 
 private:
     int m_fd = -1;

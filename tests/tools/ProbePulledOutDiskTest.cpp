@@ -163,8 +163,10 @@ TEST(ProbePulledOutDisk, EveryJobOverAnImageWhoseDiskWentSaysSo) {
     const std::string folder = CachedFixture("make-pulled-card.sh", "", "pulled-card", why);
     ASSERT_FALSE(folder.empty()) << why;
     uint64_t bigFirst = 0;
+    std::vector<uint64_t> fileFirsts;
     for (const auto& row : ReadManifest(folder + "/manifest")) {
         if (row[2] == "Middle/big.bin") bigFirst = std::stoull(row[4]);
+        fileFirsts.push_back(std::stoull(row[4]));
     }
     ASSERT_NE(bigFirst, 0u);
     const std::string work = ScratchDir("probe-image-disk-gone");
@@ -182,6 +184,7 @@ TEST(ProbePulledOutDisk, EveryJobOverAnImageWhoseDiskWentSaysSo) {
         {"carve", "carve IMAGE '" + work + "/carved' --types jpg"},
         {"image-read", "image-read IMAGE"},
         {"image-create", "image-create IMAGE '" + work + "/copy.edi'"},
+        {"read", "read IMAGE 0 " + std::to_string(uint64_t{Le32At(index, 272)} * 256)},
     };
     const std::regex told("The device stopped answering after ([0-9]+) MB\\. Was it removed\\?\n");
     for (const auto& [name, args] : jobs) {
@@ -196,7 +199,18 @@ TEST(ProbePulledOutDisk, EveryJobOverAnImageWhoseDiskWentSaysSo) {
         EXPECT_EQ(r.status, 1) << r.err;
         std::smatch m;
         ASSERT_TRUE(std::regex_search(r.err, m, told)) << r.err;
-        EXPECT_GE(std::stoull(m[1]), block * 256 / 2048) << "more than the image gave";
+        // The image goes inside the first block it is asked for whose record the disk did not give: the gone block
+        // for a job that reads in order, the first file past it for the deleted-file tree, which reads each file's
+        // first sectors.
+        uint64_t firstAsked = block * 256;
+        if (std::string(name) == "recover") {
+            firstAsked = UINT64_MAX;
+            for (uint64_t f : fileFirsts) {
+                if (f >= block * 256 && f < firstAsked) firstAsked = f;
+            }
+        }
+        EXPECT_GE(std::stoull(m[1]), block * 256 / 2048) << "less than the image gave";
+        EXPECT_LE(std::stoull(m[1]), (firstAsked / 256 * 256 + 255) / 2048) << "more than the image gave";
         EXPECT_GE(disk.GoneReads(), 1u);
         EXPECT_LE(disk.GoneReads(), kMostReadsAfterGone + 1);
         if (std::string(name) == "image-read") {
@@ -205,7 +219,9 @@ TEST(ProbePulledOutDisk, EveryJobOverAnImageWhoseDiskWentSaysSo) {
         }
         // The deleted-file tree checks every file's first sectors, the last pictures' past the big file: the disk
         // goes while the tree is read, and nothing is written.
-        if (std::string(name) == "recover") EXPECT_FALSE(std::filesystem::exists(work + "/out")) << r.out;
+        if (std::string(name) == "recover") {
+            EXPECT_FALSE(std::filesystem::exists(work + "/out")) << r.out;
+        }
     }
 }
 

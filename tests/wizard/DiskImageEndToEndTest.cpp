@@ -257,6 +257,36 @@ TEST_F(DiskImageEndToEnd, ADeepScanOfAnImageWhoseDiskWentSaysSoInAMessageBox) {
     EXPECT_LE(disk.GoneReads(), 65u);
 }
 
+// An image whose writing was cut off (here by a target that filled up) is listed with the blocks it holds, and a
+// message box says it was not finished when it is opened.
+TEST_F(DiskImageEndToEnd, AnUnfinishedImageIsListedWithWhatItHoldsAndSaysSo) {
+    const std::string edi = dir + "/cut.edi";
+    ASSERT_EQ(RunShell("bash -c \"ulimit -f 16384; '" + ProbePath() + "' image-create '" + volume + "' '" + edi +
+                       "' --method stored >/dev/null 2>&1\""), 1);
+    std::string size;
+    ASSERT_EQ(RunShell("'" + ProbePath() + "' image-read '" + edi + "' 2>/dev/null | wc -c", &size), 0);
+    const uint64_t held = std::stoull(size) / 512;
+    ASSERT_GT(held, 0u);
+    ASSERT_LT(held, kPartitionSectors);
+
+    const int before = Rows().GetRowCount();
+    messages.clear();
+    QTimer::singleShot(0, [&] {
+        COpenDiskImageMasterDlg* wizard = ModalWizard<COpenDiskImageMasterDlg>();
+        ASSERT_NE(wizard, nullptr);
+        wizard->Next();
+        wizard->PathPage().SetPath(edi);
+        wizard->Next();
+        ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageDone);
+        wizard->Next();
+    });
+    Sheet().DeletePage().SendCommand(CDeviceSelectPage::kOpenImage);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "This Disk Image was not finished: it holds the first " + std::to_string(held / 2048) +
+                               " MB of its source, written before it was cut off.");
+    ASSERT_EQ(Rows().GetRowCount(), before + 1);
+}
+
 // The lost-disk page's image commands: the disk imaged whole and listed, the image opened again with the
 // open-image wizard, and its search finding the partitions the disk's own search finds.
 TEST_F(DiskImageEndToEnd, TheLostDiskPageImagesTheDiskAndSearchesTheImageAsTheDisk) {

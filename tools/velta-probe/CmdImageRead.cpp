@@ -2,10 +2,30 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ProbeCommands.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
+
+namespace {
+
+// Runs named on the line; the rest are counted.
+constexpr size_t kRunsNamed = 8;
+
+// "256 to 511, 768 to 1023 and 3 more runs"
+std::string RunsText(const std::vector<SectorRun>& runs) {
+    std::string text;
+    for (size_t i = 0; i < runs.size() && i < kRunsNamed; ++i) {
+        if (i != 0) text += ", ";
+        text += std::to_string(runs[i].firstSector) + " to " +
+                std::to_string(runs[i].firstSector + runs[i].sectorCount - 1);
+    }
+    if (runs.size() > kRunsNamed) text += " and " + std::to_string(runs.size() - kRunsNamed) + " more runs";
+    return text;
+}
+
+}  // namespace
 
 int CmdImageRead(int argc, char** argv) {
     if (argc != 1) return ProbeCommandUsage("image-read");
@@ -16,10 +36,12 @@ int CmdImageRead(int argc, char** argv) {
     }
     const bool complete = image.VerifySliceFiles();
     if (!complete) std::fprintf(stderr, "velta-probe: a slice of %s is missing; its blocks read as zeros\n", argv[0]);
+    ReportProbeUnfinishedImage(argv[0], image);
     const uint64_t total = image.GetTotalSectors();
     constexpr uint64_t kChunk = 2048;
     std::vector<uint8_t> buffer(kChunk * kSectorSize);
     std::vector<SectorRun> unreadable;
+    std::vector<SectorRun> undecodedRuns;
     uint64_t undecoded = 0;
     for (uint64_t done = 0; done < total;) {
         const uint64_t n = total - done < kChunk ? total - done : kChunk;
@@ -30,7 +52,9 @@ int CmdImageRead(int argc, char** argv) {
         const uint64_t given = gone ? std::clamp(*gone, done, done + n) - done : n;
         for (const SectorRun& run : unreadable) {
             const uint64_t end = std::min(run.firstSector + run.sectorCount, done + given);
-            if (run.firstSector < end) undecoded += end - run.firstSector;
+            if (run.firstSector >= end) continue;
+            undecoded += end - run.firstSector;
+            AppendSectorRun(undecodedRuns, run.firstSector, end - run.firstSector);
         }
         if (std::fwrite(buffer.data(), kSectorSize, given, stdout) != given) return 1;
         if (gone) break;
@@ -40,6 +64,7 @@ int CmdImageRead(int argc, char** argv) {
     if (undecoded != 0) {
         std::fprintf(stderr, "velta-probe: %llu sectors of %s could not be decoded; they read as zeros\n",
                      static_cast<unsigned long long>(undecoded), argv[0]);
+        std::fprintf(stderr, "velta-probe: undecoded sectors %s\n", RunsText(undecodedRuns).c_str());
     }
     if (ReportProbeDeviceGone(&image)) return 1;
     return complete && undecoded == 0 ? 0 : 1;

@@ -15,6 +15,7 @@ int CmdRead(int argc, char** argv) {
     for (uint64_t done = 0; done < count;) {
         const uint64_t n = count - done < kChunk ? count - done : kChunk;
         if (!device->ReadSectors(buffer.data(), first + done, n)) {
+            if (ReportProbeDeviceGone(device.get())) return 1;
             std::fprintf(stderr, "velta-probe: cannot read sectors %llu to %llu\n",
                          static_cast<unsigned long long>(first + done), static_cast<unsigned long long>(first + done + n - 1));
             return 1;

@@ -10,6 +10,8 @@
 #include "platform/WorkerJob.h"
 #include "storage/device/IStorageDevice.h"
 
+class CImageFileDeviceWithDecompress;
+
 int CmdDisks(int argc, char** argv);
 int CmdDevices(int argc, char** argv);
 int CmdRead(int argc, char** argv);
@@ -31,6 +33,10 @@ std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);
 
 // True, with the line that says so on standard error, when a read found device gone (pulled out, no medium).
 bool ReportProbeDeviceGone(IStorageDevice* device);
+// True, with the line that says so on standard error, when the image's writing was cut off. The command then ends
+// with exit 1 (ProbeOpenedUnfinishedImage), after giving what the image holds.
+bool ReportProbeUnfinishedImage(const char* path, CImageFileDeviceWithDecompress& image);
+bool ProbeOpenedUnfinishedImage();
 
 // How every command runs an engine job: in place on the probe's one thread, which has no window to keep alive.
 const velta::JobRunner& ProbeJobRunner();

@@ -25,6 +25,22 @@ bool ReportProbeDeviceGone(IStorageDevice* device) {
     return true;
 }
 
+namespace {
+
+bool g_unfinishedImage = false;
+
+}  // namespace
+
+bool ReportProbeUnfinishedImage(const char* path, CImageFileDeviceWithDecompress& image) {
+    if (!image.IsUnfinished()) return false;
+    g_unfinishedImage = true;
+    std::fprintf(stderr, "velta-probe: %s was not finished: it gives the first %llu MB of its source, written before "
+                 "it was cut off\n", path, static_cast<unsigned long long>(MegabytesBeforeSector(image.GetTotalSectors())));
+    return true;
+}
+
+bool ProbeOpenedUnfinishedImage() { return g_unfinishedImage; }
+
 bool ParseProbeNumber(const char* text, const char* what, uint64_t& out) {
     if (text == nullptr || *text < '0' || *text > '9') {
         std::fprintf(stderr, "velta-probe: %s must be a number\n", what);
@@ -57,6 +73,7 @@ std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source) {
             std::fprintf(stderr, "velta-probe: cannot open %s\n", source.c_str());
             return nullptr;
         }
+        ReportProbeUnfinishedImage(source.c_str(), *compressed);
         return compressed;
     }
     auto image = std::make_unique<CImageFileDevice>(source.c_str());

@@ -51,7 +51,10 @@ int main(int argc, char** argv) {
     velta::StartGarbageCollector();
     if (argc < 2) return Usage();
     for (const ProbeCommand& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+        if (std::strcmp(argv[1], c.name) != 0) continue;
+        const int rc = c.run(argc - 2, argv + 2);
+        // An image that was not finished is told, and fails a job that otherwise went well.
+        return rc == 0 && ProbeOpenedUnfinishedImage() ? 1 : rc;
     }
     return Usage();
 }

@@ -1,8 +1,10 @@
 // The image writer: header and index bytes, slicing, the run page's cancel and new-slice requests, failures.
 #include "storage/image/CCompressController.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ImageTestSupport.h"
@@ -257,3 +259,162 @@ TEST(ImageWriter, ARangePastTheSourcesEndCountsItsZerosAsUnreadable) {
         EXPECT_EQ(back.substr(100 * kSectorSize), std::string(156 * kSectorSize, '\0'));
     }
 }
+
+namespace {
+
+// The length of method's finished stream of bytes, with room to spare: what the writer would keep before its rule.
+size_t StreamLength(uint32_t method, const std::string& bytes) {
+    std::unique_ptr<ICompressor> c(CreateCompressor(static_cast<int>(method)));
+    std::vector<uint8_t> out(2 * bytes.size() + 4096);
+    if (c->Init(9, kImageDictionarySize) != 0) return 0;
+    c->SetInput(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    c->SetOutput(out.data(), static_cast<uint32_t>(out.size()));
+    while (c->HasInput() > 0) {
+        if (c->Code(false) < 0) return 0;
+    }
+    int rc = 0;
+    while ((rc = c->Code(true)) == 0) {
+    }
+    const size_t length = rc == 1 ? out.size() - c->GetAvailOut() : 0;
+    c->End();
+    return length;
+}
+
+}  // namespace
+
+// A record of whole sectors in the last block is read as the raw block, so a short last block whose stream has that
+// length is stored raw: damage to the stream would otherwise be handed back as the block.
+TEST(ImageWriter, AShortLastBlockWhoseStreamIsWholeSectorsIsStoredRaw) {
+    constexpr uint32_t kShortBytes = 100 * kSectorSize;
+    for (uint32_t method : {uint32_t{kCompressZlib}, uint32_t{kCompressBzip2}, uint32_t{kCompressLzma}}) {
+        // Text with more and more noise at its end, until the stream's length is whole sectors.
+        // Each noise byte adds about one byte to the stream: step by what is missing, then byte by byte.
+        std::string last;
+        size_t noise = 0;
+        for (int tries = 0; tries < 400 && last.empty() && noise < kShortBytes; ++tries) {
+            std::string bytes(kShortBytes - noise, '\0');
+            for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = "short last block text "[i % 22];
+            bytes += NoiseBytes(noise, 5);
+            const size_t length = StreamLength(method, bytes);
+            if (length != 0 && length % kSectorSize == 0) last = bytes;
+            const size_t missing = kSectorSize - length % kSectorSize;
+            noise += missing > 16 ? missing - 8 : 1;
+        }
+        ASSERT_FALSE(last.empty()) << "method " << method << ": no stream of whole sectors found";
+        const std::string dir = ScratchDir("img");
+        const std::string first = MemoryDevice::Stamped(256).Contents();
+        MemoryDevice source(first + last);
+        ImageOptions o;
+        o.method = method;
+        o.level = 9;
+        ASSERT_TRUE(WriteImage(source, dir + "/w.edi", o));
+        const std::string index = ReadFileBytes(dir + "/w.edi");
+        EXPECT_EQ(Le32At(index, 512 + 4) - Le32At(index, 512), kShortBytes) << "method " << method;
+        CImageFileDeviceWithDecompress image((dir + "/w.edi").c_str());
+        std::string all(512 * kSectorSize, '\x5a');
+        EXPECT_TRUE(image.ReadSectors(all.data(), 0, 512));
+        EXPECT_TRUE(all.substr(0, first.size() + last.size()) == first + last) << "method " << method;
+    }
+}
+
+namespace {
+
+// Stamped sectors made as they are read: a source of hundreds of megabytes that takes no memory.
+class StampedSource : public IStorageDevice {
+public:
+    explicit StampedSource(uint64_t sectors) : m_sectors(sectors) {}
+    bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
+        auto* out = static_cast<uint8_t*>(buffer);
+        for (uint64_t s = 0; s < count; ++s) MemoryDevice::Stamp(out + s * kSectorSize, first + s);
+        return first + count <= m_sectors;
+    }
+    uint64_t GetTotalSectors() override { return m_sectors; }
+    bool Open() override { return true; }
+    bool Close() override { return true; }
+
+private:
+    uint64_t m_sectors;
+};
+
+// A run page whose process is killed (SIGKILL) once a block is written: no destructor, no last header. It may ask
+// for a new slice every so many blocks.
+class KilledAt : public ICompressCallBack {
+public:
+    KilledAt(uint64_t block, uint64_t sliceEvery) : m_block(block), m_sliceEvery(sliceEvery) {}
+    void BlockDone(uint64_t block) override {
+        m_done = block + 1;
+        if (block == m_block) ::raise(SIGKILL);
+    }
+    int IsNewSliceRequested() override { return m_sliceEvery != 0 && m_done != 0 && m_done % m_sliceEvery == 0; }
+    int PumpMessages() override { return 0; }
+    int IsCancelled() override { return 0; }
+    void Begin(uint64_t, uint64_t) override {}
+    void BlockWritten(uint32_t) override {}
+
+private:
+    uint64_t m_block;
+    uint64_t m_sliceEvery;
+    uint64_t m_done = 0;
+};
+
+struct KillCase {
+    const char* name;
+    uint64_t sliceEvery;  // blocks a slice, 0 for one slice
+    uint64_t killedAfterBlock;
+    uint32_t blocksKept;  // the blocks the header counted when the run was killed
+};
+
+class ImageCutOffByAKill : public ::testing::TestWithParam<KillCase> {};
+
+}  // namespace
+
+// A run killed in the middle leaves an image of every block up to the header's last update (a slice switch, or
+// every 1024 blocks): it reads back as the source's first blocks and says it was not finished.
+TEST_P(ImageCutOffByAKill, ReadsBackAsTheSourcesFirstBlocksAndIsTold) {
+    const KillCase& c = GetParam();
+    const std::string dir = ScratchDir("img-killed");
+    const std::string edi = dir + "/k.edi";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StampedSource source(2000 * kImageBlockSectors);
+        KilledAt callback(c.killedAfterBlock, c.sliceEvery);
+        ImageOptions o;
+        o.method = kCompressZlib;
+        o.callback = &callback;
+        WriteImage(source, edi, o);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run was not killed";
+    EXPECT_EQ(FileSize(edi), 512 + 4 * (c.killedAfterBlock + 1)) << "every block written has its entry";
+
+    CImageFileDeviceWithDecompress image(edi.c_str());
+    EXPECT_TRUE(image.IsUnfinished());
+    EXPECT_TRUE(image.HasIndexLayout());
+    EXPECT_TRUE(image.VerifySliceFiles());
+    ASSERT_EQ(image.GetTotalSectors(), uint64_t{c.blocksKept} * kImageBlockSectors);
+    std::vector<uint8_t> block(kImageBlockBytes);
+    for (uint32_t b = 0; b < c.blocksKept; ++b) {
+        ASSERT_TRUE(image.ReadSectors(block.data(), uint64_t{b} * kImageBlockSectors, kImageBlockSectors)) << b;
+        for (uint32_t s = 0; s < kImageBlockSectors; ++s) {
+            ASSERT_TRUE(MemoryDevice::IsStamped(block.data() + s * kSectorSize, uint64_t{b} * kImageBlockSectors + s))
+                << "block " << b << " sector " << s;
+        }
+    }
+    std::string out, err;
+    EXPECT_EQ(RunShell(ProbePath() + " image-read " + edi + " 2>" + dir + "/err | wc -c", &out), 0);
+    err = ReadFileBytes(dir + "/err");
+    EXPECT_EQ(out, std::to_string(uint64_t{c.blocksKept} * kImageBlockBytes) + "\n");
+    EXPECT_NE(err.find(edi + " was not finished: it gives the first " + std::to_string(c.blocksKept / 8) + " MB"),
+              std::string::npos) << err;
+    EXPECT_EQ(RunShell(ProbePath() + " image-read " + edi + " >/dev/null 2>&1"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImageCutOffByAKill,
+                         ::testing::Values(
+                             // Slices of 10 blocks: killed in the third, the first two are counted.
+                             KillCase{"at_a_slice_switch", 10, 25, 20},
+                             KillCase{"every_1024_blocks", 0, 1100, 1024}),
+                         [](const auto& info) { return std::string(info.param.name); });

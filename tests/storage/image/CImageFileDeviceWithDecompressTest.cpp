@@ -94,12 +94,20 @@ std::string StreamThenNoise(const std::string& stream, size_t length, uint32_t s
 
 }  // namespace
 
+namespace {
+
+class CompressedRoundTrip : public ::testing::TestWithParam<MethodCase> {};
+
+}  // namespace
+
 // Nothing marks a block stored raw, so a raw block that begins with a complete stream of the image's own method
-// must not be taken for that stream: each comes back byte for byte, whatever the method.
-TEST_P(ImageRoundTrip, RawBlocksThatBeginWithACompleteStreamComeBackWhole) {
+// must not be taken for that stream: each comes back byte for byte, whatever the method. zlib fits every such block
+// into the record's room as a checked stream; bzip2 and LZMA cannot, so theirs are stored raw.
+TEST_P(CompressedRoundTrip, RawBlocksThatBeginWithACompleteStreamComeBackWhole) {
     const std::string dir = ScratchDir("img");
     const std::string hello = Repeated("hello bzip2 hello ", 3600);
-    const uint32_t streamMethod = GetParam().method == kCompressNone ? uint32_t{kCompressZlib} : GetParam().method;
+    const uint32_t streamMethod = GetParam().method;
+    const bool keptAsStreams = GetParam().method == kCompressZlib && GetParam().level <= 9;
     const std::vector<std::string> blocks = {
         Repeated("The quick brown fox jumps over the lazy dog. ", kImageBlockBytes),
         StreamThenNoise(StreamOf(kCompressBzip2, hello), kImageBlockBytes, 1),
@@ -121,10 +129,12 @@ TEST_P(ImageRoundTrip, RawBlocksThatBeginWithACompleteStreamComeBackWhole) {
     o.level = GetParam().level;
     ASSERT_TRUE(WriteImage(source, dir + "/s.edi", o));
     const std::string index = ReadFileBytes(dir + "/s.edi");
-    if (GetParam().method != kCompressNone) {
-        for (uint32_t b : {1u, 2u, 3u, 4u, 6u}) {
-            EXPECT_EQ(Le32At(index, 512 + 4 * b) - Le32At(index, 512 + 4 * (b - 1)), kImageBlockBytes)
-                << "block " << b << " is stored raw";
+    for (uint32_t b : {1u, 2u, 3u, 4u, 6u}) {
+        const uint32_t stored = Le32At(index, 512 + 4 * b) - Le32At(index, 512 + 4 * (b - 1));
+        if (keptAsStreams) {
+            EXPECT_GT(stored, kImageBlockBytes) << "block " << b << " is a checked stream";
+        } else {
+            EXPECT_EQ(stored, kImageBlockBytes) << "block " << b << " is stored raw";
         }
     }
 
@@ -137,6 +147,12 @@ TEST_P(ImageRoundTrip, RawBlocksThatBeginWithACompleteStreamComeBackWhole) {
         EXPECT_TRUE(all.substr(b * kImageBlockBytes, blocks[b].size()) == blocks[b]) << "block " << b;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, CompressedRoundTrip,
+                         ::testing::Values(MethodCase{"zlib1", 2, 1}, MethodCase{"zlib5", 2, 5}, MethodCase{"zlib9", 2, 9},
+                                           MethodCase{"bzip2", 1, 9}, MethodCase{"lzma", 3, 5},
+                                           MethodCase{"zlib_refused_level", 2, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Before, a block that did not compress could be kept as a stream a little longer than the block; such images read.
 TEST(ImageDevice, AStreamLongerThanTheBlockFromAnEarlierWriterDecodes) {
@@ -426,4 +442,207 @@ TEST(ImageDevice, AMissingIndexGivesAnEmptyDevice) {
     std::string buffer(512, '\0');
     EXPECT_TRUE(image.ReadSectors(buffer.data(), 0, 0));
     EXPECT_FALSE(image.ReadSectors(buffer.data(), 0, 1));
+}
+
+namespace {
+
+// An image of hand-made records, one slice: what another writer, or damage, may leave.
+void WriteImageOfRecords(const std::string& edi, uint32_t method, const std::vector<std::string>& records) {
+    ImageHeader h;
+    h.method = method;
+    h.sliceCount = 1;
+    h.totalBlocks = static_cast<uint32_t>(records.size());
+    h.blocksInSlice[0] = h.totalBlocks;
+    uint8_t header[kImageHeaderSize];
+    EncodeImageHeader(h, header);
+    std::string index(reinterpret_cast<const char*>(header), kImageHeaderSize);
+    std::string slice(kImageSliceLead, '\0');
+    for (const std::string& r : records) {
+        slice += r;
+        index += Le32(static_cast<uint32_t>(slice.size() - kImageSliceLead));
+    }
+    const std::string base = edi.substr(0, edi.size() - 3);
+    WriteFileBytes(edi, index);
+    WriteFileBytes(base + "edp", base + "part0.edf\r\n");
+    WriteFileBytes(base + "part0.edf", slice);
+}
+
+std::string Flipped(std::string record) {
+    record[record.size() / 2] = static_cast<char>(record[record.size() / 2] ^ 0x10);
+    return record;
+}
+
+constexpr uint32_t kShortSectors = 100;  // the short last block's sectors
+
+enum class Outcome { kDecoded, kRecordItself, kNamed };
+
+// One record shape: the record of the image's last block (or of block 1 of 3), and what a stored image and a
+// compressed image give for it.
+struct RecordShape {
+    const char* name;
+    bool lastBlock;
+    std::function<std::string(uint32_t method, const std::string& block)> record;
+    Outcome stored;
+    Outcome compressed;
+};
+
+const std::string& TextBlock(bool shortBlock) {
+    static const std::string full = Repeated("the record of a text block ", kImageBlockBytes);
+    static const std::string part = Repeated("the record of a short block ", kShortSectors * kSectorSize);
+    return shortBlock ? part : full;
+}
+
+const RecordShape kShapes[] = {
+    {"exact_stream", false, [](uint32_t m, const std::string& b) { return StreamOf(m, b); }, Outcome::kNamed,
+     Outcome::kDecoded},
+    {"stream_with_trailing_bytes", false, [](uint32_t m, const std::string& b) { return StreamOf(m, b) + "trailer"; },
+     Outcome::kNamed, Outcome::kNamed},
+    {"short_stream", false,
+     [](uint32_t m, const std::string& b) {
+         const std::string s = StreamOf(m, b);
+         return s.substr(0, s.size() - 7);
+     },
+     Outcome::kNamed, Outcome::kNamed},
+    {"raw_record_beginning_with_a_stream", false,
+     [](uint32_t m, const std::string& b) { return StreamThenNoise(StreamOf(m, b.substr(0, 20000)), kImageBlockBytes, 8); },
+     Outcome::kRecordItself, Outcome::kRecordItself},
+    // The index says 1000 bytes of a raw block.
+    {"length_that_lies", false, [](uint32_t, const std::string&) { return NoiseBytes(1000, 11); }, Outcome::kNamed,
+     Outcome::kNamed},
+    {"short_last_block_raw", true, [](uint32_t, const std::string&) { return NoiseBytes(kShortSectors * kSectorSize, 12); },
+     Outcome::kRecordItself, Outcome::kRecordItself},
+    {"short_last_block_compressed", true, [](uint32_t m, const std::string& b) { return StreamOf(m, b); },
+     Outcome::kNamed, Outcome::kDecoded},
+};
+
+struct RecordCase {
+    uint32_t method;
+    const char* methodName;
+    const RecordShape* shape;
+};
+
+class ImageRecord : public ::testing::TestWithParam<RecordCase> {};
+
+std::vector<RecordCase> AllRecordCases() {
+    std::vector<RecordCase> out;
+    const std::pair<uint32_t, const char*> methods[] = {
+        {kCompressNone, "stored"}, {kCompressZlib, "zlib"}, {kCompressBzip2, "bzip2"}, {kCompressLzma, "lzma"}};
+    for (const auto& [method, name] : methods) {
+        for (const RecordShape& shape : kShapes) out.push_back({method, name, &shape});
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every record comes back whole or is named: a stream only when it decodes to the whole block and ends at the
+// record's end, the record itself only when it has a raw block's length. With a byte flipped inside, a stream of a
+// method with a check (zlib's Adler-32, bzip2's CRC) is named.
+TEST_P(ImageRecord, IsReadBackWholeOrNamed) {
+    const RecordCase& c = GetParam();
+    const RecordShape& shape = *c.shape;
+    // A stored image's records hold zlib streams, as an image of an unknown method would.
+    const uint32_t streamMethod = c.method == kCompressNone ? uint32_t{kCompressZlib} : c.method;
+    const std::string& block = TextBlock(shape.lastBlock);
+    const std::string record = shape.record(streamMethod, block);
+    if (shape.name == std::string("short_last_block_compressed")) {
+        ASSERT_NE(record.size() % kSectorSize, 0u) << "pick a text whose stream is not whole sectors";
+    }
+    const Outcome expected = c.method == kCompressNone ? shape.stored : shape.compressed;
+    const bool hasCheck = c.method == kCompressZlib || c.method == kCompressBzip2;
+    std::vector<std::pair<std::string, Outcome>> variants = {{record, expected}};
+    if (hasCheck && expected == Outcome::kDecoded) variants.push_back({Flipped(record), Outcome::kNamed});
+
+    for (const auto& [stored, outcome] : variants) {
+        const std::string dir = ScratchDir("img");
+        const std::string before = NoiseBytes(kImageBlockBytes, 1);
+        const std::string after = NoiseBytes(kImageBlockBytes, 2);
+        std::vector<std::string> records = {before, stored};
+        if (!shape.lastBlock) records.push_back(after);
+        WriteImageOfRecords(dir + "/r.edi", c.method, records);
+        CImageFileDeviceWithDecompress image((dir + "/r.edi").c_str());
+        ASSERT_EQ(image.GetTotalSectors(), records.size() * kImageBlockSectors);
+        std::string all(image.GetTotalSectors() * kSectorSize, '\x5a');
+        std::vector<SectorRun> unreadable;
+        const bool ok = image.ReadSectorsNotingUnreadable(all.data(), 0, image.GetTotalSectors(), unreadable);
+        const std::string got = all.substr(kImageBlockBytes, kImageBlockBytes);
+        EXPECT_TRUE(all.substr(0, kImageBlockBytes) == before);
+        if (!shape.lastBlock) {
+            EXPECT_TRUE(all.substr(2 * kImageBlockBytes) == after);
+        }
+        std::string want(kImageBlockBytes, '\0');
+        if (outcome == Outcome::kDecoded) want.replace(0, block.size(), block);
+        if (outcome == Outcome::kRecordItself) want.replace(0, stored.size(), stored);
+        EXPECT_TRUE(got == want) << (stored == record ? "as written" : "flipped");
+        if (outcome == Outcome::kNamed) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(unreadable, (std::vector<SectorRun>{{kImageBlockSectors, kImageBlockSectors}}))
+                << (stored == record ? "as written" : "flipped");
+        } else {
+            EXPECT_TRUE(ok);
+            EXPECT_TRUE(unreadable.empty());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ImageRecord, ::testing::ValuesIn(AllRecordCases()), [](const auto& info) {
+    return std::string(info.param.methodName) + "_" + info.param.shape->name;
+});
+
+// An unknown method reads as stored: records of a raw block's length are the blocks, the others are named, and the
+// log names the method once.
+TEST(ImageDevice, AnUnknownMethodReadsOnlyRawRecordsAndIsLogged) {
+    const std::string dir = ScratchDir("img");
+    const std::string raw = NoiseBytes(kImageBlockBytes, 4);
+    WriteImageOfRecords(dir + "/u.edi", 7, {StreamOf(kCompressZlib, TextBlock(false)), raw});
+    std::string log;
+    std::string all(512 * kSectorSize, '\x5a');
+    std::vector<SectorRun> unreadable;
+    {
+        const velta::LogCapture capture(log);
+        CImageFileDeviceWithDecompress image((dir + "/u.edi").c_str());
+        EXPECT_FALSE(image.ReadSectorsNotingUnreadable(all.data(), 0, 512, unreadable));
+    }
+    EXPECT_EQ(unreadable, (std::vector<SectorRun>{{0, 256}}));
+    EXPECT_EQ(all.substr(0, kImageBlockBytes), std::string(kImageBlockBytes, '\0'));
+    EXPECT_TRUE(all.substr(kImageBlockBytes) == raw);
+    size_t lines = 0;
+    for (size_t at = log.find("method 7"); at != std::string::npos; at = log.find("method 7", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+}
+
+// zlib keeps every block, compressible or not, as a stream with its check: one byte flipped in every record names
+// every block, the incompressible ones (a JPEG's or a ZIP's bytes) and the short last one too.
+TEST(ImageDevice, AZlibImageNamesEveryBlockWithAByteFlipped) {
+    const std::string dir = ScratchDir("img");
+    std::string bytes;
+    for (uint32_t b = 0; b < 8; ++b) {
+        if (b == 2 || b == 5) bytes += TextBlock(false);
+        else if (b == 6) bytes += TextBlock(false).substr(0, kImageBlockBytes / 2) + NoiseBytes(kImageBlockBytes / 2, b);
+        else bytes += NoiseBytes(kImageBlockBytes, b);
+    }
+    bytes += NoiseBytes(37 * kSectorSize, 9);
+    MemoryDevice source(bytes);
+    ImageOptions o;
+    o.method = kCompressZlib;
+    ASSERT_TRUE(WriteImage(source, dir + "/z.edi", o));
+    CImageFileDeviceWithDecompress whole((dir + "/z.edi").c_str());
+    std::string all(9 * kImageBlockBytes, '\x5a');
+    ASSERT_TRUE(whole.ReadSectors(all.data(), 0, 9 * kImageBlockSectors));
+    ASSERT_TRUE(all.substr(0, bytes.size()) == bytes);
+
+    const std::string index = ReadFileBytes(dir + "/z.edi");
+    std::string slice = ReadFileBytes(dir + "/z.part0.edf");
+    for (uint32_t b = 0; b < 9; ++b) {
+        const uint32_t start = b == 0 ? 0 : Le32At(index, 512 + 4 * (b - 1));
+        const uint32_t end = Le32At(index, 512 + 4 * b);
+        EXPECT_NE(end - start, b == 8 ? 37 * kSectorSize : kImageBlockBytes) << "block " << b << " is stored raw";
+        slice[512 + start + (end - start) / 2] ^= 0x10;
+    }
+    WriteFileBytes(dir + "/z.part0.edf", slice);
+    CImageFileDeviceWithDecompress image((dir + "/z.edi").c_str());
+    std::vector<SectorRun> unreadable;
+    EXPECT_FALSE(image.ReadSectorsNotingUnreadable(all.data(), 0, 9 * kImageBlockSectors, unreadable));
+    EXPECT_EQ(unreadable, (std::vector<SectorRun>{{0, 9 * kImageBlockSectors}}));
+    EXPECT_EQ(all, std::string(all.size(), '\0'));
 }

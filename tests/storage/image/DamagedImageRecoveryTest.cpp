@@ -188,6 +188,17 @@ TEST_F(DamagedCardImage, TheProbeSaysWhatTheImageCouldNotGive) {
     const std::string err = ReadFileBytes(work + "/read.err");
     EXPECT_NE(err.find(std::to_string(lostSectors) + " sectors of " + edi + " could not be decoded"), std::string::npos)
         << err;
+    // And which, as runs of whole blocks (neighbours joined), first sector to last.
+    std::string runs;
+    for (auto b = lostBlocks.begin(); b != lostBlocks.end();) {
+        auto last = b;
+        while (std::next(last) != lostBlocks.end() && *std::next(last) == *last + 1) ++last;
+        if (!runs.empty()) runs += ", ";
+        runs += std::to_string(uint64_t{*b} * kImageBlockSectors) + " to " +
+                std::to_string(uint64_t{*last + 1} * kImageBlockSectors - 1);
+        b = std::next(last);
+    }
+    EXPECT_NE(err.find("velta-probe: undecoded sectors " + runs + "\n"), std::string::npos) << err;
     EXPECT_TRUE(ReadFileBytes(work + "/read.img") == expected);
 
     size_t damagedDeleted = 0;

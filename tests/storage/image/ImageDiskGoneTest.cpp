@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -129,6 +130,38 @@ TEST_P(ImageSliceOnAFailingDisk, AGoneDiskEndsTheImageAndAnEioIsOneDamagedBlock)
 INSTANTIATE_TEST_SUITE_P(Cases, ImageSliceOnAFailingDisk,
                          ::testing::Values(FuseCase{"gone_ENXIO", true}, FuseCase{"EIO", false}), ParamName());
 
+// The second slice served by a FUSE mount that is taken away (a lazy unmount, as a pulled USB disk's mount is) once
+// the first slice is read: a slice that was there when the image was opened and no longer opens went with its disk.
+TEST(ImageDiskGone, ASliceWhoseMountIsTakenAwayBetweenSlicesIsGone) {
+    const std::string skip = FailingDiskSkipReason();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    const std::string dir = ScratchDir("image-slice-unmounted");
+    MemoryDevice source = Source();
+    ScriptedCallBack newSlice;
+    newSlice.newSliceAt = 32;
+    ImageOptions o;
+    o.method = kCompressZlib;
+    o.callback = &newSlice;
+    ASSERT_TRUE(WriteImage(source, dir + "/i.edi", o));
+    FailingDiskFile disk(dir, dir + "/i.part1.edf", {});
+    ASSERT_FALSE(disk.Path().empty()) << disk.Error();
+    WriteFileBytes(dir + "/i.edp", dir + "/i.part0.edf\r\n" + disk.Path() + "\r\n");
+    ASSERT_EQ(std::remove((dir + "/i.part1.edf").c_str()), 0) << "the slice beside the index would be found";
+
+    CImageFileDeviceWithDecompress image((dir + "/i.edi").c_str());
+    ASSERT_TRUE(image.VerifySliceFiles());
+    constexpr uint64_t kFirstSlice = 32 * kImageBlockSectors;
+    ReadBack r;
+    r.bytes.resize(kSectors * kSectorSize, '\x5a');
+    ASSERT_TRUE(image.ReadSectors(r.bytes.data(), 0, kFirstSlice));
+    ASSERT_EQ(RunShell("umount -l '" + dir + "/mnt'"), 0);
+    ReadOn(image, kFirstSlice, r);
+    EXPECT_EQ(image.GoneAtSector(), std::optional<uint64_t>(kFirstSlice)) << r.log;
+    EXPECT_EQ(r.zeroed, (std::vector<SectorRun>{{kFirstSlice, kSectors - kFirstSlice}}));
+    EXPECT_TRUE(r.bytes == Expected(source, r.zeroed));
+    EXPECT_EQ(Count(r.log, "stopped answering"), 1u) << r.log;
+}
+
 TEST(ImageDiskGone, ASliceFileCutShortAfterItWasOpenedIsGone) {
     const std::string dir = ScratchDir("image-slice-cut");
     MemoryDevice source = Source();
@@ -153,10 +186,14 @@ TEST(ImageDiskGone, ASliceFileCutShortAfterItWasOpenedIsGone) {
 // with EIO. Needs root, loop devices and an ext2 mount: why says what is missing here, error what failed.
 class ImageOnALoopVolume {
 public:
-    ImageOnALoopVolume(const std::string& work, MemoryDevice& source) : m_volume(work + "/volume.img") {
+    ImageOnALoopVolume(const std::string& work, MemoryDevice& source)
+        : ImageOnALoopVolume(work, [&](const std::string& files) { WriteZlibImage(source, files); }) {}
+    // fill writes what the volume holds into the folder it is made from.
+    ImageOnALoopVolume(const std::string& work, const std::function<void(const std::string& files)>& fill)
+        : m_volume(work + "/volume.img") {
         const std::string files = work + "/files";
         std::filesystem::create_directories(files);
-        WriteZlibImage(source, files);
+        fill(files);
         if (::geteuid() != 0) {
             why = "loop devices and mounts need root";
             return;
@@ -230,6 +267,68 @@ TEST(ImageDiskGone, AnImageOnAMountedVolumeWhoseDiskSizeDropsTo0IsGone) {
     EXPECT_TRUE(r.bytes == Expected(source, r.zeroed));
     EXPECT_EQ(Count(r.log, "stopped answering"), 1u) << r.log;
 }
+
+struct PullCase {
+    const char* name;
+    bool slicesBesideTheIndex;  // else the index and the slice list stay on the local disk
+    uint64_t readBefore;        // the sectors read before the disk is pulled
+};
+
+class TwoSlicesOnAPulledDisk : public ::testing::TestWithParam<PullCase> {};
+
+// A zlib image of two slices (blocks 0 to 31 and 32 to 63) whose slices lie on a disk that is pulled out while the
+// image is read: in the middle of a slice, or between the two. The slices may lie on another disk than the index,
+// as the image wizard lets each further slice go elsewhere. The image is gone at the first sector it did not give,
+// gives every sector before, and reads nothing after.
+TEST_P(TwoSlicesOnAPulledDisk, IsGoneAtTheFirstSectorNotGiven) {
+    const PullCase& c = GetParam();
+    MemoryDevice source = Source();
+    const std::string work = ScratchDir("image-slices-pulled");
+    const std::string local = work + "/local";
+    const std::string mount = work + "/mnt";
+    std::filesystem::create_directories(local);
+    ImageOnALoopVolume disk(work, [&](const std::string& files) {
+        ScriptedCallBack newSlice;
+        newSlice.newSliceAt = 32;
+        ImageOptions o;
+        o.method = kCompressZlib;
+        o.callback = &newSlice;
+        const std::string dir = c.slicesBesideTheIndex ? files : local;
+        ASSERT_TRUE(WriteImage(source, dir + "/i.edi", o));
+        if (c.slicesBesideTheIndex) return;
+        for (const char* slice : {"/i.part0.edf", "/i.part1.edf"}) {
+            std::filesystem::rename(local + slice, files + slice);
+        }
+        WriteFileBytes(local + "/i.edp", mount + "/i.part0.edf\r\n" + mount + "/i.part1.edf\r\n");
+    });
+    ASSERT_TRUE(disk.error.empty()) << disk.error;
+    if (!disk.why.empty()) GTEST_SKIP() << disk.why;
+    ASSERT_EQ(disk.mount, mount);
+
+    CImageFileDeviceWithDecompress image((c.slicesBesideTheIndex ? disk.index : local + "/i.edi").c_str());
+    ASSERT_TRUE(image.VerifySliceFiles());
+    ReadBack r;
+    r.bytes.resize(kSectors * kSectorSize, '\x5a');
+    ASSERT_TRUE(image.ReadSectors(r.bytes.data(), 0, c.readBefore));
+    ASSERT_TRUE(disk.Pull()) << "the loop device's size did not drop to 0";
+    ReadOn(image, c.readBefore, r);
+    ASSERT_TRUE(image.GoneAtSector().has_value()) << "the slices' disk went and the image is not told: " << r.log;
+    EXPECT_EQ(*image.GoneAtSector(), c.readBefore);
+    EXPECT_EQ(r.zeroed, (std::vector<SectorRun>{{c.readBefore, kSectors - c.readBefore}}));
+    EXPECT_TRUE(r.bytes == Expected(source, r.zeroed));
+    EXPECT_EQ(Count(r.log, "stopped answering"), 1u) << r.log;
+    EXPECT_EQ(Count(r.log, "cannot be opened"), 0u) << r.log;
+    std::string buffer(kSectorSize, '\x5a');
+    EXPECT_FALSE(image.ReadSectors(buffer.data(), 0, 1)) << "a read after it went, even of a block read before";
+    EXPECT_EQ(buffer, std::string(kSectorSize, '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TwoSlicesOnAPulledDisk,
+                         ::testing::Values(PullCase{"beside_the_index_inside_a_slice", true, 40 * kImageBlockSectors},
+                                           PullCase{"beside_the_index_between_slices", true, 32 * kImageBlockSectors},
+                                           PullCase{"elsewhere_inside_a_slice", false, 40 * kImageBlockSectors},
+                                           PullCase{"elsewhere_between_slices", false, 32 * kImageBlockSectors}),
+                         ParamName());
 
 // The image device, with the disk under it pulled out once a read reaches a sector; reads after that are counted.
 class PulledAtSector : public IStorageDevice {

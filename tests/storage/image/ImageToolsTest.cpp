@@ -75,21 +75,41 @@ TEST_F(ImageTools, BlocksInflateWithPythonZlibAndBzip2) {
     EXPECT_EQ(RunShell("bash -c \"" + cmd + "\""), 0);
 }
 
-TEST_F(ImageTools, AFullDestinationFailsTheJob) {
-    WriteFileBytes(m_dir + "/src.img", NoiseBytes(4 << 20, 5));
-    std::string err;
-    EXPECT_EQ(RunShell("bash -c 'ulimit -f 1024; " + ProbePath() + " image-create " + m_dir + "/src.img " + m_dir +
-                       "/o.edi 2>&1 >/dev/null'", &err), 1);
-    EXPECT_NE(err.find("Cannot write to " + m_dir + "/o.part0.edf: File too large"), std::string::npos) << err;
+// A full target fails the job, and the image keeps the blocks written before: it reads back as the source's first
+// blocks, whole, and says it was not finished.
+TEST_F(ImageTools, AFullDestinationFailsTheJobAndKeepsTheBlocksBefore) {
+    const std::string src = m_dir + "/src.img";
+    WriteFileBytes(src, NoiseBytes(4 << 20, 5));
+    auto expectFirstBlocks = [&](const std::string& edi) {
+        std::string size, err;
+        EXPECT_EQ(RunShell(ProbePath() + " image-read " + edi + " 2>" + m_dir + "/err | wc -c", &size), 0);
+        const uint64_t bytes = std::stoull(size);
+        EXPECT_GT(bytes, 0u) << "the blocks written before are out of reach";
+        EXPECT_EQ(bytes % kImageBlockBytes, 0u);
+        EXPECT_EQ(Bash(ProbePath() + " image-read " + edi + " 2>/dev/null | cmp - <(head -c " + std::to_string(bytes) +
+                       " " + src + ")"), 0);
+        err = ReadFileBytes(m_dir + "/err");
+        EXPECT_NE(err.find(edi + " was not finished"), std::string::npos) << err;
+        EXPECT_EQ(RunShell(ProbePath() + " image-read " + edi + " >/dev/null 2>&1"), 1);
+    };
+    for (const char* method : {"stored", "zlib"}) {
+        std::string err;
+        EXPECT_EQ(RunShell("bash -c 'ulimit -f 1024; " + ProbePath() + " image-create " + src + " " + m_dir +
+                           "/o.edi --method " + method + " 2>&1 >/dev/null'", &err), 1);
+        EXPECT_NE(err.find("Cannot write to " + m_dir + "/o.part0.edf: File too large"), std::string::npos) << err;
+        expectFirstBlocks(m_dir + "/o.edi");
+    }
 
     const std::string mnt = m_dir + "/small";
     if (RunShell("mkdir -p " + mnt + " && mount -t tmpfs -o size=1m tmpfs " + mnt + " 2>/dev/null") != 0) {
         GTEST_SKIP() << "cannot mount a small tmpfs (needs root)";
     }
-    const int rc = RunShell(ProbePath() + " image-create " + m_dir + "/src.img " + mnt + "/o.edi 2>&1 >/dev/null", &err);
-    RunShell("umount " + mnt);
+    std::string err;
+    const int rc = RunShell(ProbePath() + " image-create " + src + " " + mnt + "/o.edi --method zlib 2>&1 >/dev/null", &err);
     EXPECT_EQ(rc, 1);
     EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    expectFirstBlocks(mnt + "/o.edi");
+    RunShell("umount " + mnt);
 }
 
 TEST_F(ImageTools, TheImageNeverOverwritesItsSource) {
