@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/scanstate/CRSData.h"
+#include "platform/Log.h"
 
 namespace velta::scanstate {
 namespace {
@@ -127,6 +128,7 @@ bool SaveScanStateFile(CRSDataEx& writer, const std::string& target, const std::
         write(writer);
     } catch (const CRSException& e) {
         code = e.GetErrorCode();
+        ReleaseTrace("RS Exception:%d", code);
     }
     writer.Close();
     // A failed write is told by its errno; any other stop by the stream's code.

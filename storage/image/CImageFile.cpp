@@ -164,15 +164,21 @@ bool CImageFile::WriteHeader(const ImageHeader& header) {
     return m_indexOut.WriteAt(0, kImageHeaderSize, bytes) || Fail("Cannot write to", m_indexPath);
 }
 
-bool CImageFile::UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount) {
-    ImageHeader h = DecodeImageHeader(m_header);
+bool CImageFile::HeaderWithSlice(uint32_t blocks, ImageHeader& h) {
+    h = DecodeImageHeader(m_header);
     // The table has room for 59 slices; the writer never asks for more.
     if (h.sliceCount >= kImageMaxSlices) {
         m_error = "The image header has no room for another slice";
         return false;
     }
-    h.totalBlocks += blocksInSlice;
-    h.blocksInSlice[h.sliceCount] = blocksInSlice;
+    h.totalBlocks += blocks;
+    h.blocksInSlice[h.sliceCount] = blocks;
+    return true;
+}
+
+bool CImageFile::UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount) {
+    ImageHeader h;
+    if (!HeaderWithSlice(blocksInSlice, h)) return false;
     h.sliceCount = sliceCount;
     if (!SyncWritten() || !WriteHeader(h)) return false;
     EncodeImageHeader(h, m_header);
@@ -181,13 +187,8 @@ bool CImageFile::UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount) 
 
 bool CImageFile::CountOpenSlice(uint32_t blocksInOpenSlice) {
     // m_header keeps the finished slices only; the open one is added to what is written.
-    ImageHeader h = DecodeImageHeader(m_header);
-    if (h.sliceCount >= kImageMaxSlices) {
-        m_error = "The image header has no room for another slice";
-        return false;
-    }
-    h.totalBlocks += blocksInOpenSlice;
-    h.blocksInSlice[h.sliceCount] = blocksInOpenSlice;
+    ImageHeader h;
+    if (!HeaderWithSlice(blocksInOpenSlice, h)) return false;
     ++h.sliceCount;
     return SyncWritten() && WriteHeader(h);
 }

@@ -69,6 +69,8 @@ public:
 private:
     bool Fail(const std::string& what, const std::string& path);
     bool SyncWritten();
+    // The finished slices' header with one more slice of blocks after them; false when its table is full.
+    bool HeaderWithSlice(uint32_t blocks, ImageHeader& h);
     bool WriteHeader(const ImageHeader& header);
 
     std::string m_indexPath;
