@@ -73,10 +73,22 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         Close();
         m_fd = other.m_fd;
         m_lastError = other.m_lastError;
+        m_lastErrno = other.m_lastErrno;
         m_position = other.m_position;
         other.m_fd = -1;
     }
     return *this;
+}
+
+FileIdentity OutputFile::Identity() const {
+    struct stat st{};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return {};
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+}
+
+void OutputFile::Fail(int err) {
+    m_lastErrno = err;
+    m_lastError = WinErrorFromErrno(err, false);
 }
 
 bool OutputFile::Write(const void* buffer, size_t length) {
@@ -85,11 +97,11 @@ bool OutputFile::Write(const void* buffer, size_t length) {
         const ssize_t n = ::write(m_fd, p, length);
         if (n < 0) {
             if (errno == EINTR) continue;
-            m_lastError = WinErrorFromErrno(errno, false);
+            Fail(errno);
             return false;
         }
         if (n == 0) {
-            m_lastError = kWinErrorDiskFull;
+            Fail(ENOSPC);
             return false;
         }
         p += n;
@@ -115,11 +127,11 @@ uint64_t OutputFile::CopyFrom(int source, uint64_t byteOffset, uint64_t length) 
 bool OutputFile::Skip(uint64_t length) {
     if (length == 0) return true;
     if (length > static_cast<uint64_t>(INT64_MAX) - m_position) {
-        m_lastError = kWinErrorDiskFull;
+        Fail(EFBIG);
         return false;
     }
     if (::lseek(m_fd, static_cast<off_t>(length), SEEK_CUR) < 0) {
-        m_lastError = WinErrorFromErrno(errno, false);
+        Fail(errno);
         return false;
     }
     m_position += length;
@@ -128,7 +140,7 @@ bool OutputFile::Skip(uint64_t length) {
 
 bool OutputFile::EndAtPosition() {
     if (::ftruncate(m_fd, static_cast<off_t>(m_position)) != 0) {
-        m_lastError = WinErrorFromErrno(errno, false);
+        Fail(errno);
         return false;
     }
     return true;
@@ -136,7 +148,7 @@ bool OutputFile::EndAtPosition() {
 
 bool OutputFile::Rewind() {
     if (::lseek(m_fd, 0, SEEK_SET) < 0) {
-        m_lastError = WinErrorFromErrno(errno, false);
+        Fail(errno);
         return false;
     }
     m_position = 0;
@@ -150,7 +162,7 @@ int64_t OutputFile::Read(void* buffer, size_t length) {
         const ssize_t n = ::read(m_fd, p + done, length - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            m_lastError = WinErrorFromErrno(errno, false);
+            Fail(errno);
             return -1;
         }
         if (n == 0) break;
@@ -163,7 +175,7 @@ int64_t OutputFile::Read(void* buffer, size_t length) {
 bool OutputFile::SetTimes(uint64_t accessTime, uint64_t modificationTime) {
     const struct timespec times[2] = {FileTimeToTimespec(accessTime), FileTimeToTimespec(modificationTime)};
     if (::futimens(m_fd, times) != 0) {
-        m_lastError = WinErrorFromErrno(errno, false);
+        Fail(errno);
         return false;
     }
     return true;
@@ -172,7 +184,7 @@ bool OutputFile::SetTimes(uint64_t accessTime, uint64_t modificationTime) {
 bool OutputFile::SetReadOnly() {
     struct stat st{};
     if (::fstat(m_fd, &st) != 0 || ::fchmod(m_fd, st.st_mode & 07555) != 0) {
-        m_lastError = WinErrorFromErrno(errno, false);
+        Fail(errno);
         return false;
     }
     return true;
@@ -184,7 +196,7 @@ bool OutputFile::Close() {
     m_fd = -1;
     m_position = 0;
     if (r != 0 && errno != EINTR) {
-        m_lastError = WinErrorFromErrno(errno, false);
+        Fail(errno);
         return false;
     }
     return true;
@@ -228,6 +240,7 @@ int OutputFolder::CreateNewFile(const std::string& name, OutputFile& out) const 
     out.m_fd = fd;
     out.m_position = 0;
     out.m_lastError = 0;
+    out.m_lastErrno = 0;
     return kWinErrorSuccess;
 }
 
@@ -253,15 +266,29 @@ int OutputFolder::CreateAnonymousFile(OutputFile& out) const {
     out.m_fd = fd;
     out.m_position = 0;
     out.m_lastError = 0;
+    out.m_lastErrno = 0;
     return kWinErrorSuccess;
 }
 
-bool OutputFolder::RemoveIfSame(const std::string& name, const OutputFile& file) const {
-    struct stat byName{}, byFd{};
-    if (::fstatat(m_fd, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (::fstat(file.Descriptor(), &byFd) != 0) return false;
-    if (byName.st_dev != byFd.st_dev || byName.st_ino != byFd.st_ino) return false;
-    return ::unlinkat(m_fd, name.c_str(), 0) == 0;
+bool OutputFolder::IsSame(const std::string& name, const FileIdentity& file) const {
+    struct stat byName{};
+    if (!file.known || ::fstatat(m_fd, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return byName.st_dev == file.device && byName.st_ino == file.inode;
+}
+
+bool OutputFolder::RemoveIfSame(const std::string& name, const FileIdentity& file) const {
+    return IsSame(name, file) && ::unlinkat(m_fd, name.c_str(), 0) == 0;
+}
+
+int OutputFolder::RenameIfSame(const std::string& from, const std::string& to, const FileIdentity& file) const {
+    if (to.find('/') != std::string::npos || to.find('\0') != std::string::npos) return kWinErrorInvalidName;
+    if (!IsSame(from, file)) return kWinErrorFileNotFound;
+    if (::renameat2(m_fd, from.c_str(), m_fd, to.c_str(), RENAME_NOREPLACE) == 0) return kWinErrorSuccess;
+    if (errno != EINVAL && errno != ENOSYS) return WinErrorFromErrno(errno, false);
+    // File systems without the no-replace rename: a second link is just as exclusive.
+    if (::linkat(m_fd, from.c_str(), m_fd, to.c_str(), 0) != 0) return WinErrorFromErrno(errno, false);
+    ::unlinkat(m_fd, from.c_str(), 0);
+    return kWinErrorSuccess;
 }
 
 namespace {
@@ -288,6 +315,7 @@ int OpenAlwaysFile(const std::string& path, OutputFile& out) {
     out.m_fd = fd;
     out.m_position = 0;
     out.m_lastError = 0;
+    out.m_lastErrno = 0;
     return kWinErrorSuccess;
 }
 
@@ -298,6 +326,7 @@ int CreateAlwaysFile(const std::string& path, OutputFile& out) {
     out.m_fd = fd;
     out.m_position = 0;
     out.m_lastError = 0;
+    out.m_lastErrno = 0;
     return kWinErrorSuccess;
 }
 

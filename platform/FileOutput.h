@@ -30,6 +30,13 @@ int WinErrorFromErrno(int err, bool forDirectory);
 // FILETIME 100 ns ticks since 1601 as a timespec; 0 is an unknown time and gives UTIME_OMIT.
 struct timespec FileTimeToTimespec(uint64_t fileTime);
 
+// Which file an open file is, so that it can still be told by its name once it is closed.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool known = false;
+};
+
 // A file this program opened for writing; closes on destruction.
 class OutputFile {
 public:
@@ -42,6 +49,7 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
+    FileIdentity Identity() const;
     // Writes every byte, looping over short writes and EINTR; false with the Windows code in LastError.
     bool Write(const void* buffer, size_t length);
     // Copies up to length bytes of source from byteOffset on to the current position inside the kernel; the count
@@ -62,13 +70,18 @@ public:
     bool SetReadOnly();
     bool Close();
     int LastError() const { return m_lastError; }
+    // The errno behind LastError, for telling the user why in the system's words; 0 when nothing failed.
+    int LastSystemError() const { return m_lastErrno; }
 
 private:
     friend class OutputFolder;
     friend int CreateAlwaysFile(const std::string& path, OutputFile& out);
     friend int OpenAlwaysFile(const std::string& path, OutputFile& out);
+    void Fail(int err);
+
     int m_fd = -1;
     int m_lastError = 0;
+    int m_lastErrno = 0;
     uint64_t m_position = 0;
 };
 
@@ -95,9 +108,14 @@ public:
     // A private file beside the others that has no name: it vanishes when closed.
     int CreateAnonymousFile(OutputFile& out) const;
     // Removes name only when it is still the very file given.
-    bool RemoveIfSame(const std::string& name, const OutputFile& file) const;
+    bool RemoveIfSame(const std::string& name, const FileIdentity& file) const;
+    // Renames from to to when from is still the very file given, never over a name that exists (80); a Windows
+    // code.
+    int RenameIfSame(const std::string& from, const std::string& to, const FileIdentity& file) const;
 
 private:
+    bool IsSame(const std::string& name, const FileIdentity& file) const;
+
     int m_fd = -1;
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "RecoveryContext.h"
 
@@ -21,8 +22,15 @@ struct CopyState {
 // A step of one file's recovery: kRecoverDone goes on; anything else ends the file, with why when more can be said
 // than the result.
 struct WriteOutcome {
+    WriteOutcome() = default;
+    WriteOutcome(int r, std::string why) : result(r), reason(std::move(why)) {}
+
     int result = kRecoverFailed;
     std::string reason;
+    int systemError = 0;  // errno of a failed write to the target, for the user's words; 0 for any other failure
+    // A file that could not be written whole left its own name: set aside as keptAs, or removed (keptAs empty).
+    bool cut = false;
+    std::string keptAs;
 };
 
 // Why a file counts as failed when the device stopped answering while it was copied.

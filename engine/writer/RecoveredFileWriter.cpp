@@ -96,6 +96,19 @@ std::optional<std::vector<uint8_t>> ReadEfsStreamOf(CFileNode* node, const Recov
     return std::move(stream.value());
 }
 
+// What failed on the target, its Windows code and the system's own words for it: "write failed, error 112: No
+// space left on device".
+void TellTargetError(const char* what, const OutputFile& out, WriteOutcome& outcome) {
+    char text[160];
+    if (out.LastSystemError() != 0) {
+        std::snprintf(text, sizeof text, "%s, error %d: %s", what, out.LastError(), std::strerror(out.LastSystemError()));
+    } else {
+        std::snprintf(text, sizeof text, "%s, error %d", what, out.LastError());
+    }
+    outcome.reason = text;
+    outcome.systemError = out.LastSystemError();
+}
+
 // The files one recovery writes: the target, and for a backup stream the scratch file its container is staged in.
 struct FileOutputs {
     OutputFile target;
@@ -123,7 +136,7 @@ WriteOutcome OpenOutputs(RecoveryTarget& target, const std::optional<std::vector
         const auto header = BuildEfsRawHeader(static_cast<uint32_t>(efsStream->size()));
         if (!outputs.scratch.Write(header.data(), header.size()) ||
             !outputs.scratch.Write(efsStream->data(), efsStream->size())) {
-            outcome.reason = "write failed";
+            TellTargetError("write failed", outputs.scratch, outcome);
             return outcome;
         }
         outputs.staged = true;
@@ -138,9 +151,7 @@ WriteOutcome CopyData(CFileNode* node, RecoveryContext& ctx, const FileToWrite& 
     WriteOutcome outcome = CopyFileData(ctx, node, *file.props, data, amount, state);
     if (outcome.result == kRecoverDone && !data.EndAtPosition()) outcome.result = kRecoverFailed;
     if (outcome.result == kRecoverFailed && outcome.reason.empty() && data.LastError() != 0) {
-        char text[48];
-        std::snprintf(text, sizeof text, "write failed, error %d", data.LastError());
-        outcome.reason = text;
+        TellTargetError("write failed", data, outcome);
     }
     return outcome;
 }
@@ -169,8 +180,12 @@ WriteOutcome RestoreTimesAndAttributes(const FileToWrite& file, OutputFile& out)
         ReleaseTrace("Failed to set file time");
     }
     if ((file.attributes & kAttrReadOnly) != 0) out.SetReadOnly();
-    if (!out.Close()) return {kRecoverFailed, "closing the file failed"};
-    return {kRecoverDone, {}};
+    WriteOutcome outcome{kRecoverDone, {}};
+    if (!out.Close()) {
+        outcome.result = kRecoverFailed;
+        TellTargetError("closing the file failed", out, outcome);
+    }
+    return outcome;
 }
 
 // A file whose unreadable or undecodable parts were written as zeros is there, but counts as failed.
@@ -192,16 +207,22 @@ WriteOutcome Conclude(RecoveryContext& ctx, const FileToWrite& file, uint64_t am
     return {kRecoverDone, {}};
 }
 
-WriteOutcome WriteToTarget(CFileNode* node, RecoveryContext& ctx, RecoveryTarget& target) {
-    FileToWrite file;
-    if (WriteOutcome checked = CheckFile(node, ctx, file); checked.result != kRecoverDone) return checked;
-    // The $EFS stream decides what the target will hold, so it is read before the target is made.
-    const std::optional<std::vector<uint8_t>> efsStream = ReadEfsStreamOf(node, ctx, file);
-    FileOutputs outputs;
-    if (WriteOutcome opened = OpenOutputs(target, efsStream, outputs); opened.result != kRecoverDone) return opened;
+// A file that could not be written whole must not pass for a whole one under its own name: it is set aside (or
+// removed), and the outcome says which. A cancelled file stays as it is.
+WriteOutcome SetAsideWhenCut(WriteOutcome outcome, RecoveryTarget& target, FileOutputs& outputs,
+                             const velta::FileIdentity& made) {
+    if (outcome.result != kRecoverFailed) return outcome;
+    outputs.scratch.Close();
+    outputs.target.Close();
+    outcome.cut = target.SetAside(made, outcome.keptAs);
+    return outcome;
+}
+
+WriteOutcome WriteWholeTarget(CFileNode* node, RecoveryContext& ctx, const FileToWrite& file, RecoveryTarget& target,
+                              const std::optional<std::vector<uint8_t>>& efsStream, FileOutputs& outputs,
+                              uint64_t& amount, CopyState& state) {
     // The raw encrypted data is copied in whole sectors.
-    const uint64_t amount = efsStream ? (file.size + kSectorSize - 1) / kSectorSize * kSectorSize : file.size;
-    CopyState state;
+    amount = efsStream ? (file.size + kSectorSize - 1) / kSectorSize * kSectorSize : file.size;
     if (WriteOutcome copied = CopyData(node, ctx, file, outputs.Data(), amount, state);
         copied.result != kRecoverDone) {
         return copied;
@@ -211,15 +232,32 @@ WriteOutcome WriteToTarget(CFileNode* node, RecoveryContext& ctx, RecoveryTarget
             return finished;
         }
     }
-    if (WriteOutcome restored = RestoreTimesAndAttributes(file, outputs.target); restored.result != kRecoverDone) {
-        return restored;
+    return RestoreTimesAndAttributes(file, outputs.target);
+}
+
+WriteOutcome WriteToTarget(CFileNode* node, RecoveryContext& ctx, RecoveryTarget& target) {
+    FileToWrite file;
+    if (WriteOutcome checked = CheckFile(node, ctx, file); checked.result != kRecoverDone) return checked;
+    // The $EFS stream decides what the target will hold, so it is read before the target is made.
+    const std::optional<std::vector<uint8_t>> efsStream = ReadEfsStreamOf(node, ctx, file);
+    FileOutputs outputs;
+    if (WriteOutcome opened = OpenOutputs(target, efsStream, outputs); opened.result != kRecoverDone) {
+        if (!outputs.target.IsOpen()) return opened;  // nothing was made
+        return SetAsideWhenCut(std::move(opened), target, outputs, outputs.target.Identity());
+    }
+    const velta::FileIdentity made = outputs.target.Identity();
+    uint64_t amount = 0;
+    CopyState state;
+    if (WriteOutcome written = WriteWholeTarget(node, ctx, file, target, efsStream, outputs, amount, state);
+        written.result != kRecoverDone) {
+        return SetAsideWhenCut(std::move(written), target, outputs, made);
     }
     return Conclude(ctx, file, amount, state);
 }
 
-std::string LogName(const std::string& name, const std::string& reason) {
+std::string LogName(const std::string& name, const std::string& why) {
     std::string s = EscapeForLog(name);
-    if (!reason.empty()) s += " (" + reason + ")";
+    if (!why.empty()) s += " (" + EscapeForLog(why) + ")";
     return s;
 }
 
@@ -264,8 +302,8 @@ int RecoverChildren(RecoveryContext& ctx, RecoverTreeJob& job, CFileNode* root, 
             ++job.filesRecovered;
         } else {
             ++job.filesFailed;
-            job.failedFiles.push_back({child, outcome.reason});
-            LogInfo("Failed to recover file: %s", LogName(rawName, outcome.reason).c_str());
+            job.failedFiles.push_back({child, outcome.reason, outcome.systemError, outcome.keptAs, outcome.cut});
+            LogInfo("Failed to recover file: %s", LogName(rawName, FailureText(job.failedFiles.back())).c_str());
         }
     }
     return kRecoverDone;
@@ -357,6 +395,14 @@ int RecoverCheckedTree(IFileRecoverCallback* callback, IStorageDevice* device, R
         createdFolder[n] = '\0';
     }
     return job.threadResult;
+}
+
+std::string FailureText(const RecoverTreeJob::FailedFile& failed) {
+    std::string text = failed.reason;
+    if (!failed.cut) return text;
+    if (!text.empty()) text += "; ";
+    text += failed.keptAs.empty() ? "the part written was removed" : "the part written is kept as " + failed.keptAs;
+    return text;
 }
 
 int CountCheckedFiles(CFileNode* node) {

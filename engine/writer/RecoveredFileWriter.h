@@ -42,6 +42,9 @@ struct RecoverTreeJob : RecoveryJob {
     struct FailedFile {
         const CFileNode* node;
         std::string reason;
+        int systemError = 0;  // errno of a failed write to the target; 0 when the failure was not the target's
+        std::string keptAs;   // the name its written part was set aside under, in its folder
+        bool cut = false;     // it could not be written whole and left its own name (kept as keptAs, or removed)
     };
     std::vector<FailedFile> failedFiles;
 };
@@ -67,6 +70,9 @@ int RecoverCheckedTree(IFileRecoverCallback* callback, IStorageDevice* device, R
 
 // One file to a path (created or emptied, never through a link): 0 done, 1 failed, 2 cancelled.
 int WriteRecoveredFile(CFileNode* node, RecoveryContext& context, const char* targetPath);
+
+// A failed file's reason with what became of its written part, as the log and velta-probe say it.
+std::string FailureText(const RecoverTreeJob::FailedFile& failed);
 
 // The files of a subtree that a tree recovery would write (ticked, not folders).
 int CountCheckedFiles(CFileNode* node);

@@ -27,31 +27,34 @@ int MakeUniqueFileName(const OutputFolder& folder, const std::string& name, Outp
 }
 
 // Create-new of name in folder, falling back to numbered names and to the dated folder; only a file this call
-// created is ever handed back.
-bool CreateTargetFile(const OutputFolder* folder, const OutputFolder& dated, const std::string& name, OutputFile& out,
-                      std::string& created) {
+// created is ever handed back, with the folder it lies in (null when none was made).
+const OutputFolder* CreateTargetFile(const OutputFolder* folder, const OutputFolder& dated, const std::string& name,
+                                     OutputFile& out, std::string& created) {
     const OutputFolder& first = folder != nullptr ? *folder : dated;
     created = name;
+    const OutputFolder* madeIn = &first;
     int error = first.CreateNewFile(name, out);
     const auto tooLongOrMissing = [](int e) {
         return e == velta::kWinErrorPathNotFound || e == velta::kWinErrorFilenameExcedRange;
     };
     if (tooLongOrMissing(error)) {
+        madeIn = &dated;
         error = dated.CreateNewFile(name, out);
         if (error == velta::kWinErrorFileExists) error = MakeUniqueFileName(dated, name, out, created);
     } else if (error == velta::kWinErrorFileExists) {
         error = MakeUniqueFileName(first, name, out, created);
         if (tooLongOrMissing(error)) {
             created = name;
+            madeIn = &dated;
             error = dated.CreateNewFile(name, out);
             if (error == velta::kWinErrorFileExists) error = MakeUniqueFileName(dated, name, out, created);
         }
     }
     if (error != velta::kWinErrorSuccess) {
         ReleaseTrace("Error code:%d", error);
-        return false;
+        return nullptr;
     }
-    return true;
+    return madeIn;
 }
 
 }  // namespace
@@ -72,7 +75,25 @@ bool PathTarget::CreateScratch(OutputFile& out) {
 
 bool TreeTarget::Open(bool efsStream, OutputFile& out) {
     const std::string name = efsStream ? AppendToNameComponent(m_name, ".EFS") : m_name;
-    return CreateTargetFile(m_folder, m_dated, name, out, m_shown);
+    m_madeIn = CreateTargetFile(m_folder, m_dated, name, out, m_shown);
+    return m_madeIn != nullptr;
+}
+
+bool TreeTarget::SetAside(const velta::FileIdentity& made, std::string& keptAs) {
+    if (m_madeIn == nullptr) return false;
+    const std::string incomplete = AppendToNameComponent(m_shown, kIncompleteSuffix);
+    keptAs = incomplete;
+    int error = m_madeIn->RenameIfSame(m_shown, keptAs, made);
+    for (int n = 0; error == velta::kWinErrorFileExists && n < kMaxNumberedFiles; ++n) {
+        keptAs = NumberedFileName(incomplete, n);
+        error = m_madeIn->RenameIfSame(m_shown, keptAs, made);
+    }
+    if (error == velta::kWinErrorSuccess) {
+        m_shown = keptAs;
+        return true;
+    }
+    keptAs.clear();
+    return m_madeIn->RemoveIfSame(m_shown, made);
 }
 
 bool TreeTarget::CreateScratch(OutputFile& out) {

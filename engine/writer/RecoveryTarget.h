@@ -15,7 +15,14 @@ public:
     // A private scratch file beside the target.
     virtual bool CreateScratch(velta::OutputFile& out) = 0;
     virtual const std::string& ShownName() const = 0;
+    // The file made by Open, told by made, could not be written whole: it leaves its own name. True when it was
+    // set aside (keptAs names it) or removed (keptAs empty); false when it stays as it is.
+    virtual bool SetAside(const velta::FileIdentity& made, std::string& keptAs) = 0;
 };
+
+// What a file that could not be written whole takes on its name: it then still lies in its folder, but never
+// passes for the whole file.
+inline constexpr const char* kIncompleteSuffix = ".incomplete";
 
 // One file to the path the caller chose.
 class PathTarget : public RecoveryTarget {
@@ -25,6 +32,8 @@ public:
     // The path is the caller's choice: what is there is emptied, but never deleted to make room.
     bool Open(bool efsStream, velta::OutputFile& out) override;
     bool CreateScratch(velta::OutputFile& out) override;
+    // The caller chose the path and decides what becomes of a failed file (its callers remove it).
+    bool SetAside(const velta::FileIdentity&, std::string&) override { return false; }
 
     const std::string& ShownName() const override { return m_path; }
 
@@ -42,10 +51,13 @@ public:
     // takes ".EFS" on its name.
     bool Open(bool efsStream, velta::OutputFile& out) override;
     bool CreateScratch(velta::OutputFile& out) override;
+    // Renamed to name.incomplete (numbered when that is taken, never over a file), or removed when it cannot be.
+    bool SetAside(const velta::FileIdentity& made, std::string& keptAs) override;
 
     const std::string& ShownName() const override { return m_shown; }
 
 private:
+    const velta::OutputFolder* m_madeIn = nullptr;  // the folder Open made the file in
     const velta::OutputFolder* m_folder;
     const velta::OutputFolder& m_dated;
     std::string m_name;

@@ -118,6 +118,37 @@ TEST(FileOutput, AnonymousScratchLeavesNoName) {
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
+// A file is renamed or removed by name only while the name is still that file, and a rename never replaces
+// what is there.
+TEST(FileOutput, RenameAndRemoveOnlyTheVeryFileAndNeverOverAnother) {
+    const std::string dir = test::ScratchDir("out");
+    OutputFolder folder;
+    ASSERT_EQ(folder.Open(dir), 0);
+    OutputFile file;
+    ASSERT_EQ(folder.CreateNewFile("a", file), 0);
+    ASSERT_TRUE(file.Write("part", 4));
+    const FileIdentity made = file.Identity();
+    ASSERT_TRUE(made.known);
+    file.Close();
+    EXPECT_FALSE(file.Identity().known);
+    {
+        OutputFile other;
+        ASSERT_EQ(folder.CreateNewFile("taken", other), 0);
+        ASSERT_TRUE(other.Write("mine", 4));
+    }
+    EXPECT_EQ(folder.RenameIfSame("a", "taken", made), kWinErrorFileExists);
+    EXPECT_EQ(test::ReadFileBytes(dir + "/taken"), "mine");
+    EXPECT_EQ(folder.RenameIfSame("taken", "b", made), kWinErrorFileNotFound) << "another file under that name";
+    EXPECT_EQ(folder.RenameIfSame("a", "x/y", made), kWinErrorInvalidName);
+    EXPECT_EQ(folder.RenameIfSame("a", "a.incomplete", made), 0);
+    EXPECT_EQ(test::ReadFileBytes(dir + "/a.incomplete"), "part");
+    EXPECT_FALSE(fs::exists(dir + "/a"));
+    EXPECT_FALSE(folder.RemoveIfSame("taken", made));
+    EXPECT_FALSE(folder.RemoveIfSame("a.incomplete", FileIdentity{}));
+    EXPECT_TRUE(folder.RemoveIfSame("a.incomplete", made));
+    EXPECT_EQ(fs::directory_iterator(dir)->path().filename(), "taken");
+}
+
 TEST(FileOutput, FolderPathsAndFreeSpace) {
     const std::string dir = test::ScratchDir("out");
     EXPECT_TRUE(CreateDirectoryPath(dir + "/a/b/c"));

@@ -121,9 +121,10 @@ int CmdRecover(int argc, char** argv) {
     const int walked = RecoverCheckedTree(&progress, volume, job, root, outDir, nullptr, ProbeJobRunner());
     std::printf("%d File are to be recovered, recovered %d\n", ticked, job.filesRecovered.load());
     if (walked == 1) std::printf("Files are saved in %s\n", job.createdFolder.c_str());
-    // The files that failed, as carve names them, so a script can tell a file written with zeros from a whole one.
+    // The files that failed, as carve names them, so a script can tell a file written with zeros from a whole one;
+    // a file cut short also says where its written part went.
     for (const RecoverTreeJob::FailedFile& f : job.failedFiles) {
-        std::printf("failed\t%s\t%s\n", TreePath(root, f.node).c_str(), f.reason.c_str());
+        std::printf("failed\t%s\t%s\n", TreePath(root, f.node).c_str(), FailureText(f).c_str());
     }
     if (std::fflush(stdout) != 0) return 1;
     if (ReportProbeDeviceGone(tree.device.get())) return 1;

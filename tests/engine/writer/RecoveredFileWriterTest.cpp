@@ -473,13 +473,17 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ImageFileCopy,
                                            ImageCopyCase{"OnAnotherFileSystem", "/dev/shm"}),
                          velta::test::ParamName{});
 
-TEST(TreeRecovery, WriteFailureUnderAFileSizeLimitFailsThatFileOnly) {
+// A file cut short by a failed write leaves its own name for name.incomplete, never over a file of that name, and
+// its reason says why in the system's words and where the part went.
+TEST(TreeRecovery, WriteFailureUnderAFileSizeLimitSetsThatFileAside) {
     PatternDevice device(2048);
     Tree tree(0, 1);
     tree.File(tree.Root(), "small1", 1000, {{1, 2}});
+    tree.File(tree.Root(), "huge.incomplete", 1000, {{4, 2}});
     tree.File(tree.Root(), "huge", 600 * 512, {{10, 600}});
     tree.File(tree.Root(), "small2", 1000, {{700, 2}});
     const std::string out = ScratchDir("out");
+    const std::string why = ScratchDir("why") + "/reasons";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -489,18 +493,33 @@ TEST(TreeRecovery, WriteFailureUnderAFileSizeLimitFailsThatFileOnly) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         RecoverTreeJob job;
         const int r = RecoverCheckedTree(nullptr, &device, job, tree.Root(), out.c_str(), nullptr);
+        if (FILE* f = std::fopen(why.c_str(), "w")) {
+            for (const RecoverTreeJob::FailedFile& failed : job.failedFiles) {
+                std::fprintf(f, "%d %s\n", failed.systemError, FailureText(failed).c_str());
+            }
+            std::fclose(f);
+        }
         ::_exit(r == 1 && job.result == kRecoverDone ? job.filesRecovered * 16 + job.filesFailed : 255);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2 * 16 + 1);
+    EXPECT_EQ(WEXITSTATUS(status), 3 * 16 + 1);
     const auto listing = Listing(out);
-    ASSERT_EQ(listing.size(), 4u);
-    const std::string dated = out + "/" + listing.begin()->substr(0, listing.begin()->size() - 1);
+    ASSERT_EQ(listing.size(), 5u);
+    const std::string datedName = listing.begin()->substr(0, listing.begin()->size() - 1);
+    const std::string dated = out + "/" + datedName;
+    EXPECT_EQ(listing, (std::set<std::string>{datedName + "/", datedName + "/small1", datedName + "/huge.incomplete",
+                                              datedName + "/huge_000.incomplete", datedName + "/small2"}));
     EXPECT_EQ(ReadFileBytes(dated + "/small1"), device.Bytes(1, 1000));
     EXPECT_EQ(ReadFileBytes(dated + "/small2"), device.Bytes(700, 1000));
-    EXPECT_LE(fs::file_size(dated + "/huge"), 100u * 1024u);
+    EXPECT_EQ(ReadFileBytes(dated + "/huge.incomplete"), device.Bytes(4, 1000)) << "a file of that name is kept";
+    const std::string part = ReadFileBytes(dated + "/huge_000.incomplete");
+    EXPECT_LE(part.size(), 100u * 1024u);
+    EXPECT_EQ(part, device.Bytes(10, part.size()));
+    EXPECT_EQ(ReadFileBytes(why), std::to_string(EFBIG) +
+                                      " write failed, error 112: File too large; the part written is kept as "
+                                      "huge_000.incomplete\n");
 }
 
 // An 8-sector-cluster compressed file: a compressed unit, a sparse unit, a stored unit and a short tail.
