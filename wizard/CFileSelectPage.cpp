@@ -32,6 +32,7 @@
 #include "wizard/SingleFileRecovery.h"
 #include "wizard/WizardStrings.h"
 #include "wizard/rules/PreviewRules.h"
+#include "wizard/rules/RecoveryRun.h"
 #include "wizard/rules/TargetFileSystem.h"
 
 using velta::ui::LoadStr;
@@ -403,7 +404,9 @@ bool CFileSelectPage::CheckFreeSpace(const std::string& targetPath) {
     m_targetPath = targetPath;
     const TargetFileSystem target = targetPath.empty() ? TargetFileSystem{} : ReadTargetFileSystem(targetPath);
     m_freeBytes = target.error == 0 ? target.availableBytes : 0;
-    if (HasEnoughFreeSpace(m_bytesToWrite, target)) return true;
+    // What the files take there, in whole blocks with their folders, not the sum of their sizes.
+    const uint64_t needed = target.error == 0 && Root() != nullptr ? BytesOnTarget(Root(), target.blockBytes) : m_bytesToWrite;
+    if (HasEnoughFreeSpace(needed, target)) return true;
     ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_OK, m_messageBox, nullptr, LoadStr(kStrNotEnoughFreeSpace), 0);
     return false;
 }

@@ -54,8 +54,9 @@ public:
     void ClearTrees();
     void StoreCategoryFlags();
     void LoadCategoryFlags();
-    // The free space of the target's file system against the bytes still to write (SetBytesToWrite); false, with the
-    // message, when they do not fit.
+    // The free space of the target's file system against what the ticked files take there (each in whole blocks,
+    // a block for each folder; SetBytesToWrite when the target cannot say); false, with the message, when they do
+    // not fit.
     bool CheckFreeSpace(const std::string& targetPath);
     void SetBytesToWrite(uint64_t bytes) { m_bytesToWrite = bytes; }
     // The result of the last recovery, from the controller's counts and folders.

@@ -31,6 +31,7 @@ TargetFileSystem ReadTargetFileSystem(const std::string& folder) {
     }
     out.readOnly = (v.f_flag & ST_RDONLY) != 0;
     out.availableBytes = velta::CheckedMul(v.f_bavail, v.f_frsize).value_or(UINT64_MAX);
+    out.blockBytes = v.f_frsize;
     struct statfs f {};
     if (::statfs(folder.c_str(), &f) == 0) out.magic = static_cast<uint64_t>(f.f_type);
     struct stat st {};

@@ -12,6 +12,7 @@ struct TargetFileSystem {
     int error = 0;                // errno of statvfs; 0 when it answered
     bool readOnly = false;        // mounted read-only
     uint64_t availableBytes = 0;  // free to an unprivileged writer: f_bavail × f_frsize
+    uint64_t blockBytes = 0;      // f_frsize: what a file's size is rounded up to on this file system
     uint64_t magic = 0;           // statfs f_type
     std::string mountType;        // the mount table's type of the mount that holds the folder
     bool removable = false;       // the disk under it holds removable media
