@@ -132,9 +132,10 @@ inline constexpr BitmapSpec kBitmaps[] = {
     {416, 9, 9, Look::Collapse, kStateNormal, nullptr},
     // the about box's hidden picture
     {400, 64, 64, Look::Picture, kStateNormal, nullptr},
-    // save result: success and failure
+    // save result: success, failure, and some files failed
     {538, 58, 58, Look::Icon, kIconSuccess, "v"},
     {539, 58, 58, Look::Icon, kIconError, "x"},
+    {540, 58, 58, Look::Icon, kIconWarning, "!"},
     // simple text button
     // the check boxes of the thumbnail view
     {314, 64, 16, Look::CheckStrip, 0xFFFFFF, nullptr},

@@ -205,6 +205,10 @@ constexpr StringEntry kStrings[] = {
     {61318, "No application associated\nwith the given file name extension."},
     {61319, "The specified dynamic-link library is not found."},
     {61320, "Unknown Error (%d) occurred."},
+    {61325, "Files that failed: %d (%s)."},
+    {61326, "Kept in part as: %s"},
+    {61327, "Removed, as they could not be written whole: %s"},
+    {61328, "Data could not be read from the source"},
     // The file browser.
     {61330, "Please wait a minute for there are too many files in the directory you selected."},
     {61331, "File Name"},

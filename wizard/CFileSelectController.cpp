@@ -134,6 +134,7 @@ void CFileSelectController::GoNext() {
     m_recovered = recovering.FilesRecovered();
     LogRecoveredCount(m_recovered, m_toRecover, path);
     m_outputFolders = recovering.OutputFolders();
+    m_failures = recovering.Failures();
     // The files written before the device went stay, but the save result would call the run a success.
     if (ShowDeviceGoneMessage(GetSelectedStorageDevice())) return;
     m_page->ShowSaveDialog();

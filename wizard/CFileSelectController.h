@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/ProgressTexts.h"
 #include "engine/model/CFileNode.h"
 #include "wizard/CWizardPageControllerBase.h"
 #include "wizard/IFileSelectController.h"
@@ -32,6 +33,8 @@ public:
     int GetRecoveredCount() override { return m_recovered; }
     std::string GetOutputFolder(int index) override;
     int GetOutputFolderCount() override { return static_cast<int>(m_outputFolders.size()); }
+    // The files of the last recovery that failed, for the save result.
+    const std::vector<RecoveryFailure>& GetFailures() const { return m_failures; }
 
     // The hand-over of every mode: the page shows the tree and owns it from here.
     void ShowFileTree(FileTreeHandle<CFileSystemNode> root);
@@ -49,4 +52,5 @@ private:
     int m_toRecover = 0;
     int m_recovered = 0;
     std::vector<std::string> m_outputFolders;
+    std::vector<RecoveryFailure> m_failures;
 };

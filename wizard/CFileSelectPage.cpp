@@ -419,7 +419,8 @@ void CFileSelectPage::ShowSaveDialog() {
     for (int i = 0; i < m_controller->GetOutputFolderCount(); ++i) m_saveDialog.m_outputFolders.push_back(m_controller->GetOutputFolder(i));
     m_saveDialog.m_outputFolderCount = m_controller->GetOutputFolderCount();
     m_saveDialog.SetSavePath(m_targetPath);
-    m_saveDialog.SetResult(m_controller->GetRecoveredCount(), m_controller->GetToRecoverCount());
+    m_saveDialog.SetResult(m_controller->GetRecoveredCount(), m_controller->GetToRecoverCount(),
+                           m_controller->GetFailures());
     m_saveDialog.LayoutControls();
     m_saveDialog.ShowCentred(this);
 }

@@ -5,13 +5,18 @@
 #include <QPainter>
 
 #include "app/UiHelpers.h"
-#include "app/dialogs/ProgressTexts.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Window.h"
 
 using namespace velta::ui;
+
+namespace {
+
+constexpr int kFailuresTop = 205;
+
+}  // namespace
 
 CNewFileSaveDlg::CNewFileSaveDlg()
     : CSearchSuperDlg(kTemplate, nullptr),
@@ -52,7 +57,7 @@ bool CNewFileSaveDlg::OnInitDialog() {
         title->setFont(m_titleFont);
         title->setText(Qs(LoadStr(kStrSavingCompleted)));
     }
-    for (int id : {kCount, kSavedIn, kLink, kSentence}) {
+    for (int id : {kCount, kSavedIn, kLink, kSentence, kFailures}) {
         if (QWidget* w = Item(id)) w->setFont(m_textFont);
     }
     return true;
@@ -72,8 +77,8 @@ void CNewFileSaveDlg::SetSavePath(const std::string& folder) {
     m_link.SetLinkTarget(folder);
 }
 
-void CNewFileSaveDlg::SetResult(int recovered, int toRecover) {
-    const SaveResultLook look = SaveResultFor(recovered, toRecover);
+void CNewFileSaveDlg::SetResult(int recovered, int toRecover, const std::vector<RecoveryFailure>& failures) {
+    const SaveResultLook look = SaveResultFor(recovered, toRecover, failures);
     SetItemText(kSentence, LoadStr(look.sentenceId));
     m_pictureId = look.bitmapId;
     if (auto* picture = ItemAs<QLabel>(kPicture)) {
@@ -81,6 +86,9 @@ void CNewFileSaveDlg::SetResult(int recovered, int toRecover) {
         picture->update();
     }
     SetItemText(kCount, look.countText);
+    SetItemText(kFailures, look.failureText);
+    m_failuresShown = !look.failureText.empty();
+    ShowItem(kFailures, m_failuresShown);
     UpdateData(false);
 }
 
@@ -91,7 +99,9 @@ void CNewFileSaveDlg::LayoutControls() {
     MoveItem(kCount, QRect(363, 69, w - 368, 28));
     MoveItem(kSentence, QRect(113, 113, 235, 65));
     MoveItem(kSavedIn, QRect(363, 113, w - 368, 65));
-    MoveItem(kLink, QRect(113, 179, w - 180, 100));
+    // The failures go under the link, which then keeps only its line.
+    MoveItem(kLink, QRect(113, 179, w - 180, m_failuresShown ? kFailuresTop - 179 : 100));
+    MoveItem(kFailures, QRect(113, kFailuresTop, w - 130, height() - kFailuresTop - 8));
 }
 
 void CNewFileSaveDlg::ShowCentred(QWidget* over) {

@@ -13,6 +13,7 @@
 #include "app/controls/CTextCenterButtonPlus.h"
 #include "app/dialogs/CPublicInterface.h"
 #include "app/dialogs/CSearchSuperDlg.h"
+#include "app/dialogs/ProgressTexts.h"
 #include "platform/ui/MainWindow.h"
 #include "res/dialogs/Dlg525SaveResult.h"
 
@@ -28,6 +29,7 @@ public:
     static constexpr int kClose = velta::res::save_result::kClose;
     static constexpr int kTitle = velta::res::save_result::kTitle;
     static constexpr int kPicture = velta::res::save_result::kPicture;
+    static constexpr int kFailures = velta::res::save_result::kFailures;
 
     CNewFileSaveDlg();
     ~CNewFileSaveDlg() override;
@@ -40,7 +42,8 @@ public:
     void Open();
     // The link's files become the output folders; the link shows the folder (cut to 40 characters).
     void SetSavePath(const std::string& folder);
-    void SetResult(int recovered, int toRecover);
+    // The picture, the sentence and the count; with failures also how many and why, under the link.
+    void SetResult(int recovered, int toRecover, const std::vector<RecoveryFailure>& failures = {});
     void LayoutControls();
     void ShowCentred(QWidget* over);
 
@@ -64,6 +67,7 @@ private:
     QFont m_buttonFont;
     QImage m_background;
     QImage m_titleImage;
-    int m_pictureId = 538;
+    int m_pictureId = kSaveResultSuccessBitmap;
+    bool m_failuresShown = false;
     std::optional<velta::ui::MainWindowLock> m_mainLocked;
 };

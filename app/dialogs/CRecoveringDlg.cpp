@@ -93,6 +93,10 @@ int CRecoveringDlg::RunRecovery(IFileRecoverCallback* callback, CFileSystemNode*
     char folder[kCreatedFolderSize] = {};
     const int result = RecoverCheckedTree(callback, m_device, job, partition, m_folder.c_str(), folder, WaitForWorker);
     createdFolder = folder;
+    for (const RecoverTreeJob::FailedFile& f : job.failedFiles) {
+        const IFileProperties* p = f.node != nullptr ? f.node->GetProperties() : nullptr;
+        m_failures.push_back({p != nullptr ? std::string(p->NameText()) : std::string(), f.systemError, f.cut, f.keptAs});
+    }
     return result;
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/controls/CButtonPlus.h"
 #include "app/dialogs/CollapsibleDetails.h"
+#include "app/dialogs/ProgressTexts.h"
 #include "platform/ui/DialogBase.h"
 #include "platform/ui/ProgressCtrl.h"
 #include "platform/ui/UiThread.h"
@@ -37,6 +38,8 @@ public:
     int FilesToRecover() const { return m_filesToRecover.load(); }
     int FilesRecovered() const { return m_filesRecovered.load(); }
     const std::vector<std::string>& OutputFolders() const { return m_outputFolders; }
+    // The files that failed, with why and where a cut one went, in the order written.
+    const std::vector<RecoveryFailure>& Failures() const { return m_failures; }
     bool IsCancelled() const { return m_cancelled.load(); }
 
     int Begin(int files, uint64_t bytes);
@@ -53,7 +56,8 @@ public:
 
 protected:
     // The one place a partition's copy starts: RecoverCheckedTree on a worker while this thread waits in its
-    // event loop. Returns the writer's answer (1 when the tree was walked) and the dated folder it made.
+    // event loop. Returns the writer's answer (1 when the tree was walked) and the dated folder it made; the files
+    // that failed join Failures.
     virtual int RunRecovery(IFileRecoverCallback* callback, CFileSystemNode* partition, std::string& createdFolder);
 
     bool OnInitDialog() override;
@@ -82,6 +86,7 @@ private:
     std::string m_fileName;
     CollapsibleDetails m_details;
     std::vector<std::string> m_outputFolders;
+    std::vector<RecoveryFailure> m_failures;
     velta::ui::ProgressCtrl m_progress;
     CButtonPlus m_cancel;
     CButtonPlus m_expand;

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/ui/Resources.h"
 #include "platform/ui/Text.h"
@@ -115,16 +116,58 @@ std::string DeviceGoneText(uint64_t goneAtSector) {
     return text;
 }
 
-SaveResultLook SaveResultFor(int recovered, int toRecover) {
+namespace {
+
+constexpr size_t kNamesShown = 3;
+
+std::string Formatted(int id, const std::string& value) {
+    const std::string format = velta::ui::LoadStr(id);
+    std::vector<char> text(format.size() + value.size() + 32);
+    std::snprintf(text.data(), text.size(), format.c_str(), value.c_str());
+    return text.data();
+}
+
+// The first few items, ", " between them, ". . ." for the rest.
+std::string ShortList(const std::vector<std::string>& items) {
+    std::string out;
+    for (size_t i = 0; i < items.size() && i < kNamesShown; ++i) out += (i == 0 ? "" : ", ") + items[i];
+    if (items.size() > kNamesShown) out += ", " + velta::ui::LoadStr(kStrPathCut);
+    return out;
+}
+
+// "Files that failed: 2 (No space left on device)." and on the next lines where the cut ones went.
+std::string FailureText(const std::vector<RecoveryFailure>& failures) {
+    std::vector<std::string> reasons, kept, removed;
+    for (const RecoveryFailure& f : failures) {
+        const std::string reason =
+            f.systemError != 0 ? std::strerror(f.systemError) : velta::ui::LoadStr(kStrSourceUnreadable);
+        if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) reasons.push_back(reason);
+        if (f.cut) (f.keptAs.empty() ? removed : kept).push_back(f.keptAs.empty() ? f.name : f.keptAs);
+    }
+    std::string joined;
+    for (const std::string& r : reasons) joined += (joined.empty() ? "" : ", ") + r;
+    const std::string count = velta::ui::LoadStr(kStrFilesFailed);
+    std::vector<char> text(count.size() + joined.size() + 32);
+    std::snprintf(text.data(), text.size(), count.c_str(), static_cast<int>(failures.size()), joined.c_str());
+    std::string out = text.data();
+    if (!kept.empty()) out += "\n" + Formatted(kStrKeptInPart, ShortList(kept));
+    if (!removed.empty()) out += "\n" + Formatted(kStrRemovedCut, ShortList(removed));
+    return out;
+}
+
+}  // namespace
+
+SaveResultLook SaveResultFor(int recovered, int toRecover, const std::vector<RecoveryFailure>& failures) {
     SaveResultLook look;
     if (recovered > 0) {
         look.sentenceId = recovered == toRecover ? kStrAllRecovered : kStrSomeRecovered;
-        look.bitmapId = 538;
+        look.bitmapId = failures.empty() ? kSaveResultSuccessBitmap : kSaveResultWarningBitmap;
     } else {
         look.sentenceId = kStrAllFailed;
-        look.bitmapId = 539;
+        look.bitmapId = kSaveResultFailureBitmap;
     }
     look.countText = velta::ui::LoadStr(kStrTotalRecovered) + std::to_string(recovered);
+    if (!failures.empty()) look.failureText = FailureText(failures);
     return look;
 }
 

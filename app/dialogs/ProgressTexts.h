@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // String ids the progress dialogs share.
 inline constexpr int kStrCalculating = 132;
@@ -27,6 +28,13 @@ inline constexpr int kStrRecoveringTitle = 61301;
 inline constexpr int kStrLoadingTitle = 61302;
 inline constexpr int kStrPathCut = 61303;
 inline constexpr int kStrTotalRecovered = 61304;
+inline constexpr int kStrFilesFailed = 61325;
+inline constexpr int kStrKeptInPart = 61326;
+inline constexpr int kStrRemovedCut = 61327;
+inline constexpr int kStrSourceUnreadable = 61328;
+inline constexpr int kSaveResultSuccessBitmap = 538;
+inline constexpr int kSaveResultFailureBitmap = 539;
+inline constexpr int kSaveResultWarningBitmap = 540;
 
 // The progress bar's colours and the skin bitmaps of the Cancel button (normal, hover, pressed, disabled).
 inline constexpr uint32_t kProgressBarColor = 0x00E4B961;  // RGB(97, 185, 228)
@@ -82,13 +90,23 @@ std::string DeviceGoneText(uint64_t goneAtSector);
 // followed by ". . .".
 std::string DisplayPath(const std::string& folder);
 
+// A file of a recovery that failed, as the save result tells it.
+struct RecoveryFailure {
+    std::string name;     // the name it was to have
+    int systemError = 0;  // errno of the target's failure (a full disk); 0 when the source could not give the data
+    bool cut = false;     // it could not be written whole and left its name
+    std::string keptAs;   // then the name its written part is kept under; empty when it was removed
+};
+
 // What the save-result dialog shows for a run.
 struct SaveResultLook {
     int sentenceId;  // 285 all, 221 some, 220 none
-    int bitmapId;    // 538 success, 539 failure
+    int bitmapId;    // 538 success, 540 warning (some failed), 539 failure (none recovered)
     std::string countText;
+    // With failures: how many and why in words, then the names cut files went to (or that were removed).
+    std::string failureText;
 };
-SaveResultLook SaveResultFor(int recovered, int toRecover);
+SaveResultLook SaveResultFor(int recovered, int toRecover, const std::vector<RecoveryFailure>& failures = {});
 
 // A progress bar's state kept off the user-interface thread, with the control's arithmetic (range, clamped
 // position, step, wrap past the end).

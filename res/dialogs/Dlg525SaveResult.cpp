@@ -15,6 +15,7 @@ const DlgTemplate kTemplate{kId, QSize(390, 187), "MS Shell Dlg", 8, kDlgPopup,
                                 {kSentence, CtlKind::Static, "", QRect(75, 70, 157, 40), 0},
                                 {kSavedIn, CtlKind::Static, "Files are saved in:", QRect(242, 70, 145, 40), 0},
                                 {kLink, CtlKind::Static, "path", QRect(75, 110, 270, 10), 0},
+                                {kFailures, CtlKind::Static, "", QRect(75, 125, 300, 40), kStyleHidden},
                             }};
 
 }  // namespace velta::res::save_result

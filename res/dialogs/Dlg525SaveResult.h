@@ -14,6 +14,7 @@ inline constexpr int kOk = 1253;
 inline constexpr int kClose = 1254;
 inline constexpr int kTitle = 1255;
 inline constexpr int kPicture = 1256;
+inline constexpr int kFailures = 1257;  // how many failed and why, shown only when some did
 
 extern const velta::ui::DlgTemplate kTemplate;
 

@@ -1,8 +1,9 @@
 // Shows one progress dialog with sample numbers until it is killed, for scripts/screenshot:
-//   dialog-shot build|preview|recovering|recoverfile|saveresult|search|lostsearch|loading|nohelp|nofolder
+//   dialog-shot build|preview|recovering|recoverfile|saveresult|savefailed|search|lostsearch|loading|nohelp|nofolder
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -145,6 +146,16 @@ int main(int argc, char** argv) {
         dlg.m_outputFolders = {"/home/user/Recovered/Recovered data 2026-12-16-1-20-5"};
         dlg.SetSavePath("/home/user/Documents/Recovered files from the camera card");
         dlg.SetResult(40, 42);
+        dlg.LayoutControls();
+        dlg.ShowCentred(nullptr);
+        return app.exec();
+    }
+    if (which == "savefailed") {
+        CNewFileSaveDlg dlg;
+        dlg.Open();
+        dlg.m_outputFolders = {"/media/card/Recovered data 2026-12-16-1-20-5"};
+        dlg.SetSavePath("/media/card");
+        dlg.SetResult(9, 10, {{"Inode_15", ENOSPC, true, "Inode_15.incomplete"}});
         dlg.LayoutControls();
         dlg.ShowCentred(nullptr);
         return app.exec();

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/TestSupport.h"
 
 namespace {
@@ -41,7 +43,7 @@ TEST(ProgressScreenshots, EachDialogShowsAtItsSizeWithItsBar) {
         {"build", QSize(507, 228), true},      {"preview", QSize(507, 228), true},  {"search", QSize(537, 254), true},
         {"lostsearch", QSize(512, 210), true},
         {"recovering", QSize(519, 226), true}, {"recoverfile", QSize(377, 138), false}, {"loading", QSize(407, 203), true},
-        {"saveresult", QSize(585, 304), false},
+        {"saveresult", QSize(585, 304), false}, {"savefailed", QSize(585, 304), false},
     };
     const std::string folder = VELTA_SHOT_DIR;
     velta::test::RunShell("mkdir -p '" + folder + "'");
@@ -59,6 +61,11 @@ TEST(ProgressScreenshots, EachDialogShowsAtItsSizeWithItsBar) {
         EXPECT_EQ(Drawn(screen).size(), s.size) << s.name;
         if (s.skinnedBar) {
             EXPECT_TRUE(HasColour(screen, qRgb(97, 185, 228))) << s.name;
+        }
+        // Some files failed: the warning picture, never the success tick.
+        if (std::string(s.name) == "savefailed") {
+            EXPECT_TRUE(HasColour(screen, qRgb(0xF5, 0xBE, 0x00))) << s.name;
+            EXPECT_FALSE(HasColour(screen, qRgb(0x28, 0xA0, 0x46))) << s.name;
         }
     }
 }

@@ -1,6 +1,9 @@
 // End to end: an 8 MiB FAT image made by mkfs.fat and mcopy, its tree built behind the directory-build progress,
-// every file ticked and copied by the recovery progress into a temporary folder, then the save result and its link.
+// every file ticked and copied by the recovery progress into a temporary folder, then the save result and its link;
+// and a recovery into a target that fills up, whose save result is not the success page.
 #include <QApplication>
+#include <QLabel>
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
@@ -15,7 +18,9 @@
 #include "engine/model/CFileNode.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/UiThread.h"
+#include "engine/volume/FileSystemOpeners.h"
 #include "storage/device/CImageFileDevice.h"
+#include "support/FullTargetVolume.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +110,65 @@ TEST(RecoveryEndToEnd, AFatImageComesBackByteExactThroughTheDialogs) {
     result.Link().OnClicked();
     ASSERT_EQ(shell.shell->shown.size(), 1u);
     EXPECT_EQ(shell.shell->shown[0], std::vector<std::string>{dated});
+    result.SendCommand(CNewFileSaveDlg::kClose);
+    EXPECT_FALSE(MainWindowLock::IsLocked());
+}
+
+// The ten deleted files of the fill-target source through the recovery progress into a target with room for nine:
+// the cut one is set aside and named, and the save result shows the warning, how many failed and why in words.
+TEST(RecoveryEndToEnd, ATargetThatFillsUpEndsOnTheWarningWithTheReason) {
+    const std::string dir = velta::test::ScratchDir("e2e-full");
+    velta::test::FullTargetVolume target(dir);
+    ASSERT_FALSE(target.fixture.empty()) << target.why;
+    if (target.mountPoint.empty()) GTEST_SKIP() << target.why;
+    CImageFileDevice device(target.Source().c_str());
+    ASSERT_TRUE(device.Open());
+    const FileSystemOpener& opener = FileSystemOpenerOf(FileSystemFamily::kFat);
+    QuickTreeBuild build = opener.buildQuickTree(opener.treeType(&device), &device, nullptr, {});
+    ASSERT_NE(build.root, nullptr) << build.failure;
+    ASSERT_TRUE(build.root->IsFileSystemNode());
+    auto* partition = static_cast<CFileSystemNode*>(build.root.get());
+    FileTreeHandle<CFileSystemNode> root(CreateFileSystemNode());
+    root->AddChild(build.root.release());
+    partition->ToggleCheck(partition, false);
+    root->RecomputeStatistics();
+
+    const std::string out = target.mountPoint + "/out";
+    CRecoveringDlg recovering(root.get(), &device, out);
+    EXPECT_EQ(recovering.DoModal(), IDOK);
+    EXPECT_EQ(recovering.FilesToRecover(), 10);
+    ASSERT_EQ(recovering.OutputFolders().size(), 1u);
+    const velta::test::FilledTargetListing left =
+        velta::test::ExpectOnlyWholeFilesUnderTheirNames(recovering.OutputFolders()[0], target.shaOf);
+    EXPECT_EQ(left.whole, recovering.FilesRecovered());
+    ASSERT_EQ(recovering.Failures().size(), 1u) << "room for nine";
+    EXPECT_EQ(recovering.FilesRecovered(), 9);
+    std::set<std::string> keptAs;
+    for (const RecoveryFailure& f : recovering.Failures()) {
+        EXPECT_EQ(f.systemError, ENOSPC) << f.name;
+        EXPECT_TRUE(f.cut) << f.name;
+        EXPECT_EQ(f.keptAs, f.name + ".incomplete");
+        keptAs.insert(f.keptAs);
+    }
+    EXPECT_EQ(keptAs, left.incomplete);
+
+    CNewFileSaveDlg result;
+    result.Open();
+    result.m_outputFolders = recovering.OutputFolders();
+    result.SetSavePath(out);
+    result.SetResult(recovering.FilesRecovered(), recovering.FilesToRecover(), recovering.Failures());
+    result.LayoutControls();
+    result.ShowCentred(nullptr);
+    EXPECT_EQ(result.PictureId(), kSaveResultWarningBitmap) << "not the success tick";
+    EXPECT_EQ(result.GetItemText(CNewFileSaveDlg::kSentence), "Some files are recovered successfully.");
+    EXPECT_EQ(result.GetItemText(CNewFileSaveDlg::kCount),
+              "total recovered files:" + std::to_string(recovering.FilesRecovered()));
+    const std::string failed = result.GetItemText(CNewFileSaveDlg::kFailures);
+    EXPECT_EQ(failed, "Files that failed: 1 (No space left on device).\nKept in part as: " + *keptAs.begin());
+    EXPECT_TRUE(result.Item(CNewFileSaveDlg::kFailures)->isVisible());
+    const QRect link = result.Item(CNewFileSaveDlg::kLink)->geometry();
+    EXPECT_FALSE(link.intersects(result.Item(CNewFileSaveDlg::kFailures)->geometry()));
+    EXPECT_TRUE(result.rect().contains(result.Item(CNewFileSaveDlg::kFailures)->geometry()));
     result.SendCommand(CNewFileSaveDlg::kClose);
     EXPECT_FALSE(MainWindowLock::IsLocked());
 }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QWidget>
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -45,6 +46,46 @@ TEST(NewFileSaveDlg, ResultTextsAndPictureFollowTheCounts) {
     EXPECT_EQ(dlg.Item(CNewFileSaveDlg::kTitle)->font().pixelSize(), 20);
     EXPECT_FALSE(dlg.Item(CNewFileSaveDlg::kOk)->isVisible());
     EXPECT_EQ(dlg.Item(CNewFileSaveDlg::kClose)->geometry(), QRect(dlg.width() - 25, 7, 22, 22));
+}
+
+// Failed files: the warning picture while some came back, how many and why in the system's words, and where the
+// cut ones went; a showing without failures hides that text again.
+TEST(NewFileSaveDlg, FailuresSayHowManyAndWhyUnderTheWarning) {
+    const RecoveryFailure full{"a.bin", ENOSPC, true, "a.bin.incomplete"};
+    const RecoveryFailure zeros{"b.bin", 0, false, ""};
+    const RecoveryFailure removed{"c.bin", EIO, true, ""};
+    const struct {
+        int recovered;
+        std::vector<RecoveryFailure> failures;
+        int picture;
+        const char* sentence;
+        std::string text;
+    } cases[] = {
+        {3, {full}, 540, "Some files are recovered successfully.",
+         "Files that failed: 1 (No space left on device).\nKept in part as: a.bin.incomplete"},
+        {2, {zeros, full, removed}, 540, "Some files are recovered successfully.",
+         "Files that failed: 3 (Data could not be read from the source, No space left on device, Input/output "
+         "error).\nKept in part as: a.bin.incomplete\nRemoved, as they could not be written whole: c.bin"},
+        {0, {full, full, full, full}, 539, "Files failed to recover successfully.",
+         "Files that failed: 4 (No space left on device).\nKept in part as: a.bin.incomplete, a.bin.incomplete, "
+         "a.bin.incomplete, . . ."},
+    };
+    CNewFileSaveDlg dlg;
+    dlg.Open();
+    for (const auto& c : cases) {
+        dlg.SetResult(c.recovered, 4, c.failures);
+        dlg.LayoutControls();
+        EXPECT_EQ(dlg.PictureId(), c.picture) << c.text;
+        EXPECT_EQ(dlg.GetItemText(CNewFileSaveDlg::kSentence), c.sentence);
+        EXPECT_EQ(dlg.GetItemText(CNewFileSaveDlg::kFailures), c.text);
+        EXPECT_FALSE(dlg.Item(CNewFileSaveDlg::kFailures)->isHidden());
+        EXPECT_FALSE(dlg.Item(CNewFileSaveDlg::kLink)->geometry().intersects(dlg.Item(CNewFileSaveDlg::kFailures)->geometry()));
+    }
+    dlg.SetResult(4, 4);
+    dlg.LayoutControls();
+    EXPECT_EQ(dlg.PictureId(), 538);
+    EXPECT_TRUE(dlg.Item(CNewFileSaveDlg::kFailures)->isHidden());
+    EXPECT_EQ(dlg.Item(CNewFileSaveDlg::kLink)->geometry().height(), 100);
 }
 
 TEST(NewFileSaveDlg, ControlsSitWhereTheLayoutPutsThem) {
