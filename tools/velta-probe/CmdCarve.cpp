@@ -131,7 +131,7 @@ int CmdCarve(int argc, char** argv) {
     // Which files those are, so a script can tell the damaged ones: a file written with zeros is there but failed.
     for (const RecoverTreeJob::FailedFile& f : job.failedFiles) {
         const auto path = paths.find(f.node);
-        if (path != paths.end()) std::printf("failed\t%s\t%s\n", path->second.c_str(), f.reason.c_str());
+        if (path != paths.end()) std::printf("failed\t%s\t%s\n", path->second.c_str(), FailureText(f).c_str());
     }
     if (ReportProbeDeviceGone(device.get())) return 1;
     if (walked != 1) {
