@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "WizardTestSupport.h"
+#include "support/FullTargetVolume.h"
 #include "app/UiHelpers.h"
 #include "app/dialogs/CBuildDirectoryDlg.h"
 #include "app/dialogs/CNewFileSaveDlg.h"
@@ -309,6 +310,28 @@ TEST_F(DeletedFiles, NothingTickedOrNoFolderChosenRecoversNothing) {
 }  // namespace
 
 namespace {
+
+// The fill-target's ten deleted files of 102,410 bytes and an Ext2 target with 1,010 KiB free: their bytes fit,
+// the 1 KiB blocks they take do not, so Recover says so before anything is written.
+TEST_F(DeletedFiles, ATargetWithRoomForTheBytesButNotTheBlocksIsRefusedBeforeWriting) {
+    FullTargetVolume target(ScratchDir("full-target"));
+    ASSERT_FALSE(target.fixture.empty()) << target.why;
+    if (target.mountPoint.empty()) GTEST_SKIP() << target.why;
+    StartFrame(target.Source());
+    ASSERT_FALSE(HasFailure());
+    chooser = std::make_shared<ScriptedChooser>();
+    velta::ui::SetFileChooser(chooser);
+    ScanFirstVolume();
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect) << (messages.empty() ? "" : messages.back());
+    EXPECT_EQ(PageTotals().files, 10u);
+    messages.clear();
+    RecoverInto(target.mountPoint);
+    EXPECT_EQ(messages, std::vector<std::string>{"There is not enough free space, please select another drive."});
+    EXPECT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
+    for (const auto& e : fs::directory_iterator(target.mountPoint)) {
+        EXPECT_NE(e.path().filename().string().rfind("Recovered data", 0), 0u) << "nothing is written";
+    }
+}
 
 TEST_F(DeletedFiles, HomeFromTheFilePageDropsTheTreeAndHandsTheCategoriesBack) {
     ASSERT_TRUE(Start("fat32"));
