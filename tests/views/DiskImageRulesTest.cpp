@@ -34,7 +34,7 @@ TEST(DiskImageTexts, ImagePathRuleAppendsEdiUnlessItEndsInExactlyEdi) {
 TEST(DiskImageTexts, SummaryTexts) {
     EXPECT_EQ(SummarySizeText(uint64_t{1} << 32), "2048  GB") << "2 TiB";
     EXPECT_EQ(SummarySizeText(1000000), "488  MB");
-    EXPECT_EQ(SummarySizeText(2047 - 0), "0  MB") << "region 0..2047 is counted as last - first";
+    EXPECT_EQ(SummarySizeText(2047), "0  MB") << "whole megabytes, rounded down";
     EXPECT_EQ(RegionText(0, 131071), "0---131071   Sectors");
     const std::string path31 = "/tmp/abcdefghijklmnopqrstuvwxyz";
     ASSERT_EQ(path31.size(), 31u);
