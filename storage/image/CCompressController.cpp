@@ -2,11 +2,13 @@
 #include "CCompressController.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <malloc.h>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -18,9 +20,11 @@ namespace {
 constexpr size_t kMaxImagePathChars = 259;
 constexpr uint64_t kMaxBlocks = 0xFFFFFFFFull;
 constexpr int kHeapTrimThreshold = 32 << 20;
-// How often the header's counts catch up with the blocks written (128 MiB of source): a run cut off by a crash, a
-// kill or a pulled target keeps what it wrote up to then, at the cost of one sync.
+// How often the header's counts catch up with the blocks written: after the first block, every 1024 blocks (128 MiB
+// of source) and every two seconds of writing, so a run cut off by a crash, a kill or a pulled target keeps all but
+// its last seconds, even on a slow failing disk. Each update costs one sync of each file.
 constexpr uint32_t kBlocksPerHeaderUpdate = 1024;
+constexpr std::chrono::seconds kHeaderUpdateInterval{2};
 
 // Every block's coder allocates and frees a few hundred KiB. Handing that back to the system after each block,
 // and faulting it in again for the next, costs more than compressing the block; keep it in the heap instead.
@@ -126,11 +130,15 @@ bool CCompressController::Fail(const std::string& why) {
     return false;
 }
 
-uint32_t CCompressController::CompressBlock(ICompressor* compressor, int level, const uint8_t* source, uint32_t length,
-                                            uint8_t* output) {
+namespace {
+
+// The stream of one block with these settings; nothing when there is no compressor, or no finished stream fits.
+std::optional<uint32_t> CompressStream(ICompressor* compressor, int level, uint32_t dictionary, const uint8_t* source,
+                                       uint32_t length, uint8_t* output) {
+    if (compressor == nullptr) return std::nullopt;
     uint32_t avail = kImageStoredBlockRoom;
     bool complete = false;
-    if (compressor != nullptr && compressor->Init(level, kImageDictionarySize) == 0) {
+    if (compressor->Init(level, dictionary) == 0) {
         bool ok = true;
         uint8_t* position = output;
         compressor->SetInput(source, length);
@@ -156,18 +164,35 @@ uint32_t CCompressController::CompressBlock(ICompressor* compressor, int level, 
             else if (avail == roomBefore) ok = false;
         }
     }
-    if (compressor != nullptr) compressor->End();
-    // A finished stream is kept however long, since it carries its codec's check and a raw record carries none. But
-    // nothing marks a raw record: the reader takes a record of a raw block's length for the block as it stands, so a
-    // stream of that length is stored raw, or damage to it would be handed back as the block.
-    const uint32_t streamSize = kImageStoredBlockRoom - avail;
-    const bool readAsRaw = streamSize == kImageBlockBytes ||
-                           (length < kImageBlockBytes && streamSize < kImageBlockBytes && streamSize % kSectorSize == 0);
-    if (!complete || readAsRaw) {
-        std::memcpy(output, source, length);
-        return length;
+    compressor->End();
+    if (!complete) return std::nullopt;
+    return kImageStoredBlockRoom - avail;
+}
+
+// The reader takes a record of whole sectors for a raw block when it is a whole block, or the image's last block,
+// which may be short. The writer cannot know which block ends an image that is cut off or cancelled, so no stream of
+// any block may have such a length.
+bool ReadAsRawRecord(uint32_t storedSize) { return storedSize <= kImageBlockBytes && storedSize % kSectorSize == 0; }
+
+}  // namespace
+
+uint32_t CCompressController::CompressBlock(ICompressor* compressor, int level, const uint8_t* source, uint32_t length,
+                                            uint8_t* output) {
+    // A finished stream is kept however long, since it carries its codec's check and a raw record carries none. A
+    // stream of a raw record's length is made again with other settings (another level for zlib and bzip2, a smaller
+    // dictionary for LZMA), which mostly gives another length; only where none does is the block stored raw.
+    const struct {
+        int level;
+        uint32_t dictionary;
+    } tries[] = {{level, kImageDictionarySize}, {level <= 1 ? 9 : 1, 4u << 10}, {level == 5 ? 3 : 5, 64u << 10}};
+    for (const auto& t : tries) {
+        const std::optional<uint32_t> stream = CompressStream(compressor, t.level, t.dictionary, source, length, output);
+        if (stream && !ReadAsRawRecord(*stream)) return *stream;
+        // A block that does not compress with the image's own settings is stored raw, as it always was.
+        if (!stream && &t == tries) break;
     }
-    return streamSize;
+    std::memcpy(output, source, length);
+    return length;
 }
 
 bool CCompressController::CreateFiles() {
@@ -188,8 +213,9 @@ bool CCompressController::AppendBlockToImage(const uint8_t* block, uint32_t stor
             return Fail("The slice size is too small for this source: an image holds at most 59 slices");
         }
         if (!m_image->UpdateImageHeader(m_blocksInSlice, m_sliceCount)) return Fail(m_image->GetError());
+        m_lastHeaderUpdate = std::chrono::steady_clock::now();
         // Every new slice is named after the image path as it stands now (the run page may have moved it).
-        m_image->SetSliceBasePath(m_imagePath);
+        m_image->SetSliceBasePath(FullImagePath(m_imagePath));
         if (!m_image->OpenSliceFile(m_sliceCount, kFileCreateAlways)) return Fail(m_image->GetError());
         ++m_sliceCount;
         m_blocksInSlice = 0;
@@ -206,8 +232,11 @@ bool CCompressController::AppendBlockToImage(const uint8_t* block, uint32_t stor
     }
     ++m_blocksInSlice;
     m_bytesInSlice += storedSize;
-    if (m_blocksInSlice % kBlocksPerHeaderUpdate == 0 && !m_image->CountOpenSlice(m_blocksInSlice)) {
-        return Fail(m_image->GetError());
+    const auto now = std::chrono::steady_clock::now();
+    if (m_blockIndex == 0 || m_blocksInSlice % kBlocksPerHeaderUpdate == 0 ||
+        now - m_lastHeaderUpdate >= kHeaderUpdateInterval) {
+        if (!m_image->CountOpenSlice(m_blocksInSlice)) return Fail(m_image->GetError());
+        m_lastHeaderUpdate = now;
     }
     return true;
 }
@@ -220,13 +249,17 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
     m_blocksInSlice = m_bytesInSlice = m_sliceCount = m_blockIndex = 0;
     if (m_source == nullptr) return Fail("There is no source to image");
     if (m_imagePath.empty()) return Fail("There is no image path");
-    if (m_imagePath.size() > kMaxImagePathChars) return Fail("The image path is longer than 259 characters");
+    // The slice list names the slices by full paths, so the image reads the same from any folder.
+    m_imagePath = FullImagePath(m_imagePath);
+    if (m_imagePath.size() > kMaxImagePathChars) return Fail("The image's full path is longer than 259 characters");
     // Smaller slices could not hold one block; larger ones would overflow the 32-bit offsets of the index.
     if (m_sliceSectors < kImageMinSliceSectors || m_sliceSectors > kImageMaxSliceSectors) {
         return Fail("The slice size must be from " + std::to_string(kImageMinSliceSectors) + " to " +
                     std::to_string(kImageMaxSliceSectors) + " sectors");
     }
     const uint64_t blocks = m_sectorCount / kImageBlockSectors + (m_sectorCount % kImageBlockSectors != 0 ? 1 : 0);
+    // An image of no blocks could not be told from one whose run stopped before its first block.
+    if (blocks == 0) return Fail("The range holds no sectors: there is nothing to image");
     if (blocks > kMaxBlocks || m_firstSector + m_sectorCount < m_firstSector) return Fail("The range is too large for an image");
     std::string listPath;
     if (!MakeSliceListPath(m_imagePath, listPath)) {
@@ -235,6 +268,7 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
     // The slice list would be created over the index just made.
     if (listPath == m_imagePath) return Fail("The image path " + m_imagePath + " names the image's slice list");
     if (!CreateFiles()) return false;
+    m_lastHeaderUpdate = std::chrono::steady_clock::now();
     KeepCoderMemoryInHeap();
     m_sourceSectors = m_source->GetTotalSectors();
     if (m_firstSector + m_sectorCount > m_sourceSectors) {
@@ -295,7 +329,9 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
         LogInfo("Disk image: the device stopped answering at sector %llu; the image holds its first %u blocks",
                 static_cast<unsigned long long>(*m_goneAt), m_blockIndex);
     }
-    if (!m_image->UpdateImageHeader(m_blocksInSlice, m_sliceCount)) return Fail(m_image->GetError());
+    // Only an image of the whole range is finished; a cancelled one, or one whose device went, counts its blocks and
+    // reads as not finished.
+    if (!m_image->CountOpenSlice(m_blocksInSlice, m_blockIndex == blocks)) return Fail(m_image->GetError());
     if (!m_image->CloseWritten()) return Fail(m_image->GetError());
     return true;
 }

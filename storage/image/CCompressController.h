@@ -1,6 +1,7 @@
 // Writes a sector range of a device as a disk image: blocks of 256 sectors, compressed or stored, in slices.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,8 +32,9 @@ public:
     void SetThreadCount(unsigned threads) { m_threads = threads == 0 ? 1 : threads; }
 
     // Writes the whole image. False, with GetError() telling why, when a file cannot be created or written;
-    // a cancel is not a failure and leaves a valid image of the blocks written. A device found gone ends the run
-    // the same way: the image holds the blocks read before it went, and GetGoneAtSector() says where.
+    // a cancel is not a failure and leaves a valid image of the blocks written, which reads as not finished. A device
+    // found gone ends the run the same way: the image holds the blocks read before it went, and GetGoneAtSector()
+    // says where. The slice list names the slices by full paths.
     bool CreateDiskImage(ICompressCallBack* callback);
     const std::string& GetError() const { return m_error; }
     // Sectors of the last run that could not be read: the image holds zeros for them.
@@ -63,6 +65,7 @@ private:
     uint32_t m_bytesInSlice = 0;
     uint32_t m_sliceCount = 0;
     uint32_t m_blockIndex = 0;
+    std::chrono::steady_clock::time_point m_lastHeaderUpdate;
 
     IStorageDevice* m_source = nullptr;
     std::string m_sourceName;

@@ -104,7 +104,8 @@ bool CImageFile::OpenSliceListFile(int mode) {
 std::string CImageFile::LocateSlice(uint32_t slice) const {
     if (slice >= m_listLines.size()) return {};
     const std::string& listed = m_listLines[slice];
-    if (IsRegularFile(listed)) return listed;
+    const std::string path = ListedSlicePath(m_indexPath, listed);
+    if (IsRegularFile(path)) return path;
     const std::string name = FileNameOf(listed);
     if (name.empty() || name == "." || name == "..") return {};
     const std::string beside = FolderOf(m_indexPath) + "/" + name;
@@ -116,6 +117,11 @@ bool CImageFile::OpenSliceFile(uint32_t slice, int mode) {
         errno = 0;
         if (!m_sliceOut.Close()) return Fail("Cannot finish", m_slicePath);
         m_slicePath = MakeSlicePath(m_sliceBase.empty() ? m_indexPath : m_sliceBase, slice);
+        // A longer name would be cut where the reader ends a line, with its CR LF.
+        if (m_slicePath.size() + 2 > kListLineMax) {
+            m_error = "The slice path " + m_slicePath + " is longer than a line of the slice list can hold";
+            return false;
+        }
         errno = 0;
         if (!m_sliceOut.Open(kFileCreateAlways, m_slicePath.c_str())) return Fail("Cannot create the slice", m_slicePath);
         if (!m_listOut.WriteLine(static_cast<uint32_t>(m_slicePath.size()), m_slicePath.c_str())) {
@@ -157,7 +163,10 @@ bool CImageFile::SyncWritten() {
     return true;
 }
 
-bool CImageFile::WriteHeader(const ImageHeader& header) {
+bool CImageFile::WriteHeader(ImageHeader header, bool finished) {
+    // The total is filled only once the writing ended as it should; until then the slice table alone counts the
+    // blocks, so an image cut off at any point reads as not finished.
+    if (!finished) header.totalBlocks = 0;
     uint8_t bytes[kImageHeaderSize];
     EncodeImageHeader(header, bytes);
     errno = 0;
@@ -180,17 +189,17 @@ bool CImageFile::UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount) 
     ImageHeader h;
     if (!HeaderWithSlice(blocksInSlice, h)) return false;
     h.sliceCount = sliceCount;
-    if (!SyncWritten() || !WriteHeader(h)) return false;
+    if (!SyncWritten() || !WriteHeader(h, false)) return false;
     EncodeImageHeader(h, m_header);
     return true;
 }
 
-bool CImageFile::CountOpenSlice(uint32_t blocksInOpenSlice) {
+bool CImageFile::CountOpenSlice(uint32_t blocksInOpenSlice, bool finished) {
     // m_header keeps the finished slices only; the open one is added to what is written.
     ImageHeader h;
     if (!HeaderWithSlice(blocksInOpenSlice, h)) return false;
     ++h.sliceCount;
-    return SyncWritten() && WriteHeader(h);
+    return SyncWritten() && WriteHeader(h, finished);
 }
 
 uint32_t CImageFile::ReadTracksPerCylinder() {

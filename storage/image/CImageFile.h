@@ -32,11 +32,12 @@ public:
     bool WriteImageHeader(const char* sourceName, uint32_t method, uint32_t tracksPerCylinder);
     // Both count only blocks on the disk: the slice data, the slice list and the index entries are synced, in that
     // order, before the header that counts them is written. An image cut off at any point then holds every block up
-    // to its last update.
+    // to its last update. Until the header is written finished, its total stays 0 and its slice table alone counts
+    // the blocks: the image reads as not finished.
     // Adds a finished slice of blocksInSlice to the header, which then counts sliceCount slices.
     bool UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount);
-    // Counts the open slice's blocks so far beside the finished slices, while it is still being written.
-    bool CountOpenSlice(uint32_t blocksInOpenSlice);
+    // Counts the open slice's blocks so far beside the finished slices; finished once the whole range is written.
+    bool CountOpenSlice(uint32_t blocksInOpenSlice, bool finished = false);
     uint32_t ReadTracksPerCylinder();
     bool WriteIndexEntry(uint32_t block, uint32_t endOffset);
     bool WriteSliceBlock(uint32_t offsetInData, const void* data, uint32_t size);
@@ -49,7 +50,8 @@ public:
     bool ReadIndexEntry(uint32_t block, uint32_t& endOffset);
     uint64_t IndexFileBytes() const { return m_indexBytes; }
     const std::vector<std::string>& SliceListLines() const { return m_listLines; }
-    // Where slice N is: its listed path, else a file of the same name beside the index; empty when neither is a file.
+    // Where slice N is: its listed path (a relative one against the index's folder), else a file of the same name
+    // beside the index; empty when neither is a file.
     std::string LocateSlice(uint32_t slice) const;
     // Reads exactly length bytes of the open slice's data: kGone when the disk holding it went away (as the slice
     // file tells, or its disk as noted when the image was opened).
@@ -71,7 +73,7 @@ private:
     bool SyncWritten();
     // The finished slices' header with one more slice of blocks after them; false when its table is full.
     bool HeaderWithSlice(uint32_t blocks, ImageHeader& h);
-    bool WriteHeader(const ImageHeader& header);
+    bool WriteHeader(ImageHeader header, bool finished);
 
     std::string m_indexPath;
     std::string m_error;

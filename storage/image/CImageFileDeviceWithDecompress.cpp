@@ -28,18 +28,22 @@ CImageFileDeviceWithDecompress::CImageFileDeviceWithDecompress(const char* index
     // Only entries the index file holds can be located; a larger count is damage, not zeros to scan through.
     const uint64_t indexBytes = m_image.IndexFileBytes();
     const uint64_t entries = indexBytes > kImageHeaderSize ? (indexBytes - kImageHeaderSize) / 4 : 0;
-    uint64_t blocks = header.totalBlocks;
+    // The writer counts its blocks in the slice table every so often, after the blocks, and fills the total only when
+    // the whole range is written. No total, or more entries than it (as earlier writers left a run cut off), mean a
+    // run that was cut off or cancelled, whose counted blocks are all there.
+    uint64_t counted = 0;
+    for (uint32_t s = 0; s < header.sliceCount && s < kImageMaxSlices; ++s) counted += header.blocksInSlice[s];
+    m_unfinished = header.totalBlocks == 0 || entries > header.totalBlocks;
+    uint64_t blocks = header.totalBlocks != 0 ? header.totalBlocks : counted;
     if (blocks > entries) {
-        LogInfo("Disk image %s: the header counts %u blocks, the index holds %llu", m_image.GetIndexPath().c_str(),
-                header.totalBlocks, static_cast<unsigned long long>(entries));
+        LogInfo("Disk image %s: the header counts %llu blocks, the index holds %llu", m_image.GetIndexPath().c_str(),
+                static_cast<unsigned long long>(blocks), static_cast<unsigned long long>(entries));
         blocks = entries;
     }
-    // The writer counts its blocks in the header every so often and at its end, after the blocks: more entries than
-    // that mean a run that was cut off, whose counted blocks are all there.
-    m_unfinished = entries > header.totalBlocks;
     if (m_unfinished) {
-        LogInfo("Disk image %s was not finished: the header counts %u blocks, the index holds %llu",
-                m_image.GetIndexPath().c_str(), header.totalBlocks, static_cast<unsigned long long>(entries));
+        LogInfo("Disk image %s was not finished: the header counts %llu blocks, the index holds %llu",
+                m_image.GetIndexPath().c_str(), static_cast<unsigned long long>(blocks),
+                static_cast<unsigned long long>(entries));
     }
     m_totalSectors = blocks * kImageBlockSectors;
     if (header.sliceCount > kImageMaxSlices) {

@@ -1,6 +1,8 @@
 // Field-by-field encoding of the index header; the path rules of the slice list and slices.
 #include "ImageHeader.h"
 
+#include <filesystem>
+
 #include "platform/ByteReader.h"
 
 void EncodeImageHeader(const ImageHeader& header, uint8_t (&out)[kImageHeaderSize]) {
@@ -28,14 +30,13 @@ ImageHeader DecodeImageHeader(const uint8_t (&in)[kImageHeaderSize]) {
 
 bool IsImageIndexLayout(const ImageHeader& header, uint64_t indexFileBytes) {
     constexpr uint32_t kLastMethod = 3;  // 0 stored, 1 bzip2, 2 zlib, 3 LZMA
-    if (header.method > kLastMethod || header.sliceCount == 0 || header.sliceCount > kImageMaxSlices ||
-        header.totalBlocks == 0)
-        return false;
+    if (header.method > kLastMethod || header.sliceCount == 0 || header.sliceCount > kImageMaxSlices) return false;
     uint64_t blocks = 0;
     for (uint32_t i = 0; i < header.sliceCount; ++i) blocks += header.blocksInSlice[i];
-    // A run that was cut off holds more entries than its header counts yet.
-    const uint64_t counted = kImageHeaderSize + 4ull * header.totalBlocks;
-    return blocks == header.totalBlocks && indexFileBytes >= counted && (indexFileBytes - counted) % 4 == 0;
+    // A run that was cut off has no total yet (or, from earlier writers, holds more entries than its header counts).
+    if (blocks == 0 || (header.totalBlocks != 0 && blocks != header.totalBlocks)) return false;
+    const uint64_t counted = kImageHeaderSize + 4ull * blocks;
+    return indexFileBytes >= counted && (indexFileBytes - counted) % 4 == 0;
 }
 
 namespace {
@@ -62,4 +63,24 @@ std::string MakeSlicePath(const std::string& indexPath, uint32_t slice) {
     const size_t dot = NameDot(indexPath);
     if (dot == std::string::npos) return indexPath + "." + suffix;
     return indexPath.substr(0, dot + 1) + suffix;
+}
+
+std::string FullImagePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec) return path;
+    // Only "." parts are dropped: taking ".." away by the text would be wrong past a symbolic link.
+    std::filesystem::path out;
+    for (const std::filesystem::path& part : absolute) {
+        if (part != ".") out /= part;
+    }
+    return out.string();
+}
+
+std::string ListedSlicePath(const std::string& indexPath, const std::string& listed) {
+    if (listed.empty() || listed[0] == '/') return listed;
+    const size_t slash = indexPath.rfind('/');
+    if (slash == std::string::npos) return listed;
+    return indexPath.substr(0, slash + 1) + listed;
 }

@@ -40,11 +40,17 @@ struct ImageHeader {
 void EncodeImageHeader(const ImageHeader& header, uint8_t (&out)[kImageHeaderSize]);
 ImageHeader DecodeImageHeader(const uint8_t (&in)[kImageHeaderSize]);
 // Whether a file of indexFileBytes with this header is laid out as an index: a known method, slices that hold
-// every block, and one entry a block after the header (more when the run that wrote it was cut off). The header has no signature; a raw disk almost never
-// matches all of that.
+// some blocks and as many as the total (none while the run is not finished), and one entry a block after the header
+// (more when the run that wrote it was cut off). The header has no signature; a raw disk almost never matches all of
+// that.
 bool IsImageIndexLayout(const ImageHeader& header, uint64_t indexFileBytes);
 
 // P up to and including its last ".", then "edp"; false when P has no ".".
 bool MakeSliceListPath(const std::string& indexPath, std::string& out);
 // P with what follows its last "." replaced by "part<N>.edf", or P + ".part<N>.edf" when it has none.
 std::string MakeSlicePath(const std::string& indexPath, uint32_t slice);
+// The path as the process names it from any folder: relative paths are taken against the current folder.
+std::string FullImagePath(const std::string& path);
+// Where a slice named by a line of the slice list lies: a full path as it stands, a relative one against the folder of
+// the index (the image's own folder, never the current one); empty for an empty line.
+std::string ListedSlicePath(const std::string& indexPath, const std::string& listed);

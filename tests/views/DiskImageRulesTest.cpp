@@ -34,7 +34,7 @@ TEST(DiskImageTexts, ImagePathRuleAppendsEdiUnlessItEndsInExactlyEdi) {
 TEST(DiskImageTexts, SummaryTexts) {
     EXPECT_EQ(SummarySizeText(uint64_t{1} << 32), "2048  GB") << "2 TiB";
     EXPECT_EQ(SummarySizeText(1000000), "488  MB");
-    EXPECT_EQ(SummarySizeText(2047 - 0), "0  MB") << "region 0..2047 is counted as last - first";
+    EXPECT_EQ(SummarySizeText(2047), "0  MB") << "whole megabytes, rounded down";
     EXPECT_EQ(RegionText(0, 131071), "0---131071   Sectors");
     const std::string path31 = "/tmp/abcdefghijklmnopqrstuvwxyz";
     ASSERT_EQ(path31.size(), 31u);
@@ -132,8 +132,19 @@ TEST_F(SliceListTest, CheckTellsFormatErrorsFromMissingSlices) {
     EXPECT_EQ(CheckSliceList(list), SliceListCheck::Ok);
     WriteFileBytes(list, "");
     EXPECT_EQ(CheckSliceList(list), SliceListCheck::FormatError) << "an empty list";
-    WriteFileBytes(list, "img.part0.edf\r\n");
-    EXPECT_EQ(CheckSliceList(list), SliceListCheck::FormatError) << "not a full path";
+    WriteFileBytes(list, slices[0] + "\r\n\r\n");
+    EXPECT_EQ(CheckSliceList(list), SliceListCheck::FormatError) << "an empty line";
+    // A relative name is the image's own, taken against the list's folder, whatever the current folder.
+    ASSERT_NE(fs::current_path(), fs::path(dir));
+    WriteFileBytes(list, "img.part0.edf\r\n./img.part1.edf\r\n");
+    EXPECT_EQ(CheckSliceList(list), SliceListCheck::Ok) << "relative names";
+    CSliceTable table;
+    table.Load(list);
+    ASSERT_EQ(table.Rows().size(), 2u);
+    EXPECT_EQ(table.Rows()[0].location, slices[0]);
+    EXPECT_EQ(table.Rows()[1].state, kSliceValid);
+    WriteFileBytes(list, "img.part0.edf\r\ndir2/img.part1.edf\r\n");
+    EXPECT_EQ(CheckSliceList(list), SliceListCheck::MissingSlice) << "a relative name that is not there";
     WriteFileBytes(list, slices[0] + "\r\n" + slices[1]);
     EXPECT_EQ(CheckSliceList(list), SliceListCheck::MissingSlice) << "the last line lacks its CR LF";
     WriteFileBytes(list, "C:\\images\\img.part0.edf\r\n");

@@ -198,6 +198,8 @@ TEST_F(DiskImageWizardTest, RoutesAndTheSimpleRouteDefaults) {
     EXPECT_EQ(wizard.FirstSector(), 0u);
     EXPECT_EQ(wizard.LastSector(), 4095u);
     EXPECT_EQ(wizard.SummaryPage().GetItemText(velta::res::image_summary::kLevel), "None");
+    EXPECT_EQ(wizard.SummaryPage().GetItemText(velta::res::image_summary::kRegionSize), "2  MB")
+        << "sectors 0 to 4095 are 4096 sectors";
     wizard.Back();
     EXPECT_EQ(wizard.CurrentPage(), CImageDiskMasterDlg::kPagePath);
 }
@@ -469,7 +471,7 @@ TEST_F(DiskImageWizardTest, MovedSlicesAreRelocatedAndTheListRewritten) {
     const std::string list = MakeSlicedImage(dir + "/card.edi", source);
     // A broken list first: after it, another image with a slice moved away shows only its own rows.
     WriteFileBytes(dir + "/bad.edi", "x");
-    WriteFileBytes(dir + "/bad.edp", "relative.edf\r\n");
+    WriteFileBytes(dir + "/bad.edp", "\r\n");
     fs::create_directories(dir + "/dir2");
     const std::string moved = dir + "/dir2/card.part1.edf";
     fs::rename(dir + "/card.part1.edf", moved);

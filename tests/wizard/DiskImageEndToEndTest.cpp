@@ -258,7 +258,9 @@ TEST_F(DiskImageEndToEnd, ADeepScanOfAnImageWhoseDiskWentSaysSoInAMessageBox) {
 }
 
 // An image whose writing was cut off (here by a target that filled up) is listed with the blocks it holds, and a
-// message box says it was not finished when it is opened.
+// message box says it was not finished when it is opened: as the writer listed its slice, and with the slice list
+// naming it relatively (as earlier writers did when run in the image's folder), which is the image's own folder and
+// not the program's.
 TEST_F(DiskImageEndToEnd, AnUnfinishedImageIsListedWithWhatItHoldsAndSaysSo) {
     const std::string edi = dir + "/cut.edi";
     ASSERT_EQ(RunShell("bash -c \"ulimit -f 16384; '" + ProbePath() + "' image-create '" + volume + "' '" + edi +
@@ -268,23 +270,31 @@ TEST_F(DiskImageEndToEnd, AnUnfinishedImageIsListedWithWhatItHoldsAndSaysSo) {
     const uint64_t held = std::stoull(size) / 512;
     ASSERT_GT(held, 0u);
     ASSERT_LT(held, kPartitionSectors);
+    fs::create_directories(dir + "/rel");
+    fs::copy_file(edi, dir + "/rel/cut.edi");
+    fs::copy_file(dir + "/cut.part0.edf", dir + "/rel/cut.part0.edf");
+    WriteFileBytes(dir + "/rel/cut.edp", "cut.part0.edf\r\n");
+    ASSERT_NE(fs::current_path(), fs::path(dir + "/rel"));
 
-    const int before = Rows().GetRowCount();
-    messages.clear();
-    QTimer::singleShot(0, [&] {
-        COpenDiskImageMasterDlg* wizard = ModalWizard<COpenDiskImageMasterDlg>();
-        ASSERT_NE(wizard, nullptr);
-        wizard->Next();
-        wizard->PathPage().SetPath(edi);
-        wizard->Next();
-        ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageDone);
-        wizard->Next();
-    });
-    Sheet().DeletePage().SendCommand(CDeviceSelectPage::kOpenImage);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "This Disk Image was not finished: it holds the first " + std::to_string(held / 2048) +
-                               " MB of its source, written before it was cut off.");
-    ASSERT_EQ(Rows().GetRowCount(), before + 1);
+    for (const std::string& path : {edi, dir + "/rel/cut.edi"}) {
+        SCOPED_TRACE(path);
+        const int before = Rows().GetRowCount();
+        messages.clear();
+        QTimer::singleShot(0, [&] {
+            COpenDiskImageMasterDlg* wizard = ModalWizard<COpenDiskImageMasterDlg>();
+            ASSERT_NE(wizard, nullptr);
+            wizard->Next();
+            wizard->PathPage().SetPath(path);
+            wizard->Next();
+            ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageDone);
+            wizard->Next();
+        });
+        Sheet().DeletePage().SendCommand(CDeviceSelectPage::kOpenImage);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "This Disk Image was not finished: it holds the first " + std::to_string(held / 2048) +
+                                   " MB of its source, written before it was cut off.");
+        ASSERT_EQ(Rows().GetRowCount(), before + 1);
+    }
 }
 
 // The lost-disk page's image commands: the disk imaged whole and listed, the image opened again with the

@@ -10,8 +10,9 @@ void CImageDiskDiskInfo::FillSummary(const DiskImageJob& job) {
     SetItemText(ids::kSourceId, job.sourceCaption);
     SetItemText(ids::kSourceSize, SummarySizeText(job.sourceSectors));
     SetItemText(ids::kRegion, RegionText(job.firstSector, job.lastSector));
-    // As the summary always showed it: last minus first, without the one sector more.
-    SetItemText(ids::kRegionSize, SummarySizeText(job.lastSector >= job.firstSector ? job.lastSector - job.firstSector : 0));
+    // The region holds both its first and its last sector.
+    SetItemText(ids::kRegionSize,
+                SummarySizeText(job.lastSector >= job.firstSector ? job.lastSector - job.firstSector + 1 : 0));
     SetItemText(ids::kDestination, SummaryPathText(job.imagePath));
     SetItemText(ids::kLevel, CompressionLevelText(job.level));
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "storage/image/ImageHeader.h"
 #include "views/diskimage/SliceListFile.h"
 
 namespace {
@@ -24,7 +25,8 @@ void CSliceTable::Load(const std::string& listPath) {
     SliceListLines list;
     if (!ReadSliceListLines(listPath, list)) return;
     for (size_t i = 0; i < list.lines.size() && i < kMaxRows; ++i) {
-        const std::string& path = list.lines[i];
+        // A relative name is the image's own; the list is rewritten with the full path.
+        const std::string path = ListedSlicePath(listPath, list.lines[i]);
         const int slice = static_cast<int>(i);
         m_keys[GetFileNamePart(path)] = slice;
         ++m_listed;

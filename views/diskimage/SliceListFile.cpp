@@ -9,6 +9,7 @@
 
 #include "platform/ReadOnlyFile.h"
 #include "storage/image/CImageFile.h"
+#include "storage/image/ImageHeader.h"
 
 namespace {
 
@@ -32,11 +33,6 @@ bool WriteAll(int fd, const std::string& bytes) {
 std::string GetFileNamePart(const std::string& path) {
     const size_t cut = path.find_last_of("/\\");
     return cut == std::string::npos ? std::string() : path.substr(cut + 1);
-}
-
-bool IsFullSlicePath(const std::string& line) {
-    if (!line.empty() && line[0] == '/') return true;
-    return line.size() >= 3 && line[1] == ':' && line[2] == '\\';
 }
 
 bool SliceFileOpens(const std::string& path) {
@@ -68,11 +64,13 @@ SliceListCheck CheckSliceList(const std::string& listPath) {
     SliceListLines list;
     if (!ReadSliceListLines(listPath, list) || list.lines.empty()) return SliceListCheck::FormatError;
     for (const std::string& line : list.lines) {
-        if (!IsFullSlicePath(line)) return SliceListCheck::FormatError;
+        if (line.empty()) return SliceListCheck::FormatError;
     }
     for (size_t i = 0; i < list.lines.size(); ++i) {
         // A last line without its CR LF is not a line the writer made: the slice page shows it for repair.
-        if (!list.endedByCrLf[i] || !SliceFileOpens(list.lines[i])) return SliceListCheck::MissingSlice;
+        if (!list.endedByCrLf[i] || !SliceFileOpens(ListedSlicePath(listPath, list.lines[i]))) {
+            return SliceListCheck::MissingSlice;
+        }
     }
     return SliceListCheck::Ok;
 }

@@ -7,8 +7,6 @@
 
 // The text after the last "/" or "\" (lists written on Windows use backslashes); empty when there is none.
 std::string GetFileNamePart(const std::string& path);
-// An absolute POSIX path, or a Windows path with a drive ("X:\..."), which a slice may be relocated from.
-bool IsFullSlicePath(const std::string& line);
 // Whether the slice opens for reading: a regular file (a device or a pipe named by a list is never opened).
 bool SliceFileOpens(const std::string& path);
 
@@ -20,8 +18,9 @@ struct SliceListLines {
 };
 bool ReadSliceListLines(const std::string& listPath, SliceListLines& out);
 
-// CheckSliceList: Ok when every line is a full path ended by CR LF whose file opens; FormatError (message 179) for
-// an empty list or a line that is not a full path; MissingSlice when a slice does not open.
+// CheckSliceList: Ok when every line names a slice, ended by CR LF, whose file opens (a relative name is taken against
+// the list's own folder); FormatError (message 179) for an empty list or an empty line; MissingSlice when a slice
+// does not open.
 enum class SliceListCheck { Ok, FormatError, MissingSlice };
 SliceListCheck CheckSliceList(const std::string& listPath);
 

@@ -92,10 +92,14 @@ TEST(ImageWriter, RunPageCancelAndNewSliceRequestsShapeTheImage) {
     o.callback = &cancelling;
     ASSERT_TRUE(WriteImage(source, dir + "/c.edi", o));
     index = ReadFileBytes(dir + "/c.edi");
-    EXPECT_EQ(Le32At(index, 272), 5u);
+    // A cancelled image counts its blocks in the slice table and is not finished: it has no total.
+    EXPECT_EQ(Le32At(index, 268), 1u);
+    EXPECT_EQ(Le32At(index, 272), 0u);
+    EXPECT_EQ(Le32At(index, 276), 5u);
     EXPECT_EQ(index.size(), 512u + 5 * 4);
     CImageFileDeviceWithDecompress image((dir + "/c.edi").c_str());
     EXPECT_EQ(image.GetTotalSectors(), 5u * 256);
+    EXPECT_TRUE(image.IsUnfinished());
 }
 
 TEST(ImageWriter, PathsThatCannotHaveASliceListFailWithoutWriting) {
@@ -263,10 +267,10 @@ TEST(ImageWriter, ARangePastTheSourcesEndCountsItsZerosAsUnreadable) {
 namespace {
 
 // The length of method's finished stream of bytes, with room to spare: what the writer would keep before its rule.
-size_t StreamLength(uint32_t method, const std::string& bytes) {
+size_t StreamLength(uint32_t method, int level, const std::string& bytes) {
     std::unique_ptr<ICompressor> c(CreateCompressor(static_cast<int>(method)));
     std::vector<uint8_t> out(2 * bytes.size() + 4096);
-    if (c->Init(9, kImageDictionarySize) != 0) return 0;
+    if (c->Init(level, kImageDictionarySize) != 0) return 0;
     c->SetInput(bytes.data(), static_cast<uint32_t>(bytes.size()));
     c->SetOutput(out.data(), static_cast<uint32_t>(out.size()));
     while (c->HasInput() > 0) {
@@ -280,42 +284,91 @@ size_t StreamLength(uint32_t method, const std::string& bytes) {
     return length;
 }
 
+// Bytes of the given length whose stream at the image's own settings is a whole number of sectors: a repeated
+// 10 KiB piece of noise with more and more fresh noise at its end. Each noise byte adds about one byte to the stream:
+// step by what is missing, then byte by byte.
+std::string WholeSectorStreamBytes(uint32_t method, int level, uint32_t length) {
+    const std::string piece = NoiseBytes(10 << 10, 3);
+    size_t noise = 0;
+    for (int tries = 0; tries < 400 && noise < length; ++tries) {
+        std::string bytes;
+        while (bytes.size() < length - noise) bytes += piece;
+        bytes.resize(length - noise);
+        bytes += NoiseBytes(noise, 5);
+        const size_t stream = StreamLength(method, level, bytes);
+        if (stream != 0 && stream < kImageBlockBytes && stream % kSectorSize == 0) return bytes;
+        const size_t missing = kSectorSize - stream % kSectorSize;
+        noise += missing > 16 ? missing - 8 : 1;
+    }
+    return {};
+}
+
+struct WholeSectorStreamCase {
+    const char* name;
+    uint32_t method;
+    int level;
+    uint32_t lastSectors;  // the last block: 256 is a whole one
+    // Other settings may give the same stream: LZMA's smaller dictionaries for bytes whose matches are near, and
+    // every bzip2 level for fewer bytes than its smallest block (100 000); the block is then stored raw.
+    bool mayBeRaw;
+};
+
+class WholeSectorStream : public ::testing::TestWithParam<WholeSectorStreamCase> {};
+
 }  // namespace
 
-// A record of whole sectors in the last block is read as the raw block, so a short last block whose stream has that
-// length is stored raw: damage to the stream would otherwise be handed back as the block.
-TEST(ImageWriter, AShortLastBlockWhoseStreamIsWholeSectorsIsStoredRaw) {
-    constexpr uint32_t kShortBytes = 100 * kSectorSize;
-    for (uint32_t method : {uint32_t{kCompressZlib}, uint32_t{kCompressBzip2}, uint32_t{kCompressLzma}}) {
-        // Text with more and more noise at its end, until the stream's length is whole sectors.
-        // Each noise byte adds about one byte to the stream: step by what is missing, then byte by byte.
-        std::string last;
-        size_t noise = 0;
-        for (int tries = 0; tries < 400 && last.empty() && noise < kShortBytes; ++tries) {
-            std::string bytes(kShortBytes - noise, '\0');
-            for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = "short last block text "[i % 22];
-            bytes += NoiseBytes(noise, 5);
-            const size_t length = StreamLength(method, bytes);
-            if (length != 0 && length % kSectorSize == 0) last = bytes;
-            const size_t missing = kSectorSize - length % kSectorSize;
-            noise += missing > 16 ? missing - 8 : 1;
-        }
-        ASSERT_FALSE(last.empty()) << "method " << method << ": no stream of whole sectors found";
-        const std::string dir = ScratchDir("img");
-        const std::string first = MemoryDevice::Stamped(256).Contents();
-        MemoryDevice source(first + last);
-        ImageOptions o;
-        o.method = method;
-        o.level = 9;
-        ASSERT_TRUE(WriteImage(source, dir + "/w.edi", o));
-        const std::string index = ReadFileBytes(dir + "/w.edi");
-        EXPECT_EQ(Le32At(index, 512 + 4) - Le32At(index, 512), kShortBytes) << "method " << method;
-        CImageFileDeviceWithDecompress image((dir + "/w.edi").c_str());
-        std::string all(512 * kSectorSize, '\x5a');
-        EXPECT_TRUE(image.ReadSectors(all.data(), 0, 512));
-        EXPECT_TRUE(all.substr(0, first.size() + last.size()) == first + last) << "method " << method;
+// A record of whole sectors in the last block is read as the raw block, so no stream is stored with such a length:
+// the block is compressed again with other settings, or stored raw where that fails too. With a byte flipped, a
+// compressed last block is named, never handed back as its stream's bytes.
+TEST_P(WholeSectorStream, TheLastBlockIsNeverARecordTheReaderTakesForRaw) {
+    const WholeSectorStreamCase& c = GetParam();
+    const uint32_t lastBytes = c.lastSectors * kSectorSize;
+    const std::string last = WholeSectorStreamBytes(c.method, c.level, lastBytes);
+    ASSERT_FALSE(last.empty()) << "no stream of whole sectors found";
+    const std::string dir = ScratchDir("img");
+    const std::string first = MemoryDevice::Stamped(256).Contents();
+    MemoryDevice source(first + last);
+    ImageOptions o;
+    o.method = c.method;
+    o.level = c.level;
+    ASSERT_TRUE(WriteImage(source, dir + "/w.edi", o));
+    const std::string index = ReadFileBytes(dir + "/w.edi");
+    const uint32_t start = Le32At(index, 512), record = Le32At(index, 516) - start;
+    const bool raw = record == lastBytes;
+    if (!c.mayBeRaw) {
+        EXPECT_FALSE(raw) << "stored raw, not compressed again";
     }
+    if (!raw) {
+        EXPECT_FALSE(record < kImageBlockBytes && record % kSectorSize == 0) << record;
+    }
+    CImageFileDeviceWithDecompress image((dir + "/w.edi").c_str());
+    ASSERT_FALSE(image.IsUnfinished());
+    std::string all(512 * kSectorSize, '\x5a');
+    EXPECT_TRUE(image.ReadSectors(all.data(), 0, 512));
+    EXPECT_TRUE(all.substr(0, first.size() + last.size()) == first + last);
+    if (raw) return;  // a raw record carries no check
+
+    std::string slice = ReadFileBytes(dir + "/w.part0.edf");
+    slice[512 + start + record / 2] ^= 0x10;
+    WriteFileBytes(dir + "/w.part0.edf", slice);
+    CImageFileDeviceWithDecompress damaged((dir + "/w.edi").c_str());
+    std::vector<SectorRun> unreadable;
+    EXPECT_FALSE(damaged.ReadSectorsNotingUnreadable(all.data(), 0, 512, unreadable));
+    ASSERT_FALSE(unreadable.empty());
+    EXPECT_EQ(unreadable.front().firstSector, 256u);
+    EXPECT_EQ(all.substr(256 * kSectorSize), std::string(256 * kSectorSize, '\0'));
+    EXPECT_TRUE(all.substr(0, first.size()) == first);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, WholeSectorStream,
+    ::testing::Values(WholeSectorStreamCase{"zlib_1_whole", kCompressZlib, 1, 256, false},
+                      WholeSectorStreamCase{"zlib_9_short", kCompressZlib, 9, 100, false},
+                      WholeSectorStreamCase{"bzip2_9_whole", kCompressBzip2, 9, 256, false},
+                      WholeSectorStreamCase{"bzip2_1_short", kCompressBzip2, 1, 100, true},
+                      WholeSectorStreamCase{"lzma_whole", kCompressLzma, 1, 256, true},
+                      WholeSectorStreamCase{"lzma_short", kCompressLzma, 1, 100, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
 
@@ -336,8 +389,10 @@ private:
     uint64_t m_sectors;
 };
 
-// A run page whose process is killed (SIGKILL) once a block is written: no destructor, no last header. It may ask
-// for a new slice every so many blocks.
+// A run page whose process is killed (SIGKILL) once a block is written, or before the first: no destructor, no last
+// header. It may ask for a new slice every so many blocks.
+constexpr uint64_t kBeforeTheFirstBlock = UINT64_MAX;
+
 class KilledAt : public ICompressCallBack {
 public:
     KilledAt(uint64_t block, uint64_t sliceEvery) : m_block(block), m_sliceEvery(sliceEvery) {}
@@ -345,7 +400,10 @@ public:
         m_done = block + 1;
         if (block == m_block) ::raise(SIGKILL);
     }
-    int IsNewSliceRequested() override { return m_sliceEvery != 0 && m_done != 0 && m_done % m_sliceEvery == 0; }
+    int IsNewSliceRequested() override {
+        if (m_block == kBeforeTheFirstBlock) ::raise(SIGKILL);
+        return m_sliceEvery != 0 && m_done != 0 && m_done % m_sliceEvery == 0;
+    }
     int PumpMessages() override { return 0; }
     int IsCancelled() override { return 0; }
     void Begin(uint64_t, uint64_t) override {}
@@ -357,64 +415,131 @@ private:
     uint64_t m_done = 0;
 };
 
-struct KillCase {
+enum class CutBy { kNothing, kKill, kCancel, kIndexWriteFails, kSliceWriteFails };
+
+struct CutOffCase {
     const char* name;
+    CutBy by;
+    uint64_t at;          // killed after this block; cancelled before it; its index entry or its data fails to write
     uint64_t sliceEvery;  // blocks a slice, 0 for one slice
-    uint64_t killedAfterBlock;
-    uint32_t blocksKept;  // the blocks the header counted when the run was killed
+    // The blocks the header counts: at least those of its updates after the first block, every 1024 blocks and at a
+    // slice switch; updates every two seconds of writing may count more, never more than were written.
+    uint32_t keptAtLeast;
+    uint32_t keptAtMost;
 };
 
-class ImageCutOffByAKill : public ::testing::TestWithParam<KillCase> {};
+class ImageCutOff : public ::testing::TestWithParam<CutOffCase> {};
 
-}  // namespace
-
-// A run killed in the middle leaves an image of every block up to the header's last update (a slice switch, or
-// every 1024 blocks): it reads back as the source's first blocks and says it was not finished.
-TEST_P(ImageCutOffByAKill, ReadsBackAsTheSourcesFirstBlocksAndIsTold) {
-    const KillCase& c = GetParam();
-    const std::string dir = ScratchDir("img-killed");
-    const std::string edi = dir + "/k.edi";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        StampedSource source(2000 * kImageBlockSectors);
-        KilledAt callback(c.killedAfterBlock, c.sliceEvery);
+// Writes the image of a source of stamped sectors as the case has it; false when the run did not end as the case says.
+::testing::AssertionResult WriteCutOffImage(const CutOffCase& c, const std::string& dir, const std::string& edi) {
+    constexpr uint64_t kBlocks = 2000;
+    if (c.by == CutBy::kNothing || c.by == CutBy::kCancel) {
+        StampedSource source(c.by == CutBy::kNothing ? 40 * kImageBlockSectors : kBlocks * kImageBlockSectors);
+        ScriptedCallBack callback;
+        if (c.by == CutBy::kCancel) callback.cancelAt = static_cast<int64_t>(c.at);
         ImageOptions o;
         o.method = kCompressZlib;
         o.callback = &callback;
-        WriteImage(source, edi, o);
-        ::_exit(3);
+        std::string error;
+        if (!WriteImage(source, edi, o, &error)) return ::testing::AssertionFailure() << error;
+        return ::testing::AssertionSuccess();
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run was not killed";
-    EXPECT_EQ(FileSize(edi), 512 + 4 * (c.killedAfterBlock + 1)) << "every block written has its entry";
+    if (c.by == CutBy::kKill) {
+        const pid_t child = ::fork();
+        if (child < 0) return ::testing::AssertionFailure() << "cannot fork";
+        if (child == 0) {
+            StampedSource source(kBlocks * kImageBlockSectors);
+            KilledAt callback(c.at, c.sliceEvery);
+            ImageOptions o;
+            o.method = kCompressZlib;
+            o.callback = &callback;
+            WriteImage(source, edi, o);
+            ::_exit(3);
+        }
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
+            return ::testing::AssertionFailure() << "the run was not killed";
+        }
+        const uint64_t entries = c.at == kBeforeTheFirstBlock ? 0 : c.at + 1;
+        if (FileSize(edi) != 512 + 4 * entries) return ::testing::AssertionFailure() << "not every block has its entry";
+        return ::testing::AssertionSuccess();
+    }
+    // A write of the index or of the slice fails with ENOSPC, as on a full target: strace fails the Nth write of that
+    // file alone. The slice's writes are its blocks; the index's are its zeroed header, the header, then an entry
+    // for every block with the header's first update after block 0.
+    if (!ToolsInstalled({"strace"})) return ::testing::AssertionFailure() << "strace is needed";
+    const std::string src = dir + "/src.img";
+    std::string bytes(64 * kImageBlockBytes, '\0');
+    for (uint64_t s = 0; s < 64 * kImageBlockSectors; ++s) MemoryDevice::Stamp(reinterpret_cast<uint8_t*>(&bytes[s * kSectorSize]), s);
+    WriteFileBytes(src, bytes);
+    const bool index = c.by == CutBy::kIndexWriteFails;
+    const std::string failing = index ? edi : edi.substr(0, edi.size() - 4) + ".part0.edf";
+    const uint64_t when = index ? 4 + c.at : c.at + 1;
+    std::string err;
+    const int rc = RunShell("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o /dev/null -P '" + failing +
+                                "' -e trace=pwrite64 -e inject=pwrite64:error=ENOSPC:when=" + std::to_string(when) +
+                                " '" + ProbePath() + "' image-create '" + src + "' '" + edi +
+                                "' --method zlib 2>&1 >/dev/null",
+                            &err);
+    if (rc != 1 || err.find("Cannot write to " + failing + ": No space left on device") == std::string::npos) {
+        return ::testing::AssertionFailure() << "exit " << rc << ": " << err;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// A run cut off at any point (killed after a header update, between two, before the first; a failing write of the
+// index or of a slice; a cancel, before any block too) leaves an image of the blocks its header counts: it reads back
+// as the source's first blocks and says it was not finished. An image of the whole range says nothing.
+TEST_P(ImageCutOff, ReadsBackAsTheSourcesFirstBlocksAndIsTold) {
+    const CutOffCase& c = GetParam();
+    const std::string dir = ScratchDir("img-cut");
+    const std::string edi = dir + "/k.edi";
+    ASSERT_TRUE(WriteCutOffImage(c, dir, edi));
+    const bool finished = c.by == CutBy::kNothing;
 
     CImageFileDeviceWithDecompress image(edi.c_str());
-    EXPECT_TRUE(image.IsUnfinished());
-    EXPECT_TRUE(image.HasIndexLayout());
+    EXPECT_EQ(image.IsUnfinished(), !finished);
     EXPECT_TRUE(image.VerifySliceFiles());
-    ASSERT_EQ(image.GetTotalSectors(), uint64_t{c.blocksKept} * kImageBlockSectors);
+    const uint64_t kept = image.GetTotalSectors() / kImageBlockSectors;
+    EXPECT_EQ(image.GetTotalSectors() % kImageBlockSectors, 0u);
+    EXPECT_GE(kept, c.keptAtLeast);
+    EXPECT_LE(kept, c.keptAtMost);
+    EXPECT_EQ(image.HasIndexLayout(), kept != 0);
     std::vector<uint8_t> block(kImageBlockBytes);
-    for (uint32_t b = 0; b < c.blocksKept; ++b) {
-        ASSERT_TRUE(image.ReadSectors(block.data(), uint64_t{b} * kImageBlockSectors, kImageBlockSectors)) << b;
+    for (uint64_t b = 0; b < kept; ++b) {
+        ASSERT_TRUE(image.ReadSectors(block.data(), b * kImageBlockSectors, kImageBlockSectors)) << b;
         for (uint32_t s = 0; s < kImageBlockSectors; ++s) {
-            ASSERT_TRUE(MemoryDevice::IsStamped(block.data() + s * kSectorSize, uint64_t{b} * kImageBlockSectors + s))
+            ASSERT_TRUE(MemoryDevice::IsStamped(block.data() + s * kSectorSize, b * kImageBlockSectors + s))
                 << "block " << b << " sector " << s;
         }
     }
-    std::string out, err;
+    std::string out;
     EXPECT_EQ(RunShell(ProbePath() + " image-read " + edi + " 2>" + dir + "/err | wc -c", &out), 0);
-    err = ReadFileBytes(dir + "/err");
-    EXPECT_EQ(out, std::to_string(uint64_t{c.blocksKept} * kImageBlockBytes) + "\n");
-    EXPECT_NE(err.find(edi + " was not finished: it gives the first " + std::to_string(c.blocksKept / 8) + " MB"),
-              std::string::npos) << err;
-    EXPECT_EQ(RunShell(ProbePath() + " image-read " + edi + " >/dev/null 2>&1"), 1);
+    const std::string err = ReadFileBytes(dir + "/err");
+    EXPECT_EQ(out, std::to_string(kept * kImageBlockBytes) + "\n");
+    if (finished) {
+        EXPECT_EQ(err, "");
+    } else {
+        EXPECT_NE(err.find(edi + " was not finished: it gives the first " + std::to_string(kept / 8) + " MB"),
+                  std::string::npos) << err;
+    }
+    EXPECT_EQ(RunShell(ProbePath() + " image-read " + edi + " >/dev/null 2>&1"), finished ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImageCutOffByAKill,
-                         ::testing::Values(
-                             // Slices of 10 blocks: killed in the third, the first two are counted.
-                             KillCase{"at_a_slice_switch", 10, 25, 20},
-                             KillCase{"every_1024_blocks", 0, 1100, 1024}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageCutOff,
+    ::testing::Values(CutOffCase{"whole", CutBy::kNothing, 0, 0, 40, 40},
+                      CutOffCase{"killed_before_the_first_block", CutBy::kKill, kBeforeTheFirstBlock, 0, 0, 0},
+                      CutOffCase{"killed_right_after_the_first_update", CutBy::kKill, 0, 0, 1, 1},
+                      CutOffCase{"killed_before_the_1024_block_update", CutBy::kKill, 480, 0, 1, 481},
+                      CutOffCase{"killed_right_after_the_1024_block_update", CutBy::kKill, 1023, 0, 1024, 1024},
+                      CutOffCase{"killed_between_updates", CutBy::kKill, 1100, 0, 1024, 1101},
+                      // Slices of 10 blocks: killed in the third, the first two are counted.
+                      CutOffCase{"killed_after_a_slice_switch", CutBy::kKill, 25, 10, 20, 26},
+                      CutOffCase{"index_write_fails", CutBy::kIndexWriteFails, 20, 0, 1, 20},
+                      CutOffCase{"slice_write_fails", CutBy::kSliceWriteFails, 20, 0, 20, 20},
+                      CutOffCase{"cancelled", CutBy::kCancel, 5, 0, 5, 5},
+                      CutOffCase{"cancelled_before_the_first_block", CutBy::kCancel, 0, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });

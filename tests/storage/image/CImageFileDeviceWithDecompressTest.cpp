@@ -268,6 +268,77 @@ TEST(ImageDevice, SlicesMovedWithTheIndexAreFoundBesideIt) {
     EXPECT_TRUE(Read(windows, 0, 2048) == source.Contents());
 }
 
+// The writer lists its slices by full paths, even when told a relative image path. A relative name (as earlier
+// writers listed them when run in the image's folder) is the image's own: read from another folder that holds a
+// slice of the same name, the image still gives its own blocks.
+TEST(ImageDevice, RelativeSliceNamesAreTakenAgainstTheImagesFolderNeverTheCurrentOne) {
+    const std::string dir = ScratchDir("img");
+    std::filesystem::create_directories(dir + "/rel");
+    std::filesystem::create_directories(dir + "/other");
+    MemoryDevice source = MemoryDevice::Stamped(8 * 256);
+    WriteFileBytes(dir + "/src.img", source.Contents());
+    WriteFileBytes(dir + "/noise.img", NoiseBytes(8 * kImageBlockBytes, 9));
+    const std::string probe = "'" + ProbePath() + "' ";
+    ASSERT_EQ(RunShell("cd '" + dir + "/rel' && " + probe + "image-create ../src.img img.edi --slice-sectors 2048 "
+                       ">/dev/null"), 0);
+    EXPECT_EQ(ReadFileBytes(dir + "/rel/img.edp"), dir + "/rel/img.part0.edf\r\n" + dir + "/rel/img.part1.edf\r\n");
+    ASSERT_EQ(RunShell("cd '" + dir + "/other' && " + probe + "image-create ../noise.img img.edi --slice-sectors 2048 "
+                       ">/dev/null"), 0);
+
+    WriteFileBytes(dir + "/rel/img.edp", "img.part0.edf\r\n./img.part1.edf\r\n");
+    std::string err;
+    EXPECT_EQ(RunShell("cd '" + dir + "/other' && " + probe + "image-read ../rel/img.edi 2>&1 >'" + dir + "/back'",
+                       &err), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(ReadFileBytes(dir + "/back") == source.Contents());
+    // In the image's folder as well, and with the index named by its full path.
+    CImageFileDeviceWithDecompress image((dir + "/rel/img.edi").c_str());
+    EXPECT_TRUE(image.VerifySliceFiles());
+    EXPECT_FALSE(image.IsUnfinished());
+    EXPECT_TRUE(Read(image, 0, 2048) == source.Contents());
+}
+
+// Whole images written by the earlier writers have the same header as today's finished ones (the total filled, one
+// entry a block) and may list relative names; they read whole and finished. The runs those writers left cut off
+// (more entries than the header counts, or no count at all) read as not finished.
+TEST(ImageDevice, ImagesOfTheEarlierWritersReadAsTheyDid) {
+    const std::string dir = ScratchDir("img");
+    MemoryDevice source = MemoryDevice::Stamped(3 * 256 + 40);
+    ImageOptions o;
+    o.method = kCompressZlib;
+    ASSERT_TRUE(WriteImage(source, dir + "/old.edi", o));
+    WriteFileBytes(dir + "/old.edp", "old.part0.edf\r\n");
+    const std::string whole = ReadFileBytes(dir + "/old.edi");
+    ASSERT_EQ(whole.size(), 512u + 4 * 4);
+    ASSERT_EQ(Le32At(whole, 272), 4u);
+    ASSERT_EQ(Le32At(whole, 276), 4u);
+    {
+        CImageFileDeviceWithDecompress image((dir + "/old.edi").c_str());
+        EXPECT_FALSE(image.IsUnfinished());
+        EXPECT_TRUE(image.HasIndexLayout());
+        EXPECT_TRUE(image.VerifySliceFiles());
+        EXPECT_TRUE(Read(image, 0, 1024).substr(0, source.Contents().size()) == source.Contents());
+    }
+    struct Cut {
+        const char* name;
+        uint32_t sliceCount, total, slice0;
+        uint64_t sectors;
+    };
+    for (const Cut& c : {Cut{"counted every 1024 blocks, cut between two counts", 1, 1, 1, 256},
+                         Cut{"cut before its first slice switch", 0, 0, 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        std::string cut = whole;
+        PutLe32(cut, 268, c.sliceCount);
+        PutLe32(cut, 272, c.total);
+        PutLe32(cut, 276, c.slice0);
+        WriteFileBytes(dir + "/old.edi", cut);
+        CImageFileDeviceWithDecompress image((dir + "/old.edi").c_str());
+        EXPECT_TRUE(image.IsUnfinished());
+        ASSERT_EQ(image.GetTotalSectors(), c.sectors);
+        EXPECT_TRUE(Read(image, 0, c.sectors) == source.Contents().substr(0, c.sectors * kSectorSize));
+    }
+}
+
 TEST(ImageDevice, DamagedIndexValuesReadAsZerosWithALogLine) {
     const std::string dir = ScratchDir("img");
     MemoryDevice source = MemoryDevice::Stamped(4 * 256);
