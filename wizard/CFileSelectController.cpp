@@ -22,7 +22,7 @@
 #include "wizard/rules/RecoveryRun.h"
 #include "wizard/rules/SavePathCheck.h"
 #include "wizard/SingleFileRecovery.h"
-#include "wizard/rules/SaveTargetDevice.h"
+#include "engine/writer/TargetOnSource.h"
 #include "wizard/rules/TargetFileSystem.h"
 #include "wizard/WizardStrings.h"
 
