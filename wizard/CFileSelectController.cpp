@@ -22,7 +22,7 @@
 #include "wizard/rules/RecoveryRun.h"
 #include "wizard/rules/SavePathCheck.h"
 #include "wizard/SingleFileRecovery.h"
-#include "wizard/rules/SaveTargetDevice.h"
+#include "engine/writer/TargetOnSource.h"
 #include "wizard/rules/TargetFileSystem.h"
 #include "wizard/WizardStrings.h"
 
@@ -142,18 +142,22 @@ void CFileSelectController::GoNext() {
 }
 
 bool CFileSelectController::AcceptTarget(const std::string& path) {
-    const int code = ValidateSavePath(path);
+    // Every mode's device, the lost partitions' disks too.
+    DeviceListItem source;
+    const bool onSource = SourceEntryOf(GetSelectedDevice(), source) && IsSaveOnSourceDrive(path, &source);
+    // The writability probe is a file made in the folder: on the source it waits for the user's Yes, since even a
+    // file made and removed at once takes a free inode and blocks that a deleted file may need.
+    int code = ValidateSavePath(path, ReadTargetFileSystem, !onSource);
+    if (code == kSavePathOk && onSource) {
+        const int answer = ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_YES | MB_BUTTON_NO, m_page->MessageBox(), nullptr,
+                                          LoadStr(kStrSaveOnSourceCaution), -25);
+        if (answer != velta::ui::IDOK) return false;
+        if (!ProbeFolderWritable(path)) code = kSavePathNotWritable;
+    }
     if (code != kSavePathOk) {
         CMessageBoxDlg box;
         ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, box, nullptr, LoadStr(SavePathErrorStringId(code)), 0);
         return false;
-    }
-    // Every mode's device, the lost partitions' disks too.
-    DeviceListItem source;
-    if (SourceEntryOf(GetSelectedDevice(), source) && IsSaveOnSourceDrive(path, &source)) {
-        const int answer = ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_YES | MB_BUTTON_NO, m_page->MessageBox(), nullptr,
-                                          LoadStr(kStrSaveOnSourceCaution), -25);
-        if (answer != velta::ui::IDOK) return false;
     }
     switch (CheckEncryptedTarget(m_page->Root(), path)) {
     case EncryptedTargetVerdict::kAccepted: return true;

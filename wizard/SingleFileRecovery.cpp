@@ -24,7 +24,7 @@
 #include "views/platform/ShellTypeInfo.h"
 #include "wizard/CLostRecoveryDiskDeviceSelectController.h"
 #include "wizard/WizardStrings.h"
-#include "wizard/rules/SaveTargetDevice.h"
+#include "engine/writer/TargetOnSource.h"
 
 using velta::ui::LoadStr;
 
@@ -119,8 +119,16 @@ uint64_t FreeBytesAt(const std::string& folder, const TargetFileSystemReader& re
     return target.availableBytes;
 }
 
+bool RefuseSourceFileTarget(CMessageBoxDlg& box, const std::string& path, const SelectedDevice& source) {
+    DeviceListItem entry;
+    if (!SourceEntryOf(source, entry) || !IsFileOfSource(path, PlaceOfSource(entry))) return false;
+    ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_OK, box, nullptr, LoadStr(kStrSaveOverSource), 0);
+    return true;
+}
+
 bool AcceptSingleFileTarget(CMessageBoxDlg& box, const CFileNode* node, const std::string& path,
                             const SelectedDevice& source, const TargetFileSystemReader& read) {
+    if (RefuseSourceFileTarget(box, path, source)) return false;
     const std::string folder = FolderOf(path);
     DeviceListItem entry;
     if (SourceEntryOf(source, entry) && IsSaveOnSourceDrive(folder, &entry)) {
@@ -173,7 +181,8 @@ void RecoverSingleFile(QWidget* owner, CMessageBoxDlg& box, CFileNode* node, ISt
         return;
     }
     const std::string name = ProposedSaveName(node);
-    const std::string path = velta::ui::GetFileChooser().SaveFile(nullptr, "", name, SaveAsFilter(name));
+    const std::string path = velta::ui::GetFileChooser().SaveFileUnless(
+        nullptr, "", name, SaveAsFilter(name), [&](const std::string& chosen) { return RefuseSourceFileTarget(box, chosen, source); });
     if (path.empty()) return;
     if (!AcceptSingleFileTarget(box, node, path, source)) return;
     if (!CopyFileToChosenPath(owner, device, node, path)) return;

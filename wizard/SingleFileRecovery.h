@@ -1,7 +1,7 @@
-// The file page's recovery of one file: the Save As question, the refusals (same drive, encrypted file off NTFS,
-// too little space) and the copy behind its progress box. The copy goes to a new file beside the chosen one and
-// takes its name only when complete, so a cancelled or failed copy leaves nothing behind and never touches a file
-// the user did not agree to replace.
+// The file page's recovery of one file: the Save As question, the refusals (the source itself, same drive,
+// encrypted file off NTFS, too little space) and the copy behind its progress box. The copy goes to a new file
+// beside the chosen one and takes its name only when complete, so a cancelled or failed copy leaves nothing behind
+// and never touches a file the user did not agree to replace.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,13 @@ bool SourceEntryOf(const SelectedDevice& selected, DeviceListItem& out);
 // Free space to the user at the target's folder, 0 when it cannot be read.
 uint64_t FreeBytesAt(const std::string& folder, const TargetFileSystemReader& read = ReadTargetFileSystem);
 
-// The checks before the copy, in order, each refusal with its message in box: the same drive (a question), an
-// encrypted file on a target that is not NTFS, then the file's size against the free space.
+// True, with its message in box, when path is a file the source is read from (the image, a slice of it, the file
+// behind its loop device): the copy would take its name, replacing the source. Asked before the Save As box's
+// question about replacing a file.
+bool RefuseSourceFileTarget(CMessageBoxDlg& box, const std::string& path, const SelectedDevice& source);
+
+// The checks before the copy, in order, each refusal with its message in box: a file of the source, the same drive
+// (a question), an encrypted file on a target that is not NTFS, then the file's size against the free space.
 bool AcceptSingleFileTarget(CMessageBoxDlg& box, const CFileNode* node, const std::string& path,
                             const SelectedDevice& source, const TargetFileSystemReader& read = ReadTargetFileSystem);
 

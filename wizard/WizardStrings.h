@@ -85,6 +85,7 @@ inline constexpr int kStrPreviousRecoveryDisk = 142;
 inline constexpr int kStrCannotFindAnyFiles = 399;
 inline constexpr int kStrSelectFileToRecover = 274;
 inline constexpr int kStrSaveOnSourceDriveCaution = 275;
+inline constexpr int kStrSaveOverSource = 61235;
 inline constexpr int kStrNotEnoughSpaceAvailable = 276;
 inline constexpr int kStrRecoverComplete = 277;
 inline constexpr int kStrEncryptedFileNeedsNtfs = 278;

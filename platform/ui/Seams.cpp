@@ -29,6 +29,29 @@ MessageBoxHook g_hook;
 std::shared_ptr<IFileChooser> g_chooser;
 std::shared_ptr<IShell> g_shell;
 
+// A Save As box that puts the chosen path to a check before its own question about replacing the file there.
+class CheckedSaveDialog : public QFileDialog {
+public:
+    CheckedSaveDialog(QWidget* parent, const std::string& title, const std::string& initialName, const std::string& filter,
+                      const std::function<bool(const std::string&)>& refuse)
+        : QFileDialog(parent, Qs(title), Qs(initialName), Qs(QtFileFilter(filter))), m_refuse(refuse) {
+        setAcceptMode(QFileDialog::AcceptSave);
+        // The platform's own box would ask about replacing before the check is made.
+        setOption(QFileDialog::DontUseNativeDialog);
+    }
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && !QFileInfo(files.first()).isDir() && m_refuse(Utf8(files.first()))) {
+            reject();
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    const std::function<bool(const std::string&)>& m_refuse;
+};
+
 class QtFileChooser : public IFileChooser {
 public:
     std::string OpenFile(QWidget* parent, const std::string& title, const std::string& filter,
@@ -38,6 +61,12 @@ public:
     std::string SaveFile(QWidget* parent, const std::string& title, const std::string& initialName,
                          const std::string& filter) override {
         return Utf8(QFileDialog::getSaveFileName(parent, Qs(title), Qs(initialName), Qs(QtFileFilter(filter))));
+    }
+    std::string SaveFileUnless(QWidget* parent, const std::string& title, const std::string& initialName,
+                               const std::string& filter, const std::function<bool(const std::string&)>& refuse) override {
+        CheckedSaveDialog dialog(parent, title, initialName, filter, refuse);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        return Utf8(dialog.selectedFiles().first());
     }
     std::string BrowseForFolder(QWidget* parent, const std::string& title, const std::string& start) override {
         return Utf8(QFileDialog::getExistingDirectory(parent, Qs(title), Qs(start)));

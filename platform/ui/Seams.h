@@ -49,6 +49,13 @@ public:
     virtual std::string SaveFile(QWidget* parent, const std::string& title, const std::string& initialName,
                                  const std::string& filter) = 0;
     virtual std::string BrowseForFolder(QWidget* parent, const std::string& title, const std::string& start) = 0;
+    // Save As whose chosen path is put to refuse before the question about replacing a file already there: a path
+    // refused (refuse says why, and answers true) ends the dialog as a cancel does.
+    virtual std::string SaveFileUnless(QWidget* parent, const std::string& title, const std::string& initialName,
+                                       const std::string& filter, const std::function<bool(const std::string&)>& refuse) {
+        std::string path = SaveFile(parent, title, initialName, filter);
+        return path.empty() || refuse(path) ? std::string() : path;
+    }
 };
 IFileChooser& GetFileChooser();
 // nullptr restores the Qt dialogs.

@@ -92,6 +92,7 @@ int CmdCarve(int argc, char** argv) {
         }
     }
     if (positional.size() != 2) return ProbeCommandUsage("carve");
+    if (RefuseProbeFolderOnSource(positional[0], positional[1])) return 2;
     std::unique_ptr<IStorageDevice> device = OpenProbeSource(positional[0]);
     if (!device) return 1;
     const std::filesystem::path out = positional[1];

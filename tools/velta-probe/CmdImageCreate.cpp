@@ -9,7 +9,6 @@
 #include "platform/DiskBackend.h"
 #include "storage/device/CDiskDevice.h"
 #include "storage/image/CCompressController.h"
-#include "storage/image/ImageDestination.h"
 
 namespace {
 
@@ -100,10 +99,11 @@ int CmdImageCreate(int argc, char** argv) {
                      source.c_str(), static_cast<unsigned long long>(total));
         return 1;
     }
-    const std::string refusal = CheckImageDestination(SourcePathOf(source), imagePath);
+    const std::string refusal = ImageDestinationRefusal(ProbeSourcePlace(source), SourcePathOf(source), imagePath);
     if (!refusal.empty()) {
+        PrintProbeSourceCaution();
         std::fprintf(stderr, "velta-probe: %s\n", refusal.c_str());
-        return 1;
+        return 2;
     }
     uint32_t tracks = kImageDefaultTracks;
     if (auto* disk = dynamic_cast<CDiskDevice*>(device.get())) tracks = disk->GetTracksPerCylinder();

@@ -106,6 +106,7 @@ int CmdRecover(int argc, char** argv) {
     if (positional.size() != 2) return ProbeCommandUsage("recover");
     const std::string source = positional[0];
     const char* outDir = positional[1];
+    if (RefuseProbeFolderOnSource(source, outDir)) return 2;
 
     ProbeVolumeTree tree;
     if (!OpenProbeVolumeTree(source, tree, candidate)) {

@@ -7,6 +7,7 @@
 
 #include "ProbeDeepScan.h"
 #include "engine/model/CFileNode.h"
+#include "engine/writer/TargetOnSource.h"
 #include "platform/WorkerJob.h"
 #include "storage/device/IStorageDevice.h"
 
@@ -40,6 +41,18 @@ bool ProbeOpenedUnfinishedImage();
 
 // How every command runs an engine job: in place on the probe's one thread, which has no window to keep alive.
 const velta::JobRunner& ProbeJobRunner();
+
+// SOURCE@SECTOR names the window of SOURCE from SECTOR to its end: true with base and start set then, else base is
+// SOURCE whole.
+bool SplitProbeWindow(const std::string& source, std::string& base, uint64_t& start);
+
+// What SOURCE (as OpenProbeSource takes it, with an optional "@SECTOR" window) is read from.
+SourcePlace ProbeSourcePlace(const std::string& source);
+// True, with the caution and the reason on standard error, when writing into folder may overwrite what SOURCE is
+// read from: the folder lies on its device, or on a loop device over its file. A shell has no Yes button.
+bool RefuseProbeFolderOnSource(const std::string& source, const std::string& folder);
+// The caution's line on standard error, before a refusal's reason.
+void PrintProbeSourceCaution();
 
 // Parses an unsigned decimal argument; false (with a message) when it is not one.
 bool ParseProbeNumber(const char* text, const char* what, uint64_t& out);

@@ -7,6 +7,7 @@
 
 #include "ProbeCommands.h"
 #include "platform/AsciiCase.h"
+#include "platform/DiskBackend.h"
 #include "storage/device/CDiskDevice.h"
 #include "storage/device/CImageFileDevice.h"
 #include "storage/device/DeviceGone.h"
@@ -82,4 +83,32 @@ std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source) {
         return nullptr;
     }
     return image;
+}
+
+SourcePlace ProbeSourcePlace(const std::string& source) {
+    std::string base;
+    uint64_t start = 0;
+    SplitProbeWindow(source, base, start);
+    if (base.rfind("disk:", 0) == 0) {
+        velta::DiskSource disk;
+        const int n = std::atoi(base.c_str() + 5);
+        base = velta::DescribeDisk(n, disk) ? disk.path : std::string();
+    }
+    SourcePlace place;
+    AddSourcePath(place, base, start);
+    return place;
+}
+
+void PrintProbeSourceCaution() {
+    // The windows' caution, without its question: the probe refuses where the windows ask.
+    std::fprintf(stderr, "velta-probe: CAUTION! Please do not save found files to the same drive where files get lost.\n");
+}
+
+bool RefuseProbeFolderOnSource(const std::string& source, const std::string& folder) {
+    const SourcePlace place = ProbeSourcePlace(source);
+    if (!IsPathOnSource(folder, place)) return false;
+    PrintProbeSourceCaution();
+    const char* how = IsFileOfSource(folder, place) ? "is a file that" : "lies on what";
+    std::fprintf(stderr, "velta-probe: %s %s %s is read from\n", folder.c_str(), how, source.c_str());
+    return true;
 }

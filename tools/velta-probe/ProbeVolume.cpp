@@ -11,10 +11,7 @@
 #include "engine/volume/FileSystemOpeners.h"
 #include "storage/device/CBasicPartitionDevice.h"
 
-namespace {
-
-// SOURCE@SECTOR names the window of SOURCE from SECTOR to its end.
-bool SplitWindow(const std::string& source, std::string& base, uint64_t& start) {
+bool SplitProbeWindow(const std::string& source, std::string& base, uint64_t& start) {
     const size_t at = source.rfind('@');
     base = source;
     start = 0;
@@ -25,8 +22,6 @@ bool SplitWindow(const std::string& source, std::string& base, uint64_t& start) 
     base = source.substr(0, at);
     return ParseProbeNumber(source.c_str() + at + 1, "the start sector", start);
 }
-
-}  // namespace
 
 bool ParseProbeCandidate(int argc, char** argv, int& i, uint64_t& candidate, bool& bad) {
     if (std::strcmp(argv[i], "--candidate") != 0) return false;
@@ -92,7 +87,7 @@ bool TakeVolumeTree(const std::string& source, const FileSystemOpener& opener, Q
 bool OpenProbeVolumeTree(const std::string& source, ProbeVolumeTree& out, uint64_t candidate) {
     std::string base;
     uint64_t start = 0;
-    const bool window = SplitWindow(source, base, start);
+    const bool window = SplitProbeWindow(source, base, start);
     out.device = OpenProbeSource(base);
     if (!out.device) return false;
     out.volume = out.device.get();

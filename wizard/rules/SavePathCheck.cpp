@@ -71,7 +71,7 @@ bool ProbeFolderWritable(const std::string& folder) {
     return ok;
 }
 
-int ValidateSavePath(const std::string& path, const TargetFileSystemReader& read) {
+int ValidateSavePath(const std::string& path, const TargetFileSystemReader& read, bool probeFile) {
     if (path.size() > kMaxSavePathLength) return kSavePathTooLong;
     if (path.empty()) return kSavePathEmpty;
     if (path[0] != '/') return kSavePathInvalidName;
@@ -84,7 +84,7 @@ int ValidateSavePath(const std::string& path, const TargetFileSystemReader& read
     if (target.error == 0 && (target.readOnly || target.mountType == "iso9660" || target.mountType == "udf")) {
         return kSavePathNotWritable;
     }
-    return ProbeFolderWritable(path) ? kSavePathOk : kSavePathNotWritable;
+    return !probeFile || ProbeFolderWritable(path) ? kSavePathOk : kSavePathNotWritable;
 }
 
 int SavePathErrorStringId(int code) {

@@ -27,7 +27,10 @@ inline constexpr char kWritabilityProbeName[] = "!t_1_e_s_2_3_t.tst";
 
 // The first failed check in order, or 0: length, emptiness, absoluteness, dot components, control characters,
 // existence, the file system (no medium, not ready, read-only or optical), then a probe file created and removed.
-int ValidateSavePath(const std::string& path, const TargetFileSystemReader& read = ReadTargetFileSystem);
+// Without probeFile the last check is left to the caller (ProbeFolderWritable): a folder on the source is not
+// written to before the user agreed.
+int ValidateSavePath(const std::string& path, const TargetFileSystemReader& read = ReadTargetFileSystem,
+                     bool probeFile = true);
 
 // The string id of a code's message (148 to 159); 160 for codes without one; 0 for 0 (nothing to show).
 int SavePathErrorStringId(int code);

@@ -10,7 +10,7 @@
 #include "engine/model/CFileNode.h"
 #include "platform/CheckedMath.h"
 #include "platform/MountTable.h"
-#include "wizard/rules/SaveTargetDevice.h"
+#include "engine/writer/TargetOnSource.h"
 
 namespace {
 

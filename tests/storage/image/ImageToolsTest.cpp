@@ -117,7 +117,7 @@ TEST_F(ImageTools, TheImageNeverOverwritesItsSource) {
     const std::string src = m_dir + "/disk.part0.edf";
     WriteFileBytes(src, MemoryDevice::Stamped(64).Contents());
     std::string err;
-    EXPECT_EQ(Probe("image-create " + src + " " + m_dir + "/disk.edi 2>&1 >/dev/null", &err), 1);
+    EXPECT_EQ(Probe("image-create " + src + " " + m_dir + "/disk.edi 2>&1 >/dev/null", &err), 2);
     EXPECT_NE(err.find("is the source being imaged"), std::string::npos) << err;
     EXPECT_TRUE(ReadFileBytes(src) == MemoryDevice::Stamped(64).Contents());
     // A link planted where a slice goes is not followed.
@@ -143,7 +143,7 @@ TEST_F(ImageTools, TheImageNeverLandsOnTheDeviceBeingImaged) {
     const int rc = RunShell("bash " + script);
     if (rc == 77) GTEST_SKIP() << "loop devices or mounts are not available here";
     ASSERT_EQ(rc, 0);
-    EXPECT_EQ(ReadFileBytes(m_dir + "/inside.rc"), "1\n");
+    EXPECT_EQ(ReadFileBytes(m_dir + "/inside.rc"), "2\n");
     EXPECT_NE(ReadFileBytes(m_dir + "/inside.err").find("the device being imaged"), std::string::npos)
         << ReadFileBytes(m_dir + "/inside.err");
     EXPECT_EQ(ReadFileBytes(m_dir + "/mnt.list"), "lost+found\n");
