@@ -183,7 +183,7 @@ constexpr StringEntry kStrings[] = {
     {61220, "The device stopped answering after %llu MB. Was it removed?"},
     {61221, "This Disk Image was not finished: it holds the first %llu MB of its source, written before it was cut off."},
     {61230, "Select a partition to recover, please."},
-    {61235, "The chosen file is the source that files are being recovered from, or a part of it.\nPlease save the found file under another name, on another drive."},
+    {61235, "The chosen file is the source being recovered, or part of it.\nPlease save the file to another drive."},
     // The progress dialogs, the save result and the link control.
     {61300, "Cancelling..."},
     {61301, "Recovering..."},

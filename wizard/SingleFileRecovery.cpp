@@ -122,7 +122,7 @@ uint64_t FreeBytesAt(const std::string& folder, const TargetFileSystemReader& re
 bool RefuseSourceFileTarget(CMessageBoxDlg& box, const std::string& path, const SelectedDevice& source) {
     DeviceListItem entry;
     if (!SourceEntryOf(source, entry) || !IsFileOfSource(path, PlaceOfSource(entry))) return false;
-    ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_OK, box, nullptr, LoadStr(kStrSaveOverSource), 0);
+    ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_OK, box, nullptr, LoadStr(kStrSaveOverSource), -25);
     return true;
 }
 

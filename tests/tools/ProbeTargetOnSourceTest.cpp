@@ -17,7 +17,6 @@
 
 namespace fs = std::filesystem;
 using velta::test::LoopMount;
-using velta::test::ReadFileBytes;
 using velta::test::RunShell;
 
 namespace {
@@ -37,10 +36,11 @@ std::vector<std::string> HashesUnder(const std::string& folder) {
     return out;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+// The sorted sha256 of the files a fixture's manifest lists (name, size, sha256).
+std::vector<std::string> ManifestHashes(const std::string& path) {
     std::vector<std::string> out;
-    size_t at = 0;
-    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) out.push_back(text.substr(at, end - at));
+    for (const std::vector<std::string>& row : velta::test::ReadManifest(path)) out.push_back(row.at(2));
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -64,9 +64,9 @@ protected:
         m_dir = velta::test::ScratchDir("ProbeTargetOnSource");
         fs::copy_file(card, m_dir + "/card.img");
         fs::copy_file(disk, m_dir + "/disk.img");
-        m_sums = Lines(ReadFileBytes(card + ".sums"));
+        m_sums = ManifestHashes(card + ".manifest");
         ASSERT_EQ(m_sums.size(), 10u);
-        ASSERT_EQ(Lines(ReadFileBytes(disk + ".sums")), m_sums);
+        ASSERT_EQ(ManifestHashes(disk + ".manifest"), m_sums);
     }
 
     // The deleted files recovered from source into a new folder, as their hashes.

@@ -3,8 +3,10 @@
 // VELTA_DISK_IMAGES, for scripts/screenshot. On the file page a third word acts as the user would: "thumbnails" (the
 // folder of the first picture as thumbnails), "find" (Find Next for "beach"), "search" (the search dialog with its
 // date and size panels), "search-types" (the search dialog's type list open, from the type named by a fourth word),
-// "search-results" (a search for "*.jpg" and its results tab). "volume-properties" and
-// "file-properties" open the Properties of the first volume or of the first listed file, as their menus do.
+// "search-results" (a search for "*.jpg" and its results tab), "recover" (everything ticked and Recover into the
+// folder named by a fourth word), "save-as" (the first file recovered on its own to the path of a fourth word).
+// "volume-properties" and "file-properties" open the Properties of the first volume or of the first listed file, as
+// their menus do.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -12,17 +14,24 @@
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "app/CMainFrame.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/IFileProperties.h"
 #include "platform/ui/DialogBase.h"
 #include "platform/ui/WinTypes.h"
+#include "platform/ui/Seams.h"
 #include "views/browser/CFileListCtrl.h"
+#include "views/browser/CFileSelectCtrlContainer.h"
+#include "views/browser/CFileTreeCtrl.h"
 #include "views/search/CSearchFileDlg.h"
 #include "platform/ui/MainWindow.h"
 #include "wizard/CRecoveryModeSelectController.h"
+#include "wizard/CFileSelectController.h"
 #include "wizard/CFileSelectPage.h"
+#include "wizard/SingleFileRecovery.h"
 #include "wizard/CWizardSheet.h"
 #include "wizard/DeviceContextMenu.h"
 
@@ -51,7 +60,39 @@ void Click(QWidget& dialog, const char* text) {
     }
 }
 
+// The folder and the Save As name a user picks, given on the command line.
+class ChosenPaths : public velta::ui::IFileChooser {
+public:
+    explicit ChosenPaths(std::string path) : m_path(std::move(path)) {}
+    std::string OpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override { return {}; }
+    std::string SaveFile(QWidget*, const std::string&, const std::string&, const std::string&) override { return m_path; }
+    std::string BrowseForFolder(QWidget*, const std::string&, const std::string&) override { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+CFileNode* FirstFile(CFileNode* top) {
+    for (CFileNode* c = top != nullptr ? top->GetFirstChild() : nullptr; c != nullptr; c = c->GetNextSibling()) {
+        if (!c->IsDirectory()) return c;
+        if (CFileNode* below = FirstFile(c)) return below;
+    }
+    return nullptr;
+}
+
 void ActOnFilePage(CFileSelectPage& page, const std::string& action, const std::string& word) {
+    if (action == "recover" || action == "save-as") velta::ui::SetFileChooser(std::make_shared<ChosenPaths>(word));
+    if (action == "recover") {
+        page.Browser().Tree()->ToggleItemCheck(page.Browser().Tree()->Model().index(0, 0));
+        CFileSelectController::GetInstance()->GoNext();
+        return;
+    }
+    if (action == "save-as") {
+        CFileSelectController* controller = CFileSelectController::GetInstance();
+        RecoverSingleFile(&page, page.MessageBox(), FirstFile(page.Root()), controller->GetSelectedStorageDevice(),
+                          controller->GetSelectedDevice());
+        return;
+    }
     if (action == "thumbnails") {
         if (CFileNode* picture = FirstPicture(page.Root())) page.FileList().SelectFileNode(picture);
         page.SendCommand(CFileSelectPage::kThumbnail);
