@@ -5,6 +5,7 @@
 // date and size panels), "search-types" (the search dialog's type list open, from the type named by a fourth word),
 // "search-results" (a search for "*.jpg" and its results tab). "volume-properties" and
 // "file-properties" open the Properties of the first volume or of the first listed file, as their menus do.
+// "open-image PATH" opens the disk image PATH with the open-image wizard of the deleted-file device page.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include "platform/ui/DialogBase.h"
 #include "platform/ui/WinTypes.h"
 #include "views/browser/CFileListCtrl.h"
+#include "views/diskimage/COpenDiskImageMasterDlg.h"
 #include "views/search/CSearchFileDlg.h"
 #include "platform/ui/MainWindow.h"
 #include "wizard/CRecoveryModeSelectController.h"
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
     const bool volumeProperties = std::strcmp(page, "volume-properties") == 0;
     const bool fileProperties = std::strcmp(page, "file-properties") == 0;
     const bool files = std::strcmp(page, "files") == 0 || fileProperties;
-    if (std::strcmp(page, "deleted") == 0 || files || volumeProperties) mode = kModeDelete;
+    const bool openImage = std::strcmp(page, "open-image") == 0 && argc > 2;
+    if (std::strcmp(page, "deleted") == 0 || files || volumeProperties || openImage) mode = kModeDelete;
     if (std::strcmp(page, "deep") == 0) mode = kModeComplete;
     if (std::strcmp(page, "lost") == 0) mode = kModeLost;
     if (mode >= 0) {
@@ -119,6 +122,17 @@ int main(int argc, char** argv) {
                 CFileSelectPage& page = frame.View().Sheet().FilePage();
                 QTimer::singleShot(500, [&page, action, word] { ActOnFilePage(page, action, word); });
             }
+        } else if (openImage) {
+            const std::string path = argv[2];
+            InNextDialog(600, [path](velta::ui::DialogBase& d) {
+                auto* wizard = qobject_cast<COpenDiskImageMasterDlg*>(&d);
+                if (wizard == nullptr) return;
+                wizard->Next();
+                wizard->PathPage().SetPath(path);
+                wizard->Next();
+                wizard->Next();
+            });
+            QTimer::singleShot(300, devices, [devices] { devices->SendCommand(CDeviceSelectPage::kOpenImage); });
         } else if (volumeProperties && devices->DeviceView().GetRowCount() > 0) {
             devices->DeviceView().SelectRow(0);
             QTimer::singleShot(300, devices, [devices] { devices->SendCommand(kDevicePropertiesCommand); });
