@@ -6,7 +6,8 @@
 // "search-results" (a search for "*.jpg" and its results tab), "recover" (everything ticked and Recover into the
 // folder named by a fourth word), "save-as" (the first file recovered on its own to the path of a fourth word).
 // "volume-properties" and "file-properties" open the Properties of the first volume or of the first listed file, as
-// their menus do.
+// their menus do. "open-image PATH" opens the disk image PATH with the open-image wizard of the deleted-file device
+// page.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -26,6 +27,7 @@
 #include "views/browser/CFileListCtrl.h"
 #include "views/browser/CFileSelectCtrlContainer.h"
 #include "views/browser/CFileTreeCtrl.h"
+#include "views/diskimage/COpenDiskImageMasterDlg.h"
 #include "views/search/CSearchFileDlg.h"
 #include "platform/ui/MainWindow.h"
 #include "wizard/CRecoveryModeSelectController.h"
@@ -143,7 +145,8 @@ int main(int argc, char** argv) {
     const bool volumeProperties = std::strcmp(page, "volume-properties") == 0;
     const bool fileProperties = std::strcmp(page, "file-properties") == 0;
     const bool files = std::strcmp(page, "files") == 0 || fileProperties;
-    if (std::strcmp(page, "deleted") == 0 || files || volumeProperties) mode = kModeDelete;
+    const bool openImage = std::strcmp(page, "open-image") == 0 && argc > 2;
+    if (std::strcmp(page, "deleted") == 0 || files || volumeProperties || openImage) mode = kModeDelete;
     if (std::strcmp(page, "deep") == 0) mode = kModeComplete;
     if (std::strcmp(page, "lost") == 0) mode = kModeLost;
     if (mode >= 0) {
@@ -160,6 +163,17 @@ int main(int argc, char** argv) {
                 CFileSelectPage& page = frame.View().Sheet().FilePage();
                 QTimer::singleShot(500, [&page, action, word] { ActOnFilePage(page, action, word); });
             }
+        } else if (openImage) {
+            const std::string path = argv[2];
+            InNextDialog(600, [path](velta::ui::DialogBase& d) {
+                auto* wizard = qobject_cast<COpenDiskImageMasterDlg*>(&d);
+                if (wizard == nullptr) return;
+                wizard->Next();
+                wizard->PathPage().SetPath(path);
+                wizard->Next();
+                wizard->Next();
+            });
+            QTimer::singleShot(300, devices, [devices] { devices->SendCommand(CDeviceSelectPage::kOpenImage); });
         } else if (volumeProperties && devices->DeviceView().GetRowCount() > 0) {
             devices->DeviceView().SelectRow(0);
             QTimer::singleShot(300, devices, [devices] { devices->SendCommand(kDevicePropertiesCommand); });
