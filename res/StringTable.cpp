@@ -355,6 +355,9 @@ constexpr StringEntry kStrings[] = {
     {61830, "MP4"},
     {61831, "MOV"},
     {61832, "Video Other"},
+    // The program's own files while a job reads the volume that holds the program's folder.
+    {61880, "The program's folder lies on the drive being recovered, so its log and scan states are kept in\n%s\nwhile files are recovered from that drive."},
+    {61881, "The program's folder lies on the drive being recovered, and no folder on another drive can take its log and scan states: they are not kept while files are recovered from that drive."},
 };
 
 constexpr bool IdsAscend() {

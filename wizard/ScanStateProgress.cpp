@@ -20,6 +20,7 @@
 #include "wizard/CLostRecoveryPartitionDeviceSelectController.h"
 #include "wizard/CLostRecoveryScanPartitionDeviceSelectController.h"
 #include "wizard/CWizardSheet.h"
+#include "wizard/OwnFilesPlacement.h"
 #include "wizard/WizardStrings.h"
 #include "wizard/scanstate/StateRuns.h"
 
@@ -52,7 +53,11 @@ IWizardPageController* Restore(IWizardPageController* controller, const std::str
                    ? velta::scanstate::LoadLastRecoveryStates(controller, window.Callback(), WizardChainController)
                    : velta::scanstate::LoadRecoveryStatesFrom(controller, *path, window.Callback(), WizardChainController);
     }
-    if (last != nullptr) last->Activate();
+    if (last != nullptr) {
+        // The restored device is the job's source from here on.
+        PlaceOwnFilesForSource(last->GetSelectedDevice());
+        last->Activate();
+    }
     return last;
 }
 
