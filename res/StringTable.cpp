@@ -356,8 +356,8 @@ constexpr StringEntry kStrings[] = {
     {61831, "MOV"},
     {61832, "Video Other"},
     // The program's own files while a job reads the volume that holds the program's folder.
-    {61880, "The program's folder lies on the drive being recovered, so its log and scan states are kept in\n%s\nwhile files are recovered from that drive."},
-    {61881, "The program's folder lies on the drive being recovered, and no folder on another drive can take its log and scan states: they are not kept while files are recovered from that drive."},
+    {61880, "This drive holds the program's folder: its log and scan states go to\n%s"},
+    {61881, "This drive holds the program's folder: no log or scan state is kept while it is read."},
 };
 
 constexpr bool IdsAscend() {

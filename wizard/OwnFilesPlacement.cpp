@@ -8,7 +8,7 @@
 #include "platform/ui/Resources.h"
 #include "wizard/SingleFileRecovery.h"
 #include "wizard/WizardStrings.h"
-#include "wizard/rules/SaveTargetDevice.h"
+#include "wizard/rules/OwnFolderOnSource.h"
 
 namespace {
 
@@ -16,10 +16,6 @@ namespace {
 std::string g_told;
 
 }  // namespace
-
-bool OwnFolderLiesOnSource(const std::string& folder, const DeviceListItem& source) {
-    return IsSaveOnSourceDrive(folder, &source);
-}
 
 void PlaceOwnFilesForSource(const DeviceListItem& source) {
     if (!velta::OwnFilesManaged()) return;
@@ -43,7 +39,7 @@ void PlaceOwnFilesForSource(const DeviceListItem& source) {
         text = buffer;
     }
     CMessageBoxDlg box;
-    ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, box, nullptr, text, 0);
+    ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, box, nullptr, text, -25);
 }
 
 void PlaceOwnFilesForSource(const DiskListItem& source) {

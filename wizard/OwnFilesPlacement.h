@@ -7,10 +7,6 @@
 #include "storage/device/DiskListItem.h"
 #include "wizard/WizardCodes.h"
 
-// Whether a folder lies on the source entry: the one rule the recovery asks of its target, asked of the program's
-// own folder too.
-bool OwnFolderLiesOnSource(const std::string& folder, const DeviceListItem& source);
-
 // Once the job's source is known: places the program's own files off that source and, when they go elsewhere or
 // nowhere, says so once. Nothing for a program that never held them.
 void PlaceOwnFilesForSource(const DeviceListItem& source);

@@ -12,11 +12,13 @@
 #include "app/CWemApp.h"
 #include "platform/Log.h"
 #include "platform/ProgramFolder.h"
+#include "support/MountedExt2Volume.h"
 #include "support/ParamName.h"
 #include "views/browser/CFileSelectCtrlContainer.h"
 #include "views/browser/CFileTreeCtrl.h"
 #include "wizard/CFileSelectController.h"
 #include "wizard/CFileSelectPage.h"
+#include "wizard/OwnFilesPlacement.h"
 #include "wizard/WizardStrings.h"
 
 using namespace velta::test;
@@ -38,46 +40,6 @@ private:
         answers.pop_front();
         return a;
     }
-};
-
-// An ext2 volume on a loop device, mounted read-write as a user's home volume would be. Gone with the object.
-class MountedExt2 {
-public:
-    explicit MountedExt2(const std::string& dir) {
-        if (::geteuid() != 0) {
-            why = "loop devices and mounts need root";
-            return;
-        }
-        const std::string image = dir + "/home.img", content = dir + "/content";
-        fs::create_directories(content);
-        WriteFileBytes(content + "/note.txt", std::string(20000, 'n'));
-        WriteFileBytes(content + "/photo.bin", std::string(70000, 'p'));
-        if (RunShell("mke2fs -q -F -t ext2 -b 1024 -d '" + content + "' '" + image + "' 8M >/dev/null 2>&1") != 0) {
-            why = "mke2fs -d failed";
-            return;
-        }
-        std::string out;
-        if (RunShell("losetup -f --show '" + image + "' 2>/dev/null", &out) != 0 || out.empty()) {
-            why = "this machine gives no loop device";
-            return;
-        }
-        device = out.substr(0, out.find('\n'));
-        const std::string at = dir + "/mnt";
-        fs::create_directories(at);
-        if (RunShell("mount -t ext2 '" + device + "' '" + at + "' >/dev/null 2>&1") != 0) {
-            why = "the kernel cannot mount ext2 here";
-            return;
-        }
-        mountPoint = at;
-    }
-    ~MountedExt2() {
-        if (!mountPoint.empty()) RunShell("umount '" + mountPoint + "' >/dev/null 2>&1");
-        if (!device.empty()) RunShell("losetup -d '" + device + "' >/dev/null 2>&1");
-    }
-    MountedExt2(const MountedExt2&) = delete;
-    MountedExt2& operator=(const MountedExt2&) = delete;
-
-    std::string why, device, mountPoint;
 };
 
 // What a write on the volume would change: every entry with its size and times, and the free blocks and inodes.
@@ -120,7 +82,11 @@ protected:
 
 TEST_P(OwnFilesFlow, NothingOfTheProgramsOwnIsWrittenOnTheScannedVolume) {
     const std::string work = ScratchDir(std::string("own-files-") + GetParam().name);
-    MountedExt2 volume(work);
+    const std::string content = work + "/content";
+    fs::create_directories(content);
+    WriteFileBytes(content + "/note.txt", std::string(20000, 'n'));
+    WriteFileBytes(content + "/photo.bin", std::string(70000, 'p'));
+    MountedExt2Volume volume(work, content);
     if (!volume.why.empty()) GTEST_SKIP() << volume.why;
     StartFrame(volume.device);
     ASSERT_FALSE(HasFailure());
@@ -161,6 +127,12 @@ TEST_P(OwnFilesFlow, NothingOfTheProgramsOwnIsWrittenOnTheScannedVolume) {
     chooser->answers.push_back(target);
     Click(SheetItem(CWizardSheet::kNext));
     EXPECT_EQ(CFileSelectController::GetInstance()->GetOutputFolderCount(), 1);
+    // The next job on the same device: placed the same way, not told again.
+    DeviceListItem again{};
+    again.kind = kDeviceEntryImage;
+    std::snprintf(again.imagePath, sizeof again.imagePath, "%s", volume.device.c_str());
+    velta::HoldOwnFilesForNewSource();
+    PlaceOwnFilesForSource(again);
     velta::PlaceOwnFilesAtEnd();
     CloseLog();
 
@@ -181,7 +153,7 @@ TEST_P(OwnFilesFlow, NothingOfTheProgramsOwnIsWrittenOnTheScannedVolume) {
     const auto count = [this](const std::string& text) { return std::count(messages.begin(), messages.end(), text); };
     switch (layout) {
     case Layout::kProgramFolderOnSource: {
-        EXPECT_EQ(count(told), 1) << "told once, when the job started";
+        EXPECT_EQ(count(told), 1) << "told once, when the first job started";
         const std::string log = ReadFileBytes(elsewhere + "/ZarnLog.log");
         EXPECT_NE(log.find("a line of the start"), std::string::npos) << "the held lines come first";
         EXPECT_NE(log.find("The program folder " + program + " lies on the source: the program's own files are kept in " + elsewhere),
