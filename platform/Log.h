@@ -1,4 +1,4 @@
-// The logging library: printf-style lines appended to the program's log file.
+// The logging library: printf-style lines appended to the program's log file, or held in memory until it has a place.
 #pragma once
 
 #include <cstdarg>

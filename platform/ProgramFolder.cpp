@@ -1,4 +1,4 @@
-// Program and resource folders for a portable or an installed program.
+// Program and resource folders for a portable or an installed program, and the place of its own files for a source.
 #include "ProgramFolder.h"
 
 #include <cerrno>

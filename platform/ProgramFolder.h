@@ -1,4 +1,5 @@
-// The program folder (log, scan states, "SaveScan") and the folders its resources are read from.
+// The program folder (log, scan states, "SaveScan"), where its own files go while a job reads a source, and the
+// folders its resources are read from.
 #pragma once
 
 #include <functional>

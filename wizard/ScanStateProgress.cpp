@@ -8,6 +8,7 @@
 #include "app/dialogs/CBuildDirectoryDlg.h"
 #include "app/dialogs/CDIRBuildCallback.h"
 #include "app/dialogs/CMessageBoxDlg.h"
+#include "platform/ProgramFolder.h"
 #include "platform/WorkerJob.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Resources.h"
@@ -103,6 +104,9 @@ bool SaveRecoveryStatesToFile(const std::string& path, IWizardPageController* co
 void TellStateSaveFailed(const std::string& reason) {
     CWizardSheet* sheet = CWizardSheet::GetInstance();
     if (sheet == nullptr) return;
+    // With no folder off the source for the program's files, the user was told once that no scan state is kept.
+    if (reason == velta::scanstate::kNoStateFolderReason && velta::CurrentOwnFilesPlace().state == velta::OwnFilesState::kNowhere)
+        return;
     char text[512];
     std::snprintf(text, sizeof text, velta::ui::LoadStr(kStrSaveStatesFailedBecause).c_str(), reason.c_str());
     ShowMessageBox(MB_ERROR_ICON, MB_BUTTON_OK, sheet->MessageBox(), nullptr, text, 0);

@@ -164,7 +164,7 @@ TEST_P(OwnFilesFlow, NothingOfTheProgramsOwnIsWrittenOnTheScannedVolume) {
         break;
     }
     case Layout::kEveryFolderOnSource:
-        EXPECT_EQ(count(nowhere), 1);
+        EXPECT_EQ(messages, std::vector<std::string>{nowhere}) << "no failed save is told after that";
         EXPECT_FALSE(fs::exists(elsewhere));
         break;
     case Layout::kProgramFolderElsewhere:

@@ -160,7 +160,7 @@ bool SaveRecoveryStates(IWizardPageController* controller, IDIRBuildCallback* pr
     StateFileNames files;
     bool ok = false;
     if (controller == nullptr || !StateFilesFor(controller, files)) {
-        if (reason != nullptr) *reason = "there is no program folder to save into";
+        if (reason != nullptr) *reason = kNoStateFolderReason;
     } else {
         ok = SaveInto(controller, files.temp, progress, reason);
     }
