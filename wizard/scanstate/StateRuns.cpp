@@ -109,12 +109,17 @@ IWizardPageController* LoadFrom(IWizardPageController* controller, const std::st
         }
         return nullptr;
     }
-    // The restored file becomes this run's state where the program's files go, once that is known.
+    // The restored file becomes this run's state where the program's files go, once that is known. A temp file that
+    // stood for the last one is the last one by then, when its promotion ran.
     const int mode = controller->GetRecoveryMode();
-    RunWhenOwnFilesPlaced(false, [source, mode] {
+    StateFileNames held;
+    const bool waitingPromotion = OwnFilesHeld() && StateFilesForMode(mode, held) && held.last == held.temp && source == held.temp;
+    RunWhenOwnFilesPlaced(false, [source, mode, waitingPromotion] {
         StateFileNames now;
-        if (::access(source.c_str(), F_OK) != 0 || !StateFilesForMode(mode, now)) return;
-        if (!CopyOver(source, now.temp)) ReleaseTrace("Failed to repalce file, Error code:%d", errno);
+        if (!StateFilesForMode(mode, now)) return;
+        const std::string from = waitingPromotion && CurrentOwnFilesPlace().state == OwnFilesState::kProgramFolder ? now.last : source;
+        if (::access(from.c_str(), F_OK) != 0) return;
+        if (!CopyOver(from, now.temp)) ReleaseTrace("Failed to repalce file, Error code:%d", errno);
     });
     return chain.back();
 }

@@ -241,6 +241,7 @@ TEST_P(HeldStateFiles, WaitUntilPlacedAndKeepTheProgramFolderWhenItLiesOnTheSour
     EXPECT_TRUE(SaveCurrentMode(&device));
     std::string info;
     EXPECT_TRUE(ReadLastResultInfo(&device, info)) << "the temp file waiting for its promotion is the last scan";
+    EXPECT_EQ(LoadLastRecoveryStates(&device, nullptr, Lookup()), &scan) << "and restores";
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{kCompleteTempName});
     EXPECT_EQ(ReadFileBytes(Temp()), temp) << "held: nothing written";
 
@@ -251,12 +252,12 @@ TEST_P(HeldStateFiles, WaitUntilPlacedAndKeepTheProgramFolderWhenItLiesOnTheSour
         EXPECT_EQ(place.folder, runtime + "/velta-recovery");
         EXPECT_EQ(FilesIn(folder), std::vector<std::string>{kCompleteTempName});
         EXPECT_EQ(ReadFileBytes(Temp()), temp);
-        EXPECT_EQ(ReadStoredState(place.folder + "/" + kCompleteTempName).kind, kStateNone) << "the marking went along";
+        EXPECT_EQ(ReadFileBytes(place.folder + "/" + kCompleteTempName), temp) << "marked, then the restored scan over it";
         EXPECT_FALSE(fs::exists(place.folder + "/" + kCompleteLastName));
     } else {
         EXPECT_EQ(place.folder, folder);
         EXPECT_EQ(ReadFileBytes(Last()), temp) << "promoted";
-        EXPECT_EQ(ReadStoredState(Temp()).kind, kStateNone) << "then marked, in that order";
+        EXPECT_EQ(ReadFileBytes(Temp()), temp) << "marked, then the restored last scan copied over it, in that order";
         EXPECT_FALSE(fs::exists(runtime + "/velta-recovery"));
     }
 }
