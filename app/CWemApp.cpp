@@ -6,6 +6,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/EnvironmentReport.h"
+#include "app/NewVersionCheck.h"
 #include "app/ProductInfo.h"
 #include "app/StartupRights.h"
 #include "app/dialogs/CMessageBoxDlg.h"
@@ -15,6 +16,33 @@
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Seams.h"
 #include "wizard/scanstate/StateFiles.h"
+
+namespace {
+
+// The folder the log was last opened in, so that a move is logged once.
+std::string g_logFolder;
+
+void WriteOwnFilesAt(const velta::OwnFilesPlace& place) {
+    const std::string log = place.folder.empty() ? std::string() : place.folder + "/" + kLogFileName;
+    InitLog(log.c_str(), 2, 0);
+    if (place.folder != g_logFolder && place.state == velta::OwnFilesState::kElsewhere) {
+        LogInfo("The program folder %s lies on the source: the program's own files are kept in %s",
+                velta::ProgramFolderPath().c_str(), place.folder.c_str());
+    }
+    g_logFolder = place.folder;
+    velta::SetCrashReportFolder(place.folder);
+    WriteHeldUpdateRecord();
+    velta::scanstate::RunHeldStateWork();
+}
+
+}  // namespace
+
+void HoldOwnFilesUntilSource() {
+    g_logFolder.clear();
+    velta::HoldLog();
+    velta::HoldOwnFiles();
+    velta::SetOwnFilesPlacedHook(WriteOwnFilesAt);
+}
 
 CWemApp::CWemApp(velta::ISystemInfo& system) : m_system(system) {}
 
@@ -43,15 +71,14 @@ bool CWemApp::InitInstance() {
     }
     m_loaderRunning = velta::IsLockHeldElsewhere(lockFolder, kLoaderLockName);
 
-    const std::string folder = velta::ProgramFolder();
-    const std::string logPath = folder.empty() ? std::string() : folder + "/" + kLogFileName;
-    InitLog(logPath.c_str(), 2, m_loaderRunning ? 1 : 0);
+    // Nothing of the program's own is written before a job's source is known: the log waits in memory, and the
+    // state files' leftover siblings are swept where the files are placed.
+    HoldOwnFilesUntilSource();
     LogInfo("%s", kProductVersionLine);
     LogEnvironmentReport(m_system);
+    const std::string folder = velta::ProgramFolderPath();
     if (!folder.empty()) {
         for (const std::string& dump : velta::ListCrashReports(folder)) LogInfo("Crash report of an earlier run: %s", dump.c_str());
-        // Only this instance saves scan states, so a sibling left now is a save that was killed.
-        velta::scanstate::RemoveLeftoverStateSiblings();
     }
 
     m_frame = std::make_unique<CMainFrame>();
@@ -75,6 +102,7 @@ int CWemApp::Run() {
 int CWemApp::ExitInstance() {
     velta::ui::SetMainWnd(nullptr);
     m_frame.reset();
+    velta::PlaceOwnFilesAtEnd();
     CloseLog();
     return 0;
 }

@@ -14,6 +14,11 @@ inline constexpr const char* kNoRightsText = "You must have administrator rights
 inline constexpr const char* kAlreadyRunningText = "Velta Recovery has been running!";
 inline constexpr const char* kLogFileName = "ZarnLog.log";
 
+// From now on the program's own files (log, update record, scan states, crash reports) wait in memory until a job's
+// source is known; each placement then writes them there and the log says where, when that is not the program
+// folder. The start-up calls it; tests of the whole flow too.
+void HoldOwnFilesUntilSource();
+
 class CWemApp {
 public:
     // A QApplication must exist; the system facts come from system.

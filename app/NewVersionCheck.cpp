@@ -5,11 +5,13 @@
 #include <climits>
 #include <cmath>
 #include <ctime>
+#include <optional>
 
 #include "app/ProductInfo.h"
 #include "app/dialogs/CCheckingNewVersionDlg.h"
 #include "platform/FileOutput.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/ui/AutoUpdate.h"
 #include "platform/ui/Resources.h"
 
@@ -25,6 +27,8 @@ constexpr int kTextOffsetFailure = 19;
 constexpr int kTextOffsetOther = 27;
 
 bool g_checking = false;
+// The time of a check made while the program's files wait for a place.
+std::optional<SystemTime> g_heldRecord;
 
 // A check runs at most once at a time: its download waits in a local event loop.
 class CheckGuard {
@@ -52,7 +56,7 @@ bool LocalMidnight(const SystemTime& t, time_t& out) {
 std::string FolderFile(const std::string& folder, const char* name) { return folder.empty() ? std::string() : folder + "/" + name; }
 
 bool OpenRecord(velta::OutputFile& file) {
-    const std::string path = FolderFile(velta::ProgramFolder(), kUpdateRecordName);
+    const std::string path = FolderFile(velta::OwnFilesFolder(), kUpdateRecordName);
     return !path.empty() && velta::OpenAlwaysFile(path, file) == velta::kWinErrorSuccess;
 }
 
@@ -62,8 +66,25 @@ void WriteNow(velta::OutputFile& file, const SystemTime& now) {
     file.Close();
 }
 
+// The stored time of the last check: a time held in memory, else the record of the program folder, only read.
+bool ReadHeldRecord(SystemTime& out) {
+    if (g_heldRecord) {
+        out = *g_heldRecord;
+        return true;
+    }
+    velta::ReadOnlyFile file;
+    uint8_t stored[kUpdateRecordSize];
+    if (!file.Open(FolderFile(velta::ProgramFolderPath(), kUpdateRecordName)) ||
+        file.ReadAt(stored, sizeof stored, 0) != static_cast<int64_t>(sizeof stored)) {
+        return false;
+    }
+    out = DecodeUpdateRecord(stored);
+    return true;
+}
+
 int Download() {
-    const std::string destination = FolderFile(velta::ProgramFolder(), kUpdateInfoName);
+    // Held, the product information is only kept in memory.
+    const std::string destination = velta::OwnFilesHeld() ? std::string() : FolderFile(velta::OwnFilesFolder(), kUpdateInfoName);
     return GetAutoUpdateInstance().DownloadInfoFile(UpdateInfoAddress(), destination);
 }
 
@@ -121,12 +142,24 @@ std::string UpdateInfoAddress() {
     return base + "update/version.ini";
 }
 
+void WriteHeldUpdateRecord() {
+    if (!g_heldRecord || velta::OwnFilesHeld()) return;
+    velta::OutputFile record;
+    if (!OpenRecord(record)) return;
+    WriteNow(record, *g_heldRecord);
+    g_heldRecord.reset();
+}
+
 void CheckNewVersionAuto() {
     CheckGuard guard;
     if (!guard.Entered()) return;
     const SystemTime now = GetLocalTime();
     velta::OutputFile record;
-    if (OpenRecord(record)) {
+    if (velta::OwnFilesHeld()) {
+        SystemTime last{};
+        if (ReadHeldRecord(last) && SecondsBetween(now, last) < kNewVersionCheckPeriod) return;
+        g_heldRecord = now;
+    } else if (OpenRecord(record)) {
         uint8_t stored[kUpdateRecordSize];
         if (record.Read(stored, sizeof stored) == static_cast<int64_t>(sizeof stored) &&
             SecondsBetween(now, DecodeUpdateRecord(stored)) < kNewVersionCheckPeriod) {
@@ -144,7 +177,8 @@ void CheckNewVersionManual() {
     CheckGuard guard;
     if (!guard.Entered()) return;
     velta::OutputFile record;
-    if (OpenRecord(record)) WriteNow(record, GetLocalTime());
+    if (velta::OwnFilesHeld()) g_heldRecord = GetLocalTime();
+    else if (OpenRecord(record)) WriteNow(record, GetLocalTime());
 
     CCheckingNewVersionDlg dlg;
     dlg.m_message = velta::res::checking_new_version::kCheckingText;

@@ -36,3 +36,6 @@ void CheckNewVersionAuto();
 // Records now, shows the waiting dialog during the download, then the result: failure, latest, or the upgrade
 // question.
 void CheckNewVersionManual();
+// While the program's files are held, the time of a check is kept in memory; once they have a place it is written
+// there. Nothing happens without a held time or a place.
+void WriteHeldUpdateRecord();

@@ -151,6 +151,8 @@ bool InstallCrashReporter(const CrashReporterSetup& setup) {
 
 bool CrashReporterInstalled() { return g_installed.load(); }
 
+void SetCrashReportFolder(const std::string& folder) { FixedText(g_folder, sizeof g_folder).Str(folder.c_str()); }
+
 std::string WriteCrashReport(int signal, uint32_t code, uintptr_t address) {
     LogCaught(code, address);
     char path[kPathSize];

@@ -18,6 +18,8 @@ struct CrashReporterSetup {
 // the next free dump, then ends the process with the same signal. Only async-signal-safe calls run there.
 bool InstallCrashReporter(const CrashReporterSetup& setup);
 bool CrashReporterInstalled();
+// Where later reports go (empty: none is written), once the program's own files have their place.
+void SetCrashReportFolder(const std::string& folder);
 
 // Writes one report now, outside a signal handler (the allocation failure); returns its path or empty.
 std::string WriteCrashReport(int signal, uint32_t code, uintptr_t address);

@@ -17,6 +17,13 @@ int g_level = 2;
 std::mutex g_openMutex;
 thread_local std::string* t_capture = nullptr;
 
+// Lines waiting for a place; past the bound they are only counted, so a long job cannot grow memory without end.
+constexpr size_t kHeldLogBytes = 8u << 20;
+std::atomic<bool> g_holding{false};
+std::mutex g_heldMutex;
+std::string g_held;
+size_t g_heldDropped = 0;
+
 void WriteAll(int fd, const char* data, size_t length) {
     while (length > 0) {
         const ssize_t n = ::write(fd, data, length);
@@ -30,14 +37,28 @@ void WriteAll(int fd, const char* data, size_t length) {
 }
 
 void Write(const char* line, size_t length) {
-    const int fd = g_logFd.load();
+    const int fd = g_holding.load() ? -1 : g_logFd.load();
     if (fd >= 0) WriteAll(fd, line, length);
     if (g_toStderr.load()) WriteAll(2, line, length);
+}
+
+// True when the line was kept for later.
+bool Hold(const char* line, size_t length) {
+    if (!g_holding.load()) return false;
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    if (!g_holding.load()) return false;
+    if (g_held.size() + length <= kHeldLogBytes) g_held.append(line, length);
+    else ++g_heldDropped;
+    return true;
 }
 
 void Emit(const char* line, size_t length) {
     if (t_capture != nullptr) {
         t_capture->append(line, length);
+        return;
+    }
+    if (Hold(line, length)) {
+        if (g_toStderr.load()) WriteAll(2, line, length);
         return;
     }
     Write(line, length);
@@ -66,17 +87,34 @@ bool InitLog(const char* path, int level, int /*type*/) {
     g_level = level;
     const int old = g_logFd.exchange(-1);
     if (old >= 0) ::close(old);
-    if (path == nullptr || *path == 0) return false;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return false;
-    g_logFd.store(fd);
-    return true;
+    const int fd = path == nullptr || *path == 0 ? -1 : ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+    {
+        // The held lines go first, so the file keeps the order they were logged in.
+        std::lock_guard<std::mutex> held(g_heldMutex);
+        if (fd >= 0) {
+            WriteAll(fd, g_held.data(), g_held.size());
+            if (g_heldDropped > 0) {
+                const std::string note = std::to_string(g_heldDropped) + " lines of the log were not kept while it had no place\n";
+                WriteAll(fd, note.data(), note.size());
+            }
+        }
+        g_held.clear();
+        g_held.shrink_to_fit();
+        g_heldDropped = 0;
+        g_logFd.store(fd);
+        g_holding.store(false);
+    }
+    return fd >= 0;
 }
 
 void CloseLog() {
     std::lock_guard<std::mutex> lock(g_openMutex);
     const int old = g_logFd.exchange(-1);
     if (old >= 0) ::close(old);
+    std::lock_guard<std::mutex> held(g_heldMutex);
+    g_held.clear();
+    g_heldDropped = 0;
+    g_holding.store(false);
 }
 
 void LogInfo(const char* format, ...) {
@@ -111,6 +149,11 @@ void LogRawLine(const char* text) {
 }
 
 void SetLogToStderr(bool on) { g_toStderr.store(on); }
+
+void HoldLog() {
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    g_holding.store(true);
+}
 
 LogCapture::LogCapture(std::string& text) : m_outer(t_capture) { t_capture = &text; }
 

@@ -1,7 +1,10 @@
-// Program and resource folders for a portable or an installed program.
+// Program and resource folders for a portable or an installed program, and the place of its own files for a source.
 #include "ProgramFolder.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +42,15 @@ std::string ModuleDirectory() {
     return slash == std::string::npos ? std::string{} : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+std::string ProgramFolderPath() {
+    if (const char* forced = std::getenv("VELTA_PROGRAM_FOLDER"); forced && *forced) return forced;
+    const std::string module = ModuleDirectory();
+    if (!module.empty() && ::access(module.c_str(), W_OK) == 0) return module;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/velta-recovery";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/velta-recovery";
+    return {};
+}
+
 std::string ProgramFolder() {
     if (const char* forced = std::getenv("VELTA_PROGRAM_FOLDER"); forced && *forced) {
         if (MakeDirectories(forced)) return forced;
@@ -55,6 +67,132 @@ std::string ProgramFolder() {
     }
     const std::string folder = data + "/velta-recovery";
     return MakeDirectories(folder) ? folder : std::string{};
+}
+
+namespace {
+
+std::mutex g_placeMutex;
+OwnFilesPlace g_place;
+bool g_everHeld = false;
+std::optional<OwnFilesPlace> g_lastPlaced;
+std::function<void(const OwnFilesPlace&)> g_placedHook;
+
+// The folder itself, or the nearest one above it that exists: what a folder yet to be made would lie on.
+std::string NearestExistingFolder(std::string path) {
+    while (!path.empty() && !IsDirectory(path)) {
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos) return {};
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    return path;
+}
+
+// A folder of ours in a place others can write to: made private, and taken only when it is ours and no link.
+bool MakePrivateFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+struct Candidate {
+    std::string folder;
+    OwnFilesState state;
+    bool shared;  // under a folder other users write to
+};
+
+std::vector<Candidate> Candidates() {
+    std::vector<Candidate> out;
+    if (const std::string program = ProgramFolderPath(); !program.empty()) out.push_back({program, OwnFilesState::kProgramFolder, false});
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && IsDirectory(runtime))
+        out.push_back({std::string(runtime) + "/velta-recovery", OwnFilesState::kElsewhere, false});
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string temp = tmp != nullptr && *tmp ? tmp : "/tmp";
+    if (IsDirectory(temp)) out.push_back({temp + "/velta-recovery-" + std::to_string(::getuid()), OwnFilesState::kElsewhere, true});
+    return out;
+}
+
+OwnFilesPlace SetPlace(const OwnFilesPlace& place) {
+    std::function<void(const OwnFilesPlace&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_placeMutex);
+        g_place = place;
+        g_lastPlaced = place;
+        hook = g_placedHook;
+    }
+    if (hook) hook(place);
+    return place;
+}
+
+}  // namespace
+
+void HoldOwnFiles() {
+    std::lock_guard<std::mutex> lock(g_placeMutex);
+    g_everHeld = true;
+    g_place = {OwnFilesState::kHeld, {}};
+}
+
+void HoldOwnFilesForNewSource() {
+    std::lock_guard<std::mutex> lock(g_placeMutex);
+    if (g_everHeld) g_place = {OwnFilesState::kHeld, {}};
+}
+
+bool OwnFilesHeld() {
+    std::lock_guard<std::mutex> lock(g_placeMutex);
+    return g_place.state == OwnFilesState::kHeld;
+}
+
+bool OwnFilesManaged() {
+    std::lock_guard<std::mutex> lock(g_placeMutex);
+    return g_everHeld;
+}
+
+OwnFilesPlace CurrentOwnFilesPlace() {
+    std::lock_guard<std::mutex> lock(g_placeMutex);
+    return g_place;
+}
+
+std::string OwnFilesFolder() {
+    const OwnFilesPlace place = CurrentOwnFilesPlace();
+    return place.state == OwnFilesState::kProgramFolder && place.folder.empty() ? ProgramFolder() : place.folder;
+}
+
+OwnFilesPlace PlaceOwnFiles(const LiesOnSource& liesOnSource) {
+    OwnFilesPlace place{OwnFilesState::kNowhere, {}};
+    for (const Candidate& c : Candidates()) {
+        const std::string existing = NearestExistingFolder(c.folder);
+        if (existing.empty() || (liesOnSource && liesOnSource(existing))) continue;
+        if (c.shared ? MakePrivateFolder(c.folder) : MakeDirectories(c.folder)) {
+            place = {c.state, c.folder};
+            break;
+        }
+    }
+    return SetPlace(place);
+}
+
+OwnFilesPlace PlaceOwnFilesAtEnd() {
+    std::optional<OwnFilesPlace> last;
+    {
+        std::lock_guard<std::mutex> lock(g_placeMutex);
+        if (g_place.state != OwnFilesState::kHeld) return g_place;
+        last = g_lastPlaced;
+    }
+    // Nothing was read as a source: the program folder is safe.
+    if (!last) return PlaceOwnFiles(nullptr);
+    if (!last->folder.empty() && !MakeDirectories(last->folder)) last = OwnFilesPlace{OwnFilesState::kNowhere, {}};
+    return SetPlace(*last);
+}
+
+void ForgetOwnFilesForTests() {
+    std::lock_guard<std::mutex> lock(g_placeMutex);
+    g_everHeld = false;
+    g_lastPlaced.reset();
+    g_place = OwnFilesPlace{};
+    g_placedHook = nullptr;
+}
+
+void SetOwnFilesPlacedHook(std::function<void(const OwnFilesPlace&)> hook) {
+    std::lock_guard<std::mutex> lock(g_placeMutex);
+    g_placedHook = std::move(hook);
 }
 
 std::vector<std::string> ResourceFolders() {

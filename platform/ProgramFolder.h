@@ -1,6 +1,8 @@
-// The program folder (log, scan states, "SaveScan") and the folders its resources are read from.
+// The program folder (log, scan states, "SaveScan"), where its own files go while a job reads a source, and the
+// folders its resources are read from.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,42 @@ std::string ModuleDirectory();
 // The folder of the program when it is writable, else $XDG_DATA_HOME/velta-recovery (created on demand);
 // empty when neither can be had.
 std::string ProgramFolder();
+// The same folder, never created: empty when it cannot be named.
+std::string ProgramFolderPath();
+
+// Where the program's own files (log, update record, scan states, crash reports) are written. A program that holds
+// them writes none until a job's source is known, so that nothing of its own lands on a volume it reads.
+enum class OwnFilesState { kProgramFolder, kHeld, kElsewhere, kNowhere };
+struct OwnFilesPlace {
+    OwnFilesState state = OwnFilesState::kProgramFolder;
+    std::string folder;  // empty while held and when no folder off the source could be had
+};
+
+// From now on nothing of the program's own is written: what would be, waits in memory until PlaceOwnFiles.
+void HoldOwnFiles();
+// Holds again for the next job's source, when the files were ever held (a program that never holds is left alone).
+void HoldOwnFilesForNewSource();
+bool OwnFilesHeld();
+// Whether the files were ever held: the program places them for each job's source from then on.
+bool OwnFilesManaged();
+OwnFilesPlace CurrentOwnFilesPlace();
+// The folder to write own files into now: the program folder unless held or placed elsewhere; empty while held
+// or with no place.
+std::string OwnFilesFolder();
+
+// Whether a folder (one that exists) lies on the source the job reads.
+using LiesOnSource = std::function<bool(const std::string& folder)>;
+// The first of the program folder, $XDG_RUNTIME_DIR/velta-recovery and $TMPDIR (else /tmp)/velta-recovery-UID
+// whose nearest existing folder does not lie on the source, created only once it is chosen; none when each lies
+// there or cannot be made. The hook then runs with the place, which stays until the next hold.
+OwnFilesPlace PlaceOwnFiles(const LiesOnSource& liesOnSource);
+// At the end of the program, files still held go where the last job placed them, or into the program folder when
+// no job read a source.
+OwnFilesPlace PlaceOwnFilesAtEnd();
+// What writes the held files once they have a place: set once by the program at start.
+void SetOwnFilesPlacedHook(std::function<void(const OwnFilesPlace&)> hook);
+// Tests only: back to a program that never held its files, without a hook.
+void ForgetOwnFilesForTests();
 
 // Where a resource ("info", "CustomFileScript", the help) is looked for: beside the program, then the share folder.
 std::vector<std::string> ResourceFolders();

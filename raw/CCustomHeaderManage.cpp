@@ -66,7 +66,8 @@ bool CCustomHeaderManage::Identify(SectorBytes sector, std::string& name) const 
 }
 
 std::string GetCustomScriptFolder() {
-    const std::string program = velta::ProgramFolder();
+    // Only read: the program folder is not made for it, since it may lie on the volume being scanned.
+    const std::string program = velta::ProgramFolderPath();
     std::vector<std::string> candidates;
     if (!program.empty()) candidates.push_back(program + "/" + kScriptFolderName);
     for (const std::string& folder : velta::ResourceFolders()) candidates.push_back(folder + "/" + kScriptFolderName);

@@ -360,6 +360,9 @@ constexpr StringEntry kStrings[] = {
     {61830, "MP4"},
     {61831, "MOV"},
     {61832, "Video Other"},
+    // The program's own files while a job reads the volume that holds the program's folder.
+    {61880, "This drive holds the program's folder: its log and scan states go to\n%s"},
+    {61881, "This drive holds the program's folder: no log or scan state is kept while it is read."},
 };
 
 constexpr bool IdsAscend() {

@@ -19,6 +19,7 @@
 #include "wizard/CCompleteRecoveryScanPartitionDeviceSelectController.h"
 #include "wizard/DeepScanRuns.h"
 #include "wizard/DiskImageCommands.h"
+#include "wizard/OwnFilesPlacement.h"
 #include "wizard/CFileSelectController.h"
 #include "wizard/RecoveryLog.h"
 #include "wizard/ScanStateProgress.h"
@@ -141,6 +142,7 @@ DeviceListItem* CCompleteRecoveryPartitionDeviceSelectController::FindSameEntry(
 
 void CCompleteRecoveryPartitionDeviceSelectController::ScanDeviceEntry(DeviceListItem* entry, IWizardPageController* controller) {
     if (entry == nullptr || entry->device == nullptr) return;
+    PlaceOwnFilesForSource(*entry);
     LogSearchDeviceLine(*entry, false);
     const bool usb = entry->kind == kDeviceEntryVolume && entry->usb != 0;
     SearchControllerList searchers;

@@ -10,6 +10,7 @@
 #include "app/dialogs/CMessageBoxDlg.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/FileSystemType.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/UiThread.h"
@@ -22,6 +23,7 @@
 #include "wizard/CWizardSheet.h"
 #include "wizard/DeviceRefreshNotice.h"
 #include "wizard/DiskImageCommands.h"
+#include "wizard/OwnFilesPlacement.h"
 #include "wizard/RecoveryLog.h"
 #include "wizard/WizardStrings.h"
 #include "wizard/rules/DeletedFilesTree.h"
@@ -41,6 +43,7 @@ CDeleteRecoveryPartitionDeviceSelectController::~CDeleteRecoveryPartitionDeviceS
 void CDeleteRecoveryPartitionDeviceSelectController::ReleaseScannedTree() { m_scannedTree.reset(); }
 
 void CDeleteRecoveryPartitionDeviceSelectController::Activate() {
+    velta::HoldOwnFilesForNewSource();
     RefreshDeviceList();
     ReleaseScannedTree();
     if (CWizardSheet* sheet = CWizardSheet::GetInstance()) sheet->ShowPage(kPageDeletePartitionSelect);
@@ -98,6 +101,7 @@ void CDeleteRecoveryPartitionDeviceSelectController::GoNext() {
                        velta::ui::LoadStr(kStrChoosePartitionPlease), 0);
         return;
     }
+    PlaceOwnFilesForSource(*m_chosenEntry);
     LogSearchDeviceLine(*m_chosenEntry, true);
     const uint32_t type =
         m_chosenEntry->kind == kDeviceEntryImage ? m_chosenEntry->guessedFileSystemType : m_chosenEntry->fileSystemType;
@@ -164,6 +168,7 @@ DeviceListItem* CDeleteRecoveryPartitionDeviceSelectController::OpenImageFileDev
 void CDeleteRecoveryPartitionDeviceSelectController::CreateDiskImage() {
     if (!SelectCurrentDevice() || m_currentEntry->device == nullptr) return;
     DeviceListItem* entry = m_currentEntry;
+    PlaceOwnFilesForSource(*entry);
     char caption[kDeviceCaptionSize];
     const char* fsName = entry->fileSystemType <= kFsExFat ? FileSystemTypeName(entry->fileSystemType) : "UNKNOWN";
     std::snprintf(caption, sizeof caption, "%s (%c:\\ %s)", entry->label, entry->driveLetter, fsName);

@@ -7,6 +7,7 @@
 #include "app/UiHelpers.h"
 #include "app/dialogs/CMessageBoxDlg.h"
 #include "engine/model/FileSystemType.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ui/Resources.h"
 #include "storage/device/DeviceListItem.h"
 #include "storage/device/DiskListItem.h"
@@ -18,6 +19,7 @@
 #include "wizard/CWizardSheet.h"
 #include "wizard/DeviceRefreshNotice.h"
 #include "wizard/DiskImageCommands.h"
+#include "wizard/OwnFilesPlacement.h"
 #include "wizard/ICompleteRecoveryPartitionDeviceSelectController.h"
 #include "wizard/ILostRecoveryDiskDeviceSelectController.h"
 #include "wizard/WizardStrings.h"
@@ -77,6 +79,7 @@ void CDeviceListControllerBase<Interface, Entry>::Tell(int icon, int stringId) {
 
 template <class Interface, class Entry>
 void CDeviceListControllerBase<Interface, Entry>::Activate() {
+    velta::HoldOwnFilesForNewSource();
     if (m_firstActivation.exchange(false)) velta::scanstate::PromoteTempStateFile(this);
     velta::scanstate::SaveCurrentMode(this);
     this->RefreshDeviceList();
@@ -187,6 +190,7 @@ template <class Interface, class Entry>
 void CDeviceListControllerBase<Interface, Entry>::CreateDiskImage() {
     if (!SelectCurrentDevice() || m_currentEntry->device == nullptr) return;
     Entry* entry = m_currentEntry;
+    PlaceOwnFilesForSource(*entry);
     DiskImageToList made;
     if (!CreateDiskImageToList(entry->device, ImageSourceCaption(*entry), ImageSourceTracks(*entry),
                                [entry](const std::string& path) { return ImageDestinationRefusal(*entry, path); }, made))

@@ -18,6 +18,7 @@
 #include "storage/partition/LostPartitionSearcher.h"
 #include "wizard/CLostRecoveryDiskDeviceSelectPage.h"
 #include "wizard/CLostRecoveryPartitionDeviceSelectController.h"
+#include "wizard/OwnFilesPlacement.h"
 #include "wizard/RecoveryLog.h"
 #include "wizard/ScanStateProgress.h"
 #include "wizard/WizardStrings.h"
@@ -184,6 +185,7 @@ void CLostRecoveryDiskDeviceSelectController::GoNext() {
     }
     if (entry->device == nullptr) return;
     m_chosenEntry = entry;
+    PlaceOwnFilesForSource(GetSelectedDevice());
     LogLostSearchDeviceLine(LogDeviceOf(*entry), true);
     FoundPartitionList found;
     try {

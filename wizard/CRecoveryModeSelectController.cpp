@@ -1,6 +1,7 @@
 // The mode controller: the mode's log line, then the device controller of that mode behind this one.
 #include "wizard/CRecoveryModeSelectController.h"
 
+#include "platform/ProgramFolder.h"
 #include "wizard/CCompleteRecoveryPartitionDeviceSelectController.h"
 #include "wizard/CDeleteRecoveryPartitionDeviceSelectController.h"
 #include "wizard/CLostRecoveryDiskDeviceSelectController.h"
@@ -24,6 +25,8 @@ void CRecoveryModeSelectController::GoNext() {
     case kModeLost: next = CLostRecoveryDiskDeviceSelectController::GetInstance(); break;
     default: return;
     }
+    // A new job: nothing of the program's own is written until its source is known.
+    velta::HoldOwnFilesForNewSource();
     LogRecoveryMode(m_mode);
     next->SetPrevious(this);
     next->Activate();

@@ -8,6 +8,7 @@
 #include "app/dialogs/CBuildDirectoryDlg.h"
 #include "app/dialogs/CDIRBuildCallback.h"
 #include "app/dialogs/CMessageBoxDlg.h"
+#include "platform/ProgramFolder.h"
 #include "platform/WorkerJob.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Resources.h"
@@ -20,6 +21,7 @@
 #include "wizard/CLostRecoveryPartitionDeviceSelectController.h"
 #include "wizard/CLostRecoveryScanPartitionDeviceSelectController.h"
 #include "wizard/CWizardSheet.h"
+#include "wizard/OwnFilesPlacement.h"
 #include "wizard/WizardStrings.h"
 #include "wizard/scanstate/StateRuns.h"
 
@@ -52,7 +54,11 @@ IWizardPageController* Restore(IWizardPageController* controller, const std::str
                    ? velta::scanstate::LoadLastRecoveryStates(controller, window.Callback(), WizardChainController)
                    : velta::scanstate::LoadRecoveryStatesFrom(controller, *path, window.Callback(), WizardChainController);
     }
-    if (last != nullptr) last->Activate();
+    if (last != nullptr) {
+        // The restored device is the job's source from here on.
+        PlaceOwnFilesForSource(last->GetSelectedDevice());
+        last->Activate();
+    }
     return last;
 }
 
@@ -98,6 +104,9 @@ bool SaveRecoveryStatesToFile(const std::string& path, IWizardPageController* co
 void TellStateSaveFailed(const std::string& reason) {
     CWizardSheet* sheet = CWizardSheet::GetInstance();
     if (sheet == nullptr) return;
+    // With no folder off the source for the program's files, the user was told once that no scan state is kept.
+    if (reason == velta::scanstate::kNoStateFolderReason && velta::CurrentOwnFilesPlace().state == velta::OwnFilesState::kNowhere)
+        return;
     char text[512];
     std::snprintf(text, sizeof text, velta::ui::LoadStr(kStrSaveStatesFailedBecause).c_str(), reason.c_str());
     ShowMessageBox(MB_ERROR_ICON, MB_BUTTON_OK, sheet->MessageBox(), nullptr, text, 0);

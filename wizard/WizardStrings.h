@@ -93,3 +93,5 @@ inline constexpr int kStrResultsForDisk = 61470;
 inline constexpr int kStrSaveAsFilter = 61471;
 inline constexpr int kStrDiskImageFileOpen = 281;
 inline constexpr int kStrDiskInvalidImage = 282;
+inline constexpr int kStrOwnFilesElsewhere = 61880;
+inline constexpr int kStrOwnFilesNowhere = 61881;

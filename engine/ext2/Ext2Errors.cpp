@@ -11,6 +11,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "platform/Log.h"
 #include "platform/ProgramFolder.h"
 
 namespace {
@@ -50,7 +51,12 @@ const char* CStructuredException::what() const noexcept {
 
 void LogExt2Error(const char* text) {
     if (text == nullptr) return;
-    const std::string folder = velta::ProgramFolder();
+    // Until the program's files have a place, the line waits with the program's log.
+    if (velta::OwnFilesHeld()) {
+        ReleaseTrace("%s: %s", kExt2ErrorLogName, text);
+        return;
+    }
+    const std::string folder = velta::OwnFilesFolder();
     if (folder.empty()) return;
     const std::string path = folder + "/" + kExt2ErrorLogName;
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);

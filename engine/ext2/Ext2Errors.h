@@ -31,8 +31,8 @@ private:
 inline constexpr const char* kExt2ErrorLogName = "Ext2Error.log";
 inline constexpr const char* kReadBlocksRangeError = "CExt2FileSystem::ReadBlocks";
 
-// Appends text and a line end to "Ext2Error.log" in the program folder; nothing for a null text or when the
-// folder cannot be had.
+// Appends text and a line end to "Ext2Error.log" in the folder of the program's own files; nothing for a null text
+// or when there is none. While those files are held, the line goes to the program's log, held with it.
 void LogExt2Error(const char* text);
 // The two lines every handler writes: the exception's readable type name and its what() text.
 void LogExt2Exception(const std::exception& e);

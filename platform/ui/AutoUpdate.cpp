@@ -60,8 +60,9 @@ int CAutoUpdate::DownloadInfoFile(const std::string& address, const std::string&
     if (!ok) return -1;
 
     OutputFile file;
-    if (CreateAlwaysFile(destination, file) != velta::kWinErrorSuccess || !file.Write(body.constData(), static_cast<size_t>(body.size())) ||
-        !file.Close()) {
+    if (!destination.empty() &&
+        (CreateAlwaysFile(destination, file) != velta::kWinErrorSuccess || !file.Write(body.constData(), static_cast<size_t>(body.size())) ||
+         !file.Close())) {
         LogInfo("Update check: cannot store the product information file");
         return -1;
     }

@@ -23,7 +23,7 @@ public:
 
     // Operation 0: fetches the address (http or https only) into destination, created without following a link.
     // 0 on success. Waits at most the timeout in a local event loop that leaves out user input, so no second
-    // command and no close can arrive meanwhile.
+    // command and no close can arrive meanwhile. An empty destination keeps what was fetched in memory only.
     int DownloadInfoFile(const std::string& address, const std::string& destination);
     // Operation 1: 0 when the last download succeeded and offers a version above the one given; never an answer
     // from an earlier download.

@@ -13,6 +13,7 @@
 
 #include "app/NewVersionCheck.h"
 #include "app/dialogs/CCheckingNewVersionDlg.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ui/AutoUpdate.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Seams.h"
@@ -222,6 +223,34 @@ TEST_F(NewVersionCheck, ExactlySevenDaysMakesOneRequestAndRewritesTheTimeOnly) {
     EXPECT_TRUE(modal[0].pictureShown);
     EXPECT_TRUE(modal[0].upgradeShown);
     EXPECT_EQ(modal[0].second, "Cancel");
+}
+
+// While the program's files wait for a source, a due check reads the record, writes neither it nor the product
+// information, and its time is written where the files are placed; a second check meanwhile sees that time.
+TEST_F(NewVersionCheck, AHeldCheckIsWrittenOnlyWhereTheFilesArePlaced) {
+    Serve(3100);
+    LocalHttpServer server;
+    ASSERT_TRUE(server.Start(dir));
+    UseServer(server);
+    WriteRecord(2026, 3, 3, 12, 0, 0);
+    const std::string before = ReadFileBytes(record);
+    velta::HoldOwnFiles();
+    CheckNewVersionAuto();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.Requests() == 1; }, 3000));
+    CheckNewVersionAuto();
+    QTest::qWait(200);
+    EXPECT_EQ(server.Requests(), 1) << "the held time counts";
+    EXPECT_EQ(ReadFileBytes(record), before);
+    EXPECT_FALSE(std::filesystem::exists(program + "/wwwupdate.ini"));
+    const std::string runtime = dir + "/run";
+    std::filesystem::create_directories(runtime);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    velta::PlaceOwnFiles([&](const std::string& folder) { return folder == program; });
+    WriteHeldUpdateRecord();
+    EXPECT_EQ(ReadFileBytes(record), before) << "the program folder lies on the source";
+    EXPECT_EQ(ReadFileBytes(runtime + "/velta-recovery/update.ini"), NowRecord());
+    velta::ForgetOwnFilesForTests();
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(NewVersionCheck, DueChecksOfAnOldVersionShowNothing) {

@@ -54,15 +54,17 @@ TEST(Program, ASecondStartShowsTheNoticeAndLeavesTheFirstRunning) {
     if (geteuid() != 0) GTEST_SKIP() << "the program needs the rights to read disks";
     const std::string folder = ScratchDir("program");
     const std::string log = folder + "/ZarnLog.log";
+    // The first start writes nothing before a source is chosen: it is running once it holds its instance lock.
     const std::string out = RunCaptured(Env(folder) + "'" + kProgram + "' >/dev/null 2>&1 & first=$!; "
-                                "for i in $(seq 300); do grep -q 'Velta Recovery 3.1.0.0' '" + log + "' 2>/dev/null && break; sleep 0.1; done; " +
+                                "for i in $(seq 300); do awk -v p=$first '$2 == \"FLOCK\" && $5 == p { f = 1 } END { exit !f }' "
+                                "/proc/locks && break; sleep 0.1; done; " +
                                 Env(folder) + "VELTA_TEST_MSGBOX=ok timeout 60 '" + kProgram + "'; echo \"second=$?\"; "
                                 "kill -0 $first && echo first-alive; kill $first; wait $first");
     EXPECT_NE(out.find("text=\"Velta Recovery has been running!\""), std::string::npos) << out;
     EXPECT_NE(out.find("title=\"Velta Recovery\""), std::string::npos) << out;
     EXPECT_NE(out.find("second=0"), std::string::npos) << out;
     EXPECT_NE(out.find("first-alive"), std::string::npos) << out;
-    EXPECT_EQ(Count(ReadFileBytes(log), "Velta Recovery 3.1.0.0"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(log)) << "the first start's lines waited for a source; the second logged none";
 }
 
 TEST(CrashFilter, AFaultLeavesANumberedDumpWithABacktraceAndEndsByTheSignal) {

@@ -57,6 +57,7 @@ protected:
         });
     }
     void TearDown() override {
+        velta::ForgetOwnFilesForTests();
         SetMessageBoxHook(nullptr);
         SetLocalTimeSource(nullptr);
         SetSkinFolderForTests("");
@@ -144,8 +145,10 @@ TEST_F(StartupTest, StartLogsTheVersionAndTheEnvironmentReportThenShowsTheFrame)
         EXPECT_TRUE(boxes.empty());
         velta::ProcessLock other;
         EXPECT_EQ(other.Acquire(runtime, kInstanceLockName), velta::LockResult::HeldElsewhere) << "held while running";
+        EXPECT_FALSE(LogExists()) << "the log waits for a source";
         app.ExitInstance();
     }
+    // Closed before any source was chosen: what waited is written into the program folder.
     const std::string log = ReadFileBytes(folder + "/ZarnLog.log");
     const std::string module = velta::ModuleDirectory();
     const char* const expected[] = {

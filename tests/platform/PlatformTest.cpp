@@ -8,7 +8,9 @@
 #include "platform/Log.h"
 #include "platform/MemoryStatus.h"
 #include "platform/MountTable.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Utf16.h"
+#include <sys/stat.h>
 #include "support/TestSupport.h"
 
 using velta::test::ReadFileBytes;
@@ -228,4 +230,130 @@ TEST(Log, CapturedLinesAreWrittenLaterInTheOrderGiven) {
     EXPECT_LT(direct, second);
     EXPECT_LT(second, first);
     EXPECT_LT(first, third);
+}
+
+// Held lines reach no file until InitLog names one, and then come first; the log open before the hold gets none.
+TEST(Log, HeldLinesGoFirstIntoTheFileNamedLater) {
+    const std::string dir = ScratchDir("log-held");
+    const std::string early = dir + "/early.log", placed = dir + "/placed.log", dropped = dir + "/dropped.log";
+    ASSERT_TRUE(InitLog(early.c_str(), 2, 0));
+    LogInfo("before the hold");
+    velta::HoldLog();
+    LogInfo("held one");
+    velta::LogRawLine("out of memory while held");
+    ReleaseTrace("held two");
+    ASSERT_TRUE(InitLog(placed.c_str(), 2, 0));
+    LogInfo("after the place");
+    velta::HoldLog();
+    LogInfo("held, then dropped");
+    EXPECT_FALSE(InitLog("", 2, 0));
+    LogInfo("nowhere");
+    ASSERT_TRUE(InitLog(dropped.c_str(), 2, 0));
+    CloseLog();
+    const std::string first = ReadFileBytes(early), second = ReadFileBytes(placed);
+    EXPECT_NE(first.find("before the hold\n"), std::string::npos);
+    EXPECT_EQ(first.find("held"), std::string::npos);
+    const size_t one = second.find("held one\n"), two = second.find("held two\n"), after = second.find("after the place\n");
+    ASSERT_NE(after, std::string::npos) << second;
+    EXPECT_LT(one, two);
+    EXPECT_LT(two, after);
+    EXPECT_EQ(second.find("dropped"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(dropped), "") << "dropped lines never come back";
+}
+
+// The program folder, the runtime folder and the temporary folder, each taken only when it does not lie on the
+// source and made only once taken.
+struct OwnFilesRow {
+    const char* name;
+    std::vector<std::string> onSource;  // folders under the scratch folder ("" itself) that lie on the source
+    std::string expected;               // the folder taken, under the scratch folder; empty for none
+    velta::OwnFilesState state;
+};
+
+class OwnFilesPlaces : public ::testing::TestWithParam<OwnFilesRow> {
+protected:
+    void SetUp() override {
+        dir = ScratchDir(std::string("own-files-") + GetParam().name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir + "/run");
+        std::filesystem::create_directories(dir + "/tmp");
+        setenv("VELTA_PROGRAM_FOLDER", (dir + "/home/program").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+        setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        velta::ForgetOwnFilesForTests();
+        unsetenv("VELTA_PROGRAM_FOLDER");
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("TMPDIR");
+    }
+    std::string dir;
+};
+
+TEST_P(OwnFilesPlaces, TheFirstFolderOffTheSourceIsTakenAndNothingIsMadeOnIt) {
+    const OwnFilesRow& row = GetParam();
+    const std::string tmpFolder = "tmp/velta-recovery-" + std::to_string(::getuid());
+    if (std::string(row.name) == "LinkedTemporaryFolder") {
+        std::filesystem::create_directories(dir + "/elsewhere");
+        std::filesystem::create_directory_symlink(dir + "/elsewhere", dir + "/" + tmpFolder);
+    }
+    std::vector<velta::OwnFilesPlace> told;
+    velta::SetOwnFilesPlacedHook([&](const velta::OwnFilesPlace& p) { told.push_back(p); });
+    velta::HoldOwnFiles();
+    EXPECT_TRUE(velta::OwnFilesHeld());
+    EXPECT_EQ(velta::OwnFilesFolder(), "");
+    std::vector<std::string> asked;
+    const velta::OwnFilesPlace place = velta::PlaceOwnFiles([&](const std::string& folder) {
+        asked.push_back(folder);
+        for (const std::string& on : row.onSource)
+            if (folder == (on.empty() ? dir : dir + "/" + on)) return true;
+        return false;
+    });
+    EXPECT_EQ(place.state, row.state);
+    EXPECT_EQ(place.folder, row.expected.empty() ? "" : dir + "/" + row.expected);
+    EXPECT_EQ(velta::OwnFilesFolder(), place.folder);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].folder, place.folder);
+    EXPECT_EQ(asked.front(), dir) << "a folder yet to be made is judged by the one that holds it";
+    EXPECT_EQ(std::filesystem::exists(dir + "/home/program"), row.expected == "home/program");
+    EXPECT_EQ(std::filesystem::exists(dir + "/run/velta-recovery"), row.expected == "run/velta-recovery");
+    if (row.expected == tmpFolder) {
+        struct stat st {};
+        ASSERT_EQ(::lstat((dir + "/" + tmpFolder).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << "a folder others can write beside is private";
+    }
+}
+
+const OwnFilesRow kOwnFilesRows[] = {
+    {"NoneOnTheSource", {}, "home/program", velta::OwnFilesState::kProgramFolder},
+    {"ProgramFolderOnTheSource", {""}, "run/velta-recovery", velta::OwnFilesState::kElsewhere},
+    {"RuntimeFolderToo", {"", "run"}, "tmp/velta-recovery-" + std::to_string(::getuid()), velta::OwnFilesState::kElsewhere},
+    {"EveryFolder", {"", "run", "tmp"}, "", velta::OwnFilesState::kNowhere},
+    {"LinkedTemporaryFolder", {"", "run"}, "", velta::OwnFilesState::kNowhere},
+};
+INSTANTIATE_TEST_SUITE_P(Candidates, OwnFilesPlaces, ::testing::ValuesIn(kOwnFilesRows),
+                         [](const ::testing::TestParamInfo<OwnFilesRow>& i) { return std::string(i.param.name); });
+
+// A program that never held its files keeps the program folder; one that ends while held goes where the last job
+// placed them, or into the program folder when no job read a source.
+TEST(OwnFiles, TheEndPlacesHeldFilesWhereTheLastJobDid) {
+    const std::string dir = ScratchDir("own-files-end");
+    setenv("VELTA_PROGRAM_FOLDER", (dir + "/program").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    EXPECT_FALSE(velta::OwnFilesHeld());
+    EXPECT_EQ(velta::OwnFilesFolder(), dir + "/program");
+    velta::HoldOwnFilesForNewSource();
+    EXPECT_FALSE(velta::OwnFilesHeld()) << "never held: left alone";
+    velta::HoldOwnFiles();
+    EXPECT_EQ(velta::PlaceOwnFilesAtEnd().folder, dir + "/program");
+    velta::HoldOwnFilesForNewSource();
+    velta::PlaceOwnFiles([&](const std::string& folder) { return folder == dir + "/program"; });
+    velta::HoldOwnFilesForNewSource();
+    EXPECT_TRUE(velta::OwnFilesHeld());
+    const velta::OwnFilesPlace end = velta::PlaceOwnFilesAtEnd();
+    EXPECT_EQ(end.state, velta::OwnFilesState::kElsewhere);
+    EXPECT_EQ(end.folder, dir + "/velta-recovery");
+    velta::ForgetOwnFilesForTests();
+    unsetenv("VELTA_PROGRAM_FOLDER");
+    unsetenv("XDG_RUNTIME_DIR");
 }

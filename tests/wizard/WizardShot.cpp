@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/CMainFrame.h"
+#include "app/CWemApp.h"
 #include "engine/model/CFileNode.h"
 #include "engine/model/IFileProperties.h"
 #include "platform/ui/DialogBase.h"
@@ -136,6 +137,8 @@ void ActOnFilePage(CFileSelectPage& page, const std::string& action, const std::
 int main(int argc, char** argv) {
     setenv("FONTCONFIG_FILE", VELTA_TEST_FONTCONFIG, 0);
     QApplication app(argc, argv);
+    // As the program starts: its own files wait for the source of the job.
+    HoldOwnFilesUntilSource();
     CMainFrame frame;
     if (!frame.LoadFrame()) return 1;
     velta::ui::SetMainWnd(&frame);

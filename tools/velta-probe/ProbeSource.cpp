@@ -8,10 +8,12 @@
 #include "ProbeCommands.h"
 #include "platform/AsciiCase.h"
 #include "platform/DiskBackend.h"
+#include "platform/ProgramFolder.h"
 #include "storage/device/CDiskDevice.h"
 #include "storage/device/CImageFileDevice.h"
 #include "storage/device/DeviceGone.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
+#include "wizard/rules/OwnFolderOnSource.h"
 
 const velta::JobRunner& ProbeJobRunner() {
     static const velta::JobRunner inPlace = [](const std::function<void()>& job) { job(); };
@@ -29,6 +31,21 @@ bool ReportProbeDeviceGone(IStorageDevice* device) {
 namespace {
 
 bool g_unfinishedImage = false;
+
+// The probe's own files (the Ext2 reader's error log) never go on the source it reads; where they go instead is told.
+void PlaceProbeOwnFiles(const std::string& sourcePath) {
+    velta::HoldOwnFiles();
+    const velta::OwnFilesPlace place = velta::PlaceOwnFiles(
+        [&sourcePath](const std::string& folder) { return OwnFolderLiesOnSourcePath(folder, sourcePath); });
+    const std::string program = velta::ProgramFolderPath();
+    if (place.state == velta::OwnFilesState::kElsewhere) {
+        std::fprintf(stderr, "velta-probe: the program folder %s lies on the source: its own files go to %s\n", program.c_str(),
+                     place.folder.c_str());
+    } else if (place.state == velta::OwnFilesState::kNowhere) {
+        std::fprintf(stderr, "velta-probe: the program folder %s lies on the source and no other folder can take its own "
+                     "files: none are kept\n", program.c_str());
+    }
+}
 
 }  // namespace
 
@@ -66,6 +83,7 @@ std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source) {
             std::fprintf(stderr, "velta-probe: cannot open disk %llu\n", static_cast<unsigned long long>(n));
             return nullptr;
         }
+        PlaceProbeOwnFiles(disk->GetDevicePath());
         return disk;
     }
     if (source.size() > 4 && velta::EqualsIgnoringAsciiCase(std::string_view(source).substr(source.size() - 4), ".edi")) {
@@ -75,6 +93,7 @@ std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source) {
             return nullptr;
         }
         ReportProbeUnfinishedImage(source.c_str(), *compressed);
+        PlaceProbeOwnFiles(source);
         return compressed;
     }
     auto image = std::make_unique<CImageFileDevice>(source.c_str());
@@ -82,6 +101,7 @@ std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source) {
         std::fprintf(stderr, "velta-probe: cannot open %s\n", source.c_str());
         return nullptr;
     }
+    PlaceProbeOwnFiles(source);
     return image;
 }
 

@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/scanstate/CRSData.h"
 #include "engine/scanstate/RdfLayout.h"
@@ -23,6 +26,20 @@ bool SystemLocalTime(std::tm* out) {
 }
 
 LocalTimeSource g_localTime = SystemLocalTime;
+
+// What the wizard asked of the state files while the program's files were held, done once they have a place.
+struct HeldWork {
+    bool programFolderOnly;  // about the program folder's own files: dropped when the files go elsewhere
+    std::function<void()> run;
+};
+std::vector<HeldWork> g_heldWork;
+// Per mode (1 complete, 2 lost), while held: the temp file stands for the last one, or the last one was removed.
+bool g_promotionHeld[3] = {};
+bool g_lastRemovedHeld[3] = {};
+std::set<std::string> g_sweptFolders;
+
+// Held, the state files are read where the program folder is and never written.
+std::string StateFolder() { return OwnFilesHeld() ? ProgramFolderPath() : OwnFilesFolder(); }
 
 // The reader is shared: whatever opened it closes it on every path.
 struct ReaderSession {
@@ -86,10 +103,11 @@ bool StateFilesForMode(int mode, StateFileNames& out) {
     } else {
         return false;
     }
-    const std::string folder = ProgramFolder();
+    const std::string folder = StateFolder();
     if (folder.empty()) return false;
     out.temp = folder + "/" + temp;
     out.last = folder + "/" + last;
+    if (g_promotionHeld[mode] && OwnFilesHeld()) out.last = out.temp;
     return true;
 }
 
@@ -100,10 +118,14 @@ bool StateFilesFor(IWizardPageController* controller, StateFileNames& out) {
 void SetLocalTimeSource(LocalTimeSource source) { g_localTime = source != nullptr ? source : SystemLocalTime; }
 
 std::string ArchiveFolder() {
-    const std::string folder = ProgramFolder();
+    const std::string folder = StateFolder();
     if (folder.empty()) return {};
     const std::string archive = folder + "/" + kArchiveFolderName;
     std::error_code ec;
+    if (OwnFilesHeld()) {
+        if (std::filesystem::is_directory(archive, ec)) return archive;
+        return std::filesystem::is_directory(folder, ec) ? folder : std::string{};
+    }
     std::filesystem::create_directories(archive, ec);
     return std::filesystem::is_directory(archive, ec) ? archive : std::string{};
 }
@@ -147,6 +169,10 @@ bool PromoteTempStateFile(IWizardPageController* controller) {
         ReleaseTrace("The scan state %s was set aside (%s); the last scan stays", files.temp.c_str(), reason.c_str());
         return true;
     }
+    if (OwnFilesHeld()) {
+        g_promotionHeld[controller->GetRecoveryMode()] = true;
+        return RunWhenOwnFilesPlaced(true, [controller] { PromoteTempStateFile(controller); });
+    }
     if (::rename(files.temp.c_str(), files.last.c_str()) != 0) {
         ReleaseTrace("Failed to repalce file, Error code:%d", errno);
         return false;
@@ -174,6 +200,7 @@ bool ReadLastResultInfo(IWizardPageController* controller, std::string& out) {
     out.clear();
     StateFileNames files;
     if (!StateFilesFor(controller, files)) return false;
+    if (OwnFilesHeld() && g_lastRemovedHeld[controller->GetRecoveryMode()]) return false;
     std::string reason;
     if (!StateFileReadsWhole(files.last, controller->GetRecoveryMode(), reason)) {
         if (::access(files.last.c_str(), F_OK) == 0)
@@ -197,8 +224,8 @@ bool ReadLastResultInfo(IWizardPageController* controller, std::string& out) {
 }
 
 void RemoveLeftoverStateSiblings() {
-    const std::string folder = ProgramFolder();
-    if (folder.empty()) return;
+    const std::string folder = StateFolder();
+    if (folder.empty() || OwnFilesHeld() || !g_sweptFolders.insert(folder).second) return;
     const std::string fixed[] = {kCompleteTempName, kCompleteLastName, kLostTempName, kLostLastName};
     RemoveSiblingsIn(folder, [&](const std::string& name) {
         for (const std::string& base : fixed)
@@ -217,7 +244,34 @@ void RemoveLeftoverStateSiblings() {
 bool DeleteLastStateFile(IWizardPageController* controller) {
     StateFileNames files;
     if (!StateFilesFor(controller, files)) return false;
+    if (OwnFilesHeld()) {
+        if (::access(files.last.c_str(), F_OK) != 0 || g_lastRemovedHeld[controller->GetRecoveryMode()]) return false;
+        g_lastRemovedHeld[controller->GetRecoveryMode()] = true;
+        return RunWhenOwnFilesPlaced(true, [controller] { DeleteLastStateFile(controller); });
+    }
     return ::unlink(files.last.c_str()) == 0;
+}
+
+bool RunWhenOwnFilesPlaced(bool programFolderOnly, std::function<void()> work) {
+    if (!OwnFilesHeld()) {
+        if (!programFolderOnly || CurrentOwnFilesPlace().state == OwnFilesState::kProgramFolder) work();
+        return true;
+    }
+    g_heldWork.push_back({programFolderOnly, std::move(work)});
+    return true;
+}
+
+void RunHeldStateWork() {
+    if (OwnFilesHeld()) return;
+    std::vector<HeldWork> work;
+    work.swap(g_heldWork);
+    for (int mode = 0; mode < 3; ++mode) g_promotionHeld[mode] = g_lastRemovedHeld[mode] = false;
+    const OwnFilesPlace place = CurrentOwnFilesPlace();
+    if (place.folder.empty()) return;
+    RemoveLeftoverStateSiblings();
+    for (HeldWork& w : work) {
+        if (!w.programFolderOnly || place.state == OwnFilesState::kProgramFolder) w.run();
+    }
 }
 
 }  // namespace velta::scanstate

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "wizard/IWizardPageController.h"
@@ -22,8 +23,9 @@ struct StateFileNames {
     std::string last;
 };
 
-// The two files of a mode (1 complete, 2 lost) in the program folder; false for any other mode or without a
-// program folder.
+// The two files of a mode (1 complete, 2 lost) in the folder of the program's own files; false for any other mode
+// or without that folder. While those files are held they are named in the program folder, to be read only, and a
+// temp file whose promotion waits stands for the last one.
 bool StateFilesForMode(int mode, StateFileNames& out);
 bool StateFilesFor(IWizardPageController* controller, StateFileNames& out);
 
@@ -31,7 +33,8 @@ bool StateFilesFor(IWizardPageController* controller, StateFileNames& out);
 using LocalTimeSource = bool (*)(std::tm* out);
 void SetLocalTimeSource(LocalTimeSource source);
 
-// "SaveScan/" in the program folder, created when missing; empty when it cannot be had.
+// "SaveScan/" in the folder of the program's own files, created when missing; empty when it cannot be had. While
+// those files are held, the program folder's "SaveScan/" or the program folder itself when they exist, never made.
 std::string ArchiveFolder();
 // month-day-year-hour-minute-second (no leading zeros) followed by "zarncstemp.rdf"; empty when the clock fails.
 std::string MakeTimestampedStateName();
@@ -53,8 +56,15 @@ bool ArchiveTempStateFile(IWizardPageController* controller);
 // The description of a last file that reads whole.
 bool ReadLastResultInfo(IWizardPageController* controller, std::string& out);
 // Removes what saves killed before their rename left beside the state files of both modes and the archive copies
-// ("zarncstemp.rdf.XXXXXX"); for the start of the program, before any save runs.
+// ("zarncstemp.rdf.XXXXXX"), once a folder, before any save runs there; nothing while the files are held.
 void RemoveLeftoverStateSiblings();
 bool DeleteLastStateFile(IWizardPageController* controller);
+
+// Promotion, marking, removal and the copy of a restored file are asked of the state files while the program's
+// own files are held: each waits here and runs once they are placed. Work about the program folder's own files
+// (programFolderOnly) is dropped when they go elsewhere; all of it when they have no place.
+bool RunWhenOwnFilesPlaced(bool programFolderOnly, std::function<void()> work);
+// Runs what waited, after the place was decided (the program calls it from its placement hook).
+void RunHeldStateWork();
 
 }  // namespace velta::scanstate

@@ -6,6 +6,7 @@
 #include "engine/model/EngineCallbacks.h"
 #include "engine/scanstate/CRSData.h"
 #include "platform/Log.h"
+#include "platform/ProgramFolder.h"
 #include "engine/scanstate/StateFileCommit.h"
 #include "wizard/scanstate/StateFiles.h"
 
@@ -62,8 +63,7 @@ bool CopyOver(const std::string& source, const std::string& target) {
 }
 
 IWizardPageController* LoadFrom(IWizardPageController* controller, const std::string& source,
-                                const StateFileNames& files, IDIRBuildCallback* progress,
-                                const ChainControllerLookup& lookup) {
+                                IDIRBuildCallback* progress, const ChainControllerLookup& lookup) {
     CRSDataEx* reader = GetRdfReader();
     if (!reader->Open(source.c_str(), false)) return nullptr;
     Begin(progress, kLoadingText);
@@ -109,7 +109,18 @@ IWizardPageController* LoadFrom(IWizardPageController* controller, const std::st
         }
         return nullptr;
     }
-    if (!CopyOver(source, files.temp)) ReleaseTrace("Failed to repalce file, Error code:%d", errno);
+    // The restored file becomes this run's state where the program's files go, once that is known. A temp file that
+    // stood for the last one is the last one by then, when its promotion ran.
+    const int mode = controller->GetRecoveryMode();
+    StateFileNames held;
+    const bool waitingPromotion = OwnFilesHeld() && StateFilesForMode(mode, held) && held.last == held.temp && source == held.temp;
+    RunWhenOwnFilesPlaced(false, [source, mode, waitingPromotion] {
+        StateFileNames now;
+        if (!StateFilesForMode(mode, now)) return;
+        const std::string from = waitingPromotion && CurrentOwnFilesPlace().state == OwnFilesState::kProgramFolder ? now.last : source;
+        if (::access(from.c_str(), F_OK) != 0) return;
+        if (!CopyOver(from, now.temp)) ReleaseTrace("Failed to repalce file, Error code:%d", errno);
+    });
     return chain.back();
 }
 
@@ -118,6 +129,7 @@ IWizardPageController* LoadFrom(IWizardPageController* controller, const std::st
 bool SaveCurrentMode(IWizardPageController* controller) {
     StateFileNames files;
     if (!StateFilesFor(controller, files)) return false;
+    if (OwnFilesHeld()) return RunWhenOwnFilesPlaced(false, [controller] { SaveCurrentMode(controller); });
     const bool exists = ::access(files.temp.c_str(), F_OK) == 0;
     // A file that holds no whole scan is never marked as one: it keeps kind 0, and so is never offered.
     uint32_t kind = StateKindForController(controller->GetControllerType());
@@ -153,7 +165,7 @@ bool SaveRecoveryStates(IWizardPageController* controller, IDIRBuildCallback* pr
     StateFileNames files;
     bool ok = false;
     if (controller == nullptr || !StateFilesFor(controller, files)) {
-        if (reason != nullptr) *reason = "there is no program folder to save into";
+        if (reason != nullptr) *reason = kNoStateFolderReason;
     } else {
         ok = SaveInto(controller, files.temp, progress, reason);
     }
@@ -178,14 +190,14 @@ IWizardPageController* LoadLastRecoveryStates(IWizardPageController* controller,
                                               const ChainControllerLookup& lookup) {
     StateFileNames files;
     if (!StateFilesFor(controller, files)) return nullptr;
-    return LoadFrom(controller, files.last, files, progress, lookup);
+    return LoadFrom(controller, files.last, progress, lookup);
 }
 
 IWizardPageController* LoadRecoveryStatesFrom(IWizardPageController* controller, const std::string& path,
                                               IDIRBuildCallback* progress, const ChainControllerLookup& lookup) {
     StateFileNames files;
     if (path.empty() || !StateFilesFor(controller, files)) return nullptr;
-    return LoadFrom(controller, path, files, progress, lookup);
+    return LoadFrom(controller, path, progress, lookup);
 }
 
 bool SetResultInfo(IRSData* writer, const char* text) {

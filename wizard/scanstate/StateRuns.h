@@ -14,6 +14,9 @@ namespace velta::scanstate {
 // the file does not hold a whole scan of that kind; false in the deleted-file mode or when it cannot be written.
 bool SaveCurrentMode(IWizardPageController* controller);
 
+// The reason a save into the mode's temp file gives when the program's files have no folder.
+inline constexpr const char* kNoStateFolderReason = "there is no program folder to save into";
+
 // The whole chain up to controller into the mode's temp file, or into path. The file is replaced only by a
 // complete save: a failed one leaves the old file as it was, and reason (when given) says why.
 bool SaveRecoveryStates(IWizardPageController* controller, IDIRBuildCallback* progress, std::string* reason = nullptr);

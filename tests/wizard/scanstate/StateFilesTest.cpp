@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/ProgramFolder.h"
 #include "tests/wizard/scanstate/ScanStateMocks.h"
 #include "wizard/scanstate/StateRuns.h"
 
@@ -217,6 +218,52 @@ TEST_F(StateFiles, DeletedFileModeTouchesNothing) {
     EXPECT_EQ(LoadLastRecoveryStates(&deleted, nullptr, Lookup()), nullptr);
     EXPECT_TRUE(FilesIn(folder).empty());
 }
+
+// While the program's files are held, the wizard's promotion, marking and removal only read the program folder;
+// once placed, they run there, or only the marking runs where the files went instead.
+struct HeldStateFiles : StateFiles, ::testing::WithParamInterface<bool> {
+    ~HeldStateFiles() override {
+        velta::ForgetOwnFilesForTests();
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+};
+
+TEST_P(HeldStateFiles, WaitUntilPlacedAndKeepTheProgramFolderWhenItLiesOnTheSource) {
+    const bool programFolderOnSource = GetParam();
+    const std::string runtime = folder + "-runtime";
+    fs::create_directories(runtime);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    SaveCandidates();
+    const std::string temp = ReadFileBytes(Temp());
+    velta::HoldOwnFiles();
+
+    EXPECT_TRUE(PromoteTempStateFile(&device));
+    EXPECT_TRUE(SaveCurrentMode(&device));
+    std::string info;
+    EXPECT_TRUE(ReadLastResultInfo(&device, info)) << "the temp file waiting for its promotion is the last scan";
+    EXPECT_EQ(LoadLastRecoveryStates(&device, nullptr, Lookup()), &scan) << "and restores";
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{kCompleteTempName});
+    EXPECT_EQ(ReadFileBytes(Temp()), temp) << "held: nothing written";
+
+    const velta::OwnFilesPlace place =
+        velta::PlaceOwnFiles([&](const std::string& at) { return programFolderOnSource && at == folder; });
+    RunHeldStateWork();
+    if (programFolderOnSource) {
+        EXPECT_EQ(place.folder, runtime + "/velta-recovery");
+        EXPECT_EQ(FilesIn(folder), std::vector<std::string>{kCompleteTempName});
+        EXPECT_EQ(ReadFileBytes(Temp()), temp);
+        EXPECT_EQ(ReadFileBytes(place.folder + "/" + kCompleteTempName), temp) << "marked, then the restored scan over it";
+        EXPECT_FALSE(fs::exists(place.folder + "/" + kCompleteLastName));
+    } else {
+        EXPECT_EQ(place.folder, folder);
+        EXPECT_EQ(ReadFileBytes(Last()), temp) << "promoted";
+        EXPECT_EQ(ReadFileBytes(Temp()), temp) << "marked, then the restored last scan copied over it, in that order";
+        EXPECT_FALSE(fs::exists(runtime + "/velta-recovery"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, HeldStateFiles, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "ProgramFolderOnTheSource" : "ProgramFolderFree"; });
 
 }  // namespace
 }  // namespace velta::test

@@ -1,0 +1,185 @@
+// The program's own files while a deep scan and a recovery read the volume that holds the program folder: an
+// ext2 volume made by mke2fs on a loop device, mounted by the kernel, read as the raw device it is.
+#include <QTest>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include "WizardTestSupport.h"
+#include "app/CWemApp.h"
+#include "platform/Log.h"
+#include "platform/ProgramFolder.h"
+#include "support/MountedExt2Volume.h"
+#include "support/ParamName.h"
+#include "views/browser/CFileSelectCtrlContainer.h"
+#include "views/browser/CFileTreeCtrl.h"
+#include "wizard/CFileSelectController.h"
+#include "wizard/CFileSelectPage.h"
+#include "wizard/OwnFilesPlacement.h"
+#include "wizard/WizardStrings.h"
+
+using namespace velta::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScriptedChooser : public velta::ui::IFileChooser {
+public:
+    std::string OpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override { return Next(); }
+    std::string SaveFile(QWidget*, const std::string&, const std::string&, const std::string&) override { return Next(); }
+    std::string BrowseForFolder(QWidget*, const std::string&, const std::string&) override { return Next(); }
+    std::deque<std::string> answers;
+
+private:
+    std::string Next() {
+        if (answers.empty()) return {};
+        std::string a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+// What a write on the volume would change: every entry with its size and times, and the free blocks and inodes.
+std::string VolumeSnapshot(const std::string& mount) {
+    RunShell("sync");
+    std::map<std::string, std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(mount)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        entries[e.path().string()] = std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                                     std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_ctim.tv_nsec);
+    }
+    struct statvfs vfs {};
+    ::statvfs(mount.c_str(), &vfs);
+    std::string out = "free blocks " + std::to_string(vfs.f_bfree) + ", free inodes " + std::to_string(vfs.f_ffree) + "\n";
+    for (const auto& [path, facts] : entries) out += path + " " + facts + "\n";
+    return out;
+}
+
+// Where the program folder and the other candidate folders lie, and where the files are to land.
+enum class Layout { kProgramFolderOnSource, kEveryFolderOnSource, kProgramFolderElsewhere };
+
+struct OwnFilesCase {
+    const char* name;
+    Layout layout;
+};
+
+class OwnFilesFlow : public WizardFrameTest, public ::testing::WithParamInterface<OwnFilesCase> {
+protected:
+    void TearDown() override {
+        velta::ForgetOwnFilesForTests();
+        CloseLog();
+        CFileSelectController::GetInstance()->Reset();
+        velta::ui::SetFileChooser(nullptr);
+        WizardFrameTest::TearDown();
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("TMPDIR");
+    }
+};
+
+TEST_P(OwnFilesFlow, NothingOfTheProgramsOwnIsWrittenOnTheScannedVolume) {
+    const std::string work = ScratchDir(std::string("own-files-") + GetParam().name);
+    const std::string content = work + "/content";
+    fs::create_directories(content);
+    WriteFileBytes(content + "/note.txt", std::string(20000, 'n'));
+    WriteFileBytes(content + "/photo.bin", std::string(70000, 'p'));
+    MountedExt2Volume volume(work, content);
+    if (!volume.why.empty()) GTEST_SKIP() << volume.why;
+    StartFrame(volume.device);
+    ASSERT_FALSE(HasFailure());
+    auto chooser = std::make_shared<ScriptedChooser>();
+    velta::ui::SetFileChooser(chooser);
+
+    const Layout layout = GetParam().layout;
+    const std::string program = layout == Layout::kProgramFolderElsewhere ? work + "/program" : volume.mountPoint + "/velta";
+    fs::create_directories(program);
+    // A check recorded now: no new-version check runs, and the record is not rewritten.
+    const auto now = EncodeUpdateRecord(velta::ui::GetLocalTime());
+    WriteFileBytes(program + "/" + kUpdateRecordName, std::string(now.begin(), now.end()));
+    setenv("VELTA_PROGRAM_FOLDER", program.c_str(), 1);
+    const std::string runtime = work + "/runtime";
+    fs::create_directories(runtime);
+    if (layout == Layout::kEveryFolderOnSource) {
+        unsetenv("XDG_RUNTIME_DIR");
+        fs::create_directories(volume.mountPoint + "/tmp");
+        setenv("TMPDIR", (volume.mountPoint + "/tmp").c_str(), 1);
+    } else {
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    const std::string before = VolumeSnapshot(volume.mountPoint);
+
+    HoldOwnFilesUntilSource();
+    LogInfo("a line of the start");
+    Click(Find<QWidget>(&Sheet().ModePage(), 1001));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+    chooser->answers.push_back(volume.device);
+    frame->View().OnCommand(32777);  // Ctrl+O: the device opened as a raw image
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect) << (messages.empty() ? "" : messages.back());
+    Click(SheetItem(CWizardSheet::kNext));
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect) << (messages.empty() ? "" : messages.back());
+    CFileTreeCtrl* tree = Sheet().FilePage().Browser().Tree();
+    tree->ToggleItemCheck(tree->Model().index(0, 0));
+    const std::string target = work + "/out";
+    fs::create_directories(target);
+    chooser->answers.push_back(target);
+    Click(SheetItem(CWizardSheet::kNext));
+    EXPECT_EQ(CFileSelectController::GetInstance()->GetOutputFolderCount(), 1);
+    // The next job on the same device: placed the same way, not told again.
+    DeviceListItem again{};
+    again.kind = kDeviceEntryImage;
+    std::snprintf(again.imagePath, sizeof again.imagePath, "%s", volume.device.c_str());
+    velta::HoldOwnFilesForNewSource();
+    PlaceOwnFilesForSource(again);
+    velta::PlaceOwnFilesAtEnd();
+    CloseLog();
+
+    EXPECT_EQ(VolumeSnapshot(volume.mountPoint), before) << "the scanned volume was written to";
+    size_t recovered = 0;
+    for (const auto& e : fs::recursive_directory_iterator(target)) {
+        if (e.path().filename() == "note.txt") {
+            EXPECT_EQ(ReadFileBytes(e.path()), std::string(20000, 'n'));
+            ++recovered;
+        }
+    }
+    EXPECT_EQ(recovered, 1u) << "the recovery went on";
+
+    const std::string elsewhere = runtime + "/velta-recovery";
+    char told[2048];
+    std::snprintf(told, sizeof told, velta::ui::LoadStr(kStrOwnFilesElsewhere).c_str(), elsewhere.c_str());
+    const std::string nowhere = velta::ui::LoadStr(kStrOwnFilesNowhere);
+    const auto count = [this](const std::string& text) { return std::count(messages.begin(), messages.end(), text); };
+    switch (layout) {
+    case Layout::kProgramFolderOnSource: {
+        EXPECT_EQ(count(told), 1) << "told once, when the first job started";
+        const std::string log = ReadFileBytes(elsewhere + "/ZarnLog.log");
+        EXPECT_NE(log.find("a line of the start"), std::string::npos) << "the held lines come first";
+        EXPECT_NE(log.find("The program folder " + program + " lies on the source: the program's own files are kept in " + elsewhere),
+                  std::string::npos) << log;
+        EXPECT_NE(log.find("Files are saved in " + target), std::string::npos) << "the recovery log";
+        EXPECT_TRUE(fs::exists(elsewhere + "/zarncstemp.rdf"));
+        EXPECT_TRUE(fs::exists(elsewhere + "/SaveScan") && !fs::is_empty(elsewhere + "/SaveScan")) << "the archive copy";
+        break;
+    }
+    case Layout::kEveryFolderOnSource:
+        EXPECT_EQ(messages, std::vector<std::string>{nowhere}) << "no failed save is told after that";
+        EXPECT_FALSE(fs::exists(elsewhere));
+        break;
+    case Layout::kProgramFolderElsewhere:
+        EXPECT_EQ(count(told) + count(nowhere), 0) << "nothing to tell";
+        EXPECT_NE(ReadFileBytes(program + "/ZarnLog.log").find("Files are saved in " + target), std::string::npos);
+        EXPECT_TRUE(fs::exists(program + "/zarncstemp.rdf"));
+        EXPECT_FALSE(fs::exists(elsewhere));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, OwnFilesFlow,
+                         ::testing::Values(OwnFilesCase{"ProgramFolderOnTheSource", Layout::kProgramFolderOnSource},
+                                           OwnFilesCase{"EveryFolderOnTheSource", Layout::kEveryFolderOnSource},
+                                           OwnFilesCase{"ProgramFolderOffTheSource", Layout::kProgramFolderElsewhere}),
+                         ParamName{});
+
+}  // namespace
