@@ -39,6 +39,11 @@ public:
                          const std::string& filter) override {
         return Utf8(QFileDialog::getSaveFileName(parent, Qs(title), Qs(initialName), Qs(QtFileFilter(filter))));
     }
+    std::string SaveFileAskingNothing(QWidget* parent, const std::string& title, const std::string& initialName,
+                                      const std::string& filter) override {
+        return Utf8(QFileDialog::getSaveFileName(parent, Qs(title), Qs(initialName), Qs(QtFileFilter(filter)), nullptr,
+                                                 QFileDialog::DontConfirmOverwrite));
+    }
     std::string BrowseForFolder(QWidget* parent, const std::string& title, const std::string& start) override {
         return Utf8(QFileDialog::getExistingDirectory(parent, Qs(title), Qs(start)));
     }

@@ -8,6 +8,7 @@
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Resources.h"
 #include "storage/device/IStorageDevice.h"
+#include "storage/image/ExistingImageFiles.h"
 #include "views/diskimage/DestinationSpace.h"
 #include "views/diskimage/DiskImageStrings.h"
 #include "views/diskimage/DiskImageTexts.h"
@@ -84,6 +85,14 @@ bool CImageDiskMasterDlg::CheckDestination(const std::string& path) {
     return ProbeWritable(path) && m_freeMb >= 1;
 }
 
+bool CImageDiskMasterDlg::ReplaceAnyExistingImage(const std::string& path) {
+    const std::vector<std::string> existing = ExistingImageFiles(path);
+    if (existing.empty()) return true;
+    CMessageBoxDlg box;
+    return ShowMessageBox(MB_QUESTION_ICON, MB_BUTTON_YES | MB_BUTTON_NO, box, nullptr, ReplaceImageQuestion(existing), 0) ==
+           IDOK;
+}
+
 void CImageDiskMasterDlg::ReadRegionFromPage() {
     m_first = m_regionPage.FirstEditNumber();
     m_last = m_regionPage.LastEditNumber();
@@ -130,23 +139,27 @@ void CImageDiskMasterDlg::OnNext() {
         m_sliceSectors = m_adPathPage.SliceSectors();
         ReadRegionFromPage();
         m_method = kZlibMethod;
-        if (CheckDestination(m_pathPage.GetImageFilePath())) {
+        if (!CheckDestination(m_pathPage.GetImageFilePath())) {
+            Tell(MB_INFORMATION_ICON, MB_BUTTON_OK, kStrCheckPath);
+            ShowOnly(kPagePath);
+        } else if (!ReplaceAnyExistingImage(m_imagePath)) {
+            ShowOnly(kPagePath);
+        } else {
             SetWizardTitle(LoadStr(kStrImageSummary));
             m_summaryPage.SetPrevPageIndex(kPagePath);
             m_summaryPage.FillSummary(MakeJob());
             ShowOnly(kPageSummary);
-        } else {
-            Tell(MB_INFORMATION_ICON, MB_BUTTON_OK, kStrCheckPath);
-            ShowOnly(kPagePath);
         }
         break;
     case kPageAdPath:
-        if (CheckDestination(m_adPathPage.GetImageFilePath())) {
-            SetWizardTitle(LoadStr(kStrSourceRegion));
-            ShowOnly(kPageRegion);
-        } else {
+        if (!CheckDestination(m_adPathPage.GetImageFilePath())) {
             Tell(MB_INFORMATION_ICON, MB_BUTTON_OK, kStrCheckPath);
             ShowOnly(kPageAdPath);
+        } else if (!ReplaceAnyExistingImage(m_imagePath)) {
+            ShowOnly(kPageAdPath);
+        } else {
+            SetWizardTitle(LoadStr(kStrSourceRegion));
+            ShowOnly(kPageRegion);
         }
         break;
     case kPageRegion:
