@@ -309,7 +309,7 @@ TEST_P(ReplaceExistingImage, OnlyAfterTheQuestionNamingItsFiles) {
         } else {
             wizard.PathPage().SetPath(dir + "/keep");
         }
-        answers = {c.yes ? velta::ui::IDOK : velta::ui::IDCANCEL};
+        answers = {c.yes ? velta::ui::IDYES : velta::ui::IDNO};
         wizard.Next();
         ASSERT_EQ(messages.size(), 1u);
         std::string named;

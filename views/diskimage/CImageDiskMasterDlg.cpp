@@ -7,6 +7,7 @@
 #include "app/dialogs/CMessageBoxDlg.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/Seams.h"
 #include "storage/device/IStorageDevice.h"
 #include "storage/image/ExistingImageFiles.h"
 #include "views/diskimage/DestinationSpace.h"
@@ -88,9 +89,9 @@ bool CImageDiskMasterDlg::CheckDestination(const std::string& path) {
 bool CImageDiskMasterDlg::ReplaceAnyExistingImage(const std::string& path) {
     const std::vector<std::string> existing = ExistingImageFiles(path);
     if (existing.empty()) return true;
-    CMessageBoxDlg box;
-    return ShowMessageBox(MB_QUESTION_ICON, MB_BUTTON_YES | MB_BUTTON_NO, box, nullptr, ReplaceImageQuestion(existing), 0) ==
-           IDOK;
+    // The system box grows with its list of paths; the skinned one holds a few short lines.
+    return StandardMessageBox(this, ReplaceImageQuestion(existing), LoadStr(kStrImageWizard), MB_YESNO | MB_ICONQUESTION) ==
+           IDYES;
 }
 
 void CImageDiskMasterDlg::ReadRegionFromPage() {
