@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/model/FileSystemType.h"
 #include "storage/device/CImageFileDevice.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
 
@@ -83,8 +82,7 @@ bool SameVolumeLayout(const DeviceListItem& stored, const DeviceListItem& presen
         if (stored.extents[i].startSector != present.extents[i].startSector) return false;
         if (stored.extents[i].sectorCount == present.extents[i].sectorCount) continue;
         // Whole-disk entries were once stored one sector short of the disk; a scan saved then still finds its disk.
-        const bool wholeDisk = members == 1 && present.driveLetter == '*' && present.fileSystemType == kFsRaw &&
-                               present.extents[0].startSector == 0;
+        const bool wholeDisk = members == 1 && present.driveLetter == '*' && present.extents[0].startSector == 0;
         if (!wholeDisk || stored.extents[i].sectorCount + 1 != present.extents[i].sectorCount) return false;
     }
     return true;
