@@ -182,6 +182,8 @@ constexpr StringEntry kStrings[] = {
     {61219, "%llu sectors could not be read: the Disk Image holds zeros in their place."},
     {61220, "The device stopped answering after %llu MB. Was it removed?"},
     {61221, "This Disk Image was not finished: it holds the first %llu MB of its source, written before it was cut off."},
+    {61226, "A Disk Image of this name is already there. Its files will be replaced:\n%s\nReplace them?"},
+    {61227, "and %u more slice files"},
     {61230, "Select a partition to recover, please."},
     {61235, "The chosen file is the source being recovered, or part of it.\nPlease save the file to another drive."},
     // The progress dialogs, the save result and the link control.

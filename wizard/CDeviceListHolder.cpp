@@ -49,14 +49,14 @@ void CDeviceListHolder::AddWholeDiskEntries() {
         for (size_t i = 0; i < listed && !covered; ++i) covered = HasExtentOn(*volumes[i], disk);
         if (covered) continue;
         const uint64_t total = disk->GetTotalSectors();
-        if (total < 2) continue;
+        if (total == 0) continue;
         OwnedDeviceEntry entry(new DeviceListItem);
-        entry->device = new CBasicPartitionDevice(disk, 0, total - 1);
+        entry->device = new CBasicPartitionDevice(disk, 0, total);
         entry->fileSystemType = kFsRaw;
         entry->driveLetter = '*';
         DiskInfo info;
         entry->usb = disk->GetDiskInfo(&info) && info.busType == kBusUsb ? 1 : 0;
-        entry->extents[0] = {0, total - 1, disk};
+        entry->extents[0] = {0, total, disk};
         DescribeDisk(disk, entry->description, kDiskDescriptionSize);
         volumes.push_back(std::move(entry));
     }

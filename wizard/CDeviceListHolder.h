@@ -16,7 +16,7 @@ public:
     void Clear();
     // The disks, then their volumes in drive-letter order; false (and nothing listed) when no disk opens.
     bool Collect();
-    // One entry over the whole disk, less its last sector, for every disk no listed volume lies on.
+    // One entry over every sector of the disk for every disk no listed volume lies on.
     void AddWholeDiskEntries();
 
     DiskList disks;

@@ -159,14 +159,14 @@ void CLostRecoveryDiskDeviceSelectController::RunLostPartitionSearch(LostPartiti
 FoundPartitionPtr CLostRecoveryDiskDeviceSelectController::WholeDiskPartition(const DiskListItem& entry) {
     if (entry.device == nullptr) return nullptr;
     const uint64_t total = entry.device->GetTotalSectors();
-    if (total < 2) return nullptr;
+    if (total == 0) return nullptr;
     FoundPartitionPtr p(new FoundPartition);
     p->start = 0;
-    p->sectors = total - 1;
+    p->sectors = total;
     p->fileSystemType = kFsRaw;
     std::memcpy(p->label, entry.description, std::min(kLabelFromDescription, sizeof p->label - 1));
     p->label[kLabelFromDescription] = 0;
-    p->partitionDevice = new CBasicPartitionDevice(entry.device, 0, total - 1);
+    p->partitionDevice = new CBasicPartitionDevice(entry.device, 0, total);
     return p;
 }
 

@@ -39,7 +39,7 @@ public:
                                             const DiskListItem& entry);
     // The lost-partition search of entry's device behind its progress window, merged into found.
     static void RunLostPartitionSearch(LostPartitionSearcher& search, const DiskListItem& entry, FoundPartitionList& found);
-    // One partition over the whole device but its last sector, labelled with the entry's description; null when the
+    // One partition over every sector of the device, labelled with the entry's description; null when the
     // device is too small or the window cannot be made.
     static FoundPartitionPtr WholeDiskPartition(const DiskListItem& entry);
 

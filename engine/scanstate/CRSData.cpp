@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/ByteReader.h"
 #include "platform/Log.h"
@@ -211,24 +213,36 @@ bool CRSData::OpenSection(const RdfGuid* id) {
         m_payloadLength = 0;
         return true;
     }
-    // Every step moves forward by at least a header, so the walk ends at the end of the file.
-    uint64_t at = kRdfHeaderSize;
-    for (;;) {
-        uint8_t raw[kRdfSectionHeaderSize];
-        if (ReadAt(raw, kRdfSectionHeaderSize, at) != kRdfSectionHeaderSize) break;
-        velta::ByteReader r(raw, sizeof raw);
-        const uint64_t length = r.le32(kSectionLengthOffset);
-        if (std::memcmp(raw, kRdfFileGuid.bytes, 16) == 0 && std::memcmp(raw + kSectionGuidOffset, id->bytes, 16) == 0) {
-            std::memcpy(m_sectionHeader, raw, sizeof raw);
-            m_sectionStart = static_cast<int64_t>(at);
-            m_payloadLength = length;
-            m_consumed = 0;
-            return true;
-        }
-        at += kRdfSectionHeaderSize + length;
+    // The whole chain is walked every time: a file whose sections do not end where it ends is refused whichever
+    // section is asked for.
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || st.st_size < 0) {
+        ResetSectionState();
+        Fail(kRdfErrorNoSection);
     }
+    std::optional<RdfSectionHead> found;
+    std::string error;
+    const int broken = WalkRdfSections(
+        static_cast<uint64_t>(st.st_size), [this](void* out, size_t n, uint64_t at) { return ReadAt(out, n, at) == n; },
+        [&](const RdfSectionHead& s) {
+            if (!found && s.id == *id) found = s;
+            return true;
+        },
+        error);
     ResetSectionState();
-    Fail(kRdfErrorNoSection);
+    if (broken != 0) {
+        DebugTrace("scan state refused: %s\n", error.c_str());
+        Fail(broken);
+    }
+    if (!found) Fail(kRdfErrorNoSection);
+    velta::ByteWriter w(m_sectionHeader, kRdfSectionHeaderSize);
+    w.bytes(0, kRdfFileGuid.bytes, 16);
+    w.bytes(kSectionGuidOffset, found->id.bytes, 16);
+    w.le32(kSectionLengthOffset, found->payloadBytes);
+    m_sectionStart = static_cast<int64_t>(found->offset);
+    m_payloadLength = found->payloadBytes;
+    m_consumed = 0;
+    return true;
 }
 
 bool CRSData::CloseSection() {
@@ -288,6 +302,38 @@ bool CRSData::Write(const void* data, uint32_t length) {
 }
 
 bool CRSData::Flush() { return m_pendingError == 0; }
+
+int WalkRdfSections(uint64_t fileSize, const RdfReadAt& readAt, const std::function<bool(const RdfSectionHead&)>& each,
+                    std::string& error) {
+    const auto at = [&error](const char* what, uint64_t offset) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s at offset %llu", what, static_cast<unsigned long long>(offset));
+        error = text;
+    };
+    // Every step moves forward by at least a header, so the walk ends at the end of the file.
+    for (uint64_t offset = kRdfHeaderSize; offset < fileSize;) {
+        uint8_t raw[kRdfSectionHeaderSize];
+        if (fileSize - offset < kRdfSectionHeaderSize || !readAt(raw, sizeof raw, offset)) {
+            at("truncated section header", offset);
+            return kRdfErrorShortData;
+        }
+        if (std::memcmp(raw, kRdfFileGuid.bytes, 16) != 0) {
+            at("section header without the file signature", offset);
+            return kRdfErrorDamaged;
+        }
+        RdfSectionHead s{};
+        s.offset = offset;
+        std::memcpy(s.id.bytes, raw + kSectionGuidOffset, 16);
+        s.payloadBytes = velta::ByteReader(raw, sizeof raw).le32(kSectionLengthOffset);
+        if (s.payloadBytes > fileSize - offset - kRdfSectionHeaderSize) {
+            at("section payload runs past the end of the file", offset);
+            return kRdfErrorShortData;
+        }
+        if (!each(s)) return -1;
+        offset += kRdfSectionHeaderSize + s.payloadBytes;
+    }
+    return 0;
+}
 
 bool DecodeRdfBlock(uint16_t header, const uint8_t* data, uint32_t stored, bool lastOfSection, IDecompressor& inflater,
                     uint8_t* out, uint32_t& outLength) {

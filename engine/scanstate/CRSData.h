@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "IRSData.h"
 
@@ -22,6 +24,24 @@ inline constexpr uint16_t kRdfBlockReservedBits = 0x7000;
 // shorter one. False for a block that breaks either rule: its bytes are damage, never scan data.
 bool DecodeRdfBlock(uint16_t header, const uint8_t* data, uint32_t stored, bool lastOfSection, IDecompressor& inflater,
                     uint8_t* out, uint32_t& outLength);
+
+// One section as its header places it.
+struct RdfSectionHead {
+    RdfGuid id;
+    uint64_t offset;  // of the section header
+    uint32_t payloadBytes;
+};
+
+// A read of exactly length bytes at offset, or false.
+using RdfReadAt = std::function<bool(void* out, size_t length, uint64_t offset)>;
+
+// The walk of a file's sections that every reader of it takes: from the header on, each section header carries the
+// file signature, each payload lies inside the file and the last one ends exactly where the file ends, so bytes
+// after the last section are damage too. each sees every section in turn; a false answer ends the walk with -1.
+// Otherwise 0, or kRdfErrorShortData (the file ends inside a section header or payload) or kRdfErrorDamaged (a
+// header without the signature), with the offset named in error.
+int WalkRdfSections(uint64_t fileSize, const RdfReadAt& readAt, const std::function<bool(const RdfSectionHead&)>& each,
+                    std::string& error);
 
 // Reads and writes payload bytes as they are; CRSDataEx adds the block encoding.
 class CRSData : public IRSData {

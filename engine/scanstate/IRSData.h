@@ -50,7 +50,7 @@ enum RdfErrorCode : int {
     kRdfErrorWrite = 6,       // a write to the file failed
     kRdfErrorNoSection = 7,   // no section with that GUID
     kRdfErrorNotOpen = 8,     // no section is open
-    kRdfErrorDamaged = 9,     // a block that does not decode to its chunk
+    kRdfErrorDamaged = 9,     // a block that does not decode to its chunk, or a section header without the signature
 };
 
 class IRSException {

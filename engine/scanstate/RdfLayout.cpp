@@ -96,25 +96,13 @@ bool ScanRdfLayout(const std::string& path, RdfFileSummary& out, std::string& er
     }
     std::unique_ptr<IDecompressor> inflater(CreateZlibDecompressor());
     uint8_t chunk[kRdfChunkSize];
-    for (uint64_t at = kRdfHeaderSize; at < size;) {
-        uint8_t head[kRdfSectionHeaderSize];
-        if (size - at < kRdfSectionHeaderSize || file.ReadAt(head, sizeof head, at) != static_cast<int64_t>(sizeof head)) {
-            error = At("truncated section header", at);
-            return false;
-        }
-        if (std::memcmp(head, kRdfFileGuid.bytes, 16) != 0) {
-            error = At("section header without the file signature", at);
-            return false;
-        }
+    // Every block of a section decoded as the reader decodes it, through a window over its payload.
+    const auto decodes = [&](const RdfSectionHead& head) {
         RdfSectionSummary s{};
-        s.offset = at;
-        std::memcpy(s.id.bytes, head + 16, 16);
-        s.payloadBytes = velta::ByteReader(head, sizeof head).le32(32);
-        if (s.payloadBytes > size - at - kRdfSectionHeaderSize) {
-            error = At("section payload runs past the end of the file", at);
-            return false;
-        }
-        const uint64_t payloadStart = at + kRdfSectionHeaderSize;
+        s.id = head.id;
+        s.offset = head.offset;
+        s.payloadBytes = head.payloadBytes;
+        const uint64_t payloadStart = head.offset + kRdfSectionHeaderSize;
         PayloadWindow window(file, payloadStart, s.payloadBytes);
         while (!window.AtEnd()) {
             const uint64_t blockAt = payloadStart + s.payloadBytes - window.Remaining();
@@ -138,9 +126,10 @@ bool ScanRdfLayout(const std::string& path, RdfFileSummary& out, std::string& er
             window.Skip(2 + stored);
         }
         out.sections.push_back(s);
-        at = payloadStart + s.payloadBytes;
-    }
-    return true;
+        return true;
+    };
+    const auto readAt = [&file](void* to, size_t n, uint64_t at) { return file.ReadAt(to, n, at) == static_cast<int64_t>(n); };
+    return WalkRdfSections(size, readAt, decodes, error) == 0;
 }
 
 std::vector<RdfGuid> RdfSectionsForKind(uint32_t kind) {

@@ -68,6 +68,11 @@ public:
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
         return Utf8(dialog.selectedFiles().first());
     }
+    std::string SaveFileAskingNothing(QWidget* parent, const std::string& title, const std::string& initialName,
+                                      const std::string& filter) override {
+        return Utf8(QFileDialog::getSaveFileName(parent, Qs(title), Qs(initialName), Qs(QtFileFilter(filter)), nullptr,
+                                                 QFileDialog::DontConfirmOverwrite));
+    }
     std::string BrowseForFolder(QWidget* parent, const std::string& title, const std::string& start) override {
         return Utf8(QFileDialog::getExistingDirectory(parent, Qs(title), Qs(start)));
     }

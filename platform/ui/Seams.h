@@ -48,6 +48,11 @@ public:
                                  const std::string& startFolder) = 0;
     virtual std::string SaveFile(QWidget* parent, const std::string& title, const std::string& initialName,
                                  const std::string& filter) = 0;
+    // The same chooser without its own question about an existing file, for a caller that asks it with more to say.
+    virtual std::string SaveFileAskingNothing(QWidget* parent, const std::string& title, const std::string& initialName,
+                                              const std::string& filter) {
+        return SaveFile(parent, title, initialName, filter);
+    }
     virtual std::string BrowseForFolder(QWidget* parent, const std::string& title, const std::string& start) = 0;
     // Save As whose chosen path is put to refuse before the question about replacing a file already there: a path
     // refused (refuse says why, and answers true) ends the dialog as a cancel does.

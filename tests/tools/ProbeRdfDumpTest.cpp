@@ -30,17 +30,19 @@ TEST(ProbeRdfDump, HeaderAndOneLineASection) {
         w.Write(noise.data(), 4096);
         w.Write(std::string(4096, 'a').data(), 4096);
         w.CloseSection();
-        // A state of kind 3 needs a disk's partition list.
+        // A state of kind 3 needs a disk's partition list: here none, and none selected.
         w.OpenSection(&kDiskPartitionSection);
+        rdf::PutU32(&w, 0);
+        rdf::PutU32(&w, 0xFFFFFFFF);
         w.CloseSection();
         w.Close();
     }
     std::string out;
     ASSERT_EQ(RunShell(ProbePath() + " rdf-dump " + path, &out), 0);
     const std::string bytes = ReadFileBytes(path);
-    const std::string firstLength = std::to_string(bytes.size() - 124 - 36 - 36);
+    const std::string firstLength = std::to_string(bytes.size() - 124 - 36 - 36 - 10);
     EXPECT_EQ(out, "kind 3\ndescription Deep scan?of disk 0\nsection {01234567-89AB-CDEF-1020-304050607080} bytes " + firstLength +
-                       " raw 1 compressed 1\nsection {7DC06525-638A-4A8C-B7D1-6419641247DB} bytes 0 raw 0 compressed 0\n");
+                       " raw 1 compressed 1\nsection {7DC06525-638A-4A8C-B7D1-6419641247DB} bytes 10 raw 1 compressed 0\n");
 
     struct Damage {
         const char* what;

@@ -1,10 +1,12 @@
 // diskimage-shot: the disk-image wizards on one page, for screenshots of what a user sees.
 //   diskimage-shot create PAGE WORKDIR   PAGE: mode, path, adpath, region, summary, run, done, done-unreadable,
-//                                        pulled-out (the card went halfway: the message box over the run page)
+//                                        pulled-out (the card went halfway: the message box over the run page),
+//                                        replace (an image of that name is there: the question over the path page)
 //   diskimage-shot open PAGE WORKDIR     PAGE: info, path, slices, done
 #include <QApplication>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -66,6 +68,12 @@ int ShowCreate(const std::string& page, const std::string& work) {
         wizard.AdPathPage().SetPath(work + "/Hox_DiskImageFile");
         if (advanced) wizard.AdPathPage().SetCompress(true, 1);
         if (page == "path" || page == "adpath") return;
+        if (page == "replace") {
+            for (const char* file : {".edi", ".edp", ".part0.edf", ".part1.edf", ".part2.edf"}) {
+                std::FILE* f = std::fopen((work + "/Hox_DiskImageFile" + file).c_str(), "wb");
+                if (f != nullptr) std::fclose(f);
+            }
+        }
         wizard.Next();
         if (page == "region") {
             wizard.RegionPage().LastEdit().SetNumber(90000);

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +23,7 @@
 #include "views/diskimage/CImageDiskMasterDlg.h"
 #include "views/diskimage/COpenDiskImageMasterDlg.h"
 #include "views/diskimage/DestinationSpace.h"
+#include "views/diskimage/DiskImageTexts.h"
 
 namespace fs = std::filesystem;
 using namespace velta::test;
@@ -36,7 +38,13 @@ public:
     std::string SaveFile(QWidget*, const std::string&, const std::string&, const std::string&) override {
         return Next();
     }
+    std::string SaveFileAskingNothing(QWidget* parent, const std::string& title, const std::string& initial,
+                                      const std::string& filter) override {
+        ++askedWithoutPrompt;
+        return SaveFile(parent, title, initial, filter);
+    }
     std::string BrowseForFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
+    int askedWithoutPrompt = 0;
     std::string Next() {
         ++asked;
         if (answers.empty()) return {};
@@ -257,6 +265,99 @@ TEST_F(DiskImageWizardTest, AdvancedRouteImagesTheRegionAndCancelOnTheLastPageLe
     EXPECT_TRUE(ReadsBackAs(dir + "/adv.edi", source, 1000, 4000));
     CImageFileDeviceWithDecompress image((dir + "/adv.edi").c_str());
     EXPECT_EQ(image.GetMethod(), 2u);
+}
+
+namespace {
+
+struct ReplaceCase {
+    const char* name;
+    bool advanced;
+    bool browsed;  // through the path button's chooser, else typed
+    bool yes;
+};
+
+class ReplaceExistingImage : public DiskImageWizardTest, public ::testing::WithParamInterface<ReplaceCase> {};
+
+}  // namespace
+
+// An existing image (index, slice list, two slices) is replaced only after a question that names its files, however
+// its path was given; No goes back to the path and changes no file, Yes writes the new image in its place.
+TEST_P(ReplaceExistingImage, OnlyAfterTheQuestionNamingItsFiles) {
+    const ReplaceCase& c = GetParam();
+    MemoryDevice source = MemoryDevice::Stamped(3000);
+    const std::vector<std::string> old = {dir + "/keep.edi", dir + "/keep.edp", dir + "/keep.part0.edf",
+                                          dir + "/keep.part1.edf"};
+    for (const std::string& f : old) WriteFileBytes(f, "an earlier image of a failing disk: " + f);
+    const auto folder = [this] {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& e : fs::directory_iterator(dir)) files.emplace_back(e.path().string(), ReadFileBytes(e.path().string()));
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto before = folder();
+    const int pathPage = c.advanced ? CImageDiskMasterDlg::kPageAdPath : CImageDiskMasterDlg::kPagePath;
+    CImageDiskMasterDlg wizard(&source, "CARD", 255);
+    QTimer::singleShot(0, &wizard, [&] {
+        wizard.ModePage().SetAdvanced(c.advanced);
+        wizard.Next();
+        ASSERT_EQ(wizard.CurrentPage(), pathPage);
+        if (c.browsed) {
+            chooser->answers = {dir + "/keep.edi"};
+            if (c.advanced) wizard.AdPathPage().SendCommand(velta::res::image_ad_path::kBrowse);
+            else wizard.PathPage().SendCommand(velta::res::image_path::kBrowse);
+            EXPECT_EQ(chooser->askedWithoutPrompt, 1) << "the chooser does not ask a question of its own";
+        } else if (c.advanced) {
+            wizard.AdPathPage().SetPath(dir + "/keep");
+        } else {
+            wizard.PathPage().SetPath(dir + "/keep");
+        }
+        answers = {c.yes ? velta::ui::IDYES : velta::ui::IDNO};
+        wizard.Next();
+        ASSERT_EQ(messages.size(), 1u);
+        std::string named;
+        for (const std::string& f : old) named += f + "\n";
+        EXPECT_EQ(messages[0], "A Disk Image of this name is already there. Its files will be replaced:\n" + named +
+                                   "Replace them?");
+        if (!c.yes) {
+            EXPECT_EQ(wizard.CurrentPage(), pathPage) << "back to the path";
+            EXPECT_EQ(folder(), before) << "no file written, none changed";
+            answers = {velta::ui::IDOK};
+            wizard.SendCommand(velta::res::image_master::kCancel);
+            return;
+        }
+        EXPECT_EQ(wizard.CurrentPage(), c.advanced ? CImageDiskMasterDlg::kPageRegion : CImageDiskMasterDlg::kPageSummary);
+        if (c.advanced) wizard.Next();
+        wizard.Next();
+        EXPECT_EQ(wizard.CurrentPage(), CImageDiskMasterDlg::kPageDone);
+        wizard.Next();
+    });
+    wizard.DoModal();
+    if (c.yes) {
+        EXPECT_EQ(messages.size(), 1u) << "asked once";
+        EXPECT_TRUE(ReadsBackAs(dir + "/keep.edi", source, 0, 3000));
+        EXPECT_EQ(ReadFileBytes(dir + "/keep.edp"), dir + "/keep.part0.edf\r\n");
+    } else {
+        EXPECT_EQ(folder(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReplaceExistingImage,
+                         ::testing::Values(ReplaceCase{"TypedNo", false, false, false}, ReplaceCase{"TypedYes", false, false, true},
+                                           ReplaceCase{"BrowsedNo", false, true, false},
+                                           ReplaceCase{"BrowsedYes", false, true, true},
+                                           ReplaceCase{"AdvancedTypedNo", true, false, false},
+                                           ReplaceCase{"AdvancedBrowsedYes", true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A long list of slices is cut after the first files, with how many more there are.
+TEST(ReplaceImageQuestion, NamesTheFirstFilesAndCountsTheRest) {
+    std::vector<std::string> files = {"a.edi", "a.edp"};
+    for (int i = 0; i < 20; ++i) files.push_back("a.part" + std::to_string(i) + ".edf");
+    const std::string text = ReplaceImageQuestion(files);
+    EXPECT_NE(text.find("a.part4.edf\nand 15 more slice files\nReplace them?"), std::string::npos) << text;
+    EXPECT_EQ(text.find("a.part5.edf"), std::string::npos) << text;
+    EXPECT_EQ(ReplaceImageQuestion({"b.edi"}),
+              "A Disk Image of this name is already there. Its files will be replaced:\nb.edi\nReplace them?");
 }
 
 TEST_F(DiskImageWizardTest, TheLastPageSaysHowManySectorsCouldNotBeRead) {

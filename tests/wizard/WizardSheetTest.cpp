@@ -141,7 +141,7 @@ TEST_F(Wizard, DeepScanTileListsVolumesAndTheDiskWithoutOneAndHomeReturns) {
     expected.push_back("* :   (RAW)");
     EXPECT_EQ(RowNames(2), expected);
     CDeviceSelectView& view = ViewOf(2);
-    EXPECT_EQ(view.Row(5).cells[1].text, FormatSectorSize(8 * 2048 - 1)) << "the whole disk less its last sector";
+    EXPECT_EQ(view.Row(5).cells[1].text, FormatSectorSize(8 * 2048)) << "every sector of the disk";
     CDeviceSelectPage& page = Sheet().CompletePage();
     EXPECT_TRUE(page.OptionButton().isVisible());
     EXPECT_EQ(page.OptionButton().x(), page.width() - 129);

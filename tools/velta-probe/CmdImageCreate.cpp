@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 #include "ProbeCommands.h"
 #include "platform/DiskBackend.h"
 #include "storage/device/CDiskDevice.h"
 #include "storage/image/CCompressController.h"
+#include "storage/image/ExistingImageFiles.h"
 
 namespace {
 
@@ -32,6 +35,34 @@ bool ParseMethod(const char* text, uint32_t& out) {
     }
     std::fprintf(stderr, "velta-probe: --method must be stored, zlib, bzip2 or lzma\n");
     return false;
+}
+
+// The files of an image there before the run, as they were: a run that writes one changes its inode, size or times.
+struct FileBefore {
+    std::string path;
+    struct stat st;
+};
+
+std::vector<FileBefore> StatExisting(const std::string& imagePath) {
+    std::vector<FileBefore> out;
+    for (const std::string& path : ExistingImageFiles(imagePath)) {
+        FileBefore f{path, {}};
+        if (::lstat(path.c_str(), &f.st) == 0) out.push_back(f);
+    }
+    return out;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The shell told the path, so existing files are replaced; standard error names each one that was.
+void ReportReplaced(const std::vector<FileBefore>& before) {
+    for (const FileBefore& f : before) {
+        struct stat now {};
+        const bool same = ::lstat(f.path.c_str(), &now) == 0 && now.st_dev == f.st.st_dev && now.st_ino == f.st.st_ino &&
+                          now.st_size == f.st.st_size && SameTime(now.st_mtim, f.st.st_mtim) &&
+                          SameTime(now.st_ctim, f.st.st_ctim);
+        if (!same) std::fprintf(stderr, "velta-probe: replaced the existing file %s\n", f.path.c_str());
+    }
 }
 
 std::string SourcePathOf(const std::string& source) {
@@ -119,7 +150,10 @@ int CmdImageCreate(int argc, char** argv) {
     controller.SetImagePath(imagePath.c_str());
     controller.SetThreadCount(threads > 256 ? 256 : static_cast<unsigned>(threads));
     ProbeCallBack callback;
-    if (!controller.CreateDiskImage(&callback)) {
+    const std::vector<FileBefore> existing = StatExisting(imagePath);
+    const bool created = controller.CreateDiskImage(&callback);
+    ReportReplaced(existing);
+    if (!created) {
         std::fprintf(stderr, "velta-probe: %s\n", controller.GetError().c_str());
         return 1;
     }

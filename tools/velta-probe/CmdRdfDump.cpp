@@ -1,10 +1,11 @@
-// velta-probe rdf-dump FILE: the header of a scan-state file and one line a section; exit 1 when a block is damaged
-// or the file lacks a section its kind needs.
+// velta-probe rdf-dump FILE: the header of a scan-state file and one line a section; exit 1 when a block is damaged,
+// bytes follow the last section, or the file lacks a section its kind needs or one that does not load.
 #include <cstdio>
 #include <string>
 
 #include "ProbeCommands.h"
 #include "engine/scanstate/RdfLayout.h"
+#include "engine/scanstate/searchers/StateSectionLoads.h"
 
 int CmdRdfDump(int argc, char** argv) {
     if (argc != 1) return ProbeCommandUsage("rdf-dump");
@@ -24,7 +25,7 @@ int CmdRdfDump(int argc, char** argv) {
     for (const RdfSectionSummary& s : summary.sections) {
         std::printf("section %s bytes %u raw %u compressed %u\n", FormatRdfGuid(s.id).c_str(), s.payloadBytes, s.rawBlocks, s.compressedBlocks);
     }
-    if (!HasRdfSectionsForKind(summary, error)) {
+    if (!HasRdfSectionsForKind(summary, error) || !StateSectionsLoad(argv[0], summary.header.stateKind, error)) {
         std::fflush(stdout);
         std::fprintf(stderr, "velta-probe: %s: damaged scan-state file: %s\n", argv[0], error.c_str());
         return 1;

@@ -7,7 +7,9 @@
 #include "app/dialogs/CMessageBoxDlg.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/Seams.h"
 #include "storage/device/IStorageDevice.h"
+#include "storage/image/ExistingImageFiles.h"
 #include "views/diskimage/DestinationSpace.h"
 #include "views/diskimage/DiskImageStrings.h"
 #include "views/diskimage/DiskImageTexts.h"
@@ -84,6 +86,14 @@ bool CImageDiskMasterDlg::CheckDestination(const std::string& path) {
     return ProbeWritable(path) && m_freeMb >= 1;
 }
 
+bool CImageDiskMasterDlg::ReplaceAnyExistingImage(const std::string& path) {
+    const std::vector<std::string> existing = ExistingImageFiles(path);
+    if (existing.empty()) return true;
+    // The system box grows with its list of paths; the skinned one holds a few short lines.
+    return StandardMessageBox(this, ReplaceImageQuestion(existing), LoadStr(kStrImageWizard), MB_YESNO | MB_ICONQUESTION) ==
+           IDYES;
+}
+
 void CImageDiskMasterDlg::ReadRegionFromPage() {
     m_first = m_regionPage.FirstEditNumber();
     m_last = m_regionPage.LastEditNumber();
@@ -130,23 +140,27 @@ void CImageDiskMasterDlg::OnNext() {
         m_sliceSectors = m_adPathPage.SliceSectors();
         ReadRegionFromPage();
         m_method = kZlibMethod;
-        if (CheckDestination(m_pathPage.GetImageFilePath())) {
+        if (!CheckDestination(m_pathPage.GetImageFilePath())) {
+            Tell(MB_INFORMATION_ICON, MB_BUTTON_OK, kStrCheckPath);
+            ShowOnly(kPagePath);
+        } else if (!ReplaceAnyExistingImage(m_imagePath)) {
+            ShowOnly(kPagePath);
+        } else {
             SetWizardTitle(LoadStr(kStrImageSummary));
             m_summaryPage.SetPrevPageIndex(kPagePath);
             m_summaryPage.FillSummary(MakeJob());
             ShowOnly(kPageSummary);
-        } else {
-            Tell(MB_INFORMATION_ICON, MB_BUTTON_OK, kStrCheckPath);
-            ShowOnly(kPagePath);
         }
         break;
     case kPageAdPath:
-        if (CheckDestination(m_adPathPage.GetImageFilePath())) {
-            SetWizardTitle(LoadStr(kStrSourceRegion));
-            ShowOnly(kPageRegion);
-        } else {
+        if (!CheckDestination(m_adPathPage.GetImageFilePath())) {
             Tell(MB_INFORMATION_ICON, MB_BUTTON_OK, kStrCheckPath);
             ShowOnly(kPageAdPath);
+        } else if (!ReplaceAnyExistingImage(m_imagePath)) {
+            ShowOnly(kPageAdPath);
+        } else {
+            SetWizardTitle(LoadStr(kStrSourceRegion));
+            ShowOnly(kPageRegion);
         }
         break;
     case kPageRegion:

@@ -67,6 +67,8 @@ protected:
 private:
     void ShowOnly(int page);
     bool CheckDestination(const std::string& path);
+    // True when no file of an image at path is there, or the user agreed to replace the ones that are.
+    bool ReplaceAnyExistingImage(const std::string& path);
     void ReadRegionFromPage();
     DiskImageJob MakeJob() const;
     void OnNext();

@@ -116,3 +116,19 @@ std::string FirstBlockEstimateText(uint64_t firstBlockMs, uint64_t totalBlocks) 
 uint64_t FreeSpaceWatchFor(uint64_t firstSector, uint64_t lastSector) {
     return lastSector > firstSector ? (lastSector - firstSector) / 2 / 1024 : 0;
 }
+
+std::string ReplaceImageQuestion(const std::vector<std::string>& files) {
+    std::string list;
+    const size_t shown = files.size() > kReplaceListedFiles ? kReplaceListedFiles - 1 : files.size();
+    for (size_t i = 0; i < shown; ++i) list += files[i] + "\n";
+    if (shown < files.size()) {
+        char more[96];
+        std::snprintf(more, sizeof more, velta::ui::LoadStr(kStrMoreSlices).c_str(), static_cast<unsigned>(files.size() - shown));
+        list += std::string(more) + "\n";
+    }
+    if (!list.empty()) list.pop_back();
+    const std::string format = velta::ui::LoadStr(kStrReplaceImage);
+    std::vector<char> text(format.size() + list.size() + 1);
+    std::snprintf(text.data(), text.size(), format.c_str(), list.c_str());
+    return text.data();
+}

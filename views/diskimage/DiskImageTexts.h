@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The first keep characters followed by tail, or the text itself when it is not longer than keep.
 std::string ShortenText(const std::string& text, size_t keep, const char* tail);
@@ -56,3 +57,8 @@ std::string FirstBlockEstimateText(uint64_t firstBlockMs, uint64_t totalBlocks);
 uint64_t FreeSpaceWatchFor(uint64_t firstSector, uint64_t lastSector);
 // The megabytes below which the run stops or asks for another place.
 inline constexpr uint64_t kLowSpaceMegabytes = 20;
+
+// The question before an existing image is replaced, naming its files one a line: the first ones, then how many
+// slices more when there are more than kReplaceListedFiles.
+std::string ReplaceImageQuestion(const std::vector<std::string>& files);
+inline constexpr size_t kReplaceListedFiles = 8;

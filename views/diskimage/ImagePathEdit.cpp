@@ -10,7 +10,8 @@ using namespace velta::ui;
 
 std::string BrowseForImagePath(QWidget* parent) {
     const std::string initial = LoadStr(kStrInitialImageName);
-    std::string chosen = GetFileChooser().SaveFile(parent, "", initial, LoadStr(kStrEdiFilter));
+    // The wizard asks about every file of an existing image when the page is left, whichever way the path came.
+    std::string chosen = GetFileChooser().SaveFileAskingNothing(parent, "", initial, LoadStr(kStrEdiFilter));
     // A cancelled chooser leaves its initial name, as the platform's does.
     if (chosen.empty()) chosen = initial;
     bool tooLong = false;

@@ -12,6 +12,7 @@
 #include "engine/scanstate/CRSData.h"
 #include "engine/scanstate/RdfLayout.h"
 #include "engine/scanstate/StateFileCommit.h"
+#include "engine/scanstate/searchers/StateSectionLoads.h"
 #include "platform/Log.h"
 #include "platform/ProgramFolder.h"
 #include "wizard/scanstate/ControllerChain.h"
@@ -151,13 +152,14 @@ std::string MakeArchiveStatePath() {
 bool StateFileReadsWhole(const std::string& path, int mode, uint32_t kind, std::string& reason) {
     RdfFileSummary summary;
     if (!ScanRdfLayout(path, summary, reason, true)) return false;
-    return HoldsWholeScan(summary, mode, kind, reason);
+    return HoldsWholeScan(summary, mode, kind, reason) && StateSectionsLoad(path, kind, reason);
 }
 
 bool StateFileReadsWhole(const std::string& path, int mode, std::string& reason) {
     RdfFileSummary summary;
     if (!ScanRdfLayout(path, summary, reason)) return false;
-    return HoldsWholeScan(summary, mode, summary.header.stateKind, reason);
+    const uint32_t kind = summary.header.stateKind;
+    return HoldsWholeScan(summary, mode, kind, reason) && StateSectionsLoad(path, kind, reason);
 }
 
 bool PromoteTempStateFile(IWizardPageController* controller) {

@@ -42,8 +42,9 @@ std::string MakeTimestampedStateName();
 std::string MakeArchiveStatePath();
 
 // Whether the file at path holds a whole saved scan of the mode (1 complete, 2 lost) stored as kind: a valid header,
-// every section decoding to its end, the controller chain, the mode's device record and the engine's sections the
-// kind needs. False with the reason otherwise; kind 0 (nothing saved) is never whole.
+// every section decoding to its end and the last ending where the file ends, the controller chain, the mode's
+// device record and the engine's sections the kind needs, each loading as a restore loads it. False with the reason
+// otherwise; kind 0 (nothing saved) is never whole.
 bool StateFileReadsWhole(const std::string& path, int mode, uint32_t kind, std::string& reason);
 // The same for the kind stored in the file's own header.
 bool StateFileReadsWhole(const std::string& path, int mode, std::string& reason);

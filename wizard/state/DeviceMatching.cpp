@@ -79,9 +79,11 @@ bool SameVolumeLayout(const DeviceListItem& stored, const DeviceListItem& presen
     const size_t members = CountMemberExtents(stored);
     if (members != CountMemberExtents(present)) return false;
     for (size_t i = 0; i < members; ++i) {
-        if (stored.extents[i].startSector != present.extents[i].startSector ||
-            stored.extents[i].sectorCount != present.extents[i].sectorCount)
-            return false;
+        if (stored.extents[i].startSector != present.extents[i].startSector) return false;
+        if (stored.extents[i].sectorCount == present.extents[i].sectorCount) continue;
+        // Whole-disk entries were once stored one sector short of the disk; a scan saved then still finds its disk.
+        const bool wholeDisk = members == 1 && present.driveLetter == '*' && present.extents[0].startSector == 0;
+        if (!wholeDisk || stored.extents[i].sectorCount + 1 != present.extents[i].sectorCount) return false;
     }
     return true;
 }

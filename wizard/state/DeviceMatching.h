@@ -26,7 +26,8 @@ DiskListItem* FindOrOpenImageEntry(DiskImageEntryList& images, const DiskListIte
 DeviceListItem* FindVolumeEntry(IRSData* reader, const DeviceListItem& stored, const DeviceEntryList& volumes);
 
 // Equal floppy flag, drive letter, file-system type and dynamic flag, the same number of extents and each extent
-// with the same first sector and sector count.
+// with the same first sector and sector count; a whole-disk entry also takes the one-sector-short count older
+// states stored for it.
 bool SameVolumeLayout(const DeviceListItem& stored, const DeviceListItem& present);
 
 // True when present has count stored members and each member disk's descriptor equals the stored one.

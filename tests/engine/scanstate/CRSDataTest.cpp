@@ -254,12 +254,10 @@ TEST(CRSData, ErrorCodes) {
     ASSERT_TRUE(r.Open((dir + "/short.rdf").c_str(), false));
     EXPECT_FALSE(r.IsValidFile());
     EXPECT_EQ(r.GetStateKind(), 0u);
-    // A payload cut short by the end of the file.
+    // A payload cut short by the end of the file: refused as soon as any section is opened.
     WriteFileBytes(dir + "/cut.rdf", ReadFileBytes(path).substr(0, 124 + 36 + 50));
     ASSERT_TRUE(r.Open((dir + "/cut.rdf").c_str(), false));
-    r.OpenSection(&kSectionA);
-    std::string buffer(10000, '\0');
-    EXPECT_EQ(ErrorOf([&] { r.Read(buffer.data(), 10000); }), kRdfErrorShortData);
+    EXPECT_EQ(ErrorOf([&] { r.OpenSection(&kSectionA); }), kRdfErrorShortData);
     EXPECT_FALSE(r.Open((dir + "/missing.rdf").c_str(), false));
 
     // A disk that takes no more bytes.
@@ -295,7 +293,42 @@ TEST(CRSData, HugeSkipLengthsEndAtTheEndOfTheFile) {
     WriteFileBytes(dir + "/skip.rdf", bytes);
     CRSDataEx r(CRSData::kReader);
     ASSERT_TRUE(r.Open((dir + "/skip.rdf").c_str(), false));
-    EXPECT_EQ(ErrorOf([&] { r.OpenSection(&kSectionB); }), kRdfErrorNoSection);
+    EXPECT_EQ(ErrorOf([&] { r.OpenSection(&kSectionB); }), kRdfErrorShortData);
+}
+
+// Bytes after the last section are damage to the reader, whichever section it opens, and to the whole-file check
+// alike; a whole empty section there is none.
+TEST(CRSData, BytesAfterTheLastSectionAreDamage) {
+    const std::string dir = ScratchDir("rdf");
+    const std::string bytes = ReadFileBytes(MakeGoldenFile(dir));
+    const std::string signature(reinterpret_cast<const char*>(kRdfFileGuid.bytes), 16);
+    const std::string idA(reinterpret_cast<const char*>(kSectionA.bytes), 16);
+    struct Case {
+        const char* what;
+        std::string tail;
+        int code;
+    };
+    const Case cases[] = {
+        {"nothing", "", 0},
+        {"one zero byte", std::string(1, '\0'), kRdfErrorShortData},
+        {"35 bytes", std::string(35, 'x'), kRdfErrorShortData},
+        {"36 bytes without the signature", std::string(36, 'x'), kRdfErrorDamaged},
+        {"4096 zero bytes", std::string(4096, '\0'), kRdfErrorDamaged},
+        {"an empty section", signature + idA + velta::test::Le32(0), 0},
+        {"a section header without its payload", signature + idA + velta::test::Le32(1), kRdfErrorShortData},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir + "/tail.rdf";
+        WriteFileBytes(path, bytes + c.tail);
+        CRSDataEx r(CRSData::kReader);
+        ASSERT_TRUE(r.Open(path.c_str(), false));
+        EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(ReadSection(r, kSectionA, 10000), Pattern(10000)); }), c.code) << c.what;
+        ASSERT_TRUE(r.Open(path.c_str(), false));
+        EXPECT_EQ(ErrorOf([&] { ReadSection(r, kSectionB, 0); }), c.code) << c.what;
+        RdfFileSummary s;
+        std::string error;
+        EXPECT_EQ(ScanRdfLayout(path, s, error), c.code == 0) << c.what << ": " << error;
+    }
 }
 
 TEST(CRSData, SingletonsKeepTheirModes) {

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "engine/scanstate/IRSData.h"
+#include "engine/scanstate/RdfLayout.h"
+#include "engine/scanstate/ScanStateSections.h"
 #include "support/ByteBuilders.h"
 #include "support/FixtureCache.h"
+#include "support/RdfEdits.h"
 #include "support/TestSupport.h"
 
 using velta::test::ProbePath;
@@ -132,11 +135,14 @@ TEST(ProbeLoad, RefusesFilesAndArgumentsItCannotUse) {
 
 namespace {
 
-// A 4 MiB disk that holds a PDF header every 64 KiB, so its scan state has hits and compressed blocks.
-std::string MakeHitDisk(const std::string& dir) {
+// A 4 MiB disk that holds a PDF header every 64 KiB (or every stride bytes), so its scan state has hits and
+// compressed blocks.
+std::string MakeHitDisk(const std::string& dir, unsigned stride = 65536) {
     const std::string disk = dir + "/disk.img";
-    EXPECT_EQ(RunShell("truncate -s 4M '" + disk + "' && for i in $(seq 0 63); do printf '%%PDF-1.4\\n' | dd of='" + disk +
-                       "' bs=65536 seek=$i conv=notrunc status=none; done"),
+    const unsigned headers = (4u << 20) / stride;
+    EXPECT_EQ(RunShell("truncate -s 4M '" + disk + "' && for i in $(seq 0 " + std::to_string(headers - 1) +
+                       "); do printf '%%PDF-1.4\\n' | dd of='" + disk + "' bs=" + std::to_string(stride) +
+                       " seek=$i conv=notrunc status=none; done"),
               0);
     return disk;
 }
@@ -184,6 +190,48 @@ TEST(ProbeLoad, DamagedStateIsRefusedByLoadAndRdfDump) {
     std::string err;
     EXPECT_EQ(RunShell(probe + "rdf-dump '" + dir + "/partial.rdf' 2>&1 >/dev/null", &err), 1);
     EXPECT_NE(err.find("lacks section {9332EB72-887D-4145-937D-C3C918EA09FE}"), std::string::npos) << err;
+}
+
+// Bytes after the last section, and a section a whole block short with its length mended so that every block left
+// decodes, are damage to load and rdf-dump alike.
+TEST(ProbeLoad, TrailingBytesAndAShortSectionGetOneAnswerFromLoadAndRdfDump) {
+    const std::string dir = velta::test::ScratchDir("load-trailing");
+    const std::string disk = MakeHitDisk(dir, 4096), good = dir + "/good.rdf";
+    const std::string probe = "'" + ProbePath() + "' ";
+    ASSERT_EQ(RunShell(probe + "deepscan '" + disk + "' --save '" + good + "' >/dev/null 2>&1"), 0);
+    const std::string bytes = velta::test::ReadFileBytes(good);
+    struct Case {
+        const char* what;
+        std::string file;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"whole", bytes, 0},
+        {"ten bytes after the last section", bytes + std::string(10, '\0'), 1},
+        {"a section header's worth of bytes after the last section", bytes + std::string(36, 'x'), 1},
+        {"the searchers a whole block short", velta::test::CutLastBlockOfSection(bytes, kControllerListSection), 1},
+        {"the hits a whole block short", velta::test::CutLastBlockOfSection(bytes, kRawHitSection), 1},
+        {"the candidates a whole block short", velta::test::CutLastBlockOfSection(bytes, kPartitionInfoSection), 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.file.empty()) << c.what;
+        velta::test::WriteFileBytes(dir + "/case.rdf", c.file);
+        std::string loadOut, dumpOut;
+        EXPECT_EQ(RunShell(probe + "load '" + dir + "/case.rdf' '" + disk + "' 2>&1", &loadOut), c.exitCode)
+            << c.what << "\n" << loadOut;
+        EXPECT_EQ(RunShell(probe + "rdf-dump '" + dir + "/case.rdf' 2>&1", &dumpOut), c.exitCode) << c.what << "\n" << dumpOut;
+        if (c.exitCode != 0) {
+            EXPECT_NE(loadOut.find("damaged scan-state file"), std::string::npos) << c.what << "\n" << loadOut;
+            EXPECT_NE(dumpOut.find("damaged scan-state file"), std::string::npos) << c.what << "\n" << dumpOut;
+        }
+    }
+    // The hit section spans several blocks, so its cut leaves whole blocks that decode.
+    RdfFileSummary summary;
+    std::string error;
+    ASSERT_TRUE(ScanRdfLayout(good, summary, error)) << error;
+    for (const RdfSectionSummary& section : summary.sections) {
+        if (section.id == kRawHitSection) EXPECT_GE(section.rawBlocks + section.compressedBlocks, 3u);
+    }
 }
 
 // A save that fails at its first, a middle or its last write says why, exits 1, and leaves the good file at its path

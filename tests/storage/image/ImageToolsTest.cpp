@@ -1,4 +1,5 @@
 // Images made and read by velta-probe, checked with real tools: mkfs.fat, cmp, dd, Python's zlib, bzip2.
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -158,4 +159,30 @@ TEST_F(ImageTools, ProbeArgumentsAreChecked) {
     EXPECT_EQ(Probe("image-create " + m_dir + "/s.img " + m_dir + "/a.edi --first 5 --count 6 2>/dev/null"), 1);
     EXPECT_EQ(Probe("image-read " + m_dir + "/missing.edi 2>/dev/null"), 1);
     EXPECT_EQ(Probe("read " + m_dir + "/missing.edi 0 1 2>/dev/null"), 1);
+}
+
+// The shell names the path, so an existing image is replaced; standard error names each file that was, and the
+// output stays as it is for a new image. Slices the new image does not reach are left and not named.
+TEST_F(ImageTools, AnExistingImageIsReplacedAndEachReplacedFileNamed) {
+    const std::string src = m_dir + "/s.img", edi = m_dir + "/keep.edi";
+    WriteFileBytes(src, MemoryDevice::Stamped(1024).Contents());
+    std::string out, err;
+    ASSERT_EQ(Probe("image-create " + src + " " + edi + " --slice-sectors " + std::to_string(kImageMinSliceSectors) +
+                        " 2>" + m_dir + "/first.err",
+                    &out),
+              0);
+    EXPECT_EQ(ReadFileBytes(m_dir + "/first.err"), "") << "nothing was there to replace";
+    const std::string fresh = out;
+    ASSERT_TRUE(std::filesystem::exists(m_dir + "/keep.part3.edf")) << "four blocks, one a slice";
+    const std::string leftSlice = ReadFileBytes(m_dir + "/keep.part3.edf");
+
+    ASSERT_EQ(Probe("image-create " + src + " " + edi + " --first 0 --count 300 2>" + m_dir + "/second.err", &out), 0);
+    EXPECT_EQ(out, "image\t" + edi + "\nblocks\t2\n");
+    EXPECT_EQ(ReadFileBytes(m_dir + "/second.err"), "velta-probe: replaced the existing file " + edi +
+                                                         "\nvelta-probe: replaced the existing file " + m_dir +
+                                                         "/keep.edp\nvelta-probe: replaced the existing file " + m_dir +
+                                                         "/keep.part0.edf\n");
+    EXPECT_EQ(ReadFileBytes(m_dir + "/keep.part3.edf"), leftSlice);
+    EXPECT_EQ(Bash(ProbePath() + " image-read " + edi + " | head -c 153600 | cmp - <(head -c 153600 " + src + ")"), 0);
+    EXPECT_EQ(fresh, "image\t" + edi + "\nblocks\t4\n");
 }

@@ -297,7 +297,7 @@ TEST_F(LostFlow, PropertiesOfAFoundPartitionTellWhereItLies) {
     }
 }
 
-TEST_F(LostFlow, ABlankDiskGivesOneRawPartitionOverAllButItsLastSector) {
+TEST_F(LostFlow, ABlankDiskGivesOneRawPartitionOverEverySector) {
     Start(disks + "/blank.img");
     StartLostMode();
     SearchTheDisk();
@@ -306,7 +306,7 @@ TEST_F(LostFlow, ABlankDiskGivesOneRawPartitionOverAllButItsLastSector) {
     const auto* whole = static_cast<const FoundPartition*>(rows.GetRowData(0));
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(whole->start, 0u);
-    EXPECT_EQ(whole->sectors, 8u * 2048 - 1);
+    EXPECT_EQ(whole->sectors, 8u * 2048);
     EXPECT_EQ(whole->fileSystemType, static_cast<uint32_t>(kFsRaw));
     EXPECT_NE(rows.Row(0).cells[0].text.find(" - RAW"), std::string::npos) << rows.Row(0).cells[0].text;
 

@@ -1,4 +1,4 @@
-// Mock page controllers for the scan-state glue: each writes and reads one section of its own, can be told to fail,
+// Mock page controllers for the scan-state glue: each writes and reads a value of its own, can be told to fail,
 // and counts its resets; a scratch program folder per test.
 #pragma once
 
@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/CMyFileProperties.h"
+#include "engine/model/CRawFileInfo.h"
 #include "engine/scanstate/CRSData.h"
 #include "engine/scanstate/ScanStateSections.h"
+#include "engine/scanstate/searchers/SearchStateSections.h"
 #include "tests/support/ParamName.h"
 #include "tests/support/TestSupport.h"
 #include "wizard/CWizardPageControllerBase.h"
@@ -18,21 +21,45 @@
 
 namespace velta::test {
 
-// The sections the real controller of a type writes, so the mode's files read whole as the wizard's do; the first
-// carries the mock's value. Types without a section of their own get one made up.
+// A made-up section of the mock's own that carries its value.
+inline RdfGuid MockValueSection(int type) {
+    const uint8_t tail[8] = {1, 2, 3, 4, 5, 6, 7, static_cast<uint8_t>(type)};
+    return RdfGuid::FromParts(0x5CA7E000u + static_cast<uint32_t>(type), 1, 2, tail);
+}
+
+// The sections the real controller of a type writes, so the mode's files read whole as the wizard's do. The value
+// goes into the device records or a section of the mock's own, since the engine's sections must load.
 inline std::vector<RdfGuid> MockSections(int type) {
     switch (type) {
     case kControllerCompletePartitionSelect: return {kVolumeRecordSection};
     case kControllerCompleteScanPartitionSelect:
-    case kControllerLostScanPartitionSelect: return {kControllerListSection, kRawHitSection, kPartitionInfoSection};
+    case kControllerLostScanPartitionSelect:
+        return {MockValueSection(type), kControllerListSection, kRawHitSection, kPartitionInfoSection};
     case kControllerLostDiskSelect: return {kDiskRecordSection};
-    case kControllerLostPartitionSelect: return {kDiskPartitionSection};
-    case kControllerFileSelect: return {kFileTreeSection};
-    default: {
-        const uint8_t tail[8] = {1, 2, 3, 4, 5, 6, 7, static_cast<uint8_t>(type)};
-        return {RdfGuid::FromParts(0x5CA7E000u + static_cast<uint32_t>(type), 1, 2, tail)};
+    case kControllerLostPartitionSelect: return {MockValueSection(type), kDiskPartitionSection};
+    case kControllerFileSelect: return {MockValueSection(type), kFileTreeSection};
+    default: return {MockValueSection(type)};
     }
+}
+
+// An engine section written empty by its own saver, as a scan that found nothing leaves it; false for other ids.
+inline bool SaveEmptyEngineSection(const RdfGuid& id, IRSData* file) {
+    if (id == kControllerListSection) return SaveControllerList({}, file);
+    if (id == kPartitionInfoSection) return SavePartitionInfoList(file, {});
+    if (id == kDiskPartitionSection) return SaveDiskPartitionList(file, {}, nullptr);
+    if (id == kRawHitSection) {
+        CRawFileInfoList hits;
+        file->OpenSection(&id);
+        SaveRawFileInfoList(&hits, file);
+        file->CloseSection();
+        return true;
     }
+    if (id == kFileTreeSection) {
+        FileTreeHandle<CFileSystemNode> root(CreateFileSystemNode());
+        root->SetProperties(CreateMyFileProperties());
+        return SaveFileTree(file, root.get(), nullptr);
+    }
+    return false;
 }
 
 class MockController : public CWizardPageControllerBase<IWizardPageController> {
@@ -46,6 +73,7 @@ public:
     bool SaveState(IRSData* file, IDIRBuildCallback*) override {
         if (throwOnSave) throw CRSException(kRdfErrorWrite);
         for (const RdfGuid& id : sections) {
+            if (SaveEmptyEngineSection(id, file)) continue;
             file->OpenSection(&id);
             rdf::PutU32(file, value);
             file->CloseSection();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/ProgramFolder.h"
+#include "tests/support/RdfEdits.h"
 #include "tests/wizard/scanstate/ScanStateMocks.h"
 #include "wizard/scanstate/StateRuns.h"
 
@@ -78,7 +79,11 @@ TEST_F(StateFiles, OnlyAWholeTempReplacesTheLastScan) {
         headerOnly = ReadFileBytes(path);
         fs::remove(path);
     }
-    scan.sections = {kControllerListSection, kPartitionInfoSection};  // no hit list
+    files.SetPrevious(&scan);
+    ASSERT_TRUE(SaveRecoveryStates(&files, nullptr));
+    const std::string withTree = ReadFileBytes(Temp());
+    scan.sections = {MockValueSection(kControllerCompleteScanPartitionSelect), kControllerListSection,
+                     kPartitionInfoSection};  // no hit list
     ASSERT_TRUE(SaveRecoveryStates(&scan, nullptr));
     const std::string lacksHits = ReadFileBytes(Temp());
     std::string kindZero = whole, badSignature = whole;
@@ -96,6 +101,11 @@ TEST_F(StateFiles, OnlyAWholeTempReplacesTheLastScan) {
         {"kind 0", kindZero, false},
         {"empty", "", false},
         {"bad signature", badSignature, false},
+        {"bytes after the last section", whole + std::string(10, '\0'), false},
+        {"a section header's worth of bytes after the last section", whole + std::string(40, 'x'), false},
+        {"the hit list a whole block short, its length mended", CutLastBlockOfSection(whole, kRawHitSection), false},
+        {"the file tree a whole block short, its length mended", CutLastBlockOfSection(withTree, kFileTreeSection), false},
+        {"whole, with the file tree", withTree, true},
         {"whole", whole, true},
     };
     for (const Case& c : cases) {
