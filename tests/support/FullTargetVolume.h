@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
 
 #include "FixtureCache.h"
+#include "LoopMount.h"
 #include "TestSupport.h"
 
 namespace velta::test {
@@ -32,23 +34,10 @@ public:
         }
         const std::string image = dir + "/target.img";
         std::filesystem::copy_file(fixture + "/target.img", image, std::filesystem::copy_options::overwrite_existing);
-        std::string out;
-        if (RunShell("losetup -f --show '" + image + "' 2>/dev/null", &out) != 0 || out.empty()) {
-            why = "this machine gives no loop device";
-            return;
-        }
-        device = out.substr(0, out.find('\n'));
-        const std::string at = dir + "/mnt";
-        std::filesystem::create_directories(at);
-        if (RunShell("mount -t ext2 '" + device + "' '" + at + "' >/dev/null 2>&1") != 0) {
-            why = "the kernel cannot mount Ext2 here";
-            return;
-        }
-        mountPoint = at;
-    }
-    ~FullTargetVolume() {
-        if (!mountPoint.empty()) RunShell("umount '" + mountPoint + "' >/dev/null 2>&1");
-        if (!device.empty()) RunShell("losetup -d '" + device + "' >/dev/null 2>&1");
+        loop.emplace(image, "", "", dir + "/mnt");
+        why = loop->why;
+        device = loop->device;
+        mountPoint = loop->mountPoint;
     }
     FullTargetVolume(const FullTargetVolume&) = delete;
     FullTargetVolume& operator=(const FullTargetVolume&) = delete;
@@ -57,6 +46,9 @@ public:
 
     std::string why, fixture, device, mountPoint;
     std::map<std::string, std::string> shaOf;  // name on the source -> sha256
+
+private:
+    std::optional<LoopMount> loop;
 };
 
 // What a recovery left in its dated folder: each file under its own name whole (its bytes are one of the manifest's

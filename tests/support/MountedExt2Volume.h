@@ -3,10 +3,11 @@
 // root, losetup, mke2fs and a kernel that mounts ext2.
 #pragma once
 
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
+#include "LoopMount.h"
 #include "TestSupport.h"
 
 namespace velta::test {
@@ -28,28 +29,18 @@ public:
             why = "mke2fs -d failed";
             return;
         }
-        std::string out;
-        if (RunShell("losetup -f --show '" + image + "' 2>/dev/null", &out) != 0 || out.empty()) {
-            why = "this machine gives no loop device";
-            return;
-        }
-        device = out.substr(0, out.find('\n'));
-        const std::string at = dir + "/mnt";
-        std::filesystem::create_directories(at);
-        if (RunShell("mount -t ext2 '" + device + "' '" + at + "' >/dev/null 2>&1") != 0) {
-            why = "the kernel cannot mount ext2 here";
-            return;
-        }
-        mountPoint = at;
-    }
-    ~MountedExt2Volume() {
-        if (!mountPoint.empty()) RunShell("umount '" + mountPoint + "' >/dev/null 2>&1");
-        if (!device.empty()) RunShell("losetup -d '" + device + "' >/dev/null 2>&1");
+        loop.emplace(image, "", "", dir + "/mnt");
+        why = loop->why;
+        device = loop->device;
+        mountPoint = loop->mountPoint;
     }
     MountedExt2Volume(const MountedExt2Volume&) = delete;
     MountedExt2Volume& operator=(const MountedExt2Volume&) = delete;
 
     std::string why, device, mountPoint;
+
+private:
+    std::optional<LoopMount> loop;
 };
 
 }  // namespace velta::test
