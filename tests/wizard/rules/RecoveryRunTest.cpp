@@ -28,12 +28,7 @@ CFileNode* AddFile(CFileNode* parent, const char* name, int64_t size, uint16_t a
 TEST(RecoveryRun, TheSelectionIsWhatIsTickedBelowTheRoot) {
     EXPECT_EQ(TickedFilesOf(nullptr).files, 0u);
     FileTreeHandle<CFileSystemNode> root(CreateRootNode());
-    CFileNode* folder = CreateFileNode();
-    CRAWFileProperties* fp = CreateRAWFileProperties();
-    fp->SetName("Photos");
-    fp->SetAttributes(kAttrDirectory);
-    folder->SetProperties(fp);
-    root->AddChild(folder);
+    CFileNode* folder = AddFile(root.get(), "Photos", 0, kAttrDirectory);
     AddFile(folder, "a.jpg", 1000);
     AddFile(folder, "b.jpg", 24, kAttrEncrypted);
     CFileNode* c = AddFile(root.get(), "c.txt", 7);
