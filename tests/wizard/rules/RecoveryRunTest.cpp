@@ -25,6 +25,17 @@ CFileNode* AddFile(CFileNode* parent, const char* name, int64_t size, uint16_t a
     return n;
 }
 
+// A volume node "C" below the root, as the trees of a scan hold one.
+CFileSystemNode* AddPartition(CFileSystemNode* root) {
+    CFileSystemNode* partition = CreateFileSystemNode();
+    CRAWFileProperties* pp = CreateRAWFileProperties();
+    pp->SetName("C");
+    pp->SetAttributes(kAttrDirectory);
+    partition->SetProperties(pp);
+    root->AddChild(partition);
+    return partition;
+}
+
 TEST(RecoveryRun, TheSelectionIsWhatIsTickedBelowTheRoot) {
     EXPECT_EQ(TickedFilesOf(nullptr).files, 0u);
     FileTreeHandle<CFileSystemNode> root(CreateRootNode());
@@ -62,12 +73,7 @@ TEST(RecoveryRun, AFileTakesWholeBlocks) {
 
 TEST(RecoveryRun, WhatTheTickedFilesTakeCountsABlockForEveryFolder) {
     FileTreeHandle<CFileSystemNode> root(CreateRootNode());
-    CFileSystemNode* partition = CreateFileSystemNode();
-    CRAWFileProperties* pp = CreateRAWFileProperties();
-    pp->SetName("C");
-    pp->SetAttributes(kAttrDirectory);
-    partition->SetProperties(pp);
-    root->AddChild(partition);
+    CFileSystemNode* partition = AddPartition(root.get());
     CFileNode* folder = AddFile(partition, "Photos", 0, kAttrDirectory);
     AddFile(folder, "a.jpg", 1000);
     AddFile(folder, "b.jpg", 4097);
@@ -91,12 +97,7 @@ TEST(RecoveryRun, ATargetThatHoldsTheBytesButNotTheBlocksIsRefused) {
     ASSERT_FALSE(volume.fixture.empty()) << volume.why;
     if (volume.mountPoint.empty()) GTEST_SKIP() << volume.why;
     FileTreeHandle<CFileSystemNode> root(CreateRootNode());
-    CFileSystemNode* partition = CreateFileSystemNode();
-    CRAWFileProperties* pp = CreateRAWFileProperties();
-    pp->SetName("C");
-    pp->SetAttributes(kAttrDirectory);
-    partition->SetProperties(pp);
-    root->AddChild(partition);
+    CFileSystemNode* partition = AddPartition(root.get());
     for (const auto& [name, sha] : volume.shaOf) AddFile(partition, name.c_str(), 102410);
     root->ToggleCheck(partition, false);
     root->RecomputeStatistics();
