@@ -45,11 +45,28 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
         entry.major = major;
         entry.minor = minor;
         entry.mountPoint = Unescape(mountPoint);
-        fields >> entry.fsType >> entry.source;
+        entry.root = Unescape(root);
+        try {
+            entry.id = std::stoull(id);
+        } catch (const std::exception&) {
+            continue;
+        }
+        fields >> entry.fsType >> entry.source >> entry.superOptions;
         entry.source = Unescape(entry.source);
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+std::string MountOptionValue(const MountEntry& entry, const std::string& name) {
+    std::istringstream options(entry.superOptions);
+    std::string option;
+    while (std::getline(options, option, ',')) {
+        if (option.size() > name.size() && option.compare(0, name.size(), name) == 0 && option[name.size()] == '=') {
+            return Unescape(option.substr(name.size() + 1));
+        }
+    }
+    return {};
 }
 
 std::vector<MountEntry> ReadMountTable() {

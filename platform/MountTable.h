@@ -13,10 +13,16 @@ struct MountEntry {
     std::string mountPoint;
     std::string source;
     std::string fsType;
+    uint64_t id = 0;
+    std::string root;          // the folder of its file system the mount shows (a bind mount's)
+    std::string superOptions;  // as mountinfo escapes them, so that a value may hold a comma
 };
 
 // Parses mountinfo text (the format of /proc/self/mountinfo); unreadable lines are skipped.
 std::vector<MountEntry> ParseMountInfo(const std::string& text);
+
+// The value of a file system option ("upperdir" of an overlay) in a mount's super options; empty when absent.
+std::string MountOptionValue(const MountEntry& entry, const std::string& name);
 
 // The current mount table.
 std::vector<MountEntry> ReadMountTable();

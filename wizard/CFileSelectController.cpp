@@ -149,7 +149,7 @@ bool CFileSelectController::AcceptTarget(const std::string& path) {
     // file made and removed at once takes a free inode and blocks that a deleted file may need.
     int code = ValidateSavePath(path, ReadTargetFileSystem, !onSource);
     if (code == kSavePathOk && onSource) {
-        const int answer = ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_YES | MB_BUTTON_NO, m_page->MessageBox(), nullptr,
+        const int answer = ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_YES | MB_BUTTON_NO | MB_DEFAULT_NO, m_page->MessageBox(), nullptr,
                                           LoadStr(kStrSaveOnSourceCaution), -25);
         if (answer != velta::ui::IDOK) return false;
         if (!ProbeFolderWritable(path)) code = kSavePathNotWritable;

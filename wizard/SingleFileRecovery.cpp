@@ -132,7 +132,7 @@ bool AcceptSingleFileTarget(CMessageBoxDlg& box, const CFileNode* node, const st
     const std::string folder = FolderOf(path);
     DeviceListItem entry;
     if (SourceEntryOf(source, entry) && IsSaveOnSourceDrive(folder, &entry)) {
-        const int answer = ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_YES | MB_BUTTON_NO, box, nullptr,
+        const int answer = ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_YES | MB_BUTTON_NO | MB_DEFAULT_NO, box, nullptr,
                                           LoadStr(kStrSaveOnSourceDriveCaution), 0);
         if (answer != velta::ui::IDOK) return false;
     }

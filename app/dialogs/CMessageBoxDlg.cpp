@@ -84,12 +84,14 @@ bool CMessageBoxDlg::OnInitDialog() {
     if (m_textOffset != 0) m_textLine.move(m_textLine.x(), m_textLine.y() + m_textOffset);
     if (m_titleOffset != 0) m_titleLine.move(m_titleLine.x(), m_titleLine.y() + m_titleOffset);
     PlaceButtons();
+    if ((m_buttons & MB_DEFAULT_NO) != 0 && !m_no.isHidden()) m_no.setFocus(Qt::OtherFocusReason);
     return true;
 }
 
 void CMessageBoxDlg::PlaceButtons() {
     const int w = width();
     const int h = height();
+    const uint16_t buttons = m_buttons & ~MB_DEFAULT_NO;
     m_ok.setVisible(m_buttons & MB_BUTTON_OK);
     m_cancel.setVisible(m_buttons & MB_BUTTON_CANCEL);
     m_yes.setVisible(m_buttons & MB_BUTTON_YES);
@@ -107,8 +109,8 @@ void CMessageBoxDlg::PlaceButtons() {
     if (count != 2) return;
     CTextCenterButtonPlus* first = nullptr;
     CTextCenterButtonPlus* second = nullptr;
-    if (m_buttons == (MB_BUTTON_OK | MB_BUTTON_CANCEL)) first = &m_ok, second = &m_cancel;
-    else if (m_buttons == (MB_BUTTON_YES | MB_BUTTON_NO)) first = &m_yes, second = &m_no;
+    if (buttons == (MB_BUTTON_OK | MB_BUTTON_CANCEL)) first = &m_ok, second = &m_cancel;
+    else if (buttons == (MB_BUTTON_YES | MB_BUTTON_NO)) first = &m_yes, second = &m_no;
     else return;  // any other pair keeps the template's places
     const QSize a = first->GetBitmapSize();
     const QSize b = second->GetBitmapSize();
@@ -117,6 +119,11 @@ void CMessageBoxDlg::PlaceButtons() {
 }
 
 bool CMessageBoxDlg::OnCommand(int id) {
+    // Enter comes as the dialog's OK: with No the default it answers Yes only where the user moved to Yes.
+    if (id == IDOK && (m_buttons & MB_DEFAULT_NO) != 0 && !m_ok.isVisible()) {
+        EndDialog(m_yes.hasFocus() ? IDOK : IDCANCEL);
+        return true;
+    }
     if (id == kYes) {
         EndDialog(IDOK);
         return true;

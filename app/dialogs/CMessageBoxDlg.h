@@ -16,7 +16,14 @@
 class IStorageDevice;
 
 enum MessageBoxIcon { MB_WARNING_ICON = 0, MB_ERROR_ICON = 1, MB_INFORMATION_ICON = 2, MB_SUCCESS_ICON = 3, MB_QUESTION_ICON = 4 };
-enum MessageBoxButtons : uint16_t { MB_BUTTON_OK = 1, MB_BUTTON_YES = 2, MB_BUTTON_CANCEL = 4, MB_BUTTON_NO = 8 };
+// MB_DEFAULT_NO: Enter and Space answer No until the user moves to Yes (a click, or Tab to it).
+enum MessageBoxButtons : uint16_t {
+    MB_BUTTON_OK = 1,
+    MB_BUTTON_YES = 2,
+    MB_BUTTON_CANCEL = 4,
+    MB_BUTTON_NO = 8,
+    MB_DEFAULT_NO = 16
+};
 
 class CMessageBoxDlg : public CSearchSuperDlg, public CPublicInterface {
     Q_OBJECT

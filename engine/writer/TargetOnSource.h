@@ -3,6 +3,13 @@
 // written that is one of the source's own files (the image, its slice list and slices, a loop device's backing
 // file). The one rule of recovery, single-file recovery, carving and disk images, for the windows and the probe.
 //
+// A target is followed as the kernel writes it: from the mount of the folder (its mount id, links resolved),
+// through an overlay's upper folder, a btrfs file system's member devices, a FUSE file system's source (an absolute
+// source in the mount table, or the file its server holds open by that name), a loop device's backing file (by the
+// device and inode the kernel reports, at its offset and size limit) or backing device, and the file system that
+// holds such a file. A layer that cannot be seen through (a network file system, a FUSE source not found) adds
+// nothing, so it never counts as the source.
+//
 // An image file's deleted data lies inside the file, which stays allocated, so the file system that holds an image
 // never counts; only writing the file itself, or through a loop device over its bytes, does.
 #pragma once
@@ -41,7 +48,7 @@ uint64_t BlockDeviceOfPath(const std::string& path, const std::vector<velta::Mou
 std::vector<DiskStretch> DiskStretchesOfDevice(uint64_t device, const std::string& sysDevBlock = "/sys/dev/block");
 
 // The bytes of the backing file that a stretch of a loop device maps (its offset and size limit); none when the
-// stretch's disk is no loop device or its file is gone.
+// stretch's disk is no loop device over a file, or its file cannot be known.
 std::vector<FileStretch> BackingFileOfStretch(const DiskStretch& stretch, const std::string& sysDevBlock = "/sys/dev/block");
 
 // Whether the disk under a block device holds removable media (its "removable" flag in sysfs).
@@ -61,8 +68,8 @@ void AddSourcePath(SourcePlace& place, const std::string& path, uint64_t firstSe
 SourcePlace PlaceOfSource(const DeviceListItem& entry, const std::string& sysDevBlock = "/sys/dev/block");
 SourcePlace PlaceOfSource(const DiskListItem& entry, const std::string& sysDevBlock = "/sys/dev/block");
 
-// Where a target folder lies: the block device under its file system, that device's stretches and the backing file
-// bytes of the loop devices among them. A folder not made yet lies where its nearest existing parent does.
+// Where a target folder lies: the block device under its file system, and every disk stretch and file's bytes that
+// writing there changes, through the layers above. A folder not made yet lies where its nearest existing parent does.
 struct TargetPlace {
     uint64_t blockDevice = 0;
     std::vector<DiskStretch> stretches;

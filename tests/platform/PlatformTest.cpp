@@ -54,9 +54,17 @@ TEST(MountTable, ParsesMountInfoWithEscapes) {
     const std::string text =
         "22 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw\n"
         "35 22 8:17 / /media/usb\\040stick rw,nosuid master:2 - vfat /dev/sdb1 rw,fmask=0022\n"
-        "garbage line\n";
+        "garbage line\n"
+        "47 22 8:17 /photos /srv/b rw - vfat /dev/sdb1 rw\n"
+        "54 22 0:47 / /srv/o rw - overlay overlay rw,lowerdir=/l,upperdir=/mnt/up\\054per\\040dir,workdir=/mnt/w\n";
     const auto entries = velta::ParseMountInfo(text);
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].id, 22u);
+    EXPECT_EQ(entries[2].root, "/photos") << "a bind mount of a folder";
+    EXPECT_EQ(velta::MountOptionValue(entries[3], "upperdir"), "/mnt/up,per dir") << "a comma inside a value";
+    EXPECT_EQ(velta::MountOptionValue(entries[3], "workdir"), "/mnt/w");
+    EXPECT_EQ(velta::MountOptionValue(entries[3], "upper"), "");
+    EXPECT_EQ(velta::MountOptionValue(entries[2], "upperdir"), "");
     EXPECT_EQ(entries[1].major, 8u);
     EXPECT_EQ(entries[1].minor, 17u);
     EXPECT_EQ(entries[1].mountPoint, "/media/usb stick");

@@ -413,13 +413,13 @@ TEST(TargetOnSource, AFileSystemWithoutItsOwnDeviceIsNamedByItsMountSource) {
             break;
         }
     }
-    EXPECT_EQ(BlockDeviceOfPath("/proc", {{0, ::minor(proc.st_dev), "/proc", "proc", "proc"}}), 0u);
+    EXPECT_EQ(BlockDeviceOfPath("/proc", {{0, ::minor(proc.st_dev), "/proc", "proc", "proc", 0, "/", ""}}), 0u);
     if (block.empty()) GTEST_SKIP() << "no block device node in /dev";
     struct stat b {};
     ASSERT_EQ(::stat(block.c_str(), &b), 0);
-    EXPECT_EQ(BlockDeviceOfPath("/proc", {{0, ::minor(proc.st_dev), "/proc", block, "btrfs"}}),
+    EXPECT_EQ(BlockDeviceOfPath("/proc", {{0, ::minor(proc.st_dev), "/proc", block, "btrfs", 0, "/", ""}}),
               static_cast<uint64_t>(b.st_rdev));
-    EXPECT_EQ(BlockDeviceOfPath("/proc", {{0, ::minor(proc.st_dev) + 1, "/x", block, "btrfs"}}), 0u);
+    EXPECT_EQ(BlockDeviceOfPath("/proc", {{0, ::minor(proc.st_dev) + 1, "/x", block, "btrfs", 0, "/", ""}}), 0u);
 }
 
 }  // namespace
