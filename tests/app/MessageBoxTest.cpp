@@ -77,6 +77,40 @@ TEST(MessageBox, YesAndOkAnswerOkWhileNoCancelCloseAndEscapeAnswerCancel) {
     }
 }
 
+// A caution whose Yes risks data: the keys answer No until the user moves to Yes.
+TEST(MessageBox, WithNoTheDefaultEnterAndSpaceAnswerNoUntilTheUserMovesToYes) {
+    struct Case {
+        const char* name;
+        std::function<void(CMessageBoxDlg&)> act;
+        int expected;
+    };
+    auto keys = [](std::vector<Qt::Key> ks) {
+        return [ks](CMessageBoxDlg& b) {
+            for (Qt::Key k : ks) QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &b, k);
+        };
+    };
+    const Case cases[] = {
+        {"Enter", keys({Qt::Key_Return}), IDCANCEL},
+        {"keypad Enter", keys({Qt::Key_Enter}), IDCANCEL},
+        {"Space", keys({Qt::Key_Space}), IDCANCEL},
+        {"Shift+Tab to Yes, then Enter", keys({Qt::Key_Backtab, Qt::Key_Return}), IDOK},
+        {"Shift+Tab to Yes, then Space", keys({Qt::Key_Backtab, Qt::Key_Space}), IDOK},
+        {"a click on Yes", [](CMessageBoxDlg& b) { QTest::mouseClick(b.Item(CMessageBoxDlg::kYes), Qt::LeftButton); }, IDOK},
+    };
+    for (const Case& c : cases) {
+        CMessageBoxDlg box;
+        WhenShown([&](CMessageBoxDlg& b) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&b)) << c.name;
+            EXPECT_TRUE(b.Item(CMessageBoxDlg::kNo)->hasFocus()) << c.name;
+            EXPECT_EQ(Geometry(b, CMessageBoxDlg::kYes).topLeft(), QPoint(107, 201)) << "the pair keeps its places";
+            c.act(b);
+        }, box);
+        EXPECT_EQ(ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_YES | MB_BUTTON_NO | MB_DEFAULT_NO, box, nullptr, "Same drive?", 0),
+                  c.expected)
+            << c.name;
+    }
+}
+
 TEST(MessageBox, OffsetsPicturesTitleAndReuseOverwriteEveryField) {
     CMessageBoxDlg box;
     WhenShown([](CMessageBoxDlg& b) {

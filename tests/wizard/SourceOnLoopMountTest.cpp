@@ -6,6 +6,10 @@
 #include <memory>
 
 #include "WizardTestSupport.h"
+#include <QApplication>
+#include <QTimer>
+
+#include "app/dialogs/CMessageBoxDlg.h"
 #include "app/dialogs/CNewFileSaveDlg.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Seams.h"
@@ -55,6 +59,24 @@ protected:
     }
 };
 
+// Presses key on the next message box the window shows, as a user at the keyboard does, and keeps its text.
+void PressOnNextBox(Qt::Key key, std::vector<std::string>& shown) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, key, &shown] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<CMessageBoxDlg*>(w);
+            if (box == nullptr || !box->isVisible()) continue;
+            timer->stop();
+            timer->deleteLater();
+            shown.push_back(box->m_text);
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr && focus->window() == box ? focus : box, key);
+            return;
+        }
+    });
+    timer->start(10);
+}
+
 std::vector<std::string> Listing(const std::string& folder) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
@@ -81,20 +103,38 @@ TEST_P(SourceOnLoopMount, EveryJobIsCautionedOrRefusedBeforeItWritesAndTheFilesS
     velta::ui::SetFileChooser(chooser);
     ASSERT_NO_FATAL_FAILURE(ScanFirstVolumeForDeletedFiles());
     CFileSelectPage& page = Sheet().FilePage();
-    // The user says No to each caution.
-    answer = velta::ui::IDCANCEL;
-
     chooser->folder = mount.mountPoint;
-    page.Browser().Tree()->ToggleItemCheck(page.Browser().Tree()->Model().index(0, 0));
-    Click(SheetItem(CWizardSheet::kNext));
-    EXPECT_EQ(messages, std::vector<std::string>{velta::ui::LoadStr(kStrSaveOnSourceCaution)}) << "Recover";
-
-    messages.clear();
     chooser->saveAs = mount.mountPoint + "/photo.jpg";
+    page.Browser().Tree()->ToggleItemCheck(page.Browser().Tree()->Model().index(0, 0));
     CFileNode* file = page.Root() != nullptr ? page.Root()->GetFirstChild() : nullptr;
     while (file != nullptr && file->IsDirectory()) file = file->GetFirstChild();
     ASSERT_NE(file, nullptr);
     CFileSelectController* controller = CFileSelectController::GetInstance();
+
+    // The caution shown for real, answered by Enter (the second press of a user who typed the folder and pressed
+    // Enter in the chooser): it is No, and nothing is written.
+    velta::ui::SetMessageBoxHook(nullptr);
+    std::vector<std::string> pressed;
+    PressOnNextBox(Qt::Key_Return, pressed);
+    Click(SheetItem(CWizardSheet::kNext));
+    EXPECT_EQ(pressed, std::vector<std::string>{velta::ui::LoadStr(kStrSaveOnSourceCaution)}) << "Enter on Recover";
+    PressOnNextBox(Qt::Key_Return, pressed);
+    RecoverSingleFile(frame.get(), page.MessageBox(), file, controller->GetSelectedStorageDevice(),
+                      controller->GetSelectedDevice());
+    EXPECT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(pressed.back(), velta::ui::LoadStr(kStrSaveOnSourceDriveCaution)) << "Enter on Recover one file";
+    EXPECT_EQ(Listing(mount.mountPoint), std::vector<std::string>{"lost+found"}) << "Enter wrote nothing";
+    velta::ui::SetMessageBoxHook([this](const velta::ui::MessageBoxRequest& r) {
+        messages.push_back(r.text);
+        return answer;
+    });
+
+    // The user says No to each caution.
+    answer = velta::ui::IDCANCEL;
+    Click(SheetItem(CWizardSheet::kNext));
+    EXPECT_EQ(messages, std::vector<std::string>{velta::ui::LoadStr(kStrSaveOnSourceCaution)}) << "Recover";
+
+    messages.clear();
     RecoverSingleFile(frame.get(), page.MessageBox(), file, controller->GetSelectedStorageDevice(),
                       controller->GetSelectedDevice());
     EXPECT_EQ(messages, std::vector<std::string>{velta::ui::LoadStr(kStrSaveOnSourceDriveCaution)}) << "Recover one file";

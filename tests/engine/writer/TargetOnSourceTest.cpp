@@ -394,6 +394,69 @@ TEST(TargetOnSource, ACardImageMountedThroughALoopDeviceIsTheSource) {
     velta::SetDiskBackend(nullptr);
 }
 
+// The layers of a mount table over a sysfs tree: btrfs to every member device, an overlay to its upper folder's
+// file system, FUSE to its absolute source; nothing for a network file system or a FUSE source nobody serves.
+TEST(TargetOnSource, EachLayerOfAMountIsFollowedToWhatItWrites) {
+    const std::string dir = ScratchDir("FakeLayers");
+    struct stat here {};
+    ASSERT_EQ(::stat(dir.c_str(), &here), 0);
+    // Not the disk under the scratch folder, which the FUSE row's image lies on.
+    std::string node;
+    struct stat member {};
+    for (const fs::directory_entry& e : fs::directory_iterator("/dev")) {
+        if (::stat(e.path().c_str(), &member) == 0 && S_ISBLK(member.st_mode) && member.st_rdev != here.st_dev) {
+            node = e.path();
+            break;
+        }
+    }
+    if (node.empty()) GTEST_SKIP() << "no block device node in /dev for the btrfs mount to name";
+    FakeSysfs sys(dir + "/sys");
+    const uint64_t first = member.st_rdev;
+    sys.Disk("virtual/block/first", std::to_string(::major(first)) + ":" + std::to_string(::minor(first)), false);
+    sys.Disk("pci/sdb", "8:16", false);
+    sys.Disk("pci/sdc", "8:32", false);
+    const fs::path devices = dir + "/sys/fs/btrfs/5a1e2d3c-4a5b-6c7d-8e9f-a0b1c2d3e4f5/devices";
+    fs::create_directories(devices);
+    fs::create_directory_symlink("../../../../devices/virtual/block/first", devices / "first");
+    fs::create_directory_symlink("../../../../devices/pci/sdb", devices / "sdb");
+    const std::string card = dir + "/card.img";
+    WriteFileBytes(card, std::string(1024, 'c'));
+    struct stat cardStat {};
+    ASSERT_EQ(::stat(card.c_str(), &cardStat), 0);
+    for (const char* f : {"bt", "ext/up", "ext/work", "ov", "fu", "nfs", "rel"}) fs::create_directories(dir + "/" + f);
+    const std::vector<velta::MountEntry> mounts = {
+        {0, 40, dir + "/bt", node, "btrfs", 0, "/home", "rw,subvol=/home"},
+        {8, 32, dir + "/ext", "/dev/sdc", "ext4", 0, "/", "rw"},
+        {0, 41, dir + "/ov", "overlay", "overlay", 0, "/", "rw,lowerdir=/l,upperdir=" + dir + "/ext/up,workdir=" + dir + "/ext/work"},
+        {0, 42, dir + "/fu", card, "fuse.ext4", 0, "/", "rw"},
+        {0, 43, dir + "/nfs", "server:/export", "nfs4", 0, "/", "rw"},
+        {0, 44, dir + "/rel", "nobody-serves-this.img", "fuse.ext4", 0, "/", "rw"},
+    };
+    using V = std::vector<DiskStretch>;
+    const struct {
+        const char* folder;
+        V stretches;
+        bool card;
+    } rows[] = {
+        {"bt/new", {{first, 0, UINT64_MAX}, {Dev(8, 16), 0, UINT64_MAX}}, false},
+        {"ov/new", {{Dev(8, 32), 0, UINT64_MAX}}, false},
+        {"fu/new", {}, true},
+        {"nfs/new", {}, false},
+        {"rel/new", {}, false},
+    };
+    for (const auto& row : rows) {
+        TargetPlace t = PlaceOfTarget(dir + "/" + row.folder, mounts, sys.DevBlock());
+        std::sort(t.stretches.begin(), t.stretches.end(), [](auto& a, auto& b) { return a.disk < b.disk; });
+        V want = row.stretches;
+        std::sort(want.begin(), want.end(), [](auto& a, auto& b) { return a.disk < b.disk; });
+        EXPECT_EQ(t.stretches, want) << row.folder;
+        const bool card = std::any_of(t.files.begin(), t.files.end(), [&](const FileStretch& f) {
+            return f.device == cardStat.st_dev && f.inode == cardStat.st_ino && f.start == 0 && f.count == UINT64_MAX;
+        });
+        EXPECT_EQ(card, row.card) << row.folder;
+    }
+}
+
 TEST(TargetOnSource, AFileSystemWithoutItsOwnDeviceIsNamedByItsMountSource) {
     const std::string dir = ScratchDir("MountSource");
     struct stat st {};
