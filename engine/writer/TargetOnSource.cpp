@@ -201,6 +201,16 @@ std::string DeviceNode(uint64_t device, const std::string& sysDevBlock) {
     return node;
 }
 
+// The kernel's name of a file removed since ends in " (deleted)": drops it, and says so.
+bool StripDeleted(std::string& name) {
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (name.size() <= kDeleted.size() || name.compare(name.size() - kDeleted.size(), kDeleted.size(), kDeleted) != 0) {
+        return false;
+    }
+    name.resize(name.size() - kDeleted.size());
+    return true;
+}
+
 bool ReadLoop(uint64_t disk, const std::string& sysDevBlock, LoopBacking& out) {
     const fs::path loop = fs::path(sysDevBlock) / DevName(disk) / "loop";
     if (disk == 0 || !ReadText(loop / "backing_file", out.name) || out.name.empty()) return false;
@@ -225,10 +235,7 @@ bool ReadLoop(uint64_t disk, const std::string& sysDevBlock, LoopBacking& out) {
     // Without the device node (another user's loop device): by its name, unless the name is gone.
     ReadNumber(loop / "offset", out.offset);
     ReadNumber(loop / "sizelimit", out.sizeLimit);
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (out.name.size() > kDeleted.size() && out.name.compare(out.name.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
-        return false;  // what has that name now is another file
-    }
+    if (StripDeleted(out.name)) return false;  // what has that name now is another file
     struct stat st {};
     if (::stat(out.name.c_str(), &st) != 0) return false;
     if (S_ISBLK(st.st_mode)) {
@@ -282,10 +289,7 @@ std::vector<std::string> ServedFilesNamed(const std::string& source) {
         for (const fs::directory_entry& fd : fs::directory_iterator(process.path() / "fd", fdError)) {
             std::string text = LinkText(fd.path());
             if (text == "/dev/fuse") server = true;
-            constexpr std::string_view kDeleted = " (deleted)";
-            if (text.size() > kDeleted.size() && text.compare(text.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
-                text.resize(text.size() - kDeleted.size());
-            }
+            StripDeleted(text);
             held.emplace_back(fd.path(), text);
         }
         if (!server) continue;
@@ -333,7 +337,8 @@ private:
             // A loop over a device maps those sectors of it, widened to whole ones.
             const uint64_t end = EndOf(start, count);
             const uint64_t first = start / kSysfsSectorBytes;
-            const uint64_t sectors = end > UINT64_MAX - kSysfsSectorBytes ? UINT64_MAX : (end + kSysfsSectorBytes - 1) / kSysfsSectorBytes - first;
+            const uint64_t sectors =
+                end > UINT64_MAX - kSysfsSectorBytes ? UINT64_MAX : (end + kSysfsSectorBytes - 1) / kSysfsSectorBytes - first;
             Device(backing.device, first, sectors, depth + 1);
             return;
         }
