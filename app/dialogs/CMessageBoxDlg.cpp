@@ -2,6 +2,7 @@
 #include "CMessageBoxDlg.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <optional>
 
 #include "app/UiHelpers.h"
@@ -21,6 +22,8 @@ constexpr int kWidth = 445;
 constexpr int kHeight = 250;
 constexpr int kFirstIconBitmap = 504;
 constexpr int kIconKinds = 5;
+constexpr int kButtonMargin = 10;
+constexpr int kTextGap = 6;
 
 }  // namespace
 
@@ -79,13 +82,29 @@ bool CMessageBoxDlg::OnInitDialog() {
 
     m_close.setGeometry(QRect(QPoint(w - 25, 7), m_close.BitmapSize()));
     m_close.show();
+    // A caption button, as on a system box: Tab moves between the answers only.
+    m_close.setFocusPolicy(Qt::NoFocus);
 
     if (m_pictureOffset != 0) m_picture.move(m_picture.x(), m_picture.y() + m_pictureOffset);
     if (m_textOffset != 0) m_textLine.move(m_textLine.x(), m_textLine.y() + m_textOffset);
     if (m_titleOffset != 0) m_titleLine.move(m_titleLine.x(), m_titleLine.y() + m_titleOffset);
+    GrowForText();
     PlaceButtons();
     if ((m_buttons & MB_DEFAULT_NO) != 0 && !m_no.isHidden()) m_no.setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+// The fixed box holds a few lines; a longer text would run under the buttons, so the box grows down to hold it.
+void CMessageBoxDlg::GrowForText() {
+    if ((m_buttons & (MB_BUTTON_OK | MB_BUTTON_CANCEL | MB_BUTTON_YES | MB_BUTTON_NO)) == 0) return;
+    const int buttonTop = height() - m_yes.GetBitmapSize().height() - kButtonMargin;
+    const int wrapped = m_textLine.heightForWidth(m_textLine.width());
+    const int overflow = m_textLine.y() + wrapped + kTextGap - buttonTop;
+    if (overflow <= 0) return;
+    setGeometry(0, 0, width(), height() + overflow);
+    CentreOverOwner();
+    SetRoundRegion(this, 5, 5);
+    m_textLine.resize(m_textLine.width(), std::max(m_textLine.height(), wrapped));
 }
 
 void CMessageBoxDlg::PlaceButtons() {
@@ -103,7 +122,7 @@ void CMessageBoxDlg::PlaceButtons() {
     }
     if (count == 1) {
         const QSize s = shown[0]->GetBitmapSize();
-        shown[0]->MoveButton((w - s.width()) / 2, h - s.height() - 10);
+        shown[0]->MoveButton((w - s.width()) / 2, h - s.height() - kButtonMargin);
         return;
     }
     if (count != 2) return;
@@ -114,8 +133,8 @@ void CMessageBoxDlg::PlaceButtons() {
     else return;  // any other pair keeps the template's places
     const QSize a = first->GetBitmapSize();
     const QSize b = second->GetBitmapSize();
-    first->MoveButton(w / 2 - a.width() - 20, h - a.height() - 10);
-    second->MoveButton(w / 2 + 20, h - b.height() - 10);
+    first->MoveButton(w / 2 - a.width() - 20, h - a.height() - kButtonMargin);
+    second->MoveButton(w / 2 + 20, h - b.height() - kButtonMargin);
 }
 
 bool CMessageBoxDlg::OnCommand(int id) {

@@ -56,6 +56,7 @@ protected:
     void OnEraseBackground(QPainter& painter) override;
 
 private:
+    void GrowForText();
     void PlaceButtons();
 
     CTextCenterButtonPlus m_ok;

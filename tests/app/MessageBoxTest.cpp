@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dialogs/CMessageBoxDlg.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/Seams.h"
 
 using namespace velta::ui;
@@ -93,6 +94,7 @@ TEST(MessageBox, WithNoTheDefaultEnterAndSpaceAnswerNoUntilTheUserMovesToYes) {
         {"Enter", keys({Qt::Key_Return}), IDCANCEL},
         {"keypad Enter", keys({Qt::Key_Enter}), IDCANCEL},
         {"Space", keys({Qt::Key_Space}), IDCANCEL},
+        {"Tab to Yes, then Enter", keys({Qt::Key_Tab, Qt::Key_Return}), IDOK},
         {"Shift+Tab to Yes, then Enter", keys({Qt::Key_Backtab, Qt::Key_Return}), IDOK},
         {"Shift+Tab to Yes, then Space", keys({Qt::Key_Backtab, Qt::Key_Space}), IDOK},
         {"a click on Yes", [](CMessageBoxDlg& b) { QTest::mouseClick(b.Item(CMessageBoxDlg::kYes), Qt::LeftButton); }, IDOK},
@@ -108,6 +110,35 @@ TEST(MessageBox, WithNoTheDefaultEnterAndSpaceAnswerNoUntilTheUserMovesToYes) {
         EXPECT_EQ(ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_YES | MB_BUTTON_NO | MB_DEFAULT_NO, box, nullptr, "Same drive?", 0),
                   c.expected)
             << c.name;
+    }
+}
+
+// The same-drive caution wraps to five lines at the box's width: drawn in the fixed box, its last line ran under Yes.
+TEST(MessageBox, ALongTextGrowsTheBoxSoItEndsAboveTheButtons) {
+    struct Case {
+        const char* name;
+        std::string text;
+        uint16_t mask;
+        bool grows;
+    };
+    const Case cases[] = {
+        {"the same-drive caution", velta::ui::LoadStr(147), MB_BUTTON_YES | MB_BUTTON_NO, true},
+        {"ten lines under OK", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10", MB_BUTTON_OK, true},
+        {"one line", "Exit now?", MB_BUTTON_YES | MB_BUTTON_NO, false},
+    };
+    for (const Case& c : cases) {
+        CMessageBoxDlg box;
+        WhenShown([&](CMessageBoxDlg& b) {
+            QLabel* text = b.ItemAs<QLabel>(CMessageBoxDlg::kText);
+            const int textBottom = text->y() + text->heightForWidth(text->width());
+            const int buttonId = (c.mask & MB_BUTTON_OK) != 0 ? IDOK : CMessageBoxDlg::kYes;
+            EXPECT_LT(textBottom, Geometry(b, buttonId).top()) << c.name;
+            EXPECT_EQ(b.width(), 445) << c.name;
+            EXPECT_EQ(b.height() > 250, c.grows) << c.name;
+            EXPECT_EQ(Geometry(b, buttonId).bottom() + 1, b.height() - 10) << c.name << ": the buttons follow the bottom";
+            b.EndDialog(IDCANCEL);
+        }, box);
+        ShowMessageBox(MB_WARNING_ICON, c.mask, box, nullptr, c.text, 0);
     }
 }
 
