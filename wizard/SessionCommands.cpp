@@ -57,7 +57,7 @@ bool RestoreThroughOtherMode(IWizardPageController* current, const std::string& 
 bool SessionSourceHolds(IWizardPageController* current, const std::string& path) {
     for (IWizardPageController* c = current; c != nullptr; c = c->GetPrevious()) {
         DeviceListItem entry;
-        if (SourceEntryOf(c->GetSelectedDevice(), entry)) return IsSaveOnSourceDrive(path, &entry);
+        if (SourceEntryOf(c->GetSelectedDevice(), entry)) return IsPathOnSource(path, PlaceOfSource(entry));
     }
     return false;
 }
