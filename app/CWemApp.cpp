@@ -31,17 +31,25 @@ void WriteOwnFilesAt(const velta::OwnFilesPlace& place) {
     }
     g_logFolder = place.folder;
     velta::SetCrashReportFolder(place.folder);
+    velta::SweepScratchLeftovers(place.folder);
     WriteHeldUpdateRecord();
     velta::scanstate::RunHeldStateWork();
+}
+
+// Each job's source is a new one: until it is placed, the log waits again and a crash reports where no source can
+// be.
+void StopWritingOwnFiles() {
+    velta::HoldLog();
+    velta::SetCrashReportFolder(velta::PreSourceReportFolder());
 }
 
 }  // namespace
 
 void HoldOwnFilesUntilSource() {
     g_logFolder.clear();
-    velta::HoldLog();
-    velta::HoldOwnFiles();
+    velta::SetOwnFilesHeldHook(StopWritingOwnFiles);
     velta::SetOwnFilesPlacedHook(WriteOwnFilesAt);
+    velta::HoldOwnFiles();
 }
 
 CWemApp::CWemApp(velta::ISystemInfo& system) : m_system(system) {}
@@ -64,12 +72,12 @@ bool CWemApp::InitInstance() {
         box.DoModal();
         return true;
     }
-    const std::string lockFolder = velta::LockFolder();
-    if (m_instanceLock.Acquire(lockFolder, kInstanceLockName) == velta::LockResult::HeldElsewhere) {
+    const std::string lockScope = velta::LockScope();
+    if (m_instanceLock.Acquire(lockScope, kInstanceLockName) == velta::LockResult::HeldElsewhere) {
         velta::ui::StandardMessageBox(nullptr, kAlreadyRunningText, kProductName, velta::ui::MB_OK | velta::ui::MB_ICONINFORMATION);
         return true;
     }
-    m_loaderRunning = velta::IsLockHeldElsewhere(lockFolder, kLoaderLockName);
+    m_loaderRunning = velta::IsLockHeldElsewhere(lockScope, kLoaderLockName);
 
     // Nothing of the program's own is written before a job's source is known: the log waits in memory, and the
     // state files' leftover siblings are swept where the files are placed.
@@ -102,6 +110,7 @@ int CWemApp::Run() {
 int CWemApp::ExitInstance() {
     velta::ui::SetMainWnd(nullptr);
     m_frame.reset();
+    velta::RemoveScratchFolder();
     velta::PlaceOwnFilesAtEnd();
     CloseLog();
     return 0;

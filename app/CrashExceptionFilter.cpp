@@ -77,6 +77,6 @@ int OutOfMemoryMessageId(bool recoverRaw) { return recoverRaw ? kRawOnMessage : 
 const char* OutOfMemoryEventName(bool recoverRaw) { return recoverRaw ? kMemoryCrashEventName : kCrashEventName; }
 
 void InstallCrashExceptionFilter() {
-    velta::InstallCrashReporter({velta::ProgramFolderPath(), kProductVersionLine, kCrashEventName});
+    velta::InstallCrashReporter({velta::PreSourceReportFolder(), kProductVersionLine, kCrashEventName});
     velta::SetCrashHook(OnProcessException);
 }

@@ -4,12 +4,15 @@
 #include "app/CWemApp.h"
 #include "app/CrashExceptionFilter.h"
 #include "platform/GcHeap.h"
+#include "platform/ui/ToolkitFiles.h"
 
 int main(int argc, char** argv) {
     // In force before anything else runs, for every thread.
     InstallCrashExceptionFilter();
     // The collector starts on the main thread, before any worker.
     velta::StartGarbageCollector();
+    // From the start the toolkit writes nothing where a source may lie.
+    velta::ui::KeepToolkitFilesOffDisks();
     QApplication qt(argc, argv);
     CWemApp app(velta::GetLinuxSystemInfo());
     if (!app.InitInstance()) {

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -76,6 +77,8 @@ int CreateDumpFile(char (&path)[kPathSize]) {
 
 bool WriteReport(int sig, uint32_t code, uintptr_t address, int siCode, char (&path)[kPathSize]) {
     if (g_folder[0] == '\0') return false;
+    // The program folder is named before anything of the program's own is written, so it may not exist yet.
+    ::mkdir(g_folder, 0755);
     const int fd = CreateDumpFile(path);
     if (fd < 0) return false;
     char line[512];

@@ -2,6 +2,7 @@
 #include "FileOutput.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -324,6 +325,32 @@ int CreateAlwaysFile(const std::string& path, OutputFile& out) {
     const int err = OpenRegularFile(path, O_RDWR | O_CREAT | O_TRUNC, out, fd);
     if (err != kWinErrorSuccess) return err;
     out.m_fd = fd;
+    out.m_position = 0;
+    out.m_lastError = 0;
+    out.m_lastErrno = 0;
+    return kWinErrorSuccess;
+}
+
+int CreateMemoryFile(const std::string& name, OutputFile& out) {
+    const int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC);
+    if (fd < 0) return WinErrorFromErrno(errno, false);
+    out.Close();
+    out.m_fd = fd;
+    out.m_position = 0;
+    out.m_lastError = 0;
+    out.m_lastErrno = 0;
+    return kWinErrorSuccess;
+}
+
+int ReopenEmptied(int fd, OutputFile& out) {
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return WinErrorFromErrno(errno, false);
+    if (::ftruncate(own, 0) != 0 || ::lseek(own, 0, SEEK_SET) != 0) {
+        CloseKeepingErrno(own);
+        return WinErrorFromErrno(errno, false);
+    }
+    out.Close();
+    out.m_fd = own;
     out.m_position = 0;
     out.m_lastError = 0;
     out.m_lastErrno = 0;

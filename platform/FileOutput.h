@@ -77,6 +77,8 @@ private:
     friend class OutputFolder;
     friend int CreateAlwaysFile(const std::string& path, OutputFile& out);
     friend int OpenAlwaysFile(const std::string& path, OutputFile& out);
+    friend int CreateMemoryFile(const std::string& name, OutputFile& out);
+    friend int ReopenEmptied(int fd, OutputFile& out);
     void Fail(int err);
 
     int m_fd = -1;
@@ -125,6 +127,12 @@ int CreateAlwaysFile(const std::string& path, OutputFile& out);
 // Open-always on a full path for reading and writing: created when missing, never truncated, never through a link
 // in its last component, and only a regular file.
 int OpenAlwaysFile(const std::string& path, OutputFile& out);
+
+// A file that lives only in memory: no disk ever holds its bytes; a Windows code.
+int CreateMemoryFile(const std::string& name, OutputFile& out);
+
+// A handle of its own on a file already open as fd, emptied: closing it leaves fd open; a Windows code.
+int ReopenEmptied(int fd, OutputFile& out);
 
 // Creates path and every missing folder above it; true when it exists as a folder afterwards.
 bool CreateDirectoryPath(const std::string& path);

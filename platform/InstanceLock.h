@@ -1,20 +1,22 @@
-// Named locks between processes: lock files held with flock, for the single-instance check and the loader probe.
+// Named locks between processes: sockets in the abstract namespace, for the single-instance check and the loader
+// probe. Nothing is written on a disk.
 #pragma once
 
 #include <string>
 
 namespace velta {
 
-// Where the lock files live: $XDG_RUNTIME_DIR when it names a folder, else the program folder; empty when neither.
-std::string LockFolder();
+// What sets the copies of the program that see one another's locks apart: the user's runtime folder when there
+// is one, else the program folder (named, never made); as the lock files' folder did.
+std::string LockScope();
 
 enum class LockResult {
     Acquired,      // this process holds the lock now
-    HeldElsewhere, // another process holds it
-    Unavailable,   // no lock file could be had (bad name, no folder, not a plain file)
+    HeldElsewhere, // another process of this user holds it
+    Unavailable,   // no lock could be had (bad name, no scope, taken by another user)
 };
 
-// CreateMutex with initial ownership: the lock is held until the object goes (or the process ends).
+// CreateMutex with initial ownership: the lock is held until the object goes (or the process ends, however).
 class ProcessLock {
 public:
     ProcessLock() = default;
@@ -22,8 +24,8 @@ public:
     ProcessLock(const ProcessLock&) = delete;
     ProcessLock& operator=(const ProcessLock&) = delete;
 
-    // name must be a plain file name; the file is folder/name.lock, opened without following links, mode 0600.
-    LockResult Acquire(const std::string& folder, const std::string& name);
+    // name must be a plain file name; the lock is the socket "velta-recovery/UID/<scope's hash>/name".
+    LockResult Acquire(const std::string& scope, const std::string& name);
     void Release();
     bool Held() const { return m_fd >= 0; }
 
@@ -31,7 +33,7 @@ private:
     int m_fd = -1;
 };
 
-// Opens the lock and closes it at once: true when another process holds it.
-bool IsLockHeldElsewhere(const std::string& folder, const std::string& name);
+// Takes the lock and lets it go at once: true when another process of this user holds it.
+bool IsLockHeldElsewhere(const std::string& scope, const std::string& name);
 
 }  // namespace velta

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <dirent.h>
+#include <csignal>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +79,7 @@ OwnFilesPlace g_place;
 bool g_everHeld = false;
 std::optional<OwnFilesPlace> g_lastPlaced;
 std::function<void(const OwnFilesPlace&)> g_placedHook;
+std::function<void()> g_heldHook;
 
 // The folder itself, or the nearest one above it that exists: what a folder yet to be made would lie on.
 std::string NearestExistingFolder(std::string path) {
@@ -103,8 +107,8 @@ struct Candidate {
 std::vector<Candidate> Candidates() {
     std::vector<Candidate> out;
     if (const std::string program = ProgramFolderPath(); !program.empty()) out.push_back({program, OwnFilesState::kProgramFolder, false});
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && IsDirectory(runtime))
-        out.push_back({std::string(runtime) + "/velta-recovery", OwnFilesState::kElsewhere, false});
+    if (const std::string runtime = RuntimeFolder(); !runtime.empty())
+        out.push_back({runtime + "/velta-recovery", OwnFilesState::kElsewhere, false});
     const char* tmp = std::getenv("TMPDIR");
     const std::string temp = tmp != nullptr && *tmp ? tmp : "/tmp";
     if (IsDirectory(temp)) out.push_back({temp + "/velta-recovery-" + std::to_string(::getuid()), OwnFilesState::kElsewhere, true});
@@ -123,17 +127,110 @@ OwnFilesPlace SetPlace(const OwnFilesPlace& place) {
     return place;
 }
 
+
+constexpr const char* kScratchPrefix = "velta-scratch-";
+
+std::string g_toolkitRuntime;
+std::string g_scratch;  // made in this place; removed when the place changes and at exit
+
+struct ScratchAtExit {
+    ~ScratchAtExit() { RemoveScratchFolder(); }
+} g_scratchAtExit;
+
+void RemoveTree(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
 }  // namespace
 
-void HoldOwnFiles() {
+std::string RuntimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime != '/' || !IsDirectory(runtime)) return {};
     std::lock_guard<std::mutex> lock(g_placeMutex);
-    g_everHeld = true;
-    g_place = {OwnFilesState::kHeld, {}};
+    return g_toolkitRuntime == runtime ? std::string() : std::string(runtime);
+}
+
+void SetToolkitRuntimeFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(g_placeMutex);
+    g_toolkitRuntime = folder;
+}
+
+std::string PreSourceReportFolder() {
+    const std::string runtime = RuntimeFolder();
+    return runtime.empty() ? ProgramFolderPath() : runtime;
+}
+
+std::string ScratchFolder() {
+    const OwnFilesPlace place = CurrentOwnFilesPlace();
+    if (place.state == OwnFilesState::kHeld || place.state == OwnFilesState::kNowhere) return {};
+    const std::string own = OwnFilesFolder();
+    if (own.empty()) return {};
+    const std::string folder = own + "/" + kScratchPrefix + std::to_string(::getpid());
+    std::lock_guard<std::mutex> lock(g_placeMutex);
+    if (g_scratch == folder && IsDirectory(folder)) return folder;
+    if (!g_scratch.empty()) RemoveTree(g_scratch);
+    g_scratch.clear();
+    if (!MakePrivateFolder(folder)) return {};
+    g_scratch = folder;
+    return folder;
+}
+
+void RemoveScratchFolder() {
+    std::lock_guard<std::mutex> lock(g_placeMutex);
+    if (!g_scratch.empty()) RemoveTree(g_scratch);
+    g_scratch.clear();
+}
+
+void SweepScratchLeftovers(const std::string& folder) {
+    if (folder.empty()) return;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const std::string prefix = kScratchPrefix;
+    std::vector<std::string> ended;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        // A process of that number still running may be another copy of the program: its folder stays.
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ended.push_back(folder + "/" + name);
+    }
+    ::closedir(dir);
+    for (const std::string& path : ended) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) RemoveTree(path);
+    }
+}
+
+
+void HoldOwnFiles() {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_placeMutex);
+        g_everHeld = true;
+        g_place = {OwnFilesState::kHeld, {}};
+        if (!g_scratch.empty()) RemoveTree(g_scratch);
+        g_scratch.clear();
+        hook = g_heldHook;
+    }
+    if (hook) hook();
 }
 
 void HoldOwnFilesForNewSource() {
-    std::lock_guard<std::mutex> lock(g_placeMutex);
-    if (g_everHeld) g_place = {OwnFilesState::kHeld, {}};
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_placeMutex);
+        if (!g_everHeld) return;
+        g_place = {OwnFilesState::kHeld, {}};
+        // What the last job showed is done with; its folder was judged against that job's source only.
+        if (!g_scratch.empty()) RemoveTree(g_scratch);
+        g_scratch.clear();
+        hook = g_heldHook;
+    }
+    if (hook) hook();
 }
 
 bool OwnFilesHeld() {
@@ -188,11 +285,17 @@ void ForgetOwnFilesForTests() {
     g_lastPlaced.reset();
     g_place = OwnFilesPlace{};
     g_placedHook = nullptr;
+    g_heldHook = nullptr;
 }
 
 void SetOwnFilesPlacedHook(std::function<void(const OwnFilesPlace&)> hook) {
     std::lock_guard<std::mutex> lock(g_placeMutex);
     g_placedHook = std::move(hook);
+}
+
+void SetOwnFilesHeldHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(g_placeMutex);
+    g_heldHook = std::move(hook);
 }
 
 std::vector<std::string> ResourceFolders() {

@@ -48,8 +48,27 @@ OwnFilesPlace PlaceOwnFiles(const LiesOnSource& liesOnSource);
 OwnFilesPlace PlaceOwnFilesAtEnd();
 // What writes the held files once they have a place: set once by the program at start.
 void SetOwnFilesPlacedHook(std::function<void(const OwnFilesPlace&)> hook);
+// What stops writing the program's files each time they are held again (the log, the crash reports).
+void SetOwnFilesHeldHook(std::function<void()> hook);
 // Tests only: back to a program that never held its files, without a hook.
 void ForgetOwnFilesForTests();
+
+// The user's runtime folder ($XDG_RUNTIME_DIR when it names a folder), never the one the program set up for the
+// toolkit; empty when there is none.
+std::string RuntimeFolder();
+// The runtime folder the program gave the toolkit when the user had none (that folder is not the user's).
+void SetToolkitRuntimeFolder(const std::string& folder);
+// Where a crash before any source is known leaves its report: the runtime folder, else the program folder.
+std::string PreSourceReportFolder();
+
+// Where a found file that must be a file (too big for memory, or for a viewer of its own) is put while it is
+// shown: a private folder of this process in the place of the program's own files, made on demand; empty while
+// the files are held or have no place.
+std::string ScratchFolder();
+// Removes the scratch folder and everything in it (when done with a place, and at exit).
+void RemoveScratchFolder();
+// Removes the scratch folders that ended processes left in folder (a crash's leftovers).
+void SweepScratchLeftovers(const std::string& folder);
 
 // Where a resource ("info", "CustomFileScript", the help) is looked for: beside the program, then the share folder.
 std::vector<std::string> ResourceFolders();

@@ -1,6 +1,7 @@
 // The file page: the browser under a tab strip, the category boxes above it, the totals and buttons below.
 #include "wizard/CFileSelectPage.h"
 
+#include <QFile>
 #include <QPainter>
 
 #include "app/UiHelpers.h"
@@ -370,12 +371,18 @@ void CFileSelectPage::OnPreview() {
         return;
     }
     if (!CanPreview(node)) return;
-    CTempPathNameSignle* temp = CTempPathNameSignle::GetInstance();
-    const std::string path = temp->NewTempFileName();
-    if (path.empty()) return;
+    // Read into memory where it fits; a file only in the scratch folder placed off the source, or none at all.
+    const int64_t size = node->GetProperties()->GetFileSize();
+    velta::views::ShownFile shown;
+    if (!shown.Make(size > 0 ? static_cast<uint64_t>(size) : 0, "~@!", ".doc")) {
+        ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_messageBox, nullptr, LoadStr(kStrOwnFilesNowhere), 0);
+        return;
+    }
+    const std::string& path = shown.Path();
     m_previewing = true;
     IStorageDevice* device = m_controller != nullptr ? m_controller->GetSelectedStorageDevice() : nullptr;
     CPreviewLoadingDlg loading(this, device, node, path);
+    loading.SetTargetDescriptor(shown.Descriptor());
     if (loading.DoModal() == velta::ui::IDOK) {
         const std::string name = node->GetProperties()->GetName();
         const PreviewViewer viewer = ChoosePreviewViewer(velta::views::IsRtfFile(path), velta::views::IsOfficeCompoundFile(path), name);
@@ -385,7 +392,7 @@ void CFileSelectPage::OnPreview() {
             rtf.SetTitle(name);
             rtf.DoModal();
         } else if (viewer == PreviewViewer::OfficeChecked || viewer == PreviewViewer::OfficeUnchecked) {
-            velta::views::OpenInExternalViewer(path, name, viewer == PreviewViewer::OfficeUnchecked);
+            OpenInOfficeViewer(shown, name, viewer == PreviewViewer::OfficeUnchecked);
         } else {
             if (viewer == PreviewViewer::InvalidOffice) {
                 ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_OK, m_messageBox, nullptr, LoadStr(kStrInvalidOfficeDocument), 0);
@@ -396,8 +403,28 @@ void CFileSelectPage::OnPreview() {
             preview.DoModal();
         }
     }
-    temp->DeleteTempFile(path);
     m_previewing = false;
+}
+
+void CFileSelectPage::OpenInOfficeViewer(const velta::views::ShownFile& shown, const std::string& name, bool skipCheck) {
+    if (!shown.InMemory()) {
+        velta::views::OpenInExternalViewer(shown.Path(), name, skipCheck);
+        return;
+    }
+    // A program of its own reads a file by name: the one copy the preview makes, in the scratch folder.
+    CTempPathNameSignle* temp = CTempPathNameSignle::GetInstance();
+    const std::string path = temp->NewTempFileName();
+    if (path.empty()) {
+        ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, m_messageBox, nullptr, LoadStr(kStrOwnFilesNowhere), 0);
+        return;
+    }
+    QFile file(QString::fromStdString(path));
+    const QByteArray bytes = shown.Bytes();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()) {
+        file.close();
+        velta::views::OpenInExternalViewer(path, name, skipCheck);
+    }
+    temp->DeleteTempFile(path);
 }
 
 bool CFileSelectPage::CheckFreeSpace(const std::string& targetPath) {

@@ -14,6 +14,7 @@
 #include "app/dialogs/CMessageBoxDlg.h"
 #include "app/dialogs/CNewFileSaveDlg.h"
 #include "engine/model/CFileNode.h"
+#include "views/platform/TempFiles.h"
 #include "wizard/CWizardPage.h"
 #include "wizard/FileCategoryBoxes.h"
 
@@ -96,6 +97,7 @@ private:
     void OnLocate();
     // The preview of the selected file of the current tab's list; refusals shown by CanPreview.
     void OnPreview();
+    void OpenInOfficeViewer(const velta::views::ShownFile& shown, const std::string& name, bool skipCheck);
     bool CanPreview(CFileNode* node);
     void ShowProperties(const CFileNode* node);
 

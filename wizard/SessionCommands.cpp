@@ -1,6 +1,7 @@
 // Load and Save Session through the file chooser seam, and the deep scan of the volume a deleted-file result shows.
 #include "wizard/SessionCommands.h"
 
+#include "engine/writer/TargetOnSource.h"
 #include "platform/AsciiCase.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Seams.h"
@@ -13,6 +14,7 @@
 #include "wizard/CWizardSheet.h"
 #include "wizard/RecoveryLog.h"
 #include "wizard/ScanStateProgress.h"
+#include "wizard/SingleFileRecovery.h"
 #include "wizard/WizardStrings.h"
 #include "wizard/scanstate/StateFiles.h"
 #include "wizard/scanstate/StateRuns.h"
@@ -48,6 +50,15 @@ bool RestoreThroughOtherMode(IWizardPageController* current, const std::string& 
     const int other = mode == kModeComplete ? kModeLost : kModeComplete;
     if (RestoreRecoveryFromFile(SwitchToMode(other), path)) return true;
     SwitchToMode(mode);
+    return false;
+}
+
+// The source of the job whose state is saved: the nearest controller back along the pages that has one.
+bool SessionSourceHolds(IWizardPageController* current, const std::string& path) {
+    for (IWizardPageController* c = current; c != nullptr; c = c->GetPrevious()) {
+        DeviceListItem entry;
+        if (SourceEntryOf(c->GetSelectedDevice(), entry)) return IsPathOnSource(path, PlaceOfSource(entry));
+    }
     return false;
 }
 
@@ -90,6 +101,12 @@ void SaveSession(CWizardSheet& sheet) {
     if (!HasRdfExtension(path)) {
         Tell(sheet, kStrOnlySaveRdf);
         return;
+    }
+    // A scan state is megabytes written over the free space where the deleted files lie: as for found files.
+    if (SessionSourceHolds(current, path)) {
+        const int answer = ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_YES | MB_BUTTON_NO, sheet.MessageBox(), nullptr,
+                                          velta::ui::LoadStr(kStrSaveOnSourceDriveCaution), 0);
+        if (answer != velta::ui::IDOK) return;
     }
     // A save that failed must not look like one that worked.
     std::string reason;

@@ -44,6 +44,7 @@ void SingleFileCopyDlg::CentreOver(QWidget* owner) {
 
 int SingleFileCopyDlg::RunRecovery(IFileRecoverCallback* callback) {
     RecoverFileJob job;
+    job.targetDescriptor = m_descriptor;
     RecoverOneFile(callback, m_device, job, m_node, m_path.c_str(), true, WaitForWorker);
     return job.result.load();
 }

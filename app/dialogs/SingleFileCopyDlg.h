@@ -22,6 +22,8 @@ public:
     static constexpr int kRefreshMs = 500;
 
     bool IsCancelled() const { return m_state.Cancelled(); }
+    // The copy goes into this open file (one in memory) instead of the path, which then only names it.
+    void SetTargetDescriptor(int fd) { m_descriptor = fd; }
 
     int Begin(uint64_t bytes);
     // What the callback forwards, from any thread.
@@ -58,6 +60,7 @@ protected:
     IStorageDevice* m_device;
     CFileNode* m_node;
     std::string m_path;
+    int m_descriptor = -1;
     SingleFileProgress m_state;
     velta::ui::ProgressCtrl m_progress;
     CButtonPlus m_abort;

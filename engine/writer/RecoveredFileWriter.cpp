@@ -360,7 +360,13 @@ bool RecoverFileToPath(RecoverFileJob& job) {
     std::snprintf(lockName, sizeof lockName, "File%" PRIxPTR, reinterpret_cast<uintptr_t>(job.node));
     velta::ScopedNamedLock lock(lockName);
     RecoveryContext ctx{job.callback, job.device, 0, 1, job.readers};
-    const int result = WriteRecoveredFile(job.node, ctx, job.targetPath.c_str());
+    int result = kRecoverFailed;
+    if (job.targetDescriptor >= 0) {
+        DescriptorTarget target(job.targetDescriptor, job.targetPath);
+        result = WriteToTarget(job.node, ctx, target).result;
+    } else {
+        result = WriteRecoveredFile(job.node, ctx, job.targetPath.c_str());
+    }
     job.result = result;
     if (result == kRecoverFailed) LogInfo("Failed to recover file :%s", EscapeForLog(job.targetPath).c_str());
     return result == kRecoverDone;

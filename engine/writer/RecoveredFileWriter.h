@@ -30,6 +30,7 @@ struct RecoveryJob {
 // A single-file recovery, owned by the caller.
 struct RecoverFileJob : RecoveryJob {
     std::string targetPath;
+    int targetDescriptor = -1;  // when set, the file goes into this open file (emptied) instead of targetPath
 };
 
 // A tree recovery, owned by the caller.

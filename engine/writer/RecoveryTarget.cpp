@@ -73,6 +73,16 @@ bool PathTarget::CreateScratch(OutputFile& out) {
     return folder.CreateAnonymousFile(out) == velta::kWinErrorSuccess;
 }
 
+bool DescriptorTarget::Open(bool, OutputFile& out) {
+    const int error = velta::ReopenEmptied(m_fd, out);
+    if (error != velta::kWinErrorSuccess) ReleaseTrace("Error code:%d", error);
+    return error == velta::kWinErrorSuccess;
+}
+
+bool DescriptorTarget::CreateScratch(OutputFile& out) {
+    return velta::CreateMemoryFile("velta-recovery scratch", out) == velta::kWinErrorSuccess;
+}
+
 bool TreeTarget::Open(bool efsStream, OutputFile& out) {
     const std::string name = efsStream ? AppendToNameComponent(m_name, ".EFS") : m_name;
     m_madeIn = CreateTargetFile(m_folder, m_dated, name, out, m_shown);

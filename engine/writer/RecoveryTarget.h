@@ -41,6 +41,23 @@ private:
     std::string m_path;
 };
 
+// One file into a file the caller holds open (one in memory, for a preview): emptied first, left open for the
+// caller to read; the scratch file of a backup stream is kept in memory too.
+class DescriptorTarget : public RecoveryTarget {
+public:
+    DescriptorTarget(int fd, std::string shownName) : m_fd(fd), m_shown(std::move(shownName)) {}
+
+    bool Open(bool efsStream, velta::OutputFile& out) override;
+    bool CreateScratch(velta::OutputFile& out) override;
+    bool SetAside(const velta::FileIdentity&, std::string&) override { return false; }
+
+    const std::string& ShownName() const override { return m_shown; }
+
+private:
+    int m_fd;
+    std::string m_shown;
+};
+
 // A file of a tree recovery: in folder, or in the dated folder when folder is null or cannot take it.
 class TreeTarget : public RecoveryTarget {
 public:

@@ -1,6 +1,8 @@
 // What start-up asks of the platform: the rights decision, the OS line's facts, lock files and crash-report names.
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/CrashReport.h"
 #include "platform/InstanceLock.h"
@@ -50,27 +52,36 @@ TEST(SystemInfo, OperatingSystemFactsFromUnameAndOsRelease) {
     EXPECT_EQ(velta::OsReleaseName("PRETTY_NAME=\"A \\\"quoted\\\" name\"\n"), "A \"quoted\" name");
 }
 
-TEST(InstanceLock, HeldUntilReleasedAndNeverThroughALink) {
+TEST(InstanceLock, HeldUntilReleasedAndNothingIsWritten) {
     const std::string dir = ScratchDir("locks");
     velta::ProcessLock first;
     ASSERT_EQ(first.Acquire(dir, "My_Mutex_610044_cd_NEW45634561"), velta::LockResult::Acquired);
-    EXPECT_EQ(std::filesystem::status(dir + "/My_Mutex_610044_cd_NEW45634561.lock").permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "the lock lives in the kernel, not in a file";
     velta::ProcessLock second;
     EXPECT_EQ(second.Acquire(dir, "My_Mutex_610044_cd_NEW45634561"), velta::LockResult::HeldElsewhere);
     EXPECT_TRUE(velta::IsLockHeldElsewhere(dir, "My_Mutex_610044_cd_NEW45634561"));
+    EXPECT_FALSE(velta::IsLockHeldElsewhere(dir + "/other", "My_Mutex_610044_cd_NEW45634561")) << "another scope";
+    EXPECT_FALSE(velta::IsLockHeldElsewhere(dir, "Zarn_Loader_{E1AB3D3B-FEBF-4281-BD7E-5655BE739E67}")) << "another name";
     first.Release();
     EXPECT_FALSE(velta::IsLockHeldElsewhere(dir, "My_Mutex_610044_cd_NEW45634561"));
     EXPECT_EQ(second.Acquire(dir, "My_Mutex_610044_cd_NEW45634561"), velta::LockResult::Acquired);
 
-    const std::string target = ScratchDir("elsewhere") + "/target";
-    velta::test::WriteFileBytes(target, "keep");
-    std::filesystem::create_symlink(target, dir + "/planted.lock");
-    velta::ProcessLock planted;
-    EXPECT_EQ(planted.Acquire(dir, "planted"), velta::LockResult::Unavailable);
-    for (const char* bad : {"", ".", "..", "a/b"}) EXPECT_EQ(planted.Acquire(dir, bad), velta::LockResult::Unavailable) << bad;
-    EXPECT_EQ(planted.Acquire("", "x"), velta::LockResult::Unavailable);
-    EXPECT_EQ(velta::test::ReadFileBytes(target), "keep");
+    // Held by a process that ended without letting go: the kernel let go for it.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        velta::ProcessLock held;
+        _exit(held.Acquire(dir + "/child", "x") == velta::LockResult::Acquired ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(velta::IsLockHeldElsewhere(dir + "/child", "x"));
+
+    velta::ProcessLock bad;
+    for (const char* name : {"", ".", "..", "a/b"}) EXPECT_EQ(bad.Acquire(dir, name), velta::LockResult::Unavailable) << name;
+    EXPECT_EQ(bad.Acquire("", "x"), velta::LockResult::Unavailable);
+    EXPECT_EQ(bad.Acquire(dir, std::string(200, 'n')), velta::LockResult::Unavailable) << "a name past the address";
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
 TEST(SignalSafeText, NumbersPaddingAndTruncation) {

@@ -17,6 +17,8 @@
 #include "views/platform/FileTimes.h"
 #include "views/platform/ShellTypeInfo.h"
 #include "views/platform/TempFiles.h"
+#include "platform/ProgramFolder.h"
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using namespace velta::views;
@@ -24,30 +26,56 @@ using namespace velta::views;
 
 namespace {
 
-TEST(TempFiles, APrivateFolderAndFilesThatAreNeverShared) {
-    const std::string parent = velta::test::ScratchDir("tempfiles");
-    const std::string folder = MakePrivateFolderIn(parent);
-    ASSERT_FALSE(folder.empty());
-    struct stat st{};
-    ASSERT_EQ(stat(folder.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_NE(MakePrivateFolderIn(parent), folder) << "each call makes a new folder";
+TEST(TempFiles, ShownFilesLiveInMemoryOrInTheScratchFolderOfTheOwnFiles) {
+    const std::string program = velta::test::ScratchDir("tempfiles-program");
+    setenv("VELTA_PROGRAM_FOLDER", program.c_str(), 1);
+    velta::ForgetOwnFilesForTests();
+    {
+        ShownFile small;
+        ASSERT_TRUE(small.Make(kShownInMemoryBytes, "~@!", ".doc"));
+        EXPECT_TRUE(small.InMemory());
+        velta::test::WriteFileBytes(small.Path(), "in memory only");
+        EXPECT_EQ(small.Bytes().toStdString(), "in memory only");
+        EXPECT_FALSE(fs::exists(program + "/velta-scratch-" + std::to_string(getpid()))) << "no folder for it";
 
-    const std::string a = CreateTempFile("~@!", ".doc");
-    const std::string b = CreateTempFile("~@!", ".doc");
-    ASSERT_FALSE(a.empty());
-    ASSERT_FALSE(b.empty());
-    EXPECT_NE(a, b);
-    EXPECT_EQ(fs::path(a).parent_path().string(), PrivateTempFolder());
-    EXPECT_EQ(fs::path(a).extension(), ".doc");
-    EXPECT_EQ(fs::path(a).filename().string().rfind("~@!", 0), 0u);
-    ASSERT_EQ(stat(a.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_EQ(stat(PrivateTempFolder().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(MakePrivateFolderIn(parent + "/missing/below"), "");
-    fs::remove(a);
-    fs::remove(b);
+        ShownFile big;
+        ASSERT_TRUE(big.Make(kShownInMemoryBytes + 1, "~@!", ".doc"));
+        EXPECT_FALSE(big.InMemory());
+        const std::string folder = PrivateTempFolder();
+        EXPECT_EQ(folder, program + "/velta-scratch-" + std::to_string(getpid()));
+        EXPECT_EQ(fs::path(big.Path()).parent_path().string(), folder);
+        EXPECT_EQ(fs::path(big.Path()).filename().string().rfind("~@!", 0), 0u);
+        struct stat st{};
+        ASSERT_EQ(stat(big.Path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ASSERT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        const std::string path = big.Path();
+        big.Remove();
+        EXPECT_FALSE(fs::exists(path));
+    }
+    // Held until a source is known, or with no place off it: no scratch file at all.
+    velta::HoldOwnFiles();
+    EXPECT_FALSE(fs::exists(program + "/velta-scratch-" + std::to_string(getpid()))) << "a new hold ends the old folder";
+    ShownFile held;
+    EXPECT_FALSE(held.Make(kShownInMemoryBytes + 1, "~@!"));
+    EXPECT_TRUE(held.Make(10, "~@!")) << "memory needs no place";
+    EXPECT_EQ(CreateTempFile("~@!"), "");
+
+    // A crash's scratch folder is swept once the files are placed again; a running process's stays.
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string left = program + "/velta-scratch-" + std::to_string(ended);
+    const std::string running = program + "/velta-scratch-1";
+    fs::create_directories(left + "/inner");
+    fs::create_directories(running);
+    velta::SweepScratchLeftovers(program);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(running));
+    fs::remove_all(running);
+    velta::ForgetOwnFilesForTests();
+    unsetenv("VELTA_PROGRAM_FOLDER");
 }
 
 TEST(FileTimes, CalendarValuesWithoutAZone) {

@@ -91,9 +91,7 @@ TEST_F(FilePreview, EachFileOpensInItsViewerAndItsTemporaryFileGoes) {
     EXPECT_EQ(text.tab, CFilePreViewDlg::kTabText);
     EXPECT_NE(text.title.find("TXT - File Preview"), std::string::npos) << text.title;
     EXPECT_EQ(text.text.rfind("Line 0000 of the previewed note", 0), 0u) << text.text.substr(0, 80);
-    ASSERT_EQ(text.tempFiles.size(), 1u);
-    const std::string temp = *text.tempFiles.begin();
-    EXPECT_NE(::access(temp.c_str(), F_OK), 0) << "the preview file is gone with the preview";
+    EXPECT_TRUE(text.tempFiles.empty()) << "read into memory: no file is made for a preview";
     EXPECT_TRUE(CTempPathNameSignle::GetInstance()->Outstanding().empty());
 
     // A double click on the photo opens it on the Image tab.

@@ -1,6 +1,8 @@
 // The program's own files while a deep scan and a recovery read the volume that holds the program folder: an
 // ext2 volume made by mke2fs on a loop device, mounted by the kernel, read as the raw device it is.
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -14,11 +16,16 @@
 #include "platform/ProgramFolder.h"
 #include "support/MountedExt2Volume.h"
 #include "support/ParamName.h"
+#include "engine/model/IFileProperties.h"
+#include "views/browser/CFileListCtrl.h"
 #include "views/browser/CFileSelectCtrlContainer.h"
 #include "views/browser/CFileTreeCtrl.h"
 #include "wizard/CFileSelectController.h"
 #include "wizard/CFileSelectPage.h"
+#include "views/preview/CFilePreViewDlg.h"
 #include "wizard/OwnFilesPlacement.h"
+#include "wizard/SessionCommands.h"
+#include "wizard/scanstate/StateFiles.h"
 #include "wizard/WizardStrings.h"
 
 using namespace velta::test;
@@ -59,6 +66,24 @@ std::string VolumeSnapshot(const std::string& mount) {
     return out;
 }
 
+// Shows the folders of the tree one by one until the list holds name; false when none does.
+bool ShowFileInList(CFileSelectPage& page, const std::string& name) {
+    CFileTreeCtrl* tree = page.Browser().Tree();
+    std::deque<QModelIndex> folders{tree->Model().index(0, 0)};
+    while (!folders.empty()) {
+        const QModelIndex at = folders.front();
+        folders.pop_front();
+        tree->Tree().setCurrentIndex(at);
+        QApplication::processEvents();
+        for (CFileNode* node : page.FileList().ShownNodes()) {
+            if (node->GetProperties()->GetName() == name) return page.FileList().SelectFileNode(node);
+        }
+        if (tree->Model().canFetchMore(at)) tree->Model().fetchMore(at);
+        for (int row = 0; row < tree->Model().rowCount(at); ++row) folders.push_back(tree->Model().index(row, 0, at));
+    }
+    return false;
+}
+
 // Where the program folder and the other candidate folders lie, and where the files are to land.
 enum class Layout { kProgramFolderOnSource, kEveryFolderOnSource, kProgramFolderElsewhere };
 
@@ -77,7 +102,9 @@ protected:
         WizardFrameTest::TearDown();
         unsetenv("XDG_RUNTIME_DIR");
         unsetenv("TMPDIR");
+        if (!home.empty()) setenv("HOME", home.c_str(), 1);
     }
+    std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
 };
 
 TEST_P(OwnFilesFlow, NothingOfTheProgramsOwnIsWrittenOnTheScannedVolume) {
@@ -106,6 +133,8 @@ TEST_P(OwnFilesFlow, NothingOfTheProgramsOwnIsWrittenOnTheScannedVolume) {
         unsetenv("XDG_RUNTIME_DIR");
         fs::create_directories(volume.mountPoint + "/tmp");
         setenv("TMPDIR", (volume.mountPoint + "/tmp").c_str(), 1);
+        fs::create_directories(volume.mountPoint + "/home");
+        setenv("HOME", (volume.mountPoint + "/home").c_str(), 1);
     } else {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
@@ -120,6 +149,38 @@ TEST_P(OwnFilesFlow, NothingOfTheProgramsOwnIsWrittenOnTheScannedVolume) {
     ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect) << (messages.empty() ? "" : messages.back());
     Click(SheetItem(CWizardSheet::kNext));
     ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect) << (messages.empty() ? "" : messages.back());
+    // A preview, read into memory: its viewer shows the text and nothing is written for it.
+    ASSERT_TRUE(ShowFileInList(Sheet().FilePage(), "note.txt"));
+    std::string shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* preview = qobject_cast<CFilePreViewDlg*>(w);
+            if (preview == nullptr || !w->isVisible()) continue;
+            shown = preview->TextView().toPlainText().toStdString();
+            preview->SysCommand(0xF060);
+        }
+    });
+    watch.start(20);
+    Sheet().FilePage().SendCommand(CFileSelectPage::kPreview);
+    watch.stop();
+    EXPECT_EQ(shown.substr(0, 5), "nnnnn") << "the preview showed the file";
+    // Save Session onto the scanned volume: the caution, answered No, writes nothing.
+    const size_t toldBefore = messages.size();
+    answer = velta::ui::IDCANCEL;
+    chooser->answers.push_back(volume.mountPoint + "/session.rdf");
+    SaveSession(Sheet());
+    answer = velta::ui::IDOK;
+    EXPECT_FALSE(fs::exists(volume.mountPoint + "/session.rdf"));
+    if (layout == Layout::kEveryFolderOnSource) {
+        // With no place for the program's files there is no session folder to start from: nothing is asked.
+        EXPECT_EQ(messages.size(), toldBefore);
+        chooser->answers.clear();
+    } else {
+        ASSERT_EQ(messages.size(), toldBefore + 1);
+        EXPECT_EQ(messages.back(), velta::ui::LoadStr(kStrSaveOnSourceDriveCaution));
+        messages.pop_back();
+    }
     CFileTreeCtrl* tree = Sheet().FilePage().Browser().Tree();
     tree->ToggleItemCheck(tree->Model().index(0, 0));
     const std::string target = work + "/out";

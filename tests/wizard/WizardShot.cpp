@@ -4,7 +4,8 @@
 // folder of the first picture as thumbnails), "find" (Find Next for "beach"), "search" (the search dialog with its
 // date and size panels), "search-types" (the search dialog's type list open, from the type named by a fourth word),
 // "search-results" (a search for "*.jpg" and its results tab), "recover" (everything ticked and Recover into the
-// folder named by a fourth word), "save-as" (the first file recovered on its own to the path of a fourth word).
+// folder named by a fourth word), "save-as" (the first file recovered on its own to the path of a fourth word),
+// "save-session" (Save Session to the path of a fourth word).
 // "volume-properties" and "file-properties" open the Properties of the first volume or of the first listed file, as
 // their menus do. "open-image PATH" opens the disk image PATH with the open-image wizard of the deleted-file device
 // page.
@@ -34,6 +35,7 @@
 #include "wizard/CRecoveryModeSelectController.h"
 #include "wizard/CFileSelectController.h"
 #include "wizard/CFileSelectPage.h"
+#include "wizard/SessionCommands.h"
 #include "wizard/SingleFileRecovery.h"
 #include "wizard/CWizardSheet.h"
 #include "wizard/DeviceContextMenu.h"
@@ -83,8 +85,15 @@ CFileNode* FirstFile(CFileNode* top) {
     return nullptr;
 }
 
-void ActOnFilePage(CFileSelectPage& page, const std::string& action, const std::string& word) {
-    if (action == "recover" || action == "save-as") velta::ui::SetFileChooser(std::make_shared<ChosenPaths>(word));
+void ActOnFilePage(CWizardSheet& sheet, const std::string& action, const std::string& word) {
+    CFileSelectPage& page = sheet.FilePage();
+    if (action == "recover" || action == "save-as" || action == "save-session") {
+        velta::ui::SetFileChooser(std::make_shared<ChosenPaths>(word));
+    }
+    if (action == "save-session") {
+        SaveSession(sheet);
+        return;
+    }
     if (action == "recover") {
         page.Browser().Tree()->ToggleItemCheck(page.Browser().Tree()->Model().index(0, 0));
         CFileSelectController::GetInstance()->GoNext();
@@ -163,8 +172,8 @@ int main(int argc, char** argv) {
             if (argc > 3) {
                 const std::string action = argv[3];
                 const std::string word = argc > 4 ? argv[4] : "";
-                CFileSelectPage& page = frame.View().Sheet().FilePage();
-                QTimer::singleShot(500, [&page, action, word] { ActOnFilePage(page, action, word); });
+                CWizardSheet& sheet = frame.View().Sheet();
+                QTimer::singleShot(500, [&sheet, action, word] { ActOnFilePage(sheet, action, word); });
             }
         } else if (openImage) {
             const std::string path = argv[2];

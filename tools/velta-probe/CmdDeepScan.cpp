@@ -174,6 +174,8 @@ int CmdDeepScan(int argc, char** argv) {
         }
     }
     if (source == nullptr) return ProbeCommandUsage("deepscan");
+    // A deep scan's state of a big disk holds megabytes: never over what it reads.
+    if (savePath != nullptr && RefuseProbeFolderOnSource(source, savePath)) return 2;
     GetScanSettings()->rawOnly = rawOnly ? 1 : 0;
     std::unique_ptr<IStorageDevice> device = OpenProbeSource(source);
     if (!device) return 1;

@@ -2,6 +2,7 @@
 // only when no reset came in between.
 #include "views/browser/CThumbnailLoader.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <algorithm>
 #include <chrono>
@@ -9,6 +10,7 @@
 
 #include "app/dialogs/CBreviaryImageLoadCallback.h"
 #include "engine/model/CFileNode.h"
+#include "engine/model/IFileProperties.h"
 #include "engine/writer/RecoveredFileWriter.h"
 #include "platform/Log.h"
 #include "views/browser/ThumbnailRules.h"
@@ -21,8 +23,9 @@ constexpr const char* kTempPrefix = "~@!";
 
 }  // namespace
 
-QImage DecodeThumbnail(const std::string& path) {
-    QImageReader reader(QString::fromStdString(path));
+namespace {
+
+QImage DecodeThumbnailFrom(QImageReader& reader) {
     reader.setAllocationLimit(kThumbnailDecodeLimitMiB);
     const QSize size = reader.size();
     if (size.isValid()) reader.setScaledSize(ThumbSize(size));
@@ -32,6 +35,21 @@ QImage DecodeThumbnail(const std::string& path) {
     const QSize want = ThumbSize(image.size());
     if (image.size() != want) image = image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+}  // namespace
+
+QImage DecodeThumbnail(const std::string& path) {
+    QImageReader reader(QString::fromStdString(path));
+    return DecodeThumbnailFrom(reader);
+}
+
+QImage DecodeThumbnail(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer);
+    return DecodeThumbnailFrom(reader);
 }
 
 CThumbnailLoader::CThumbnailLoader() { m_thread = std::thread([this] { Run(); }); }
@@ -108,8 +126,10 @@ std::vector<CFileNode*> CThumbnailLoader::QueuedNodes() const {
 QImage CThumbnailLoader::Load(CFileNode* node) {
     // Called with m_busy == node; the node stays alive until m_busy is cleared.
     if (!ShouldExtractForThumbnail(node->GetProperties())) return {};
-    const std::string path = velta::views::CreateTempFile(kTempPrefix);
-    if (path.empty()) return {};
+    // Read into memory where it fits: a thumbnail must never write its file over the free space of the source.
+    velta::views::ShownFile shown;
+    if (!shown.Make(static_cast<uint64_t>(node->GetProperties()->GetFileSize()), kTempPrefix)) return {};
+    const std::string& path = shown.Path();
     ++m_extractions;
     CBreviaryImageLoadCallback callback(&m_abort);
     bool written = false;
@@ -117,6 +137,7 @@ QImage CThumbnailLoader::Load(CFileNode* node) {
         written = m_extractor(node, path, &callback);
     } else {
         RecoverFileJob job;
+        job.targetDescriptor = shown.Descriptor();
         written = RecoverOneFile(&callback, m_device, job, node, path.c_str(), false);
     }
     {
@@ -126,9 +147,8 @@ QImage CThumbnailLoader::Load(CFileNode* node) {
     }
     m_wake.notify_all();
     QImage image;
-    if (written && !m_abort) image = DecodeThumbnail(path);
+    if (written && !m_abort) image = shown.InMemory() ? DecodeThumbnail(shown.Bytes()) : DecodeThumbnail(path);
     else if (!written) DebugTrace("Recover file failed\n");
-    std::remove(path.c_str());
     return image;
 }
 

@@ -1,5 +1,5 @@
 // The thumbnail side of a file list: the request queue (newest first, at most 40), the cache of made thumbnails
-// keyed by node, and the loader thread that extracts each requested file to a private temporary file and shrinks
+// keyed by node, and the loader thread that extracts each requested file into memory and shrinks
 // its picture.
 #pragma once
 
@@ -76,3 +76,4 @@ private:
 
 // The picture of a file as a thumbnail (ThumbSize), decoded within the decode limit; null when it is not a picture.
 QImage DecodeThumbnail(const std::string& path);
+QImage DecodeThumbnail(const QByteArray& bytes);

@@ -1,14 +1,17 @@
-// Private temporary files: a 0700 folder of our own and files that never replace one already there.
+// Shown files: memory files for what fits, and files that never replace one already there in the scratch folder.
 #include "views/platform/TempFiles.h"
 
+#include <QFile>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 #include <vector>
+
+#include "platform/ProgramFolder.h"
 
 namespace velta::views {
 namespace {
@@ -17,24 +20,7 @@ constexpr int kTries = 100;
 
 }  // namespace
 
-std::string MakePrivateFolderIn(const std::string& parent) {
-    std::string pattern = parent + "/velta-recovery-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    // mkdtemp creates the folder 0700 under a fresh name, so nobody else can own or pre-create it.
-    if (mkdtemp(buffer.data()) == nullptr) return {};
-    return std::string(buffer.data());
-}
-
-std::string PrivateTempFolder() {
-    static std::once_flag once;
-    static std::string folder;
-    std::call_once(once, [] {
-        const char* tmp = getenv("TMPDIR");
-        folder = MakePrivateFolderIn(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
-    });
-    return folder;
-}
+std::string PrivateTempFolder() { return velta::ScratchFolder(); }
 
 std::string CreateTempFile(const std::string& prefix, const std::string& suffix) {
     const std::string folder = PrivateTempFolder();
@@ -51,6 +37,45 @@ std::string CreateTempFile(const std::string& prefix, const std::string& suffix)
         if (errno != EEXIST) return {};
     }
     return {};
+}
+
+bool ShownFile::Make(uint64_t sizeBytes, const std::string& prefix, const std::string& suffix) {
+    Remove();
+    if (sizeBytes <= kShownInMemoryBytes) {
+        m_memory = memfd_create((prefix + suffix).c_str(), MFD_CLOEXEC);
+        if (m_memory >= 0) {
+            m_path = "/proc/self/fd/" + std::to_string(m_memory);
+            return true;
+        }
+    }
+    m_path = CreateTempFile(prefix, suffix);
+    return !m_path.empty();
+}
+
+QByteArray ShownFile::Bytes() const {
+    if (m_memory < 0) {
+        QFile file(QString::fromStdString(m_path));
+        if (m_path.empty() || !file.open(QIODevice::ReadOnly) || file.size() > static_cast<qint64>(kShownInMemoryBytes)) return {};
+        return file.readAll();
+    }
+    struct stat st {};
+    if (fstat(m_memory, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > kShownInMemoryBytes) return {};
+    QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = pread(m_memory, bytes.data() + done, static_cast<size_t>(bytes.size() - done), done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {};
+        done += n;
+    }
+    return bytes;
+}
+
+void ShownFile::Remove() {
+    if (m_memory >= 0) close(m_memory);
+    else if (!m_path.empty()) unlink(m_path.c_str());
+    m_memory = -1;
+    m_path.clear();
 }
 
 }  // namespace velta::views

@@ -1,5 +1,5 @@
-// The process's holder of preview files: each caller gets a file of its own in the private temporary folder and
-// deletes it when done; whatever is left is deleted at exit.
+// The process's holder of preview files that must be files (for a viewer of their own): each caller gets a file of
+// its own in the scratch folder placed off the source and deletes it when done; whatever is left is deleted at exit.
 #pragma once
 
 #include <mutex>
@@ -11,8 +11,8 @@ public:
     static CTempPathNameSignle* GetInstance();
     virtual ~CTempPathNameSignle();
 
-    // A new empty file "~@!XXXXXX.doc" (mode 0600, made exclusively in the 0700 folder); empty when none could be
-    // made. The file is the caller's until it deletes it.
+    // A new empty file "~@!XXXXXX.doc" (mode 0600, made exclusively in the 0700 scratch folder); empty when none could
+    // be made, as while the program's own files have no place. The file is the caller's until it deletes it.
     std::string NewTempFileName();
     // Deletes one file this holder handed out (a caller's own); other paths are left alone.
     void DeleteTempFile(const std::string& path);

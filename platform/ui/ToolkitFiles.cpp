@@ -1,0 +1,115 @@
+// Qt writes its file dialogs' history to ~/.config, makes $TMPDIR/runtime-USER without a runtime folder and lets
+// its libraries cache under ~/.cache: on the volume being recovered, when home and /tmp lie there.
+#include "platform/ui/ToolkitFiles.h"
+
+#include <QSettings>
+#include <QString>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/ProgramFolder.h"
+
+namespace velta::ui {
+namespace {
+
+constexpr const char* kFolderPrefix = "velta-toolkit-";
+constexpr const char* kSharedMemory = "/dev/shm";
+// Below a file, so no folder can ever be made there: whatever is written there fails.
+constexpr const char* kNowhere = "/dev/null/velta-recovery";
+
+std::string g_folder;
+
+struct RemovedAtExit {
+    ~RemovedAtExit() { RemoveToolkitFiles(); }
+} g_removedAtExit;
+
+bool OnMemory(const std::string& folder) {
+    struct statfs st {};
+    if (folder.empty() || ::statfs(folder.c_str(), &st) != 0) return false;
+    return st.f_type == TMPFS_MAGIC || st.f_type == RAMFS_MAGIC;
+}
+
+bool MakeOwnFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+void SweepEnded(const std::string& base) {
+    DIR* dir = ::opendir(base.c_str());
+    if (dir == nullptr) return;
+    const std::string prefix = kFolderPrefix;
+    std::vector<std::string> ended;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ended.push_back(base + "/" + name);
+    }
+    ::closedir(dir);
+    for (const std::string& path : ended) {
+        struct stat st {};
+        std::error_code ec;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) std::filesystem::remove_all(path, ec);
+    }
+}
+
+std::string MakeMemoryFolder(const std::string& memoryBase) {
+    std::vector<std::string> bases;
+    if (!memoryBase.empty()) {
+        bases.push_back(memoryBase);
+    } else {
+        bases.push_back(velta::RuntimeFolder());
+        bases.push_back(kSharedMemory);
+    }
+    for (const std::string& base : bases) {
+        if (!OnMemory(base)) continue;
+        SweepEnded(base);
+        const std::string folder = base + "/" + kFolderPrefix + std::to_string(::getpid());
+        if (MakeOwnFolder(folder)) return folder;
+    }
+    return {};
+}
+
+std::string Sub(const std::string& folder, const char* name) {
+    if (folder.empty()) return kNowhere;
+    const std::string path = folder + "/" + name;
+    return MakeOwnFolder(path) ? path : std::string(kNowhere);
+}
+
+}  // namespace
+
+std::string KeepToolkitFilesOffDisks(const std::string& memoryBase) {
+    RemoveToolkitFiles();
+    g_folder = MakeMemoryFolder(memoryBase);
+    if (velta::RuntimeFolder().empty()) {
+        const std::string runtime = Sub(g_folder, "runtime");
+        velta::SetToolkitRuntimeFolder(runtime);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    ::setenv("XDG_CACHE_HOME", Sub(g_folder, "cache").c_str(), 1);
+    const QString settings = QString::fromStdString(Sub(g_folder, "config"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
+    return g_folder;
+}
+
+void RemoveToolkitFiles() {
+    if (g_folder.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(g_folder, ec);
+    g_folder.clear();
+}
+
+}  // namespace velta::ui
