@@ -104,8 +104,8 @@ void SaveSession(CWizardSheet& sheet) {
     }
     // A scan state is megabytes written over the free space where the deleted files lie: as for found files.
     if (SessionSourceHolds(current, path)) {
-        const int answer = ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_YES | MB_BUTTON_NO, sheet.MessageBox(), nullptr,
-                                          velta::ui::LoadStr(kStrSaveOnSourceDriveCaution), 0);
+        const int answer = ShowMessageBox(MB_WARNING_ICON, MB_BUTTON_YES | MB_BUTTON_NO | MB_DEFAULT_NO, sheet.MessageBox(),
+                                          nullptr, velta::ui::LoadStr(kStrSaveOnSourceDriveCaution), 0);
         if (answer != velta::ui::IDOK) return;
     }
     // A save that failed must not look like one that worked.
