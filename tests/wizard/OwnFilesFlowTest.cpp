@@ -1,8 +1,10 @@
 // The program's own files while a deep scan and a recovery read the volume that holds the program folder: an
-// ext2 volume made by mke2fs on a loop device, mounted by the kernel, read as the raw device it is.
+// ext2 volume made by mke2fs on a loop device, mounted by the kernel, read as the raw device it is. And a user's
+// card with deleted files, mounted and holding HOME and TMPDIR: previews, thumbnails and a session leave it as it was.
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "app/CWemApp.h"
 #include "platform/Log.h"
 #include "platform/ProgramFolder.h"
+#include "support/LoopMount.h"
 #include "support/MountedExt2Volume.h"
 #include "support/ParamName.h"
 #include "engine/model/IFileProperties.h"
@@ -92,7 +95,8 @@ struct OwnFilesCase {
     Layout layout;
 };
 
-class OwnFilesFlow : public WizardFrameTest, public ::testing::WithParamInterface<OwnFilesCase> {
+template <class Case>
+class OwnFilesTest : public WizardFrameTest, public ::testing::WithParamInterface<Case> {
 protected:
     void TearDown() override {
         velta::ForgetOwnFilesForTests();
@@ -106,6 +110,8 @@ protected:
     }
     std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
 };
+
+using OwnFilesFlow = OwnFilesTest<OwnFilesCase>;
 
 TEST_P(OwnFilesFlow, NothingOfTheProgramsOwnIsWrittenOnTheScannedVolume) {
     const std::string work = ScratchDir(std::string("own-files-") + GetParam().name);
@@ -242,5 +248,112 @@ INSTANTIATE_TEST_SUITE_P(Layouts, OwnFilesFlow,
                                            OwnFilesCase{"EveryFolderOnTheSource", Layout::kEveryFolderOnSource},
                                            OwnFilesCase{"ProgramFolderOffTheSource", Layout::kProgramFolderElsewhere}),
                          ParamName{});
+
+struct DeletedCardCase {
+    const char* name;
+    bool runtimeFolder;  // XDG_RUNTIME_DIR set (off the card) or unset, as under sudo
+};
+
+using OwnFilesOnDeletedCard = OwnFilesTest<DeletedCardCase>;
+
+TEST_P(OwnFilesOnDeletedCard, PreviewsThumbnailsAndARefusedSessionLeaveTheCardAsItWas) {
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices and kernel mounts need root";
+    std::string why;
+    const std::string fixture = CachedFixture("make-deleted-ext2-card.sh", "", "deleted-ext2-card.img", why);
+    ASSERT_FALSE(fixture.empty()) << why;
+    const std::string work = ScratchDir(std::string("own-files-card-") + GetParam().name);
+    const std::string image = work + "/card.img";
+    fs::copy_file(fixture, image);
+    LoopMount mount(image, "", "", work + "/mnt");
+    if (!mount.why.empty()) GTEST_SKIP() << mount.why;
+    ASSERT_NO_FATAL_FAILURE(StartFrame(mount.device));
+    auto chooser = std::make_shared<ScriptedChooser>();
+    velta::ui::SetFileChooser(chooser);
+    // HOME and TMPDIR are folders the card already has: making one would overwrite the deleted files.
+    setenv("HOME", mount.mountPoint.c_str(), 1);
+    setenv("TMPDIR", (mount.mountPoint + "/lost+found").c_str(), 1);
+    const std::string runtime = work + "/runtime";
+    fs::create_directories(runtime);
+    if (GetParam().runtimeFolder) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    // Read after the listing's own directory reads have reached the card.
+    const auto cardBytes = [&] {
+        RunShell("sync");
+        return Sha256File(image);
+    };
+    const std::string listing = VolumeSnapshot(mount.mountPoint);
+    const std::string bytes = cardBytes();
+
+    const std::vector<std::vector<std::string>> manifest = ReadManifest(fixture + ".manifest");
+    ASSERT_EQ(manifest.size(), 10u);
+
+    HoldOwnFilesUntilSource();
+    ASSERT_NO_FATAL_FAILURE(ScanFirstVolumeForDeletedFiles());
+    CFileSelectPage& page = Sheet().FilePage();
+    // A deleted file previewed, found by its size (its name went with it): its text is shown, read into memory.
+    const std::string photo3Size = manifest.at(3).at(1);
+    const std::vector<CFileNode*>& listed = page.FileList().ShownNodes();
+    const auto photo3 = std::find_if(listed.begin(), listed.end(), [&](CFileNode* n) {
+        return std::to_string(n->GetProperties()->GetFileSize()) == photo3Size;
+    });
+    ASSERT_NE(photo3, listed.end());
+    ASSERT_TRUE(page.FileList().SelectFileNode(*photo3));
+    std::string shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* preview = qobject_cast<CFilePreViewDlg*>(w);
+            if (preview == nullptr || !w->isVisible()) continue;
+            shown = preview->TextView().toPlainText().toStdString();
+            preview->SysCommand(0xF060);
+        }
+    });
+    watch.start(20);
+    page.SendCommand(CFileSelectPage::kPreview);
+    watch.stop();
+    EXPECT_EQ(shown.substr(0, 11), "card file 3") << "the preview showed the deleted file";
+    // The thumbnail view over the deleted files: each one read for its thumbnail.
+    page.SendCommand(CFileSelectPage::kThumbnail);
+    CFileListCtrl& list = page.FileList();
+    ASSERT_EQ(list.Mode(), 2);
+    std::vector<CFileNode*> files;
+    for (CFileNode* node : list.ShownNodes()) {
+        if (!node->IsDirectory()) files.push_back(node);
+    }
+    ASSERT_EQ(files.size(), 10u);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(files.begin(), files.end(), [&](CFileNode* n) { return list.Loader().Cached(n, nullptr); });
+    }, 20000));
+    EXPECT_GE(list.Loader().Extractions(), 10) << "a load cut short by a reset is read again";
+    // Save Session onto the card: the caution, answered No, writes nothing.
+    messages.clear();
+    answer = velta::ui::IDCANCEL;
+    chooser->answers.push_back(mount.mountPoint + "/session.rdf");
+    SaveSession(Sheet());
+    answer = velta::ui::IDOK;
+    EXPECT_EQ(messages, std::vector<std::string>{velta::ui::LoadStr(kStrSaveOnSourceDriveCaution)});
+    // Every deleted file recovered into a folder elsewhere, then the program closes.
+    messages.clear();
+    CFileTreeCtrl* tree = page.Browser().Tree();
+    tree->ToggleItemCheck(tree->Model().index(0, 0));
+    const std::string target = work + "/out";
+    fs::create_directories(target);
+    chooser->answers.push_back(target);
+    Click(SheetItem(CWizardSheet::kNext));
+    velta::PlaceOwnFilesAtEnd();
+    CloseLog();
+
+    EXPECT_EQ(VolumeSnapshot(mount.mountPoint), listing) << "the card's listing changed";
+    EXPECT_EQ(cardBytes(), bytes) << "the card was written to";
+    std::vector<std::string> got, want;
+    for (const auto& [path, hash] : Sha256Tree(target)) got.push_back(hash);
+    for (const std::vector<std::string>& row : manifest) want.push_back(row.at(2));
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << "10 of 10 byte-exact";
+}
+
+INSTANTIATE_TEST_SUITE_P(RuntimeFolder, OwnFilesOnDeletedCard,
+                         ::testing::Values(DeletedCardCase{"Set", true}, DeletedCardCase{"Unset", false}), ParamName{});
 
 }  // namespace
