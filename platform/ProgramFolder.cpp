@@ -182,11 +182,10 @@ void RemoveScratchFolder() {
     g_scratch.clear();
 }
 
-void SweepScratchLeftovers(const std::string& folder) {
+void RemoveEndedProcessFolders(const std::string& folder, const std::string& prefix) {
     if (folder.empty()) return;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
-    const std::string prefix = kScratchPrefix;
     std::vector<std::string> ended;
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
@@ -205,6 +204,7 @@ void SweepScratchLeftovers(const std::string& folder) {
     }
 }
 
+void SweepScratchLeftovers(const std::string& folder) { RemoveEndedProcessFolders(folder, kScratchPrefix); }
 
 void HoldOwnFiles() {
     std::function<void()> hook;

@@ -69,6 +69,8 @@ std::string ScratchFolder();
 void RemoveScratchFolder();
 // Removes the scratch folders that ended processes left in folder (a crash's leftovers).
 void SweepScratchLeftovers(const std::string& folder);
+// Removes the folders named prefix + PID in folder whose process has ended and which this user owns.
+void RemoveEndedProcessFolders(const std::string& folder, const std::string& prefix);
 
 // Where a resource ("info", "CustomFileScript", the help) is looked for: beside the program, then the share folder.
 std::vector<std::string> ResourceFolders();

@@ -5,9 +5,7 @@
 #include <QSettings>
 #include <QString>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -43,28 +41,6 @@ bool MakeOwnFolder(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 
-void SweepEnded(const std::string& base) {
-    DIR* dir = ::opendir(base.c_str());
-    if (dir == nullptr) return;
-    const std::string prefix = kFolderPrefix;
-    std::vector<std::string> ended;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string digits = name.substr(prefix.size());
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        ended.push_back(base + "/" + name);
-    }
-    ::closedir(dir);
-    for (const std::string& path : ended) {
-        struct stat st {};
-        std::error_code ec;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) std::filesystem::remove_all(path, ec);
-    }
-}
-
 std::string MakeMemoryFolder(const std::string& memoryBase) {
     std::vector<std::string> bases;
     if (!memoryBase.empty()) {
@@ -75,7 +51,7 @@ std::string MakeMemoryFolder(const std::string& memoryBase) {
     }
     for (const std::string& base : bases) {
         if (!OnMemory(base)) continue;
-        SweepEnded(base);
+        velta::RemoveEndedProcessFolders(base, kFolderPrefix);
         const std::string folder = base + "/" + kFolderPrefix + std::to_string(::getpid());
         if (MakeOwnFolder(folder)) return folder;
     }
