@@ -183,8 +183,8 @@ void CCompleteRecoveryPartitionDeviceSelectController::OpenRawImageFile() {
         Tell(MB_WARNING_ICON, kStrInvalidImage);
         return;
     }
-    if (auto* image = dynamic_cast<CImageFileDeviceWithDecompress*>(device.get()); image != nullptr && image->IsUnfinished()) {
-        TellUnfinishedImage(image->GetTotalSectors());
+    if (auto* image = dynamic_cast<CImageFileDeviceWithDecompress*>(device.get()); image != nullptr) {
+        TellImageState(*image);
     }
     // The earlier raw entries are not referenced any more: their scans' controllers were reset when the user came
     // back to this page.
