@@ -46,7 +46,7 @@ void Inform(const char* text) {
 
 }  // namespace
 
-void TellImageState(const CImageFileDeviceWithDecompress& image) {
+void TellImageState(CImageFileDeviceWithDecompress& image) {
     char text[300];
     const ImageDamage& d = image.GetDamage();
     if (d.indexShort) {

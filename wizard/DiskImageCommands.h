@@ -25,4 +25,4 @@ bool CreateDiskImageToList(IStorageDevice* source, const std::string& caption, i
 bool OpenDiskImageToList(DiskImageToList& chosen);
 // The message boxes that say an image is damaged (what its header, slice table and index disagree on) or that its
 // writing was cut off, and how much of its source it holds; none for a whole image.
-void TellImageState(const CImageFileDeviceWithDecompress& image);
+void TellImageState(CImageFileDeviceWithDecompress& image);
