@@ -19,7 +19,7 @@ CImageFileDeviceWithDecompress::CImageFileDeviceWithDecompress(const char* index
         return;
     }
     const ImageHeader header = DecodeImageHeader(raw);
-    m_indexLayout = IsImageIndexLayout(header, m_image.IndexFileBytes());
+    m_indexLayout = IsImageIndexLayout(raw, m_image.IndexFileBytes());
     m_method = header.method;
     m_decompressor.reset(CreateDecompressor(static_cast<int>(header.method)));
     if (!m_decompressor && m_method != kCompressNone) {

@@ -277,6 +277,94 @@ TEST(ImageTablesWhole, ReadWholeAndSilent) {
 
 namespace {
 
+// An index cut short is still taken as an index (the open-image wizard and Ctrl+O read it as the image, damaged),
+// with the blocks it holds; a raw disk's boot sector is not, even one whose boot code passes the header's counts.
+struct LayoutCase {
+    const char* name;
+    std::function<std::string(const std::string& good)> file;  // the file opened, from a whole index
+    bool layout;
+    uint64_t holds;  // blocks given, when taken as an index
+};
+
+std::vector<LayoutCase> LayoutCases() {
+    auto cut = [](uint64_t bytes) { return [bytes](const std::string& good) { return good.substr(0, bytes); }; };
+    auto nameByte = [](size_t at, char byte, uint64_t bytes) {
+        return [=](const std::string& good) {
+            std::string index = good.substr(0, bytes);
+            index[at] = byte;
+            return index;
+        };
+    };
+    // A FAT volume by mkfs.fat and a partitioned disk by sfdisk, first their own boot sectors, then with boot code
+    // that reads as a header whose one slice counts more blocks than the file could index.
+    auto raw = [](const char* make, bool counts) {
+        return [=](const std::string&) {
+            const std::string dir = ScratchDir("img-layout-raw");
+            EXPECT_EQ(RunShell(std::string("cd '") + dir + "' && truncate -s 8M d.img && " + make + " >/dev/null 2>&1"), 0)
+                << make;
+            std::string disk = ReadFileBytes(dir + "/d.img");
+            if (counts) {
+                PutLe32(disk, 260, 0);
+                PutLe32(disk, 268, 1);
+                PutLe32(disk, 272, 0);
+                PutLe32(disk, 276, 0x10000000);
+            }
+            return disk;
+        };
+    };
+    return {
+        {"cut_to_its_header", cut(512), true, 0},
+        {"cut_after_one_entry", cut(512 + 4), true, 1},
+        {"cut_within_an_entry", cut(512 + 4 * 7 + 2), true, 7},
+        {"cut_one_entry_short", cut(512 + 4 * (kBlocks - 1)), true, kBlocks - 1},
+        {"whole_with_a_control_byte_in_its_name", nameByte(3, '\x01', 512 + 4 * kBlocks), true, kBlocks},
+        {"cut_with_a_control_byte_in_its_name", nameByte(3, '\x01', 512 + 4 * 7), false, 0},
+        {"cut_with_bytes_after_its_name", nameByte(259, 'x', 512 + 4 * 7), false, 0},
+        {"cut_with_no_name", nameByte(0, '\0', 512 + 4 * 7), false, 0},
+        {"fat_boot_sector", raw("mkfs.fat -F 12 d.img", false), false, 0},
+        {"fat_boot_sector_passing_the_counts", raw("mkfs.fat -F 12 d.img", true), false, 0},
+        {"mbr_passing_the_counts", raw("echo 'start=2048, type=c' | sfdisk -q d.img", true), false, 0},
+        {"zeros", [](const std::string&) { return std::string(1 << 20, '\0'); }, false, 0},
+    };
+}
+
+class ImageLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+}  // namespace
+
+TEST_P(ImageLayout, TellsAnIndexCutShortFromARawDisk) {
+    const LayoutCase& c = GetParam();
+    ASSERT_TRUE(ToolsInstalled({"mkfs.fat", "sfdisk"}));
+    const MadeImages& made = Made();
+    for (const char* method : kMethods) {
+        SCOPED_TRACE(method);
+        const std::string dir = ScratchDir("img-layout");
+        const std::string edi = dir + "/" + c.name + ".edi";
+        WriteFileBytes(edi, c.file(ReadFileBytes(made.dir + "/" + method + ".edi")));
+        WriteFileBytes(dir + "/" + c.name + ".edp", ReadFileBytes(made.dir + "/" + method + ".edp"));
+        CImageFileDeviceWithDecompress image(edi.c_str());
+        ASSERT_TRUE(image.IsOpen());
+        ASSERT_EQ(image.HasIndexLayout(), c.layout);
+        if (!c.layout) continue;
+        EXPECT_TRUE(image.VerifySliceFiles());
+        EXPECT_EQ(image.GetTotalSectors(), c.holds * kImageBlockSectors);
+        EXPECT_EQ(image.GetDamage().indexShort, c.holds < kBlocks);
+        if (c.holds < kBlocks) {
+            EXPECT_EQ(image.GetDamage().indexHolds, c.holds);
+            EXPECT_EQ(image.GetDamage().headerCounts, kBlocks);
+        }
+        if (c.holds == 0) continue;
+        std::vector<uint8_t> read(c.holds * kImageBlockBytes);
+        ASSERT_TRUE(image.ReadSectors(read.data(), 0, c.holds * kImageBlockSectors));
+        EXPECT_TRUE(std::string(read.begin(), read.end()) == AsRead(made.source).substr(0, read.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImageLayout, ::testing::ValuesIn(LayoutCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
 // strace makes the index's Nth write (pwrite64) or sync (fdatasync) of a probe run fail, or kills the run there.
 int RunProbeWithFault(const std::string& edi, const std::string& command, const std::string& fault, std::string* err) {
     return RunShell("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o /dev/null -P '" + edi + "' " + fault +
