@@ -182,8 +182,12 @@ constexpr StringEntry kStrings[] = {
     {61219, "%llu sectors could not be read: the Disk Image holds zeros in their place."},
     {61220, "The device stopped answering after %llu MB. Was it removed?"},
     {61221, "This Disk Image was not finished: it holds the first %llu MB of its source, written before it was cut off."},
+    {61222, "This Disk Image was not finished: it holds the first %llu KB of its source, written before it was cut off."},
+    {61223, "This Disk Image is damaged: its index holds %llu of the %llu blocks its header counts. The blocks it holds are given."},
+    {61224, "This Disk Image is damaged: its header's slice table does not agree with its index. %llu blocks read as zeros."},
     {61226, "A Disk Image of this name is already there. Its files will be replaced:\n%s\nReplace them?"},
     {61227, "and %u more slice files"},
+    {61228, "Another job is writing a Disk Image of this name. Its files were left as they are: please choose another name, or wait until that job ends."},
     {61230, "Select a partition to recover, please."},
     {61235, "The chosen file is the source being recovered, or part of it.\nPlease save the file to another drive."},
     // The progress dialogs, the save result and the link control.

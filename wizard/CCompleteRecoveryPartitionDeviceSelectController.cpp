@@ -39,9 +39,9 @@ constexpr DeviceListMode kCompleteListMode = {
     .emptyImageText = kStrImageDestroyed,
 };
 
-// A disk-image index is read as the image it indexes, as the open-image wizard reads it; any other file as raw
-// sectors. Null when the file does not open, or when it is an index whose slices are missing: its block entries are
-// no disk to scan.
+// A disk-image index, one cut short included, is read as the image it indexes, as the open-image wizard reads it;
+// any other file as raw sectors. Null when the file does not open, or when it is an index whose slices are missing:
+// its block entries are no disk to scan.
 std::unique_ptr<IStorageDevice> OpenImageOrRawFile(const std::string& path) {
     auto indexed = std::make_unique<CImageFileDeviceWithDecompress>(path.c_str());
     if (indexed->IsOpen() && indexed->HasIndexLayout()) {
@@ -183,8 +183,13 @@ void CCompleteRecoveryPartitionDeviceSelectController::OpenRawImageFile() {
         Tell(MB_WARNING_ICON, kStrInvalidImage);
         return;
     }
-    if (auto* image = dynamic_cast<CImageFileDeviceWithDecompress*>(device.get()); image != nullptr && image->IsUnfinished()) {
-        TellUnfinishedImage(image->GetTotalSectors());
+    if (auto* image = dynamic_cast<CImageFileDeviceWithDecompress*>(device.get()); image != nullptr) {
+        TellImageState(*image);
+        // As the open-image wizard's image: one whose index holds no block is no disk to scan.
+        if (image->GetTotalSectors() == 0) {
+            Tell(MB_INFORMATION_ICON, kStrImageDestroyed);
+            return;
+        }
     }
     // The earlier raw entries are not referenced any more: their scans' controllers were reset when the user came
     // back to this page.

@@ -6,7 +6,6 @@
 
 #include "app/dialogs/CMessageBoxDlg.h"
 #include "platform/ui/Resources.h"
-#include "storage/device/DeviceGone.h"
 #include "storage/image/CImageFileDeviceWithDecompress.h"
 #include "views/diskimage/COpenDiskImageMasterDlg.h"
 #include "wizard/WizardStrings.h"
@@ -33,15 +32,38 @@ bool OpenDiskImageToList(DiskImageToList& chosen) {
     image.ReadSourceName(name);
     chosen.caption = name;
     chosen.sectorCount = image.GetTotalSectors();
-    // Its counted blocks are listed all the same: they may be all a failing disk still gave.
-    if (image.IsUnfinished()) TellUnfinishedImage(chosen.sectorCount);
+    // Its blocks are listed all the same: they may be all a failing disk still gave.
+    TellImageState(image);
     return true;
 }
 
-void TellUnfinishedImage(uint64_t sectorCount) {
-    char text[200];
-    std::snprintf(text, sizeof text, velta::ui::LoadStr(kStrImageUnfinished).c_str(),
-                  static_cast<unsigned long long>(MegabytesBeforeSector(sectorCount)));
+namespace {
+
+void Inform(const char* text) {
     CMessageBoxDlg box;
     ShowMessageBox(MB_INFORMATION_ICON, MB_BUTTON_OK, box, nullptr, text, 0);
+}
+
+}  // namespace
+
+void TellImageState(CImageFileDeviceWithDecompress& image) {
+    char text[300];
+    const ImageDamage& d = image.GetDamage();
+    if (d.indexShort) {
+        std::snprintf(text, sizeof text, velta::ui::LoadStr(kStrImageIndexShort).c_str(),
+                      static_cast<unsigned long long>(d.indexHolds), static_cast<unsigned long long>(d.headerCounts));
+        Inform(text);
+    }
+    if (d.tooManySlices || d.tableOff || d.misplacedBlocks != 0) {
+        std::snprintf(text, sizeof text, velta::ui::LoadStr(kStrImageTablesDisagree).c_str(),
+                      static_cast<unsigned long long>(d.misplacedBlocks));
+        Inform(text);
+    }
+    if (image.IsUnfinished()) {
+        const ImageAmount given = ImageAmountOf(image.GetTotalSectors());
+        std::snprintf(text, sizeof text,
+                      velta::ui::LoadStr(given.kilobytes ? kStrImageUnfinishedKb : kStrImageUnfinished).c_str(),
+                      static_cast<unsigned long long>(given.value));
+        Inform(text);
+    }
 }

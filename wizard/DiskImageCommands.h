@@ -7,6 +7,7 @@
 
 #include "views/diskimage/CImageDiskMasterDlg.h"
 
+class CImageFileDeviceWithDecompress;
 class IStorageDevice;
 
 struct DiskImageToList {
@@ -22,5 +23,6 @@ bool CreateDiskImageToList(IStorageDevice* source, const std::string& caption, i
 // Runs the open-image wizard; true when the user opened an image, with the source name and the sector count read
 // from its index (0 for an image that reads as empty).
 bool OpenDiskImageToList(DiskImageToList& chosen);
-// The message box that says an image's writing was cut off, and how much of its source it holds.
-void TellUnfinishedImage(uint64_t sectorCount);
+// The message boxes that say an image is damaged (what its header, slice table and index disagree on) or that its
+// writing was cut off, and how much of its source it holds; none for a whole image.
+void TellImageState(CImageFileDeviceWithDecompress& image);

@@ -197,7 +197,10 @@ uint32_t CCompressController::CompressBlock(ICompressor* compressor, int level, 
 
 bool CCompressController::CreateFiles() {
     m_image = std::make_unique<CImageFile>(m_imagePath.c_str());
-    if (!m_image->OpenIndexFile(kFileCreateAlways)) return Fail(m_image->GetError());
+    if (!m_image->OpenIndexFile(kFileCreateAlways)) {
+        m_busy = m_image->IsBusy();
+        return Fail(m_image->GetError());
+    }
     if (!m_image->WriteImageHeader(m_sourceName.c_str(), m_method, m_tracksPerCylinder)) return Fail(m_image->GetError());
     if (!m_image->OpenSliceListFile(kFileCreateAlways)) return Fail(m_image->GetError());
     if (!m_image->OpenSliceFile(0, kFileCreateAlways)) return Fail(m_image->GetError());
@@ -243,6 +246,7 @@ bool CCompressController::AppendBlockToImage(const uint8_t* block, uint32_t stor
 
 bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
     m_error.clear();
+    m_busy = false;
     m_unreadableSectors = 0;
     m_unreadableRun = {};
     m_goneAt.reset();
@@ -331,8 +335,7 @@ bool CCompressController::CreateDiskImage(ICompressCallBack* callback) {
     }
     // Only an image of the whole range is finished; a cancelled one, or one whose device went, counts its blocks and
     // reads as not finished.
-    if (!m_image->CountOpenSlice(m_blocksInSlice, m_blockIndex == blocks)) return Fail(m_image->GetError());
-    if (!m_image->CloseWritten()) return Fail(m_image->GetError());
+    if (!m_image->FinishWritten(m_blocksInSlice, m_blockIndex == blocks)) return Fail(m_image->GetError());
     return true;
 }
 

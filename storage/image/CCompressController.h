@@ -37,6 +37,8 @@ public:
     // says where. The slice list names the slices by full paths.
     bool CreateDiskImage(ICompressCallBack* callback);
     const std::string& GetError() const { return m_error; }
+    // The last run found another job writing the image and changed none of its files.
+    bool IsImageBusy() const { return m_busy; }
     // Sectors of the last run that could not be read: the image holds zeros for them.
     uint64_t GetUnreadableSectors() const { return m_unreadableSectors; }
     // The blocks the last run wrote.
@@ -81,6 +83,7 @@ private:
     uint32_t m_newSliceRequest = 0;
     unsigned m_threads = 1;
     std::string m_error;
+    bool m_busy = false;
     uint64_t m_unreadableSectors = 0;
     SectorRun m_unreadableRun;  // the run being found, logged once it ends
     std::optional<uint64_t> m_goneAt;

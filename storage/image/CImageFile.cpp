@@ -3,9 +3,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/ByteReader.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -60,12 +63,42 @@ bool CImageFile::OpenIndexFile(int mode) {
         return true;
     }
     errno = 0;
-    if (!m_indexOut.Open(mode, m_indexPath.c_str())) return Fail("Cannot create the image index", m_indexPath);
+    // The index is opened without truncating it and locked first: a run that finds another writing the image leaves
+    // every one of its files as they are.
+    const int openMode = mode == kFileCreateAlways ? kFileOpenAlways : mode;
+    if (!m_indexOut.Open(openMode, m_indexPath.c_str())) return Fail("Cannot create the image index", m_indexPath);
+    if (!LockForWriting()) return false;
     if (mode == kFileCreateAlways) {
+        errno = 0;
+        if (::ftruncate(m_indexOut.Descriptor(), 0) != 0) return Fail("Cannot create the image index", m_indexPath);
         std::memset(m_header, 0, sizeof m_header);
         if (!m_indexOut.WriteAt(0, kImageHeaderSize, m_header)) return Fail("Cannot write to", m_indexPath);
     }
     return true;
+}
+
+bool CImageFile::LockForWriting() {
+    // A lock of the open file itself (not of the process), held until the index is closed or the process ends,
+    // however it ends. It writes nothing into the image.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    errno = 0;
+    if (::fcntl(m_indexOut.Descriptor(), F_OFD_SETLK, &lock) == 0) return true;
+    const int why = errno;
+    // A file system that keeps no locks (some network shares) cannot tell; the image is written unguarded there.
+    if (why == ENOLCK || why == EINVAL || why == EOPNOTSUPP) {
+        LogInfo("Disk image %s: its file system keeps no locks (%s)", m_indexPath.c_str(), std::strerror(why));
+        return true;
+    }
+    m_indexOut.Close();
+    if (why == EAGAIN || why == EACCES) {
+        m_busy = true;
+        m_error = "Another job is writing the image " + m_indexPath + ": its files were left as they are";
+        return false;
+    }
+    errno = why;
+    return Fail("Cannot lock the image index", m_indexPath);
 }
 
 bool CImageFile::OpenSliceListFile(int mode) {
@@ -194,12 +227,41 @@ bool CImageFile::UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount) 
     return true;
 }
 
-bool CImageFile::CountOpenSlice(uint32_t blocksInOpenSlice, bool finished) {
+bool CImageFile::CountOpenSlice(uint32_t blocksInOpenSlice) {
     // m_header keeps the finished slices only; the open one is added to what is written.
     ImageHeader h;
     if (!HeaderWithSlice(blocksInOpenSlice, h)) return false;
     ++h.sliceCount;
-    return SyncWritten() && WriteHeader(h, finished);
+    return SyncWritten() && WriteHeader(h, false);
+}
+
+bool CImageFile::FinishWritten(uint32_t blocksInOpenSlice, bool whole) {
+    ImageHeader h;
+    if (!HeaderWithSlice(blocksInOpenSlice, h)) return false;
+    ++h.sliceCount;
+    if (!SyncWritten() || !WriteHeader(h, false)) return false;
+    std::string listPath;
+    MakeSliceListPath(m_indexPath, listPath);
+    errno = 0;
+    if (!m_sliceOut.Close()) return Fail("Cannot finish", m_slicePath);
+    if (!m_listOut.Close()) return Fail("Cannot finish", listPath);
+    // The header that counts every block is on the disk before one says the image is finished.
+    if (!m_indexOut.Sync()) return Fail("Cannot finish", m_indexPath);
+    if (whole) {
+        if (!WriteHeader(h, true)) return false;
+        if (!m_indexOut.Sync()) {
+            // The finished header may or may not be on the disk: it is taken back, so that the image says what the
+            // job says, that it was not finished.
+            const int why = errno;
+            WriteHeader(h, false);
+            m_indexOut.Sync();
+            errno = why;
+            return Fail("Cannot finish", m_indexPath);
+        }
+    }
+    errno = 0;
+    if (!m_indexOut.Close()) return Fail("Cannot finish", m_indexPath);
+    return true;
 }
 
 uint32_t CImageFile::ReadTracksPerCylinder() {
@@ -222,18 +284,6 @@ bool CImageFile::WriteSliceBlock(uint32_t offsetInData, const void* data, uint32
            Fail("Cannot write to", m_slicePath);
 }
 
-bool CImageFile::CloseWritten() {
-    errno = 0;
-    std::string listPath;
-    MakeSliceListPath(m_indexPath, listPath);
-    const bool slice = m_sliceOut.Close();
-    if (!slice) return Fail("Cannot finish", m_slicePath);
-    if (!m_listOut.Close()) return Fail("Cannot finish", listPath);
-    // The last header update follows its blocks to the disk.
-    if (!m_indexOut.Sync() || !m_indexOut.Close()) return Fail("Cannot finish", m_indexPath);
-    return true;
-}
-
 bool CImageFile::ReadHeader(uint8_t (&out)[kImageHeaderSize]) {
     std::memset(out, 0, kImageHeaderSize);
     if (!m_indexIn.IsOpen()) return false;
@@ -249,6 +299,18 @@ bool CImageFile::ReadIndexEntry(uint32_t block, uint32_t& endOffset) {
     }
     endOffset = velta::ByteReader(entry, sizeof entry).le32(0);
     return true;
+}
+
+bool CImageFile::ReadIndexEntries(uint64_t first, uint32_t count, uint8_t* out) {
+    return m_indexIn.ReadExact(out, 4ull * count, kImageHeaderSize + 4 * first) ==
+           velta::ReadOnlyFile::ReadOutcome::kComplete;
+}
+
+uint64_t CImageFile::SliceFileBytes(uint32_t slice) const {
+    const std::string path = LocateSlice(slice);
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<uint64_t>(st.st_size);
 }
 
 velta::ReadOnlyFile::ReadOutcome CImageFile::ReadSliceData(void* buffer, uint32_t length, uint64_t offsetInData) {

@@ -19,8 +19,12 @@ public:
     // The reason of the last failed open or write, for the job's message.
     const std::string& GetError() const { return m_error; }
 
-    // Mode 3 creates the file (starting as 512 zero bytes); mode 0 opens it read-only.
+    // Mode 3 creates the file (starting as 512 zero bytes) once it holds the image's lock, which it keeps until the
+    // index is closed: a second writer of the same image is refused (IsBusy) before it changes anything. Mode 0
+    // opens it read-only.
     bool OpenIndexFile(int mode);
+    // The last OpenIndexFile for writing found another job writing the image.
+    bool IsBusy() const { return m_busy; }
     // Mode 3 creates the list; mode 0 reads its lines.
     bool OpenSliceListFile(int mode);
     // Mode 3 creates slice N and appends its name to the list; mode 0 opens slice N for reading (kept when open).
@@ -36,23 +40,29 @@ public:
     // the blocks: the image reads as not finished.
     // Adds a finished slice of blocksInSlice to the header, which then counts sliceCount slices.
     bool UpdateImageHeader(uint32_t blocksInSlice, uint32_t sliceCount);
-    // Counts the open slice's blocks so far beside the finished slices; finished once the whole range is written.
-    bool CountOpenSlice(uint32_t blocksInOpenSlice, bool finished = false);
+    // Counts the open slice's blocks so far beside the finished slices.
+    bool CountOpenSlice(uint32_t blocksInOpenSlice);
     uint32_t ReadTracksPerCylinder();
     bool WriteIndexEntry(uint32_t block, uint32_t endOffset);
     bool WriteSliceBlock(uint32_t offsetInData, const void* data, uint32_t size);
-    // Closes the written files; false when a close reports a lost write.
-    bool CloseWritten();
+    // Counts the open slice's blocks, closes the written files and, when the whole range was written, says the image
+    // is finished: only once all of it is on the disk, and never when that last write fails. False when a sync or a
+    // close reports a lost write.
+    bool FinishWritten(uint32_t blocksInOpenSlice, bool whole);
 
     // Reading side.
     bool ReadHeader(uint8_t (&out)[kImageHeaderSize]);
     // False when the entry cannot be read (the index is cut short, or its disk fails or went away).
     bool ReadIndexEntry(uint32_t block, uint32_t& endOffset);
+    // Reads count entries from the entry of block first into out (4 bytes each); false when they cannot all be read.
+    bool ReadIndexEntries(uint64_t first, uint32_t count, uint8_t* out);
     uint64_t IndexFileBytes() const { return m_indexBytes; }
     const std::vector<std::string>& SliceListLines() const { return m_listLines; }
     // Where slice N is: its listed path (a relative one against the index's folder), else a file of the same name
     // beside the index; empty when neither is a file.
     std::string LocateSlice(uint32_t slice) const;
+    // The size of slice N's file where LocateSlice finds it; 0 when it is not there.
+    uint64_t SliceFileBytes(uint32_t slice) const;
     // Reads exactly length bytes of the open slice's data: kGone when the disk holding it went away (as the slice
     // file tells, or its disk as noted when the image was opened).
     velta::ReadOnlyFile::ReadOutcome ReadSliceData(void* buffer, uint32_t length, uint64_t offsetInData);
@@ -70,6 +80,7 @@ public:
 
 private:
     bool Fail(const std::string& what, const std::string& path);
+    bool LockForWriting();
     bool SyncWritten();
     // The finished slices' header with one more slice of blocks after them; false when its table is full.
     bool HeaderWithSlice(uint32_t blocks, ImageHeader& h);
@@ -77,6 +88,7 @@ private:
 
     std::string m_indexPath;
     std::string m_error;
+    bool m_busy = false;
     uint8_t m_header[kImageHeaderSize] = {};
 
     CFileHandle m_indexOut;

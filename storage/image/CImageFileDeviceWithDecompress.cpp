@@ -6,6 +6,7 @@
 #include <limits>
 #include <sys/stat.h>
 
+#include "platform/ByteReader.h"
 #include "platform/Log.h"
 
 CImageFileDeviceWithDecompress::CImageFileDeviceWithDecompress(const char* indexPath)
@@ -18,7 +19,7 @@ CImageFileDeviceWithDecompress::CImageFileDeviceWithDecompress(const char* index
         return;
     }
     const ImageHeader header = DecodeImageHeader(raw);
-    m_indexLayout = IsImageIndexLayout(header, m_image.IndexFileBytes());
+    m_indexLayout = IsImageIndexLayout(raw, m_image.IndexFileBytes());
     m_method = header.method;
     m_decompressor.reset(CreateDecompressor(static_cast<int>(header.method)));
     if (!m_decompressor && m_method != kCompressNone) {
@@ -35,9 +36,15 @@ CImageFileDeviceWithDecompress::CImageFileDeviceWithDecompress(const char* index
     for (uint32_t s = 0; s < header.sliceCount && s < kImageMaxSlices; ++s) counted += header.blocksInSlice[s];
     m_unfinished = header.totalBlocks == 0 || entries > header.totalBlocks;
     uint64_t blocks = header.totalBlocks != 0 ? header.totalBlocks : counted;
+    m_writtenPastCount = entries > blocks;
+    // Every counted block has its entry before the header counts it, so fewer entries are damage (a copy cut short):
+    // the blocks the index holds are given, and the image says what it lacks.
     if (blocks > entries) {
-        LogInfo("Disk image %s: the header counts %llu blocks, the index holds %llu", m_image.GetIndexPath().c_str(),
-                static_cast<unsigned long long>(blocks), static_cast<unsigned long long>(entries));
+        LogInfo("Disk image %s: the index holds %llu of the %llu blocks the header counts", m_image.GetIndexPath().c_str(),
+                static_cast<unsigned long long>(entries), static_cast<unsigned long long>(blocks));
+        m_damage.indexShort = true;
+        m_damage.indexHolds = entries;
+        m_damage.headerCounts = blocks;
         blocks = entries;
     }
     if (m_unfinished) {
@@ -49,13 +56,84 @@ CImageFileDeviceWithDecompress::CImageFileDeviceWithDecompress(const char* index
     if (header.sliceCount > kImageMaxSlices) {
         LogInfo("Disk image %s: the header counts %u slices, at most 59 fit", m_image.GetIndexPath().c_str(),
                 header.sliceCount);
+        m_damage.tooManySlices = true;
+        m_damage.slicesCounted = header.sliceCount;
+        m_damage.misplacedBlocks = blocks;
         return;
+    }
+    if (header.totalBlocks != 0 && counted != header.totalBlocks) {
+        LogInfo("Disk image %s: the slice table counts %llu blocks, the header's total %u", m_image.GetIndexPath().c_str(),
+                static_cast<unsigned long long>(counted), header.totalBlocks);
+        m_damage.tableOff = true;
+        m_damage.tableCounts = counted;
+        m_damage.totalCounts = header.totalBlocks;
     }
     m_blocksPerSlice.assign(header.blocksInSlice.begin(), header.blocksInSlice.begin() + header.sliceCount);
     m_firstBlockOfSlice.push_back(0);
     for (uint32_t n : m_blocksPerSlice) m_firstBlockOfSlice.push_back(m_firstBlockOfSlice.back() + n);
     m_image.OpenSliceListFile(kFileOpenRead);
     m_image.NoteSlicesAtOpen(header.sliceCount);
+    MarkMisplacedBlocks(blocks);
+}
+
+void CImageFileDeviceWithDecompress::MarkMisplacedBlocks(uint64_t blocks) {
+    // The index tells where its slices start as well: within a slice the end offsets grow block by block, so an
+    // entry no larger than the one before starts a slice (unless the one before is a damaged entry, larger than the
+    // next one too). A slice the table starts where the offsets still grow is one forced after blocks smaller than
+    // its first: the slice before it then ends exactly at the entry before. Each slice the index starts is the
+    // table's slice that holds its start, or its second block; a block whose slice or start the two disagree on
+    // would be read from another block's bytes.
+    const uint64_t placed = std::min<uint64_t>(blocks, m_firstBlockOfSlice.back());
+    auto tableSliceOf = [this](uint64_t b) {
+        const auto next = std::upper_bound(m_firstBlockOfSlice.begin(), m_firstBlockOfSlice.end(), b);
+        return static_cast<size_t>(next - m_firstBlockOfSlice.begin()) - 1;
+    };
+    constexpr uint32_t kEntriesARead = 16384;
+    std::vector<uint8_t> chunk(4 * kEntriesARead);
+    std::vector<SectorRun> misplaced;
+    uint32_t previous = 0, beforePrevious = 0;
+    bool previousStarted = true;  // the block before started a slice of the index
+    size_t match = 0;             // the table's slice the index's current slice is
+    bool slicePlaced = true;      // no earlier slice of the index is that table slice
+    size_t lastMatch = 0;
+    for (uint64_t at = 0; at < placed; at += kEntriesARead) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kEntriesARead, placed - at));
+        // An index that cannot be read through is left to the reads, which name each block they cannot place.
+        if (!m_image.ReadIndexEntries(at, n, chunk.data())) return;
+        velta::ByteReader entries(chunk.data(), chunk.size());
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint64_t b = at + i;
+            const uint32_t end = entries.le32(4 * i);
+            const size_t slice = tableSliceOf(b);
+            const bool tableStart = b == m_firstBlockOfSlice[slice];
+            bool indexStart = b == 0;
+            if (b != 0 && end <= previous) {
+                indexStart = previousStarted || end <= beforePrevious;
+            } else if (b != 0 && tableStart) {
+                const uint64_t sliceBytes = m_image.SliceFileBytes(static_cast<uint32_t>(tableSliceOf(b - 1)));
+                // A slice that is not there cannot tell; its blocks are named when read.
+                indexStart = sliceBytes == 0 || sliceBytes == kImageSliceLead + static_cast<uint64_t>(previous);
+            }
+            if (indexStart) {
+                match = tableStart || b + 1 >= m_firstBlockOfSlice.back() ? slice : tableSliceOf(b + 1);
+                slicePlaced = b == 0 || match > lastMatch;
+                if (slicePlaced) lastMatch = match;
+            }
+            if (!slicePlaced || slice != match || tableStart != indexStart) AppendSectorRun(misplaced, b, 1);
+            beforePrevious = previous;
+            previous = end;
+            previousStarted = indexStart;
+        }
+    }
+    for (const SectorRun& run : misplaced) {
+        LogInfo("Disk image %s: the slice table and the index disagree on where blocks %llu to %llu lie; they read as "
+                "zeros", m_image.GetIndexPath().c_str(), static_cast<unsigned long long>(run.firstSector),
+                static_cast<unsigned long long>(run.firstSector + run.sectorCount - 1));
+        RecordUnreadable(run.firstSector, run.sectorCount);
+        m_damage.misplacedBlocks += run.sectorCount;
+    }
+    // Blocks past the table's slices have no place at all.
+    if (placed < blocks) m_damage.misplacedBlocks += blocks - placed;
 }
 
 void CImageFileDeviceWithDecompress::ReadSourceName(char (&buffer)[kImageSourceNameSize]) {

@@ -28,7 +28,27 @@ ImageHeader DecodeImageHeader(const uint8_t (&in)[kImageHeaderSize]) {
     return h;
 }
 
-bool IsImageIndexLayout(const ImageHeader& header, uint64_t indexFileBytes) {
+namespace {
+
+// The source name as the writer leaves it: some text without control bytes, then zeros to the field's end.
+bool IsWrittenSourceName(const uint8_t (&raw)[kImageHeaderSize]) {
+    size_t n = 0;
+    while (n < kImageSourceNameSize && raw[kImageSourceNameOffset + n] != 0) {
+        const uint8_t c = raw[kImageSourceNameOffset + n];
+        if (c < 0x20 || c == 0x7F) return false;
+        ++n;
+    }
+    if (n == 0) return false;
+    for (size_t i = n; i < kImageSourceNameSize; ++i) {
+        if (raw[kImageSourceNameOffset + i] != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsImageIndexLayout(const uint8_t (&raw)[kImageHeaderSize], uint64_t indexFileBytes) {
+    const ImageHeader header = DecodeImageHeader(raw);
     constexpr uint32_t kLastMethod = 3;  // 0 stored, 1 bzip2, 2 zlib, 3 LZMA
     if (header.method > kLastMethod || header.sliceCount == 0 || header.sliceCount > kImageMaxSlices) return false;
     uint64_t blocks = 0;
@@ -36,7 +56,9 @@ bool IsImageIndexLayout(const ImageHeader& header, uint64_t indexFileBytes) {
     // A run that was cut off has no total yet (or, from earlier writers, holds more entries than its header counts).
     if (blocks == 0 || (header.totalBlocks != 0 && blocks != header.totalBlocks)) return false;
     const uint64_t counted = kImageHeaderSize + 4ull * blocks;
-    return indexFileBytes >= counted && (indexFileBytes - counted) % 4 == 0;
+    if (indexFileBytes >= counted) return (indexFileBytes - counted) % 4 == 0;
+    // Unbounded by length, boot code could pass the counts: a short file must also keep the name field as written.
+    return indexFileBytes >= kImageHeaderSize && IsWrittenSourceName(raw);
 }
 
 namespace {

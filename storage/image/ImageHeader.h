@@ -39,11 +39,11 @@ struct ImageHeader {
 
 void EncodeImageHeader(const ImageHeader& header, uint8_t (&out)[kImageHeaderSize]);
 ImageHeader DecodeImageHeader(const uint8_t (&in)[kImageHeaderSize]);
-// Whether a file of indexFileBytes with this header is laid out as an index: a known method, slices that hold
+// Whether a file of indexFileBytes with this raw header is laid out as an index: a known method, slices that hold
 // some blocks and as many as the total (none while the run is not finished), and one entry a block after the header
-// (more when the run that wrote it was cut off). The header has no signature; a raw disk almost never matches all of
-// that.
-bool IsImageIndexLayout(const ImageHeader& header, uint64_t indexFileBytes);
+// (more when the run that wrote it was cut off). A file cut short of its entries (damage) is one only when its source
+// name reads as the writer leaves it. The header has no signature; a raw disk almost never matches all of that.
+bool IsImageIndexLayout(const uint8_t (&raw)[kImageHeaderSize], uint64_t indexFileBytes);
 
 // P up to and including its last ".", then "edp"; false when P has no ".".
 bool MakeSliceListPath(const std::string& indexPath, std::string& out);

@@ -297,6 +297,32 @@ TEST_F(DiskImageEndToEnd, AnUnfinishedImageIsListedWithWhatItHoldsAndSaysSo) {
     }
 }
 
+// A finished image whose index was cut short (a copy that stopped early) is listed with the blocks its index holds,
+// and a message box says it is damaged and what it lacks when it is opened.
+TEST_F(DiskImageEndToEnd, AnImageWhoseIndexFallsShortIsListedWithWhatItHoldsAndSaysItIsDamaged) {
+    const std::string edi = dir + "/short.edi";
+    ASSERT_EQ(RunShell("'" + ProbePath() + "' image-create '" + volume + "' '" + edi + "' --method zlib >/dev/null"), 0);
+    const uint64_t blocks = (std::filesystem::file_size(edi) - 512) / 4;
+    ASSERT_GT(blocks, 10u);
+    std::filesystem::resize_file(edi, 512 + 4 * 10);
+    const int before = Rows().GetRowCount();
+    messages.clear();
+    QTimer::singleShot(0, [&] {
+        COpenDiskImageMasterDlg* wizard = ModalWizard<COpenDiskImageMasterDlg>();
+        ASSERT_NE(wizard, nullptr);
+        wizard->Next();
+        wizard->PathPage().SetPath(edi);
+        wizard->Next();
+        ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageDone);
+        wizard->Next();
+    });
+    Sheet().DeletePage().SendCommand(CDeviceSelectPage::kOpenImage);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "This Disk Image is damaged: its index holds 10 of the " + std::to_string(blocks) +
+                               " blocks its header counts. The blocks it holds are given.");
+    ASSERT_EQ(Rows().GetRowCount(), before + 1);
+}
+
 // The lost-disk page's image commands: the disk imaged whole and listed, the image opened again with the
 // open-image wizard, and its search finding the partitions the disk's own search finds.
 TEST_F(DiskImageEndToEnd, TheLostDiskPageImagesTheDiskAndSearchesTheImageAsTheDisk) {

@@ -152,7 +152,8 @@ int CmdImageCreate(int argc, char** argv) {
     ProbeCallBack callback;
     const std::vector<FileBefore> existing = StatExisting(imagePath);
     const bool created = controller.CreateDiskImage(&callback);
-    ReportReplaced(existing);
+    // Another job's writing changes the files meanwhile; this run changed none of them.
+    if (!controller.IsImageBusy()) ReportReplaced(existing);
     if (!created) {
         std::fprintf(stderr, "velta-probe: %s\n", controller.GetError().c_str());
         return 1;

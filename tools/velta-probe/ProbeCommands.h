@@ -34,8 +34,9 @@ std::unique_ptr<IStorageDevice> OpenProbeSource(const std::string& source);
 
 // True, with the line that says so on standard error, when a read found device gone (pulled out, no medium).
 bool ReportProbeDeviceGone(IStorageDevice* device);
-// True, with the line that says so on standard error, when the image's writing was cut off. The command then ends
-// with exit 1 (ProbeOpenedUnfinishedImage), after giving what the image holds.
+// True, with the lines that say so on standard error, when the image's writing was cut off or its header, slice
+// table and index disagree. The command then ends with exit 1 (ProbeOpenedUnfinishedImage), after giving what the
+// image holds.
 bool ReportProbeUnfinishedImage(const char* path, CImageFileDeviceWithDecompress& image);
 bool ProbeOpenedUnfinishedImage();
 

@@ -50,10 +50,31 @@ void PlaceProbeOwnFiles(const std::string& sourcePath) {
 }  // namespace
 
 bool ReportProbeUnfinishedImage(const char* path, CImageFileDeviceWithDecompress& image) {
-    if (!image.IsUnfinished()) return false;
+    const ImageDamage& d = image.GetDamage();
+    if (d.indexShort) {
+        std::fprintf(stderr, "velta-probe: %s is damaged: the index holds %llu of the %llu blocks the header counts\n",
+                     path, static_cast<unsigned long long>(d.indexHolds), static_cast<unsigned long long>(d.headerCounts));
+    }
+    if (d.tooManySlices) {
+        std::fprintf(stderr, "velta-probe: %s is damaged: the header counts %u slices, at most 59 fit; its blocks read as "
+                     "zeros\n", path, d.slicesCounted);
+    }
+    if (d.tableOff) {
+        std::fprintf(stderr, "velta-probe: %s is damaged: the slice table counts %llu blocks, the header's total %llu\n",
+                     path, static_cast<unsigned long long>(d.tableCounts), static_cast<unsigned long long>(d.totalCounts));
+    }
+    if (d.misplacedBlocks != 0 && !d.tooManySlices) {
+        std::fprintf(stderr, "velta-probe: %s is damaged: the slice table and the index disagree on where %llu blocks "
+                     "lie; they read as zeros\n", path, static_cast<unsigned long long>(d.misplacedBlocks));
+    }
+    if (image.IsUnfinished()) {
+        const ImageAmount given = ImageAmountOf(image.GetTotalSectors());
+        std::fprintf(stderr, "velta-probe: %s was not finished: it gives the first %llu %s of its source, written "
+                     "before it was cut off\n", path, static_cast<unsigned long long>(given.value),
+                     given.kilobytes ? "KB" : "MB");
+    }
+    if (!d.Any() && !image.IsUnfinished()) return false;
     g_unfinishedImage = true;
-    std::fprintf(stderr, "velta-probe: %s was not finished: it gives the first %llu MB of its source, written before "
-                 "it was cut off\n", path, static_cast<unsigned long long>(MegabytesBeforeSector(image.GetTotalSectors())));
     return true;
 }
 

@@ -229,7 +229,7 @@ void CImageDiskMasterDlg::StartRun() {
         SetWizardTitle(LoadStr(kStrImageWizard));
         ShowOnly(kPageDone);
     } else if (!gone) {
-        Tell(MB_INFORMATION_ICON, MB_BUTTON_OK, kStrFail);
+        Tell(MB_INFORMATION_ICON, MB_BUTTON_OK, m_runPage.ImageBusy() ? kStrImageBusy : kStrFail);
     }
     EnableItem(m_cancelId, true);
     m_running = false;

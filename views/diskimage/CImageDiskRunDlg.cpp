@@ -65,6 +65,8 @@ void CImageDiskRunDlg::ArmFreeSpaceWatch(uint64_t firstSector, uint64_t lastSect
 
 uint64_t CImageDiskRunDlg::UnreadableSectors() const { return m_controller->GetUnreadableSectors(); }
 
+bool CImageDiskRunDlg::ImageBusy() const { return m_controller->IsImageBusy(); }
+
 int CImageDiskRunDlg::StartDiskImaging(const DiskImageRunSettings& s) {
     if (m_running.load()) return 0;  // one wizard, one run
     const uint64_t count = s.lastSector >= s.firstSector ? s.lastSector - s.firstSector + 1 : 0;

@@ -60,6 +60,8 @@ public:
     bool IsOutOfSpace() const { return m_outOfSpace.load(); }
     // Sectors of the run that could not be read (zeros in the image).
     uint64_t UnreadableSectors() const;
+    // The run found another job writing an image of its name, and changed nothing.
+    bool ImageBusy() const;
     bool IsCancelFlagSet() const { return m_cancel.load(); }
     bool IsRunning() const { return m_running.load(); }
     uint64_t FreeMegabytes() const { return m_freeMb; }

@@ -35,6 +35,7 @@ inline constexpr int kStrFail = 61216;
 inline constexpr int kStrUnreadableSectors = 61219;
 inline constexpr int kStrReplaceImage = 61226;
 inline constexpr int kStrMoreSlices = 61227;
+inline constexpr int kStrImageBusy = 61228;
 inline constexpr int kStrEdiFilter = 61800;
 inline constexpr int kStrEdfFilter = 61801;
 inline constexpr int kStrLocateFilter = 61802;

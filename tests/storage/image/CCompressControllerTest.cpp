@@ -522,8 +522,10 @@ TEST_P(ImageCutOff, ReadsBackAsTheSourcesFirstBlocksAndIsTold) {
     if (finished) {
         EXPECT_EQ(err, "");
     } else {
-        EXPECT_NE(err.find(edi + " was not finished: it gives the first " + std::to_string(kept / 8) + " MB"),
-                  std::string::npos) << err;
+        // Under a megabyte, in kilobytes.
+        const std::string given = kept < 8 ? std::to_string(kept * 128) + " KB" : std::to_string(kept / 8) + " MB";
+        EXPECT_NE(err.find(edi + " was not finished: it gives the first " + given + " of its source"), std::string::npos)
+            << err;
     }
     EXPECT_EQ(RunShell(ProbePath() + " image-read " + edi + " >/dev/null 2>&1"), finished ? 0 : 1);
 }

@@ -21,7 +21,9 @@
 #include "engine/model/IFileProperties.h"
 #include "engine/scanstate/CRSData.h"
 #include "platform/Log.h"
+#include "storage/image/ImageHeader.h"
 #include "storage/util/ListHelpers.h"
+#include "support/ByteBuilders.h"
 #include "support/MemoryDevice.h"
 #include "support/MenuPick.h"
 #include "views/properties/PropertyRows.h"
@@ -287,6 +289,76 @@ TEST_F(DeepScanFlow, CtrlOOfADiskImageIndexScansTheImageNotTheIndex) {
     EXPECT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), velta::ui::LoadStr(kStrInvalidImage));
+}
+
+// Ctrl+O of an index cut short (a copy that stopped early) reads the image, damaged, not the index's own bytes: the
+// message the open-image wizard shows, then the scan of the blocks it holds. The RAW-only image holds its JPEG in
+// block 0 and its PNG in block 7 of 32.
+struct CutIndexCase {
+    const char* name;
+    uint64_t holds;                    // blocks the cut index holds
+    std::vector<std::string> pictures;  // the RAW files found, by manifest row
+};
+
+class DeepScanCutIndex : public DeepScanFlow, public ::testing::WithParamInterface<CutIndexCase> {};
+
+TEST_P(DeepScanCutIndex, CtrlOReadsTheImageAndSaysItIsDamaged) {
+    const CutIndexCase& c = GetParam();
+    const std::string edi = folder + "/raw.edi";
+    ASSERT_EQ(RunShell(ProbePath() + " image-create '" + images + "/raw.img' '" + edi + "' >/dev/null 2>&1"), 0);
+    const uint64_t blocks = fs::file_size(images + "/raw.img") / kImageBlockBytes;
+    ASSERT_EQ(fs::file_size(edi), 512 + 4 * blocks);
+    fs::resize_file(edi, 512 + 4 * c.holds);
+    StartDeepScanMode();
+    messages.clear();
+    OpenRawImage(edi);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], "This Disk Image is damaged: its index holds " + std::to_string(c.holds) + " of the " +
+                               std::to_string(blocks) + " blocks its header counts. The blocks it holds are given.");
+    if (c.holds == 0) {
+        EXPECT_EQ(messages, (std::vector<std::string>{messages[0], velta::ui::LoadStr(kStrImageDestroyed)}));
+        EXPECT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
+        return;
+    }
+    EXPECT_EQ(messages.size(), 1u) << messages.back();
+    EXPECT_NE(Log().find("image file device - raw.edi at " + edi), std::string::npos);
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect);
+    const CFileNode* raw = Child(CFileSelectController::GetInstance()->Tree(), "Raw Files");
+    ASSERT_NE(raw, nullptr);
+    std::vector<std::pair<std::string, int64_t>> files;
+    CollectFiles(raw, files);
+    std::multiset<std::string> sizes, expected;
+    for (const auto& f : files) sizes.insert(std::to_string(f.second));
+    for (const std::string& row : c.pictures) expected.insert(manifest[row == "photo.jpg" ? 0 : 1][1]);
+    EXPECT_EQ(sizes, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, DeepScanCutIndex,
+                         ::testing::Values(CutIndexCase{"to_its_header", 0, {}},
+                                           CutIndexCase{"before_the_png", 4, {"photo.jpg"}},
+                                           CutIndexCase{"after_the_png", 12, {"photo.jpg", "picture.png"}},
+                                           CutIndexCase{"one_entry_short", 31, {"photo.jpg", "picture.png"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A FAT volume whose boot code reads as an image header counting more blocks than the file could index, even when
+// named as an index, is still scanned as the raw disk it is.
+TEST_F(DeepScanFlow, CtrlOOfARawFatVolumeThatReadsLikeAnIndexHeaderScansItRaw) {
+    ASSERT_TRUE(ToolsInstalled({"mkfs.fat"}));
+    const std::string disk = folder + "/fat.edi";
+    ASSERT_EQ(RunShell("truncate -s 8M '" + disk + "' && mkfs.fat -F 12 '" + disk + "' >/dev/null"), 0);
+    std::string bytes = ReadFileBytes(disk);
+    PutLe32(bytes, 260, 0);  // method
+    PutLe32(bytes, 268, 1);  // slices
+    PutLe32(bytes, 272, 0);  // total
+    PutLe32(bytes, 276, 0x10000000);
+    WriteFileBytes(disk, bytes);
+    StartDeepScanMode();
+    messages.clear();
+    OpenRawImage(disk);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(Sheet().CurrentIndex(), kPageCompleteScanPartitionSelect);
+    ASSERT_FALSE(Rows().empty());
+    EXPECT_NE(Rows()[0].first.find("FAT12"), std::string::npos) << Rows()[0].first;
 }
 
 TEST_F(DeepScanFlow, BackOnTheCandidatesAsksAndNoKeepsThem) {
