@@ -97,6 +97,19 @@ protected:
         });
         page.SendCommand(CDeviceSelectPage::kCreateImage);
     }
+    // Opens path with the open-image wizard of page, its slices all found.
+    void OpenImageFrom(CDeviceSelectPage& page, const std::string& path) {
+        QTimer::singleShot(0, [&] {
+            COpenDiskImageMasterDlg* wizard = ModalWizard<COpenDiskImageMasterDlg>();
+            ASSERT_NE(wizard, nullptr);
+            wizard->Next();
+            wizard->PathPage().SetPath(path);
+            wizard->Next();
+            ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageDone);
+            wizard->Next();
+        });
+        page.SendCommand(CDeviceSelectPage::kOpenImage);
+    }
 
     std::string fixture;
     std::string dir;
@@ -203,16 +216,7 @@ TEST_F(DiskImageEndToEnd, TheDeepScanPageCreatesAndOpensImagesToo) {
     }, false);
     EXPECT_EQ(rows.GetRowCount(), before) << "not listed: the box was cleared";
     EXPECT_TRUE(ReadsBackAsVolume(dir + "/deep.edi"));
-    QTimer::singleShot(0, [&] {
-        COpenDiskImageMasterDlg* wizard = ModalWizard<COpenDiskImageMasterDlg>();
-        ASSERT_NE(wizard, nullptr);
-        wizard->Next();
-        wizard->PathPage().SetPath(dir + "/deep.edi");
-        wizard->Next();
-        ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageDone);
-        wizard->Next();
-    });
-    Sheet().CompletePage().SendCommand(CDeviceSelectPage::kOpenImage);
+    OpenImageFrom(Sheet().CompletePage(), dir + "/deep.edi");
     ASSERT_EQ(rows.GetRowCount(), before + 1);
     EXPECT_EQ(rows.Row(before).cells[0].text, "Image File, C : TESTVOL  (FAT32)");
 }
@@ -234,16 +238,7 @@ TEST_F(DiskImageEndToEnd, ADeepScanOfAnImageWhoseDiskWentSaysSoInAMessageBox) {
     ASSERT_EQ(Sheet().CurrentIndex(), kPageCompletePartitionSelect);
     CDeviceSelectView& rows = Sheet().CompletePage().DeviceView();
     const int before = rows.GetRowCount();
-    QTimer::singleShot(0, [&] {
-        COpenDiskImageMasterDlg* wizard = ModalWizard<COpenDiskImageMasterDlg>();
-        ASSERT_NE(wizard, nullptr);
-        wizard->Next();
-        wizard->PathPage().SetPath(dir + "/away.edi");
-        wizard->Next();
-        ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageDone);
-        wizard->Next();
-    });
-    Sheet().CompletePage().SendCommand(CDeviceSelectPage::kOpenImage);
+    OpenImageFrom(Sheet().CompletePage(), dir + "/away.edi");
     ASSERT_EQ(rows.GetRowCount(), before + 1);
     rows.SelectRow(before);
     messages.clear();
@@ -280,16 +275,7 @@ TEST_F(DiskImageEndToEnd, AnUnfinishedImageIsListedWithWhatItHoldsAndSaysSo) {
         SCOPED_TRACE(path);
         const int before = Rows().GetRowCount();
         messages.clear();
-        QTimer::singleShot(0, [&] {
-            COpenDiskImageMasterDlg* wizard = ModalWizard<COpenDiskImageMasterDlg>();
-            ASSERT_NE(wizard, nullptr);
-            wizard->Next();
-            wizard->PathPage().SetPath(path);
-            wizard->Next();
-            ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageDone);
-            wizard->Next();
-        });
-        Sheet().DeletePage().SendCommand(CDeviceSelectPage::kOpenImage);
+        OpenImageFrom(Sheet().DeletePage(), path);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0], "This Disk Image was not finished: it holds the first " + std::to_string(held / 2048) +
                                    " MB of its source, written before it was cut off.");
@@ -307,16 +293,7 @@ TEST_F(DiskImageEndToEnd, AnImageWhoseIndexFallsShortIsListedWithWhatItHoldsAndS
     std::filesystem::resize_file(edi, 512 + 4 * 10);
     const int before = Rows().GetRowCount();
     messages.clear();
-    QTimer::singleShot(0, [&] {
-        COpenDiskImageMasterDlg* wizard = ModalWizard<COpenDiskImageMasterDlg>();
-        ASSERT_NE(wizard, nullptr);
-        wizard->Next();
-        wizard->PathPage().SetPath(edi);
-        wizard->Next();
-        ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageDone);
-        wizard->Next();
-    });
-    Sheet().DeletePage().SendCommand(CDeviceSelectPage::kOpenImage);
+    OpenImageFrom(Sheet().DeletePage(), edi);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "This Disk Image is damaged: its index holds 10 of the " + std::to_string(blocks) +
                                " blocks its header counts. The blocks it holds are given.");
@@ -370,16 +347,7 @@ TEST_F(DiskImageEndToEnd, TheLostDiskPageImagesTheDiskAndSearchesTheImageAsTheDi
     ASSERT_TRUE(lost->SelectCurrentDevice());
     lost->RemoveImageEntry();
     ASSERT_EQ(rows.GetRowCount(), 1);
-    QTimer::singleShot(0, [&] {
-        COpenDiskImageMasterDlg* wizard = ModalWizard<COpenDiskImageMasterDlg>();
-        ASSERT_NE(wizard, nullptr);
-        wizard->Next();
-        wizard->PathPage().SetPath(dir + "/disk.edi");
-        wizard->Next();
-        ASSERT_EQ(wizard->CurrentPage(), COpenDiskImageMasterDlg::kPageDone);
-        wizard->Next();
-    });
-    Sheet().LostDiskPage().SendCommand(CDeviceSelectPage::kOpenImage);
+    OpenImageFrom(Sheet().LostDiskPage(), dir + "/disk.edi");
     ASSERT_EQ(rows.GetRowCount(), 2);
     EXPECT_EQ(rows.Row(1).cells[0].text, "Image File, " + description) << "named by the source name in its header";
     EXPECT_EQ(search(1), ofDisk);

@@ -90,6 +90,24 @@ bool ShowFileInList(CFileSelectPage& page, const std::string& name) {
 // Where the program folder and the other candidate folders lie, and where the files are to land.
 enum class Layout { kProgramFolderOnSource, kEveryFolderOnSource, kProgramFolderElsewhere };
 
+// Previews the selected file and closes the preview once shown: the text its viewer showed.
+std::string PreviewText(CFileSelectPage& page) {
+    std::string shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* preview = qobject_cast<CFilePreViewDlg*>(w);
+            if (preview == nullptr || !w->isVisible()) continue;
+            shown = preview->TextView().toPlainText().toStdString();
+            preview->SysCommand(0xF060);
+        }
+    });
+    watch.start(20);
+    page.SendCommand(CFileSelectPage::kPreview);
+    watch.stop();
+    return shown;
+}
+
 struct OwnFilesCase {
     const char* name;
     Layout layout;
@@ -157,19 +175,7 @@ TEST_P(OwnFilesFlow, NothingOfTheProgramsOwnIsWrittenOnTheScannedVolume) {
     ASSERT_EQ(Sheet().CurrentIndex(), kPageFileSelect) << (messages.empty() ? "" : messages.back());
     // A preview, read into memory: its viewer shows the text and nothing is written for it.
     ASSERT_TRUE(ShowFileInList(Sheet().FilePage(), "note.txt"));
-    std::string shown;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* preview = qobject_cast<CFilePreViewDlg*>(w);
-            if (preview == nullptr || !w->isVisible()) continue;
-            shown = preview->TextView().toPlainText().toStdString();
-            preview->SysCommand(0xF060);
-        }
-    });
-    watch.start(20);
-    Sheet().FilePage().SendCommand(CFileSelectPage::kPreview);
-    watch.stop();
+    const std::string shown = PreviewText(Sheet().FilePage());
     EXPECT_EQ(shown.substr(0, 5), "nnnnn") << "the preview showed the file";
     // Save Session onto the scanned volume: the caution, answered No, writes nothing.
     const size_t toldBefore = messages.size();
@@ -298,19 +304,7 @@ TEST_P(OwnFilesOnDeletedCard, PreviewsThumbnailsAndARefusedSessionLeaveTheCardAs
     });
     ASSERT_NE(photo3, listed.end());
     ASSERT_TRUE(page.FileList().SelectFileNode(*photo3));
-    std::string shown;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* preview = qobject_cast<CFilePreViewDlg*>(w);
-            if (preview == nullptr || !w->isVisible()) continue;
-            shown = preview->TextView().toPlainText().toStdString();
-            preview->SysCommand(0xF060);
-        }
-    });
-    watch.start(20);
-    page.SendCommand(CFileSelectPage::kPreview);
-    watch.stop();
+    const std::string shown = PreviewText(page);
     EXPECT_EQ(shown.substr(0, 11), "card file 3") << "the preview showed the deleted file";
     // The thumbnail view over the deleted files: each one read for its thumbnail.
     page.SendCommand(CFileSelectPage::kThumbnail);
