@@ -278,7 +278,9 @@ std::vector<std::string> ServedFilesNamed(const std::string& source) {
     std::vector<std::string> out;
     std::string name = fs::path(source).lexically_normal().string();
     while (name.rfind("./", 0) == 0) name.erase(0, 2);
-    if (name.empty() || name == "." || name.rfind("..", 0) == 0) return out;
+    // "../card.img" from a server started in another folder: the name below the "..", which errs toward the source.
+    while (name.rfind("../", 0) == 0) name.erase(0, 3);
+    if (name.empty() || name == "." || name == "..") return out;
     std::error_code ec;
     for (const fs::directory_entry& process : fs::directory_iterator("/proc", ec)) {
         const std::string pid = process.path().filename().string();

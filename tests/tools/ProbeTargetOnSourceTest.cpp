@@ -263,6 +263,11 @@ const LayerCase kLayers[] = {
          t.watch = s.dir + "/m";
          return s.Served("fuse2fs -f -o rw card.img m", t.watch);
      }},
+    {"Fuse2fsNamingTheFileFromAnotherFolder", "fuse2fs", true, false,
+     [](LayerStack& s, LayerTarget& t) {
+         t.watch = s.dir + "/m";
+         return s.Run("mkdir -p elsewhere") && s.Served("(cd elsewhere && exec fuse2fs -f -o rw ../card.img ../m)", t.watch);
+     }},
     {"Ntfs3gOverAnImage", "ntfs-3g", true, false,
      [](LayerStack& s, LayerTarget& t) {
          t.watch = s.dir + "/n";
