@@ -272,6 +272,14 @@ std::string LinkText(const fs::path& link) {
     return n > 0 && static_cast<size_t>(n) < sizeof text ? std::string(text, static_cast<size_t>(n)) : std::string();
 }
 
+// Cached attributes only, so that a FUSE server that no longer answers is not waited for.
+bool SameFile(const fs::path& a, const fs::path& b) {
+    struct statx x {}, y {};
+    return ::statx(AT_FDCWD, a.c_str(), AT_STATX_DONT_SYNC, STATX_INO, &x) == 0 &&
+           ::statx(AT_FDCWD, b.c_str(), AT_STATX_DONT_SYNC, STATX_INO, &y) == 0 && x.stx_ino == y.stx_ino &&
+           x.stx_dev_major == y.stx_dev_major && x.stx_dev_minor == y.stx_dev_minor;
+}
+
 // A FUSE source the mount table names relative to where its server started ("src.img"): the files of that name a
 // FUSE server (a process holding /dev/fuse) holds open, as their /proc links, which reach them even when removed.
 std::vector<std::string> ServedFilesNamed(const std::string& source) {
@@ -296,7 +304,13 @@ std::vector<std::string> ServedFilesNamed(const std::string& source) {
         }
         if (!server) continue;
         for (const auto& [link, text] : held) {
-            if (!text.empty() && text[0] == '/' && EndsWithName(text, name)) out.push_back(link.string());
+            if (text.empty() || text[0] != '/') continue;
+            // A name that is a link ("lnk.img" beside card.img) is held as where it leads: that name in the held
+            // file's folder, or in the server's own folder, is then the held file.
+            if (EndsWithName(text, name) || SameFile(link, fs::path(FolderOf(text)) / name) ||
+                SameFile(link, process.path() / "cwd" / name)) {
+                out.push_back(link.string());
+            }
         }
     }
     return out;

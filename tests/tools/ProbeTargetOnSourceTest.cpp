@@ -268,6 +268,13 @@ const LayerCase kLayers[] = {
          t.watch = s.dir + "/m";
          return s.Run("mkdir -p elsewhere") && s.Served("(cd elsewhere && exec fuse2fs -f -o rw ../card.img ../m)", t.watch);
      }},
+    {"Fuse2fsThroughALinkToTheFile", "fuse2fs", true, false,
+     [](LayerStack& s, LayerTarget& t) {
+         t.watch = s.dir + "/m";
+         // Started elsewhere (a server that leaves for "/" is alike), so only the link's own folder tells where it leads.
+         return s.Run("mkdir -p elsewhere && ln -s card.img lnk.img") &&
+                s.Served("(cd elsewhere && exec fuse2fs -f -o rw ../lnk.img ../m)", t.watch);
+     }},
     {"Ntfs3gOverAnImage", "ntfs-3g", true, false,
      [](LayerStack& s, LayerTarget& t) {
          t.watch = s.dir + "/n";
