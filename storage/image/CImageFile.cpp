@@ -66,8 +66,27 @@ bool CImageFile::OpenIndexFile(int mode) {
     // The index is opened without truncating it and locked first: a run that finds another writing the image leaves
     // every one of its files as they are.
     const int openMode = mode == kFileCreateAlways ? kFileOpenAlways : mode;
+    struct stat st {};
+    const bool indexThere = ::lstat(m_indexPath.c_str(), &st) == 0;
     if (!m_indexOut.Open(openMode, m_indexPath.c_str())) return Fail("Cannot create the image index", m_indexPath);
-    if (!LockForWriting()) return false;
+    if (!LockForWriting(m_indexOut, m_indexPath)) return false;
+    // Index names that differ only past their last "." (x.edi, x.EDI) share one slice list and its slices: the list
+    // is locked as well, before anything is cut.
+    std::string listPath;
+    if (MakeSliceListPath(m_indexPath, listPath) && listPath != m_indexPath) {
+        errno = 0;
+        if (!m_listOut.Open(kFileOpenAlways, listPath.c_str())) {
+            if (!indexThere) ::unlink(m_indexPath.c_str());
+            m_indexOut.Close();
+            return Fail("Cannot create the slice list", listPath);
+        }
+        if (!LockForWriting(m_listOut, listPath)) {
+            // The index this open created goes again.
+            if (!indexThere) ::unlink(m_indexPath.c_str());
+            m_indexOut.Close();
+            return false;
+        }
+    }
     if (mode == kFileCreateAlways) {
         errno = 0;
         if (::ftruncate(m_indexOut.Descriptor(), 0) != 0) return Fail("Cannot create the image index", m_indexPath);
@@ -77,28 +96,31 @@ bool CImageFile::OpenIndexFile(int mode) {
     return true;
 }
 
-bool CImageFile::LockForWriting() {
+bool CImageFile::LockForWriting(CFileHandle& file, const std::string& path) {
     // A lock of the open file itself (not of the process), held until the index is closed or the process ends,
     // however it ends. It writes nothing into the image.
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     errno = 0;
-    if (::fcntl(m_indexOut.Descriptor(), F_OFD_SETLK, &lock) == 0) return true;
+    if (::fcntl(file.Descriptor(), F_OFD_SETLK, &lock) == 0) return true;
     const int why = errno;
     // A file system that keeps no locks (some network shares) cannot tell; the image is written unguarded there.
     if (why == ENOLCK || why == EINVAL || why == EOPNOTSUPP) {
-        LogInfo("Disk image %s: its file system keeps no locks (%s)", m_indexPath.c_str(), std::strerror(why));
+        LogInfo("Disk image %s: its file system keeps no locks (%s)", path.c_str(), std::strerror(why));
         return true;
     }
-    m_indexOut.Close();
+    file.Close();
     if (why == EAGAIN || why == EACCES) {
         m_busy = true;
-        m_error = "Another job is writing the image " + m_indexPath + ": its files were left as they are";
+        m_error = path == m_indexPath
+                      ? "Another job is writing the image " + m_indexPath + ": its files were left as they are"
+                      : "Another job is writing an image into " + path + ": the files of " + m_indexPath +
+                            " were left as they are";
         return false;
     }
     errno = why;
-    return Fail("Cannot lock the image index", m_indexPath);
+    return Fail(path == m_indexPath ? "Cannot lock the image index" : "Cannot lock the slice list", path);
 }
 
 bool CImageFile::OpenSliceListFile(int mode) {
@@ -109,6 +131,11 @@ bool CImageFile::OpenSliceListFile(int mode) {
         return false;
     }
     if (mode != kFileOpenRead) {
+        // Opened and locked with the index: only cut here.
+        if (m_listOut.IsOpen()) {
+            return mode != kFileCreateAlways || ::ftruncate(m_listOut.Descriptor(), 0) == 0 ||
+                   Fail("Cannot create the slice list", listPath);
+        }
         if (!m_listOut.Open(mode, listPath.c_str())) return Fail("Cannot create the slice list", listPath);
         return true;
     }

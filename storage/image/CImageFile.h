@@ -80,7 +80,7 @@ public:
 
 private:
     bool Fail(const std::string& what, const std::string& path);
-    bool LockForWriting();
+    bool LockForWriting(CFileHandle& file, const std::string& path);
     bool SyncWritten();
     // The finished slices' header with one more slice of blocks after them; false when its table is full.
     bool HeaderWithSlice(uint32_t blocks, ImageHeader& h);

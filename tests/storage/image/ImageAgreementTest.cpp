@@ -482,13 +482,14 @@ struct RaceCase {
     const char* name;
     int64_t heldAfter;  // the block after which the first writer is held; -1 before its first
     bool killed;        // the first writer is killed where it is held, else it goes on to the end
+    const char* secondIndex = "x.edi";  // another name shares the first's slice list and slices
 };
 
 class SecondWriter : public ::testing::TestWithParam<RaceCase> {};
 
 std::map<std::string, std::string> ImageFiles(const std::string& dir) {
     std::map<std::string, std::string> files;
-    for (const char* name : {"x.edi", "x.edp", "x.part0.edf", "x.part1.edf", "x.part2.edf", "x.part3.edf"}) {
+    for (const char* name : {"x.edi", "x.EDI", "x.edp", "x.part0.edf", "x.part1.edf", "x.part2.edf", "x.part3.edf"}) {
         if (::access((dir + "/" + name).c_str(), F_OK) == 0) files[name] = Sha256File(dir + "/" + name);
     }
     return files;
@@ -525,13 +526,17 @@ TEST_P(SecondWriter, IsRefusedBeforeItChangesAnything) {
     ASSERT_FALSE(before.empty());
 
     std::string err;
-    EXPECT_EQ(RunShell(ProbePath() + " image-create " + dir + "/second.img " + edi + " --slice-sectors 2048 2>&1 >/dev/null", &err), 1);
-    EXPECT_EQ(err, "velta-probe: Another job is writing the image " + edi + ": its files were left as they are\n");
+    const std::string secondEdi = dir + "/" + c.secondIndex;
+    EXPECT_EQ(RunShell(ProbePath() + " image-create " + dir + "/second.img " + secondEdi + " --slice-sectors 2048 2>&1 >/dev/null", &err), 1);
+    EXPECT_EQ(err, secondEdi == edi
+                       ? "velta-probe: Another job is writing the image " + edi + ": its files were left as they are\n"
+                       : "velta-probe: Another job is writing an image into " + dir + "/x.edp: the files of " +
+                             secondEdi + " were left as they are\n");
     {
         MemoryDevice other(second);
         CCompressController windows;
         windows.SetSource(&other, "second", 0, other.GetTotalSectors(), kImageDefaultTracks);
-        windows.SetImagePath(edi.c_str());
+        windows.SetImagePath(secondEdi.c_str());
         EXPECT_FALSE(windows.CreateDiskImage(nullptr));
         EXPECT_TRUE(windows.IsImageBusy()) << windows.GetError();
     }
@@ -570,5 +575,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RaceCase{"after_the_first_block", 0, false}, RaceCase{"after_the_first_block_killed", 0, true},
                       RaceCase{"inside_a_slice_killed", 7, true}, RaceCase{"after_a_slice_switch", 16, false},
                       RaceCase{"after_a_slice_switch_killed", 16, true},
-                      RaceCase{"after_the_last_block", 39, false}, RaceCase{"after_the_last_block_killed", 39, true}),
+                      RaceCase{"after_the_last_block", 39, false}, RaceCase{"after_the_last_block_killed", 39, true},
+                      RaceCase{"another_index_name_sharing_its_slices", 16, false, "x.EDI"},
+                      RaceCase{"another_index_name_sharing_its_slices_killed", 7, true, "x.EDI"}),
     [](const auto& info) { return std::string(info.param.name); });
