@@ -18,6 +18,7 @@ CImageFileDeviceWithDecompress::CImageFileDeviceWithDecompress(const char* index
         LogInfo("Disk image %s: the index header is incomplete", m_image.GetIndexPath().c_str());
         return;
     }
+    m_headerRead = true;
     const ImageHeader header = DecodeImageHeader(raw);
     m_indexLayout = IsImageIndexLayout(raw, m_image.IndexFileBytes());
     m_method = header.method;

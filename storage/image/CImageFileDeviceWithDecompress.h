@@ -58,6 +58,8 @@ public:
     bool Close() override { return true; }
 
     bool IsOpen() const { return m_indexOpen; }
+    // False for an index shorter than its header: it holds no image at all.
+    bool HasHeader() const { return m_headerRead; }
     // Whether the file is laid out as an index at all (an open file of any kind reads leniently as one).
     bool HasIndexLayout() const { return m_indexLayout; }
     // Whether the run that wrote the image was cut off (a crash, a kill, a full or pulled target): the image then
@@ -93,6 +95,7 @@ private:
     CImageFile m_image;
     std::unique_ptr<IDecompressor> m_decompressor;
     bool m_indexOpen = false;
+    bool m_headerRead = false;
     bool m_indexLayout = false;
     bool m_unfinished = false;
     bool m_writtenPastCount = false;  // the index holds entries past the blocks counted

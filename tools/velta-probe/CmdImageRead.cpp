@@ -34,6 +34,11 @@ int CmdImageRead(int argc, char** argv) {
         std::fprintf(stderr, "velta-probe: cannot open %s\n", argv[0]);
         return 1;
     }
+    if (!image.HasHeader()) {
+        std::fprintf(stderr, "velta-probe: %s is damaged: its index is shorter than its %u-byte header\n", argv[0],
+                     static_cast<unsigned>(kImageHeaderSize));
+        return 1;
+    }
     const bool complete = image.VerifySliceFiles();
     if (!complete) std::fprintf(stderr, "velta-probe: a slice of %s is missing; its blocks read as zeros\n", argv[0]);
     ReportProbeUnfinishedImage(argv[0], image);

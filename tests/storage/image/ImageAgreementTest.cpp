@@ -139,7 +139,12 @@ std::vector<TableCase> TableCases() {
             return Expected{entries, {}, {IndexShort(entries, kBlocks)}};
         };
     };
+    auto headerless = [](const std::vector<uint64_t>&, const std::string&) {
+        return Expected{0, {}, {"is damaged: its index is shorter than its 512-byte header"}};
+    };
     return {
+        {"index_cut_inside_its_header", cut(300), headerless},
+        {"index_empty", cut(0), headerless},
         {"index_cut_to_its_header", cut(512), held(0)},
         {"index_cut_after_one_entry", cut(516), held(1)},
         {"index_cut_inside_an_entry", cut(512 + 4 * 10 + 2), held(10)},
