@@ -233,15 +233,19 @@ int OutputFolder::CreateSubfolder(const std::string& name, OutputFolder& out) co
     return kWinErrorSuccess;
 }
 
+void OutputFile::Adopt(int fd) {
+    m_fd = fd;
+    m_position = 0;
+    m_lastError = 0;
+    m_lastErrno = 0;
+}
+
 int OutputFolder::CreateNewFile(const std::string& name, OutputFile& out) const {
     if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return kWinErrorInvalidName;
     const int fd = ::openat(m_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
     if (fd < 0) return WinErrorFromErrno(errno, false);
     out.Close();
-    out.m_fd = fd;
-    out.m_position = 0;
-    out.m_lastError = 0;
-    out.m_lastErrno = 0;
+    out.Adopt(fd);
     return kWinErrorSuccess;
 }
 
@@ -264,10 +268,7 @@ int OutputFolder::CreateAnonymousFile(OutputFile& out) const {
     }
     if (fd < 0) return WinErrorFromErrno(errno, false);
     out.Close();
-    out.m_fd = fd;
-    out.m_position = 0;
-    out.m_lastError = 0;
-    out.m_lastErrno = 0;
+    out.Adopt(fd);
     return kWinErrorSuccess;
 }
 
@@ -313,10 +314,7 @@ int OpenAlwaysFile(const std::string& path, OutputFile& out) {
     int fd = -1;
     const int err = OpenRegularFile(path, O_RDWR | O_CREAT, out, fd);
     if (err != kWinErrorSuccess) return err;
-    out.m_fd = fd;
-    out.m_position = 0;
-    out.m_lastError = 0;
-    out.m_lastErrno = 0;
+    out.Adopt(fd);
     return kWinErrorSuccess;
 }
 
@@ -324,10 +322,7 @@ int CreateAlwaysFile(const std::string& path, OutputFile& out) {
     int fd = -1;
     const int err = OpenRegularFile(path, O_RDWR | O_CREAT | O_TRUNC, out, fd);
     if (err != kWinErrorSuccess) return err;
-    out.m_fd = fd;
-    out.m_position = 0;
-    out.m_lastError = 0;
-    out.m_lastErrno = 0;
+    out.Adopt(fd);
     return kWinErrorSuccess;
 }
 
@@ -335,10 +330,7 @@ int CreateMemoryFile(const std::string& name, OutputFile& out) {
     const int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC);
     if (fd < 0) return WinErrorFromErrno(errno, false);
     out.Close();
-    out.m_fd = fd;
-    out.m_position = 0;
-    out.m_lastError = 0;
-    out.m_lastErrno = 0;
+    out.Adopt(fd);
     return kWinErrorSuccess;
 }
 
@@ -350,10 +342,7 @@ int ReopenEmptied(int fd, OutputFile& out) {
         return WinErrorFromErrno(errno, false);
     }
     out.Close();
-    out.m_fd = own;
-    out.m_position = 0;
-    out.m_lastError = 0;
-    out.m_lastErrno = 0;
+    out.Adopt(own);
     return kWinErrorSuccess;
 }
 

@@ -74,6 +74,9 @@ public:
     int LastSystemError() const { return m_lastErrno; }
 
 private:
+    // Takes a descriptor just opened, at its start with no error yet.
+    void Adopt(int fd);
+
     friend class OutputFolder;
     friend int CreateAlwaysFile(const std::string& path, OutputFile& out);
     friend int OpenAlwaysFile(const std::string& path, OutputFile& out);
