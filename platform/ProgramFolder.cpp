@@ -206,24 +206,15 @@ void RemoveEndedProcessFolders(const std::string& folder, const std::string& pre
 
 void SweepScratchLeftovers(const std::string& folder) { RemoveEndedProcessFolders(folder, kScratchPrefix); }
 
-void HoldOwnFiles() {
-    std::function<void()> hook;
-    {
-        std::lock_guard<std::mutex> lock(g_placeMutex);
-        g_everHeld = true;
-        g_place = {OwnFilesState::kHeld, {}};
-        if (!g_scratch.empty()) RemoveTree(g_scratch);
-        g_scratch.clear();
-        hook = g_heldHook;
-    }
-    if (hook) hook();
-}
+namespace {
 
-void HoldOwnFilesForNewSource() {
+// Holds the files in memory again; a new job's hold waits for a first hold, which the program's start makes.
+void HoldAgain(bool newSource) {
     std::function<void()> hook;
     {
         std::lock_guard<std::mutex> lock(g_placeMutex);
-        if (!g_everHeld) return;
+        if (newSource && !g_everHeld) return;
+        g_everHeld = true;
         g_place = {OwnFilesState::kHeld, {}};
         // What the last job showed is done with; its folder was judged against that job's source only.
         if (!g_scratch.empty()) RemoveTree(g_scratch);
@@ -232,6 +223,12 @@ void HoldOwnFilesForNewSource() {
     }
     if (hook) hook();
 }
+
+}  // namespace
+
+void HoldOwnFiles() { HoldAgain(false); }
+
+void HoldOwnFilesForNewSource() { HoldAgain(true); }
 
 bool OwnFilesHeld() {
     std::lock_guard<std::mutex> lock(g_placeMutex);
