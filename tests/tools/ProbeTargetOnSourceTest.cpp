@@ -120,7 +120,13 @@ TEST_F(ProbeTargetOnSource, EveryJobRefusesATargetOnItsSourceAndTheDeletedFilesS
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string mount = row.file ? std::string() : fs::path(row.target).parent_path().string();
-        const std::string before = row.file ? velta::test::Sha256File(row.target) : std::string();
+        // The card is also mounted: what the mount still holds dirty (an atime) reaches the file when the kernel
+        // writes it back, so each hash is taken after a sync.
+        const auto settledSha256 = [](const std::string& path) {
+            ::sync();
+            return velta::test::Sha256File(path);
+        };
+        const std::string before = row.file ? settledSha256(row.target) : std::string();
         const std::string image = row.file ? row.target : row.target + "/copy.edi";
         const struct {
             const char* job;
@@ -136,7 +142,7 @@ TEST_F(ProbeTargetOnSource, EveryJobRefusesATargetOnItsSourceAndTheDeletedFilesS
             EXPECT_EQ(RunShell(Probe(job.args, true), &err), 2) << err;
             EXPECT_NE(err.find(kCaution), std::string::npos) << err;
             if (row.file) {
-                EXPECT_EQ(velta::test::Sha256File(row.target), before) << "the source file is untouched";
+                EXPECT_EQ(settledSha256(row.target), before) << "the source file is untouched";
             } else {
                 EXPECT_FALSE(fs::exists(row.target)) << "nothing is made on the source";
                 EXPECT_EQ(Listing(mount), std::vector<std::string>{"lost+found"});
